@@ -1,0 +1,159 @@
+// Input field conversions and output fields.
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/records.h"
+
+namespace bcross::fields {
+
+namespace {
+
+constexpr int kNotADigit = 2514;
+constexpr int kLoneSign = 2530;
+constexpr int kBadReal = 2519;
+constexpr int kPowerOutOfRange = 4000;
+
+bool blank(char c) { return c == ' ' || c == '\t'; }
+bool digit(char c) { return c >= '0' && c <= '9'; }
+bool sign(char c) { return c == '+' || c == '-'; }
+
+}  // namespace
+
+// Blanks and tabs lead; an optional sign; then a digit, further digits with
+// blanks and tabs among them skipped; any other character ends the number.
+// The field is `width` characters; beyond the end of the line it reads blank.
+int parse_integer(std::string_view line, int width, INTEGER& value) {
+  auto at = [&](int i) { return static_cast<std::size_t>(i) < line.size() ? line[i] : ' '; };
+  int i = 0;
+  while (i < width && blank(at(i))) ++i;
+  if (i == width) {
+    value = 0;
+    return 0;
+  }
+  bool negative = false;
+  if (sign(at(i))) {
+    if (i == width - 1) return kLoneSign;
+    negative = at(i) == '-';
+    ++i;
+  }
+  if (!digit(at(i))) return kNotADigit;
+  int number = 0;  // width <= 2, so at most 99
+  for (; i < width; ++i) {
+    char c = at(i);
+    if (digit(c)) {
+      number = number * 10 + (c - '0');
+    } else if (!blank(c)) {
+      break;
+    }
+  }
+  value = static_cast<INTEGER>(negative ? -number : number);
+  return 0;
+}
+
+// "(F12.0)": [sign] digits [. digits] [exponent], blanks and tabs anywhere
+// skipped; the exponent is E, e, D or d with an optionally signed integer, or a
+// sign with an integer. The value is M * 10^(exponent - digits after the
+// point), M the integer of at most 18 significant digits, rounded correctly to
+// REAL by the C library's conversion.
+int parse_real(std::string_view line, REAL& value) {
+  constexpr std::size_t kWidth = 12;
+  constexpr std::size_t kSignificant = 18;
+  char text[kWidth];
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < kWidth && i < line.size(); ++i)
+    if (!blank(line[i])) text[n++] = line[i];
+  if (n == 0) {
+    value = 0.0f;
+    return 0;
+  }
+
+  std::size_t i = 0;
+  bool negative = false;
+  if (sign(text[i])) negative = text[i++] == '-';
+
+  char significant[kSignificant];
+  std::size_t kept = 0;
+  long power = 0;
+  bool point = false;
+  for (; i < n; ++i) {
+    char c = text[i];
+    if (c == '.' && !point) {
+      point = true;
+    } else if (digit(c)) {
+      if (point) --power;
+      if (kept == 0 && c == '0') continue;  // leading zeros are not significant
+      if (kept < kSignificant) {
+        significant[kept++] = c;
+      } else if (!point) {
+        ++power;  // a dropped digit before the point still scales the value
+      }
+    } else {
+      break;
+    }
+  }
+
+  if (i < n) {
+    char c = text[i];
+    if (c == 'E' || c == 'e' || c == 'D' || c == 'd') {
+      ++i;
+      if (i < n && sign(text[i])) c = text[i++];
+    } else if (sign(c)) {
+      ++i;
+    } else {
+      return kBadReal;
+    }
+    if (i == n) return kBadReal;  // an exponent marker with no digit
+    long exponent = 0;
+    for (; i < n; ++i) {
+      if (!digit(text[i])) return kBadReal;
+      exponent = exponent * 10 + (text[i] - '0');  // at most 11 digits: no overflow
+    }
+    if (c == '-') exponent = -exponent;
+    if (exponent < -32768 || exponent > 32767) return kBadReal;
+    power += exponent;
+  }
+  if (power < -32768 || power > 32767) return kPowerOutOfRange;
+
+  REAL magnitude = 0.0f;
+  if (kept > 0) {
+    char number[kSignificant + 16];
+    std::memcpy(number, significant, kept);
+    std::snprintf(number + kept, sizeof number - kept, "e%ld", power);
+    magnitude = std::strtof(number, nullptr);  // overflow to infinity, underflow to zero
+  }
+  value = negative ? -magnitude : magnitude;
+  return 0;
+}
+
+char parse_character(std::string_view line) { return line.empty() ? ' ' : line.front(); }
+
+// "Iw": right-aligned, a minus sign for a negative value; asterisks when the
+// digits and the sign do not fit.
+std::string format_integer(long value, int width) {
+  char digits[24];
+  int len = std::snprintf(digits, sizeof digits, "%ld", value);
+  if (len > width) return std::string(static_cast<std::size_t>(width), '*');
+  return std::string(static_cast<std::size_t>(width - len), ' ') + digits;
+}
+
+// "F12.6", rounded from the exact binary value, a tie away from zero.
+// |x| * 10^6 is exact in the extended format (24 + 14 significant bits), so
+// rounding it to an integer is the only rounding.
+std::string format_fixed(REAL value) {
+  constexpr std::size_t kWidth = 12;
+  if (std::isnan(value)) return std::string(kWidth, '?');
+  if (std::isinf(value)) return std::string(kWidth, value > 0 ? '+' : '-');
+  XREAL scaled = std::fabs(XREAL(value)) * 1000000.0L;
+  if (scaled >= 1.0e12L) return std::string(kWidth, '*');
+  unsigned long long units = static_cast<unsigned long long>(std::round(scaled));
+  bool negative = std::signbit(value) && units != 0;
+  char text[32];
+  int len = std::snprintf(text, sizeof text, "%s%llu.%06llu", negative ? "-" : "", units / 1000000,
+                          units % 1000000);
+  if (static_cast<std::size_t>(len) > kWidth) return std::string(kWidth, '*');
+  return std::string(kWidth - static_cast<std::size_t>(len), ' ') + text;
+}
+
+}  // namespace bcross::fields

@@ -1,0 +1,344 @@
+// Records, line input, the endings of a run and the elementary functions.
+//
+// Output is written with one write per record and never buffered, so a prompt
+// is on the screen before the read that follows it, and the CTRL-BREAK handler
+// can write its message without touching any buffer.
+#include "console/records.h"
+
+#include <cerrno>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+
+#include <unistd.h>
+
+namespace bcross {
+
+namespace detail {
+Chain chain{};
+}  // namespace detail
+
+namespace {
+
+// --- the terminal -----------------------------------------------------------
+
+std::size_t read_stdin(void*, char* buffer, std::size_t n) {
+  for (;;) {
+    ssize_t got = ::read(STDIN_FILENO, buffer, n);
+    if (got >= 0) return static_cast<std::size_t>(got);
+    if (errno != EINTR) return 0;  // an unreadable input is the end of input
+  }
+}
+
+void write_fd(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(fd, bytes, n);
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return;  // a closed stream loses the output, the run goes on
+    }
+    bytes += put;
+    n -= static_cast<std::size_t>(put);
+  }
+}
+
+void write_stdout(void*, const char* bytes, std::size_t n) { write_fd(STDOUT_FILENO, bytes, n); }
+void write_stderr(void*, const char* bytes, std::size_t n) { write_fd(STDERR_FILENO, bytes, n); }
+void exit_process(void*, int status) { std::exit(status); }
+
+constexpr Terminal kStandardStreams{read_stdin, write_stdout, write_stderr, exit_process, nullptr};
+const Terminal* terminal = &kStandardStreams;
+
+// Set once the console output has been used: the last line has no line end
+// yet, and every ending writes one. Read by the CTRL-BREAK handler.
+volatile std::sig_atomic_t pending_line = 0;
+
+void output(const char* bytes, std::size_t n) { terminal->write_output(terminal->context, bytes, n); }
+void output(std::string_view s) { output(s.data(), s.size()); }
+void error(std::string_view s) { terminal->write_error(terminal->context, s.data(), s.size()); }
+
+// --- the input buffer ---------------------------------------------------------
+
+char input_buffer[4096];
+std::size_t input_next = 0;
+std::size_t input_end = 0;
+
+// The next byte of the console input, or -1 at its end.
+int next_byte(bool consume) {
+  if (input_next == input_end) {
+    input_next = 0;
+    input_end = terminal->read(terminal->context, input_buffer, sizeof input_buffer);
+    if (input_end > sizeof input_buffer) input_end = 0;
+    if (input_end == 0) return -1;
+  }
+  unsigned char c = static_cast<unsigned char>(input_buffer[input_next]);
+  if (consume) ++input_next;
+  return c;
+}
+
+constexpr int kEndOfInput = -1;
+constexpr int kLineTooLong = 3024;
+constexpr char kCtrlZ = 26;
+
+char line_buffer[fields::kMaxLine];
+
+// Reads one line up to CR (or LF; the LF after a CR belongs to the same line
+// end). Returns 0, kEndOfInput or kLineTooLong.
+int read_line(std::string_view& line) {
+  std::size_t n = 0;
+  int c = next_byte(true);
+  if (c < 0 || c == kCtrlZ) return kEndOfInput;
+  for (; c >= 0; c = next_byte(true)) {
+    if (c == '\r') {
+      if (next_byte(false) == '\n') next_byte(true);
+      break;
+    }
+    if (c == '\n') break;
+    if (n == sizeof line_buffer) return kLineTooLong;
+    line_buffer[n++] = static_cast<char>(c);
+  }
+  line = std::string_view(line_buffer, n);
+  return 0;
+}
+
+// --- reports ------------------------------------------------------------------
+
+// Appends to a fixed buffer; reports are written in one piece.
+class ReportText {
+ public:
+  void add(std::string_view s) {
+    std::size_t n = s.size() < sizeof text_ - size_ ? s.size() : sizeof text_ - size_;
+    std::memcpy(text_ + size_, s.data(), n);
+    size_ += n;
+  }
+  void add_number(long n) {
+    char digits[24];
+    int len = std::snprintf(digits, sizeof digits, "%ld", n);
+    add(std::string_view(digits, static_cast<std::size_t>(len)));
+  }
+  void add_name(const char* name) {  // padded with blanks to 8 characters
+    char padded[32];
+    int len = std::snprintf(padded, sizeof padded, "%-8.24s", name);
+    add(std::string_view(padded, static_cast<std::size_t>(len)));
+  }
+  // "Called at" lines for the frames below `from`, from the innermost outwards.
+  void add_calls(int from) {
+    for (int i = from; i >= 0; --i) {
+      if (i >= detail::Chain::kMaxDepth) continue;
+      char position[16];
+      int len = std::snprintf(position, sizeof position, " + 0x%05X\r\n",
+                              static_cast<unsigned>(detail::chain.steps[i]) & 0xFFFFFu);
+      add("Called at ");
+      add_name(detail::chain.names[i]);
+      add(std::string_view(position, static_cast<std::size_t>(len)));
+    }
+  }
+  std::string_view view() const { return std::string_view(text_, size_); }
+
+ private:
+  char text_[4096];
+  std::size_t size_ = 0;
+};
+
+int top() { return detail::chain.depth - 1; }
+
+const char* routine_name(int i) {
+  if (i < 0) return "";
+  return i < detail::Chain::kMaxDepth ? detail::chain.names[i] : "?";
+}
+
+[[noreturn]] void end_run(int status) {
+  if (pending_line) output("\r\n");
+  terminal->finish(terminal->context, status);
+  std::abort();  // a terminal whose finish returns breaks its contract
+}
+
+// Input failure or end of input: the report, then the ending with status 255.
+[[noreturn]] void input_failure(int number, int step) {
+  ReportText r;
+  r.add("\r\nError at line ");
+  r.add_number(step);
+  r.add(" in ");
+  r.add_name(routine_name(top()));
+  r.add("  Error number ");
+  r.add_number(number);
+  r.add("\r\n");
+  r.add_calls(top() - 1);
+  error(r.view());
+  end_run(255);
+}
+
+void function_failure(const char* function, int number) {
+  ReportText r;
+  r.add("\r\nError in ");
+  r.add_name(function);
+  r.add("  Error number ");
+  r.add_number(number);
+  r.add("\r\n");
+  r.add_calls(top());
+  error(r.view());
+}
+
+// --- records --------------------------------------------------------------------
+
+// Line movement selected by the carriage-control character.
+std::string_view movement(char control) {
+  switch (control) {
+    case '0': return "\r\n\r\n";
+    case '1': return "\f\r";
+    case '+': return "\r";
+    default: return "\r\n";
+  }
+}
+
+void write_parts(std::string_view text, std::string_view field) {
+  pending_line = 1;
+  if (text.empty() && field.empty()) {
+    output("\r\n");
+    return;
+  }
+  char control = text.empty() ? field.front() : text.front();
+  std::string_view shown_text = text.empty() ? text : text.substr(1);
+  std::string_view shown_field = text.empty() ? field.substr(1) : field;
+  std::string_view move = movement(control);
+  char record[256];
+  std::size_t size = move.size() + shown_text.size() + shown_field.size();
+  if (size <= sizeof record) {
+    std::memcpy(record, move.data(), move.size());
+    std::memcpy(record + move.size(), shown_text.data(), shown_text.size());
+    std::memcpy(record + move.size() + shown_text.size(), shown_field.data(), shown_field.size());
+    output(record, size);
+  } else {
+    output(move);
+    output(shown_text);
+    output(shown_field);
+  }
+}
+
+std::string_view line_or_fail(int step) {
+  std::string_view line;
+  if (int failure = read_line(line)) input_failure(failure, step);
+  return line;
+}
+
+void break_handler(int) {
+  static const char message[] = "\r\nExecution terminated because of CTRL-BREAK\r\n";
+  write_fd(STDERR_FILENO, message, sizeof message - 1);
+  if (pending_line) write_fd(STDOUT_FILENO, "\r\n", 2);
+  ::_exit(254);
+}
+
+constexpr XREAL kExpLimit = 88.72284f;  // first REAL above ln of the largest REAL
+
+}  // namespace
+
+// --- elementary functions ---------------------------------------------------------
+
+XREAL EXP(XREAL x) {
+  if (std::isnan(x)) {
+    function_failure("EXP", 1008);
+    return x;
+  }
+  if (std::fabs(x) >= kExpLimit) {  // also the infinities
+    function_failure("EXP", 1008);
+    return x < 0 ? 0.0L : std::numeric_limits<XREAL>::infinity();
+  }
+  return std::exp(x);
+}
+
+XREAL LOG(XREAL x) {
+  if (!(x > 0) || std::isinf(x)) {
+    function_failure("LOG", 1012);
+    return std::numeric_limits<XREAL>::quiet_NaN();
+  }
+  return std::log(x);
+}
+
+XREAL SQRT(XREAL x) {
+  if (x == 0) return 0.0L;  // also -0
+  if (!(x > 0) || std::isinf(x)) {
+    function_failure("SQRT", 1024);
+    return std::sqrt(x);  // NaN for a negative or NaN x, +infinity for +infinity
+  }
+  return std::sqrt(x);
+}
+
+// x**y. Fails (1230) for y NaN or infinite (result y), x NaN or negative with
+// y not 0 (result NaN), x = 0 with y <= 0 (result 1 for 0**0, else 0).
+XREAL POWER(XREAL x, XREAL y) {
+  if (std::isnan(y) || std::isinf(y)) {
+    function_failure("POWER", 1230);
+    return y;
+  }
+  if (std::isnan(x) || (x < 0 && y != 0)) {
+    function_failure("POWER", 1230);
+    return std::numeric_limits<XREAL>::quiet_NaN();
+  }
+  if (x == 0 && y <= 0) {
+    function_failure("POWER", 1230);
+    return y == 0 ? 1.0L : 0.0L;
+  }
+  if (std::isinf(x)) return y > 0 ? x : 0.0L;
+  if (y == 0) return 1.0L;
+  if (x == 0) return 0.0L;
+  return std::pow(x, y);
+}
+
+// --- records ----------------------------------------------------------------------
+
+void write_record(std::string_view text) { write_parts(text, {}); }
+
+void write_record(std::string_view text, INTEGER n) {
+  write_parts(text, fields::format_integer(n, 3));
+}
+
+void write_record(std::string_view text, REAL value) {
+  write_parts(text, fields::format_fixed(value));
+}
+
+void write_progress(INTEGER iter) {
+  write_parts("+ THE COMPUTATIONS ARE IN PROGRESS, ITERATION NO. =", fields::format_integer(iter, 5));
+}
+
+INTEGER read_integer(int width, int step) {
+  std::string_view line = line_or_fail(step);
+  INTEGER value = 0;
+  if (int failure = fields::parse_integer(line, width, value)) input_failure(failure, step);
+  return value;
+}
+
+REAL read_real(int step) {
+  std::string_view line = line_or_fail(step);
+  REAL value = 0.0f;
+  if (int failure = fields::parse_real(line, value)) input_failure(failure, step);
+  return value;
+}
+
+char read_character(int step) { return fields::parse_character(line_or_fail(step)); }
+
+void write_output_bytes(std::string_view bytes) { output(bytes); }
+void write_error_bytes(std::string_view bytes) { error(bytes); }
+
+void stop_run() {
+  error("\r\nExecution terminated : 0\r\n");
+  end_run(0);
+}
+
+void catch_break() {
+  struct sigaction action {};
+  action.sa_handler = break_handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+}
+
+void use_terminal(const Terminal* t) {
+  terminal = t ? t : &kStandardStreams;
+  pending_line = 0;
+  input_next = input_end = 0;
+  detail::chain.depth = 0;
+}
+
+}  // namespace bcross
