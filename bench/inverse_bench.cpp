@@ -1,0 +1,75 @@
+// The costliest solves: every bisection step one quadrature. The progress
+// records go to a terminal that only counts them (one CR each).
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdlib>
+
+#include "console/records.h"
+#include "inverse/inverse.h"
+
+namespace bcross {
+namespace {
+
+struct Count {
+  long records = 0;
+};
+
+std::size_t no_input(void*, char*, std::size_t) { return 0; }
+void count_records(void* c, const char* bytes, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) static_cast<Count*>(c)->records += bytes[i] == '\r';
+}
+void discard(void*, const char*, std::size_t) {}
+[[noreturn]] void run_ended(void*, int) { std::abort(); }
+
+// Runs one solve per iteration and reports the bisection steps of one solve.
+template <class Solve>
+void run(benchmark::State& state, Solve solve) {
+  Count count;
+  const Terminal terminal{no_input, count_records, discard, run_ended, &count};
+  use_terminal(&terminal);
+  INTEGER IER = 0;
+  for (auto _ : state) {
+    solve(IER);
+    benchmark::DoNotOptimize(IER);
+  }
+  use_terminal(nullptr);
+  if (IER != 0) state.SkipWithError("the solve failed");
+  state.counters["steps"] = double(count.records) / double(state.iterations());
+}
+
+// The slope of the band -(1 + D*t) < W(t) < 1 + D*t on [0.5, 1.5]: every
+// step one GWPSAB.
+void band_slope_late_window(benchmark::State& state) {
+  run(state, [](INTEGER& IER) {
+    REAL A = 0.5f, B = 1.5f, C = 1.0f, D = 0.0f;
+    INVWW(A, B, C, D, 0.6f, 10, IER);
+    benchmark::DoNotOptimize(D);
+  });
+}
+BENCHMARK(band_slope_late_window)->Unit(benchmark::kMillisecond);
+
+// The end B of the window [0.5, B] for -1.5 < W(t) < 1.5: every step one
+// WPASAB.
+void two_sided_end_late_window(benchmark::State& state) {
+  run(state, [](INTEGER& IER) {
+    REAL A = 0.5f, B = 0.0f, C = 1.5f, D = 0.0f;
+    INVWW(A, B, C, D, 0.5f, 6, IER);
+    benchmark::DoNotOptimize(B);
+  });
+}
+BENCHMARK(two_sided_end_late_window)->Unit(benchmark::kMillisecond);
+
+// The start A of the window [A, 0.7] for the bridge inside (-0.8, 0.8): every
+// step inside (0, 1) one GWPSAB.
+void bridge_two_sided_start(benchmark::State& state) {
+  run(state, [](INTEGER& IER) {
+    REAL A = 0.0f, B = 0.7f, C = 0.8f;
+    INVBB(A, B, C, 0.5f, 5, IER);
+    benchmark::DoNotOptimize(A);
+  });
+}
+BENCHMARK(bridge_two_sided_start)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace bcross
