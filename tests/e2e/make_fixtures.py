@@ -148,6 +148,95 @@ def probability_pass(r, texts, kind, c, a, b, result, answer="N"):
         r.type(answer)
 
 
+# --- the parameter dialogs --------------------------------------------------------
+PROMPT_P = " ENTER  P  ( 0<P<1 ) , P = "
+PROMPT_A = " ENTER  A  ( >=0 ) , A = "
+PROMPT_B = " ENTER  B  ( > A ) , B = "
+PROMPT_C = " ENTER  C  ( > 0 ) , C = "
+PROMPT_C_PLAIN = " ENTER  C , C = "
+PROMPT_D = " ENTER  D , D = "
+
+WIENER_KINDS = [
+    " ENTER 0 FOR P = PROB{    W(T)<C : A<T<B }", OR,
+    " ENTER 1 FOR P = PROB{ -C<W(T)<C : A<T<B }", OR,
+    " ENTER 2 FOR P = PROB{ W(T)<C+DT : A<T<B }", OR,
+    " ENTER 3 FOR P = P{-C-DT<W(T)<C+DT:A<T<B }",
+]
+BRIDGE_KINDS = [BRIDGE_TEXTS["kind0"], OR, BRIDGE_TEXTS["kind1"]]
+
+
+def option_table(r, lines):
+    """lines: (letter, number) pairs; the first is C."""
+    for k, (letter, number) in enumerate(lines):
+        if k == 0:
+            r.rec(" TO CALCULATE  C , ENTER OPTION = " + number)
+        else:
+            r.rec(" " * 15 + letter + " " * 18 + number)
+    r.rec("  OPTION = ")
+
+
+ONE_SIDED = [("C", "1"), ("A", "2"), ("B", "3")]
+TWO_SIDED = [("C", "4"), ("A", "5"), ("B", "6")]
+LINE = [("C", "7"), ("D", "8")]
+BAND = [("C", "9"), ("D", "10")]
+WIENER_TABLES = {0: ONE_SIDED, 1: TWO_SIDED, 2: LINE, 3: BAND}
+
+
+def wiener_reads(jopt):
+    if jopt in (1, 4):
+        return [PROMPT_A, PROMPT_B, PROMPT_C_PLAIN]
+    if jopt in (7, 9):
+        return [PROMPT_A, PROMPT_B, PROMPT_D]
+    if jopt in (2, 5):
+        return [PROMPT_C, PROMPT_B]
+    if jopt == 8 or jopt >= 10:
+        return [PROMPT_A, PROMPT_B, PROMPT_C_PLAIN]
+    return [PROMPT_C, PROMPT_A]
+
+
+def bridge_reads(jopt):
+    if jopt in (1, 4):
+        return [PROMPT_A, PROMPT_B]
+    if jopt in (2, 5):
+        return [PROMPT_C, PROMPT_B]
+    return [PROMPT_C, PROMPT_A]
+
+
+def progress(r, steps):
+    for i in range(1, steps + 1):
+        r.rec("+ THE COMPUTATIONS ARE IN PROGRESS, ITERATION NO. =" + ("%d" % i).rjust(5))
+
+
+def parameter_pass(r, bridge, kind, jopt, p, values, steps, result, answer="N",
+                   jopt_text=None):
+    """One pass of INWW (bridge False) or INBB: values in the order of the
+    reads; steps progress records; result the F12.6 field or an error number."""
+    for t in BRIDGE_KINDS if bridge else WIENER_KINDS:
+        r.rec(t)
+    r.type(str(kind))
+    if bridge:
+        option_table(r, ONE_SIDED if kind == 0 else TWO_SIDED)
+    elif kind in WIENER_TABLES:
+        option_table(r, WIENER_TABLES[kind])
+    r.type(str(jopt) if jopt_text is None else jopt_text)
+    r.rec(PROMPT_P)
+    r.type(p)
+    prompts = bridge_reads(jopt) if bridge else wiener_reads(jopt)
+    assert len(prompts) == len(values), (jopt, values)
+    for prompt, value in zip(prompts, values):
+        r.rec(prompt)
+        r.type(value)
+    progress(r, steps)
+    if isinstance(result, int):
+        r.rec(ERROR + i3(result))
+    else:
+        assert len(result) == 12, result
+        r.rec(" GIVEN PROBABILITY, PARAMETER = " + result)
+    r.rec(REPEAT)
+    if answer is not None:
+        r.type(answer)
+
+
 # --- writing --------------------------------------------------------------------
 FIXTURES = {}
 
