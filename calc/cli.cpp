@@ -1,0 +1,291 @@
+// The command line of bcross-calc: prob, solve and batch.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <CLI/CLI.hpp>
+#include <cerrno>
+#include <cstring>
+#include <sstream>
+
+#include "calc/calc.h"
+
+namespace bcross::calc {
+
+namespace {
+
+constexpr const char* kKindList = "wiener, wiener2, line, line2, bridge, bridge2";
+
+constexpr const char* kDescription =
+    "Boundary-crossing probabilities of the standard Wiener process and the Brownian bridge, "
+    "and their inverse problems, without prompts. The values are those of the interactive "
+    "program bcross: the same routines, the same six decimals.";
+
+constexpr const char* kFooter =
+    "\nCommands:\n"
+    "  prob KIND -A a -B b -C c [-D d]    the probability over the window A < t < B\n"
+    "  solve KIND --for X -P p ...        the parameter X at which the probability is P\n"
+    "  batch [FILE]                       CSV requests (standard input without FILE),\n"
+    "                                     one result record each\n"
+    "Kinds (see 'bcross-calc prob --help'): wiener, wiener2, line, line2, bridge, bridge2.\n"
+    "Values are printed with six decimals as in bcross; --full prints the shortest decimal\n"
+    "that reads back as the same single-precision value.\n"
+    "Exit status: 0 success, 1 computation error (an error number), 2 usage error.\n"
+    "\nExamples:\n"
+    "  bcross-calc prob wiener -A 1 -B 2 -C 1\n"
+    "  bcross-calc prob line2 -A 0 -B 1 -C 1 -D 0.5 --format json\n"
+    "  bcross-calc solve wiener --for C -A 0 -B 1 -P 0.5\n"
+    "  printf 'kind,A,B,C\\nwiener,1,2,1\\nbridge,0,1,1\\n' | bcross-calc batch\n";
+
+constexpr const char* kKindsFooter =
+    "\nKinds:\n"
+    "  wiener    P{ W(t) < C for A < t < B }, W the standard Wiener process\n"
+    "  wiener2   P{ -C < W(t) < C for A < t < B }\n"
+    "  line      P{ W(t) < C + D*t for A < t < B }\n"
+    "  line2     P{ -C - D*t < W(t) < C + D*t for A < t < B }\n"
+    "  bridge    P{ B(t) < C for A < t < B }, B the Brownian bridge on [0, 1]\n"
+    "  bridge2   P{ -C < B(t) < C for A < t < B }\n"
+    "The windows are 0 <= A <= B (error 101), for the bridge 0 <= A <= B <= 1 (error 102).\n";
+
+constexpr const char* kSolveFooter =
+    "\nProblems (--for: the options to give besides -P):\n"
+    "  wiener, wiener2   --for C: -A -B    --for A: -B -C    --for B: -A -C\n"
+    "  line, line2       --for C: -A -B -D    --for D: -A -B -C\n"
+    "  bridge, bridge2   --for C: -A -B    --for A: -B -C    --for B: -A -C\n"
+    "The search intervals: C and D in [0, 8], A in [0, B], B in [A, 64] for wiener,\n"
+    "[A, 128] for wiener2 and [A, 1] for the bridge (error 131, 132 outside them).\n";
+
+constexpr const char* kBatchFooter =
+    "\nThe input is CSV: a header line naming the columns, then one request per line.\n"
+    "Columns read (names in any case): kind, for (empty: a probability; C, A, B or D: a\n"
+    "solve), A, B, C, D, P; a column of another name is only repeated. --kind and --for\n"
+    "stand in for a missing column or an empty field. Every record repeats the request's\n"
+    "fields and adds result, error (the error number, 'input' for a request that could\n"
+    "not be read) and message; a bad line never stops the batch. Blank lines are skipped.\n"
+    "Exit status: 0 all requests succeeded, 1 some failed, 2 the header or the input\n"
+    "cannot be used.\n"
+    "\nExample:\n"
+    "  printf 'kind,for,A,B,C,P\\nwiener,C,0,1,,0.5\\nwiener2,,1,2,1,\\n' | bcross-calc batch\n";
+
+const char* const kOptionText[5] = {"window start A", "window end B", "level C",
+                                    "slope D of the line C + D*t",
+                                    "the given probability P, 0 <= P <= 1"};
+
+constexpr const char* kFormatNote =
+    "\n--format plain|csv|json and --full may stand anywhere (see 'bcross-calc --help').\n";
+
+constexpr const char kLetters[] = "ABCDP";
+
+// A kind under prob or solve, with the texts of its options as typed.
+struct KindCommand {
+  const KindInfo* kind = nullptr;
+  CLI::App* app = nullptr;
+  CLI::Option* option[5] = {};
+  std::string text[5];
+  std::string solve_for;
+};
+
+void add_parameters(KindCommand& k, bool solve) {
+  for (int i = 0; i < 5; ++i) {
+    if (kLetters[i] == 'D' && !k.kind->has_slope) continue;
+    if (kLetters[i] == 'P' && !solve) continue;
+    const char* text = kLetters[i] == 'C' && k.kind->has_slope ? "height C of the line at t = 0"
+                                                                 : kOptionText[i];
+    k.option[i] = k.app->add_option(std::string("-") + kLetters[i], k.text[i], text);
+    k.option[i]->type_name("NUMBER");
+    if (!solve || kLetters[i] == 'P') k.option[i]->required();
+  }
+}
+
+// The word after `command` on the command line: the kind that was typed.
+std::string typed_kind(int argc, const char* const* argv, const char* command) {
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], command) == 0) return argv[i + 1];
+  return {};
+}
+
+int usage_error(const std::string& text, const std::string& command) {
+  message(text);
+  message("see 'bcross-calc " + command + "--help'");
+  return 2;
+}
+
+int single_request(const KindCommand& k, bool solve, Format format, bool full) {
+  std::string problem;
+  char solve_for = 0;
+  if (solve) {
+    solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(k.solve_for[0])));
+    const int solved = static_cast<int>(std::string_view(kLetters).find(solve_for));
+    if (k.option[solved] && k.option[solved]->count() > 0)
+      problem = std::string("-") + solve_for + " is what --for " + solve_for + " finds; leave it out";
+  }
+  ParameterTexts texts;
+  for (int i = 0; i < 5; ++i) texts[i] = k.text[i];
+  Request request;
+  if (problem.empty()) {
+    // A missing parameter the solve needs is named as an option.
+    for (char letter : inputs(k.kind->kind, solve_for)) {
+      const int i = static_cast<int>(std::string_view(kLetters).find(letter));
+      if (k.option[i]->count() == 0 && problem.empty())
+        problem = std::string("-") + letter + " is required for --for " + solve_for;
+    }
+  }
+  if (problem.empty()) problem = make_request(*k.kind, solve_for, texts, "-", request);
+  const std::string command = std::string(solve ? "solve " : "prob ") + k.kind->name + " ";
+  if (!problem.empty()) return usage_error(problem, command);
+
+  const Outcome outcome = evaluate(request);
+  Output out;
+  if (format == Format::kPlain) {
+    if (outcome.error == 0) out.add(format_value(outcome.value, full) + "\n");
+  } else {
+    std::vector<Field> fields{{"kind", k.kind->name, false}};
+    if (solve) fields.push_back({"for", std::string(1, solve_for), false});
+    for (char letter : inputs(k.kind->kind, solve_for)) {
+      const int i = static_cast<int>(std::string_view(kLetters).find(letter));
+      const std::string_view given = texts[i];
+      const std::size_t first = given.find_first_not_of(" \t");
+      const std::size_t last = given.find_last_not_of(" \t");
+      fields.push_back({std::string(1, letter), std::string(given.substr(first, last - first + 1)),
+                        true});
+    }
+    add_result_fields(fields, outcome, {}, full);
+    out.add(format == Format::kCsv ? csv_header(fields) + csv_record(fields)
+                                   : json_record(fields));
+  }
+  out.flush();
+  if (outcome.error == 0) return 0;
+  message(std::to_string(outcome.error) + ": " + error_text(outcome.error));
+  return 1;
+}
+
+int batch_request(const std::string& file, const std::string& kind, const std::string& solve_for,
+                  Format format, bool full) {
+  BatchOptions options;
+  options.format = format == Format::kJson ? Format::kJson : Format::kCsv;
+  options.full = full;
+  if (!kind.empty()) options.kind = find_kind(kind);
+  if (!solve_for.empty())
+    options.solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(solve_for[0])));
+  int fd = STDIN_FILENO;
+  if (file != "-") {
+    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      message("cannot open '" + file + "': " + std::strerror(errno));
+      return 2;
+    }
+  }
+  Output out;
+  const int status = run_batch(fd, options, out);
+  if (fd != STDIN_FILENO) ::close(fd);
+  return status;
+}
+
+}  // namespace
+
+int run_command_line(int argc, const char* const* argv) {
+  CLI::App app{kDescription, "bcross-calc"};
+  app.footer(kFooter);
+  app.require_subcommand(1);
+  std::string format_name = "plain";
+  bool full = false;
+  app.add_option("--format", format_name, "plain (the value alone), csv or json")
+      ->check(CLI::IsMember({"plain", "csv", "json"}))
+      ->capture_default_str();
+  app.add_flag("--full", full, "every digit of the single-precision result");
+
+  CLI::App* prob = app.add_subcommand("prob", "a boundary-crossing probability");
+  CLI::App* solve =
+      app.add_subcommand("solve", "the parameter at which the probability is a given P");
+  prob->footer(kKindsFooter);
+  solve->footer(std::string(kSolveFooter) + kKindsFooter);
+  KindCommand kinds[2][6];
+  for (int s = 0; s < 2; ++s) {
+    CLI::App* parent = s == 0 ? prob : solve;
+    parent->fallthrough();
+    parent->require_subcommand(0, 1);
+    for (int i = 0; i < 6; ++i) {
+      KindCommand& k = kinds[s][i];
+      k.kind = &kKinds[i];
+      k.app = parent->add_subcommand(k.kind->name, k.kind->event);
+      k.app->fallthrough();
+      k.app->footer(std::string("\n") + k.kind->name + ": " + k.kind->event + "\n" + kFormatNote);
+      if (s == 1) {
+        std::vector<std::string> letters;
+        for (const char* c = k.kind->solvable; *c; ++c) letters.emplace_back(1, *c);
+        k.app->add_option("--for", k.solve_for, "the parameter to find")
+            ->required()
+            ->check(CLI::IsMember(letters, CLI::ignore_case))
+            ->type_name("LETTER");
+        k.app->footer(std::string("\n") + k.kind->name + ": " + k.kind->event + "\n" +
+                      kSolveFooter + kFormatNote);
+      }
+      add_parameters(k, s == 1);
+    }
+  }
+
+  CLI::App* batch = app.add_subcommand("batch", "CSV requests, one result record each");
+  std::string file = "-";
+  std::string batch_kind, batch_for;
+  batch->fallthrough();
+  batch->footer(kBatchFooter);
+  batch->add_option("file", file, "the CSV file; standard input without it or for -");
+  std::vector<std::string> kind_names;
+  for (const KindInfo& k : kKinds) kind_names.emplace_back(k.name);
+  batch->add_option("--kind", batch_kind, "the kind of the lines that name none")
+      ->check(CLI::IsMember(kind_names));
+  batch->add_option("--for", batch_for, "the parameter to find on the lines that name none")
+      ->check(CLI::IsMember({"C", "A", "B", "D"}, CLI::ignore_case));
+
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::CallForHelp& e) {
+    std::ostringstream out, err;
+    app.exit(e, out, err);
+    Output o;
+    o.add(out.str());
+    return 0;
+  } catch (const CLI::CallForAllHelp& e) {
+    std::ostringstream out, err;
+    app.exit(e, out, err);
+    Output o;
+    o.add(out.str());
+    return 0;
+  } catch (const CLI::ParseError& e) {
+    for (CLI::App* parent : {prob, solve}) {
+      if (parent->parsed() && parent->get_subcommands().empty()) {
+        const std::string typed = typed_kind(argc, argv, parent->get_name().c_str());
+        const std::string command = parent->get_name() + " ";
+        if (typed.empty() || typed[0] == '-')
+          return usage_error(parent->get_name() + " needs a kind: " + kKindList, command);
+        return usage_error("unknown kind '" + typed + "' (kinds: " + kKindList + ")", command);
+      }
+    }
+    if (app.get_subcommands().empty()) {
+      for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--format") == 0) ++i;
+        else if (argv[i][0] != '-')
+          return usage_error(std::string("unknown command '") + argv[i] + "' (commands: prob, solve, batch)", "");
+      }
+      return usage_error("a command is needed: prob, solve or batch", "");
+    }
+    std::string command;
+    for (const CLI::App* sub = &app; !sub->get_subcommands().empty();) {
+      sub = sub->get_subcommands().front();
+      command += sub->get_name() + " ";
+    }
+    return usage_error(e.what(), command);
+  }
+
+  const Format format = format_name == "csv"    ? Format::kCsv
+                        : format_name == "json" ? Format::kJson
+                                                : Format::kPlain;
+  if (batch->parsed()) return batch_request(file, batch_kind, batch_for, format, full);
+  for (int s = 0; s < 2; ++s)
+    for (const KindCommand& k : kinds[s])
+      if (k.app->parsed()) return single_request(k, s == 1, format, full);
+  CLI::App* parent = prob->parsed() ? prob : solve;
+  return usage_error(parent->get_name() + " needs a kind: " + kKindList,
+                     parent->get_name() + " ");
+}
+
+}  // namespace bcross::calc

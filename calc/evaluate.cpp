@@ -1,0 +1,167 @@
+// One request through the routines the dialogs call: WWPR, WWAS, BBPR and
+// BBAS for the probabilities of a constant level, the line routines for the
+// straight-line boundaries, INVWW and INVBB for the solves.
+#include <cmath>
+
+#include "bridge/bridge.h"
+#include "calc/calc.h"
+#include "inverse/inverse.h"
+#include "linear/linear.h"
+#include "numeric/numeric.h"
+#include "wiener/wiener.h"
+
+namespace bcross::calc {
+
+const KindInfo kKinds[6] = {
+    {Kind::kWiener, "wiener", "P{ W(t) < C for A < t < B }", "CAB", false},
+    {Kind::kWiener2, "wiener2", "P{ -C < W(t) < C for A < t < B }", "CAB", false},
+    {Kind::kLine, "line", "P{ W(t) < C + D*t for A < t < B }", "CD", true},
+    {Kind::kLine2, "line2", "P{ -C - D*t < W(t) < C + D*t for A < t < B }", "CD", true},
+    {Kind::kBridge, "bridge", "P{ B(t) < C for A < t < B }, 0 <= A <= B <= 1", "CAB", false},
+    {Kind::kBridge2, "bridge2", "P{ -C < B(t) < C for A < t < B }, 0 <= A <= B <= 1", "CAB",
+     false},
+};
+
+const KindInfo* find_kind(std::string_view name) {
+  for (const KindInfo& k : kKinds)
+    if (name == k.name) return &k;
+  return nullptr;
+}
+
+const KindInfo& info(Kind kind) { return kKinds[static_cast<int>(kind)]; }
+
+std::string inputs(Kind kind, char solve_for) {
+  const bool slope = info(kind).has_slope;
+  switch (solve_for) {
+    case 0: return slope ? "ABCD" : "ABC";
+    case 'C': return slope ? "ABDP" : "ABP";
+    case 'A': return "BCP";
+    case 'B': return "ACP";
+    default: return "ABCP";  // 'D'
+  }
+}
+
+std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
+                         std::string_view prefix, Request& request) {
+  static constexpr char kLetters[] = "ABCDP";
+  if (solve_for != 0 && std::string_view(kind.solvable).find(solve_for) == std::string_view::npos) {
+    std::string offered;
+    for (const char* c = kind.solvable; *c; ++c) {
+      if (!offered.empty()) offered += c[1] ? ", " : " or ";
+      offered += *c;
+    }
+    return std::string(kind.name) + " cannot be solved for " + solve_for + " (only for " +
+           offered + ")";
+  }
+  request = Request{};
+  request.kind = kind.kind;
+  request.solve_for = solve_for;
+  REAL* values[5] = {&request.A, &request.B, &request.C, &request.D, &request.P};
+  for (char letter : inputs(kind.kind, solve_for)) {
+    const int i = static_cast<int>(std::string_view(kLetters).find(letter));
+    const std::string name = std::string(prefix) + letter;
+    if (texts[i].find_first_not_of(" \t") == std::string_view::npos) return name + " is missing";
+    const std::optional<REAL> value = parse_number(texts[i]);
+    if (!value) return name + ": '" + std::string(texts[i]) + "' is not a number";
+    *values[i] = *value;
+  }
+  if (solve_for != 0 && !(request.P >= 0.0f && request.P <= 1.0f))
+    return std::string(prefix) + "P must lie in [0, 1]";
+  return {};
+}
+
+namespace {
+
+// An error number carried in a probability of 100.0 or more: its integer
+// part, saturated so that an infinite value converts without overflow.
+INTEGER carried_error(const REAL& value) {
+  return value < 32767.0f ? INTEGER(value) : INTEGER(32767);
+}
+
+// The problem number of the solvers: 1 to 3 (C, A, B) one-sided, 4 to 6
+// two-sided for both processes; 7, 8 (C, D) the line and 9, 10 the band.
+INTEGER problem(Kind kind, char solve_for) {
+  const int offset = solve_for == 'C' ? 0 : solve_for == 'A' ? 1 : solve_for == 'B' ? 2 : 1;
+  switch (kind) {
+    case Kind::kWiener: case Kind::kBridge: return INTEGER(1 + offset);
+    case Kind::kWiener2: case Kind::kBridge2: return INTEGER(4 + offset);
+    case Kind::kLine: return INTEGER(7 + offset);
+    default: return INTEGER(9 + offset);  // kLine2
+  }
+}
+
+Outcome probability(const Request& q) {
+  Outcome out;
+  switch (q.kind) {
+    case Kind::kWiener: WWPR(q.A, q.B, q.C, out.value, out.error); break;
+    case Kind::kWiener2: WWAS(q.A, q.B, q.C, out.value, out.error); break;
+    case Kind::kLine: line_probability(false, q.A, q.B, q.C, q.D, out.value, out.error); break;
+    case Kind::kLine2: line_probability(true, q.A, q.B, q.C, q.D, out.value, out.error); break;
+    case Kind::kBridge: BBPR(q.A, q.B, q.C, out.value, out.error); break;
+    case Kind::kBridge2: BBAS(q.A, q.B, q.C, out.value, out.error); break;
+  }
+  return out;
+}
+
+// The solvers write only the solved-for argument, and only on success.
+Outcome solve(const Request& q) {
+  REAL A = q.A, B = q.B, C = q.C, D = q.D;
+  const INTEGER JOPT = problem(q.kind, q.solve_for);
+  Outcome out;
+  if (q.kind == Kind::kBridge || q.kind == Kind::kBridge2) {
+    INVBB(A, B, C, q.P, JOPT, out.error);
+  } else {
+    INVWW(A, B, C, D, q.P, JOPT, out.error);
+  }
+  if (out.error == 0) {
+    switch (q.solve_for) {
+      case 'A': out.value = A; break;
+      case 'B': out.value = B; break;
+      case 'D': out.value = D; break;
+      default: out.value = C; break;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Outcome evaluate(const Request& request) {
+  return request.solve_for == 0 ? probability(request) : solve(request);
+}
+
+// As WWPR for the constant level: the window 0 <= A <= B, then the single
+// time B for a window of zero length (W(B)/sqrt(B) is standard normal, and
+// the quadrature would divide by the zero length), the closed form or series
+// for a window from 0, the quadrature otherwise.
+void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
+                      REAL& P, INTEGER& IER) {
+  if (A > B || A < 0.0f) {
+    P = 0.0f;
+    IER = 101;
+    return;
+  }
+  if (A == B) {
+    if (B == 0.0f) {
+      P = 1.0f;
+    } else {
+      const REAL S = SQRT(B);
+      const REAL U = (XREAL(C) + XREAL(D) * B) / S;
+      P = two_sided ? 2.0f * XREAL(PHI(U)) - 1.0f : PHI(U);
+    }
+  } else if (A == 0.0f) {
+    if (two_sided) {
+      GWPS0B(B, C, D, P);
+    } else {
+      GWP0B(B, C, D, P);
+    }
+  } else if (two_sided) {
+    GWPSAB(A, B, C, D, P);
+  } else {
+    GWPAB(A, B, C, D, P);
+  }
+  IER = P >= 100.0f ? carried_error(P) : INTEGER(0);
+  if (IER != 0) P = 0.0f;
+}
+
+}  // namespace bcross::calc

@@ -1,0 +1,527 @@
+// bcross-calc end to end: the same digits as the dialogs of bcross for every
+// probability family and every solver problem, the batch and its bad lines,
+// and the usage errors.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+extern char** environ;
+
+namespace {
+
+struct Run {
+  std::string out, err;
+  int status = -1;
+};
+
+// Runs `exe` with `args`, feeding `input` on standard input.
+Run run(const char* exe, const std::vector<std::string>& args, const std::string& input = "") {
+  int in[2], out[2], err[2];
+  Run r;
+  if (pipe(in) || pipe(out) || pipe(err)) return r;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+    posix_spawn_file_actions_addclose(&actions, fd);
+  std::vector<char*> argv{const_cast<char*>(exe)};
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid;
+  const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  close(in[0]);
+  close(out[1]);
+  close(err[1]);
+  if (spawned != 0) return r;
+  signal(SIGPIPE, SIG_IGN);
+  fcntl(in[1], F_SETFL, O_NONBLOCK);
+  int to_child = in[1];
+  std::size_t written = 0;
+  if (input.empty()) {
+    close(to_child);
+    to_child = -1;
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  int open_outputs = 2;
+  while (open_outputs > 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
+    const int n = to_child >= 0 ? 3 : 2;
+    if (poll(fds, n, 100) < 0) continue;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
+      char buffer[65536];
+      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
+      if (got <= 0) {
+        close(fds[i].fd);
+        (i == 0 ? out[0] : err[0]) = -1;
+        --open_outputs;
+      } else {
+        (i == 0 ? r.out : r.err).append(buffer, static_cast<std::size_t>(got));
+      }
+    }
+    if (n == 3 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
+      const ssize_t put = write(to_child, input.data() + written, input.size() - written);
+      if (put > 0) written += static_cast<std::size_t>(put);
+      if ((put < 0 && errno != EAGAIN) || written == input.size()) {
+        close(to_child);
+        to_child = -1;
+      }
+    }
+  }
+  if (to_child >= 0) close(to_child);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+  return r;
+}
+
+Run calc(const std::vector<std::string>& args, const std::string& input = "") {
+  return run(BCROSS_CALC_EXE, args, input);
+}
+
+std::string trimmed(const std::string& s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  return first == std::string::npos ? "" : s.substr(first);
+}
+
+// The answers of a dialog run, in order: the six-decimal field of every
+// result line, or "error N" for every error line.
+std::vector<std::string> dialog_answers(const std::string& input) {
+  const Run r = run(BCROSS_EXE, {}, input);
+  EXPECT_EQ(r.status, 0) << r.err;
+  static const std::string kResults[] = {"GIVEN PARAMETERS, PROBABILITY = ",
+                                         "GIVEN PROBABILITY, PARAMETER = "};
+  static const std::string kError = "ERROR OCCURS, ERROR NUMBER = ";
+  std::vector<std::string> answers;
+  for (std::size_t at = 0;;) {
+    std::size_t next = std::string::npos, length = 0;
+    bool error = false;
+    for (const std::string& text : kResults) {
+      const std::size_t p = r.out.find(text, at);
+      if (p < next) next = p, length = text.size(), error = false;
+    }
+    const std::size_t p = r.out.find(kError, at);
+    if (p < next) next = p, length = kError.size(), error = true;
+    if (next == std::string::npos) break;
+    const std::string field = r.out.substr(next + length, error ? 3 : 12);
+    answers.push_back(error ? "error " + trimmed(field) : trimmed(field));
+    at = next + length;
+  }
+  return answers;
+}
+
+// What bcross-calc answers in the same terms.
+std::string calc_answer(const std::vector<std::string>& args) {
+  const Run r = calc(args);
+  if (r.status == 0) {
+    EXPECT_TRUE(r.err.empty()) << r.err;
+    EXPECT_EQ(r.out.back(), '\n');
+    return r.out.substr(0, r.out.size() - 1);
+  }
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(r.out.empty()) << r.out;
+  const std::size_t at = r.err.find("bcross-calc: ");
+  if (at == std::string::npos) return "no message: " + r.err;
+  return "error " + r.err.substr(at + 13, 3);
+}
+
+// Runs every case through the dialog of its menu option (one for the Wiener
+// process, one for the bridge, the cases of each as passes one after another)
+// and through bcross-calc, and expects the same answer of both.
+template <class Case, std::size_t N, class Pass, class Args>
+void expect_dialog_digits(const Case (&cases)[N], const char* wiener_option,
+                          const char* bridge_option, Pass pass, Args args) {
+  std::string input[2] = {std::string(wiener_option) + "\n", std::string(bridge_option) + "\n"};
+  std::size_t count[2] = {0, 0};
+  std::size_t place[N];
+  for (std::size_t i = 0; i < N; ++i) {
+    const int side = cases[i].kind[0] == 'b';
+    if (count[side] > 0) input[side] += "Y\n";
+    input[side] += pass(cases[i]);
+    place[i] = count[side]++;
+  }
+  const std::vector<std::string> dialog =
+      dialog_answers(input[0] + "N\n" + input[1] + "N\n5\n");
+  ASSERT_EQ(dialog.size(), N);
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::vector<std::string> a = args(cases[i]);
+    std::string line;
+    for (const std::string& word : a) line += " " + word;
+    const int side = cases[i].kind[0] == 'b';
+    EXPECT_EQ(calc_answer(a), dialog[side == 0 ? place[i] : count[0] + place[i]]) << line;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Probabilities: the dialogs of menu options 1 and 2.
+
+struct ProbabilityCase {
+  const char* kind;  // wiener, wiener2, bridge, bridge2
+  const char* A;
+  const char* B;
+  const char* C;
+};
+
+// Every branch of the four entry routines: the window errors, the single
+// times 0 and B, windows from 0 and late windows, the whole bridge and a
+// window ending at 1; a negative and a non-representable level.
+constexpr ProbabilityCase kProbabilities[] = {
+    {"wiener", "1", "2", "1"},        {"wiener", "0", "1", "1.959964"},
+    {"wiener", "0", "0", "-3"},       {"wiener", "4", "4", "2"},
+    {"wiener", "0", "1", "-0.5"},     {"wiener", "0.3", "7.5", "0.1"},
+    {"wiener", "1", "0.5", "1"},      {"wiener", "-1", "2", "1"},
+    {"wiener2", "0", "1", "1"},       {"wiener2", "1", "2", "1"},
+    {"wiener2", "2", "2", "1"},       {"wiener2", "0", "0", "1"},
+    {"wiener2", "0.5", "3", "2.5"},   {"wiener2", "3", "1", "1"},
+    {"bridge", "0", "1", "1"},        {"bridge", "0", "0.5", "0.5"},
+    {"bridge", "0.25", "0.75", "0.7"}, {"bridge", "0.4", "1", "0.6"},
+    {"bridge", "0.5", "0.5", "0.3"},  {"bridge", "0", "1.5", "1"},
+    {"bridge2", "0", "1", "1"},       {"bridge2", "0", "0.3", "0.5"},
+    {"bridge2", "0.1", "0.9", "1.2"}, {"bridge2", "0.6", "1", "0.8"},
+    {"bridge2", "0.7", "0.2", "1"},
+};
+
+TEST(CalcAgainstDialog, ProbabilitiesHaveTheSameDigits) {
+  expect_dialog_digits(
+      kProbabilities, "1", "2",
+      [](const ProbabilityCase& c) {
+        const std::string kind = std::string(c.kind).back() == '2' ? "1" : "0";
+        return kind + "\n" + c.C + "\n" + c.A + "\n" + c.B + "\n";
+      },
+      [](const ProbabilityCase& c) {
+        return std::vector<std::string>{"prob", c.kind, "-A", c.A, "-B", c.B, "-C", c.C};
+      });
+}
+
+// ---------------------------------------------------------------------------
+// Solves: the dialogs of menu options 3 and 4.
+
+struct SolveCase {
+  const char* kind;
+  char solve_for;
+  const char* A;
+  const char* B;
+  const char* C;
+  const char* D;
+  const char* P;
+};
+
+// Every problem of both solvers, the search-range errors, the window errors
+// of the line problems (checked before any evaluation), a zero-length window
+// of a line problem, and a probability the tolerance cannot reach.
+constexpr SolveCase kSolves[] = {
+    {"wiener", 'C', "0", "1", "", "", "0.5"},
+    {"wiener", 'C', "1", "2", "", "", "0.7"},
+    {"wiener", 'A', "", "2", "1", "", "0.6"},
+    {"wiener", 'B', "0.5", "", "1", "", "0.5"},
+    {"wiener", 'C', "0", "100", "", "", "0.9"},       // 131
+    {"wiener", 'B', "70", "", "1", "", "0.5"},        // 101 from the end at 64
+    {"wiener", 'C', "1", "2", "", "", "0.1"},         // 133
+    {"wiener2", 'C', "0", "1", "", "", "0.5"},
+    {"wiener2", 'A', "", "3", "2", "", "0.4"},
+    {"wiener2", 'B', "1", "", "2", "", "0.3"},
+    {"line", 'C', "0", "1", "", "0.5", "0.8"},
+    {"line", 'C', "1", "2", "", "0.5", "0.6"},
+    {"line", 'D', "0", "2", "1", "", "0.7"},
+    {"line", 'D', "0.5", "1", "0.8", "", "0.5"},
+    {"line", 'C', "2", "1", "", "0.5", "0.5"},        // 101
+    {"line2", 'C', "0", "1", "", "0.5", "0.6"},
+    {"line2", 'C', "2", "2", "", "0.5", "0.842701"},  // the single time B
+    {"line2", 'D', "0", "1", "1", "", "0.7"},
+    {"line2", 'D', "0.5", "1.5", "1", "", "0.6"},
+    {"line2", 'D', "-1", "1", "1", "", "0.5"},        // 101
+    {"bridge", 'C', "0", "1", "", "", "0.5"},
+    {"bridge", 'A', "", "0.8", "0.6", "", "0.7"},
+    {"bridge", 'B', "0", "", "1", "", "0.9"},
+    {"bridge", 'B', "0", "", "1", "", "0.5"},          // 132
+    {"bridge", 'B', "1.5", "", "1", "", "0.5"},        // 102
+    {"bridge2", 'C', "0.2", "0.6", "", "", "0.5"},
+    {"bridge2", 'A', "", "0.5", "0.8", "", "0.8"},
+    {"bridge2", 'B', "0.1", "", "1", "", "0.7"},
+};
+
+int problem_number(const SolveCase& c) {
+  const std::string kind = c.kind;
+  const int offset = c.solve_for == 'C' ? 0 : c.solve_for == 'B' ? 2 : 1;
+  if (kind == "line") return 7 + offset;
+  if (kind == "line2") return 9 + offset;
+  return (kind.back() == '2' ? 4 : 1) + offset;
+}
+
+// The dialog's reads after P, by problem (a value the problem does not use
+// is typed as 0).
+std::string dialog_values(const SolveCase& c, bool wiener) {
+  auto v = [](const char* s) { return std::string(*s ? s : "0") + "\n"; };
+  switch (problem_number(c)) {
+    case 1: case 4: return v(c.A) + v(c.B) + (wiener ? v(c.C) : "");
+    case 7: case 9: return v(c.A) + v(c.B) + v(c.D);
+    case 8: case 10: return v(c.A) + v(c.B) + v(c.C);
+    case 2: case 5: return v(c.C) + v(c.B);
+    default: return v(c.C) + v(c.A);
+  }
+}
+
+TEST(CalcAgainstDialog, SolvesHaveTheSameDigits) {
+  expect_dialog_digits(
+      kSolves, "3", "4",
+      [](const SolveCase& c) {
+        // The kind typed first only chooses the option table.
+        const int jopt = problem_number(c);
+        const bool bridge = c.kind[0] == 'b';
+        const int iopt = bridge ? jopt > 3 : jopt <= 3 ? 0 : jopt <= 6 ? 1 : jopt <= 8 ? 2 : 3;
+        return std::to_string(iopt) + "\n" + std::to_string(jopt) + "\n" + c.P + "\n" +
+               dialog_values(c, !bridge);
+      },
+      [](const SolveCase& c) {
+        std::vector<std::string> args{"solve", c.kind, "--for", std::string(1, c.solve_for),
+                                      "-P", c.P};
+        const char* given[] = {c.A, c.B, c.C, c.D};
+        for (int i = 0; i < 4; ++i)
+          if (*given[i]) args.insert(args.end(), {std::string("-") + "ABCD"[i], given[i]});
+        return args;
+      });
+}
+
+// The line families have no probability dialog: a solve and the probability
+// at the parameter it found meet within the solver's tolerance.
+TEST(CalcLines, ProbabilityAtTheSolvedParameterIsTheGivenOne) {
+  struct Case {
+    const char* kind;
+    char solve_for;
+    const char* A;
+    const char* B;
+    const char* fixed;  // D for --for C, C for --for D
+    double P;
+  };
+  const Case cases[] = {{"line", 'C', "0", "1", "0.5", 0.8},  {"line", 'D', "0.5", "1", "0.8", 0.5},
+                        {"line2", 'C', "0", "1", "0.5", 0.6}, {"line2", 'D', "0.5", "1.5", "1", 0.6}};
+  for (const Case& c : cases) {
+    const std::string other = c.solve_for == 'C' ? "-D" : "-C";
+    char p[32];
+    std::snprintf(p, sizeof p, "%g", c.P);
+    const Run solved = calc({"solve", c.kind, "--for", std::string(1, c.solve_for), "-A", c.A,
+                             "-B", c.B, other, c.fixed, "-P", p, "--full"});
+    ASSERT_EQ(solved.status, 0) << solved.err;
+    const std::string x = solved.out.substr(0, solved.out.size() - 1);
+    const std::string mine = c.solve_for == 'C' ? "-C" : "-D";
+    const Run forward = calc({"prob", c.kind, "-A", c.A, "-B", c.B, mine, x, other, c.fixed,
+                              "--full"});
+    ASSERT_EQ(forward.status, 0) << forward.err;
+    EXPECT_NEAR(std::stod(forward.out), c.P, 1.0e-6) << c.kind << " " << mine << " " << x;
+  }
+}
+
+TEST(CalcLines, WindowOfZeroLengthIsTheSingleTimeB) {
+  // P{|W(2)| < 1 + 0.5*2} = 2*PHI(2/sqrt(2)) - 1.
+  EXPECT_EQ(calc({"prob", "line2", "-A", "2", "-B", "2", "-C", "1", "-D", "0.5"}).out,
+            "0.842701\n");
+  EXPECT_EQ(calc({"prob", "line", "-A", "0", "-B", "0", "-C", "-1", "-D", "0"}).out, "1.000000\n");
+  const Run bad = calc({"prob", "line", "-A", "-1", "-B", "2", "-C", "1", "-D", "0"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_EQ(bad.err, "bcross-calc: 101: the window must satisfy 0 <= A <= B\n");
+}
+
+// ---------------------------------------------------------------------------
+// Output formats.
+
+TEST(CalcFormats, CsvJsonAndFullPrecision) {
+  const std::vector<std::string> request{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1"};
+  const std::string six = calc(request).out;
+  ASSERT_EQ(six.size(), 9u);  // "0.5779xx\n"
+  auto with = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = request;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return calc(args);
+  };
+  const std::string full = with({"--full"}).out;
+  EXPECT_NEAR(std::stod(full), std::stod(six), 5.0e-7);
+  EXPECT_EQ(with({"--format", "csv"}).out,
+            "kind,A,B,C,result,error,message\nwiener,1,2,1," + six.substr(0, 8) + ",,\n");
+  EXPECT_EQ(with({"--format", "json"}).out,
+            "{\"kind\": \"wiener\", \"A\": 1, \"B\": 2, \"C\": 1, \"result\": " + six.substr(0, 8) +
+                ", \"error\": null, \"message\": null}\n");
+  // The format may stand before the command too.
+  EXPECT_EQ(calc({"--format", "csv", "prob", "wiener", "-A", "1", "-B", "2", "-C", "1"}).out,
+            with({"--format", "csv"}).out);
+
+  const Run error = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "100", "-P", "0.9",
+                          "--format", "json"});
+  EXPECT_EQ(error.status, 1);
+  EXPECT_NE(error.out.find("\"error\": 131, \"message\": \"the probability is not attained"),
+            std::string::npos)
+      << error.out;
+}
+
+// The solvers' progress records stay off the standard output, and reports of
+// failed elementary functions go to the error stream as in the dialogs.
+TEST(CalcFormats, StandardOutputCarriesOnlyResults) {
+  const Run r = calc({"solve", "bridge", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.find_first_not_of("0123456789.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.err.find("Error in EXP"), std::string::npos) << r.err;
+}
+
+// ---------------------------------------------------------------------------
+// The batch.
+
+TEST(CalcBatch, EveryLineAnsweredInOrderAndBadLinesDoNotStopIt) {
+  const std::string input =
+      "id,kind,for,A,B,C,D,P\r\n"
+      "1,wiener,,1,2,1,,\r\n"
+      "2,wiener,,1,0.5,1,,\r\n"          // 101
+      "3,nosuch,,1,2,1,,\r\n"            // unknown kind
+      "4,wiener,,1,2,\"1\r\n"            // unterminated quote
+      "5,wiener,,1,2\r\n"                // too few fields
+      "\r\n"                             // skipped
+      "6,wiener,,1,two,1,,\r\n"          // not a number
+      "7,wiener,C,0,1,,,1.5\r\n"         // P outside [0, 1]
+      "8,wiener,C,0,,,,0.5\r\n"          // B missing
+      "9,line,A,0,1,1,0.5,0.5\r\n"       // no such solve
+      "\"10, quoted\",wiener,c,0,1,,,0.5\r\n"
+      "11,bridge2,,0.2,0.6,1,,\r\n";
+  const Run r = calc({"batch"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "bcross-calc: 8 of 11 requests failed, the first on line 3\n");
+  const std::string p1 = calc({"prob", "wiener", "-A", "1", "-B", "2", "-C", "1"}).out;
+  const std::string c10 = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5"}).out;
+  const std::string p11 = calc({"prob", "bridge2", "-A", "0.2", "-B", "0.6", "-C", "1"}).out;
+  const std::string expected =
+      "id,kind,for,A,B,C,D,P,result,error,message\n"
+      "1,wiener,,1,2,1,,," + p1.substr(0, p1.size() - 1) + ",,\n"
+      "2,wiener,,1,0.5,1,,,,101,the window must satisfy 0 <= A <= B\n"
+      "3,nosuch,,1,2,1,,,,input,line 4: unknown kind 'nosuch'\n"
+      ",,,,,,,,,input,line 5: field 6 has no closing quote\n"
+      ",,,,,,,,,input,\"line 6: the line has 5 fields, the header 8\"\n"
+      "6,wiener,,1,two,1,,,,input,line 8: B: 'two' is not a number\n"
+      "7,wiener,C,0,1,,,1.5,,input,\"line 9: P must lie in [0, 1]\"\n"
+      "8,wiener,C,0,,,,0.5,,input,line 10: B is missing\n"
+      "9,line,A,0,1,1,0.5,0.5,,input,line 11: line cannot be solved for A (only for C or D)\n"
+      "\"10, quoted\",wiener,c,0,1,,,0.5," + c10.substr(0, c10.size() - 1) + ",,\n"
+      "11,bridge2,,0.2,0.6,1,,," + p11.substr(0, p11.size() - 1) + ",,\n";
+  EXPECT_EQ(r.out, expected);
+}
+
+TEST(CalcBatch, DefaultsJsonAndFiles) {
+  const std::string input = "B,C\n1,1\n2,0.5\n";
+  const Run csv = calc({"batch", "--kind", "wiener2", "--full"}, input);
+  EXPECT_EQ(csv.status, 1);  // A is missing on both lines
+  EXPECT_NE(csv.out.find("1,1,,input,line 2: A is missing\n"), std::string::npos) << csv.out;
+
+  const Run json = calc({"batch", "--kind", "wiener", "--for", "A", "--format", "json"},
+                        "B,C,P\n2,1,0.6\n");
+  const std::string a = calc({"solve", "wiener", "--for", "A", "-B", "2", "-C", "1", "-P", "0.6"}).out;
+  EXPECT_EQ(json.status, 0) << json.err;
+  EXPECT_EQ(json.out, "{\"line\": 2, \"B\": 2, \"C\": 1, \"P\": 0.6, \"result\": " +
+                          a.substr(0, a.size() - 1) + ", \"error\": null, \"message\": null}\n");
+
+  char path[] = "/tmp/calc_batch_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "kind,A,B,C\nwiener,0,1,1\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  const Run from_file = calc({"batch", path});
+  unlink(path);
+  EXPECT_EQ(from_file.status, 0);
+  EXPECT_EQ(from_file.out, "kind,A,B,C,result,error,message\nwiener,0,1,1,0.682689,,\n");
+}
+
+TEST(CalcBatch, UnusableHeaderOrInputIsAUsageError) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"batch"}, "A,B,C\n0,1,1\n", "header: the header names no kind column, and no --kind is given"},
+      {{"batch"}, "kind,A,a\n", "header: the header names the column a twice"},
+      {{"batch", "/nonexistent/requests.csv"}, "", "cannot open '/nonexistent/requests.csv'"},
+  };
+  for (const Case& c : cases) {
+    const Run r = calc(c.args, c.input);
+    EXPECT_EQ(r.status, 2) << c.message;
+    EXPECT_TRUE(r.out.empty()) << r.out;
+    EXPECT_NE(r.err.find("bcross-calc: " + c.message), std::string::npos) << r.err;
+  }
+}
+
+TEST(CalcBatch, OverlongLineIsAnsweredAndSkipped) {
+  const std::string input = "kind,A,B,C\nwiener," + std::string(10000, '1') + ",2,1\nwiener,0,1,1\n";
+  const Run r = calc({"batch"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "kind,A,B,C,result,error,message\n"
+            ",,,,,input,line 2: the line is longer than 8192 characters\n"
+            "wiener,0,1,1,0.682689,,\n");
+}
+
+// ---------------------------------------------------------------------------
+// Usage errors: exit status 2, a message naming what is wrong, nothing on the
+// standard output.
+
+TEST(CalcUsage, BadCommandLinesAreRejected) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{}, "a command is needed: prob, solve or batch"},
+      {{"prob", "wien", "-A", "1", "-B", "2", "-C", "1"}, "unknown kind 'wien'"},
+      {{"prob"}, "prob needs a kind"},
+      {{"prob", "wiener", "-A", "1", "-B", "2"}, "-C is required"},
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "x1"}, "-C: 'x1' is not a number"},
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "nan"}, "-C: 'nan' is not a number"},
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "-D", "1"}, "not expected"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "1.5"}, "-P must lie in [0, 1]"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "-0.1"}, "-P must lie in [0, 1]"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-P", "0.5"}, "-B is required for --for C"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-C", "1", "-P", "0.5"},
+       "-C is what --for C finds"},
+      {{"solve", "line", "--for", "A", "-B", "1", "-C", "1", "-D", "1", "-P", "0.5"}, "--for"},
+      {{"solve", "wiener", "-A", "0", "-B", "1", "-P", "0.5"}, "--for is required"},
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "--format", "xml"}, "--format"},
+  };
+  for (const Case& c : cases) {
+    const Run r = calc(c.args);
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    EXPECT_EQ(r.status, 2) << line << "\n" << r.err;
+    EXPECT_TRUE(r.out.empty()) << line << "\n" << r.out;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << line << "\n" << r.err;
+  }
+}
+
+TEST(CalcUsage, EverySubcommandHasHelp) {
+  const std::vector<std::vector<std::string>> commands = {
+      {"--help"}, {"prob", "--help"}, {"solve", "--help"}, {"batch", "--help"},
+      {"prob", "line2", "--help"}, {"solve", "bridge", "--help"}};
+  for (const auto& args : commands) {
+    const Run r = calc(args);
+    EXPECT_EQ(r.status, 0) << args[0];
+    EXPECT_NE(r.out.find("Usage"), std::string::npos) << r.out;
+    EXPECT_TRUE(r.err.empty()) << r.err;
+  }
+  EXPECT_NE(calc({"prob", "line2", "--help"}).out.find("-D"), std::string::npos);
+  EXPECT_NE(calc({"solve", "--help"}).out.find("--for C: -A -B -D"), std::string::npos);
+}
+
+}  // namespace
