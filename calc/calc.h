@@ -69,14 +69,6 @@ using ParameterTexts = std::string_view[5];
 std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
                          std::string_view prefix, Request& request);
 
-// The straight-line boundary C + D*t over the window [A, B]: below the line
-// or inside the band. The window is checked as for the constant levels
-// (A < 0 or A > B: error 101), a window of zero length is the single time B,
-// and a probability of 100.0 or more returned by the quadrature is the error
-// number it carries (123, 124).
-void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
-                      REAL& P, INTEGER& IER);
-
 // What an error number means, for the messages ("101: the window must
 // satisfy 0 <= A <= B"); a generic text for a number not in the table.
 std::string error_text(int error);

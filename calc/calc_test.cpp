@@ -1,5 +1,5 @@
 // The calculator's own pieces: number input as the dialogs read it, the
-// output fields, the requests and the straight-line windows.
+// output fields and the requests.
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include "calc/calc.h"
-#include "linear/linear.h"
 
 namespace bcross::calc {
 namespace {
@@ -88,36 +87,6 @@ TEST(MakeRequest, ReadsOnlyWhatTheRequestNeeds) {
             "bridge cannot be solved for D (only for C, A or B)");
   EXPECT_EQ(inputs(Kind::kLine2, 0), "ABCD");
   EXPECT_EQ(inputs(Kind::kBridge, 'B'), "ACP");
-}
-
-// The line routines take the window as the constant-level ones do.
-TEST(LineProbability, WindowsAsForTheConstantLevel) {
-  REAL P = -1.0f;
-  INTEGER IER = -1;
-  for (bool two_sided : {false, true}) {
-    line_probability(two_sided, 2.0f, 1.0f, 1.0f, 0.5f, P, IER);
-    EXPECT_EQ(IER, 101);
-    EXPECT_EQ(P, 0.0f);
-    line_probability(two_sided, -0.5f, 1.0f, 1.0f, 0.5f, P, IER);
-    EXPECT_EQ(IER, 101);
-    line_probability(two_sided, 0.0f, 0.0f, -1.0f, 0.5f, P, IER);  // the single time 0
-    EXPECT_EQ(IER, 0);
-    EXPECT_EQ(P, 1.0f);
-  }
-  // The single time B: P{|W(2)| < 2} and P{W(2) < 2}.
-  line_probability(true, 2.0f, 2.0f, 1.0f, 0.5f, P, IER);
-  EXPECT_EQ(IER, 0);
-  EXPECT_NEAR(P, 0.8427008, 2.0e-7);
-  line_probability(false, 2.0f, 2.0f, 1.0f, 0.5f, P, IER);
-  EXPECT_NEAR(P, 0.9213504, 2.0e-7);
-  // A window from 0 is the closed form, a later one the quadrature.
-  REAL direct = 0.0f;
-  GWP0B(1.0f, 1.0f, 0.5f, direct);
-  line_probability(false, -0.0f, 1.0f, 1.0f, 0.5f, P, IER);
-  EXPECT_EQ(P, direct);
-  GWPSAB(0.5f, 1.5f, 1.0f, 0.25f, direct);
-  line_probability(true, 0.5f, 1.5f, 1.0f, 0.25f, P, IER);
-  EXPECT_EQ(P, direct);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <sstream>
@@ -61,6 +62,7 @@ constexpr const char* kBatchFooter =
     "stand in for a missing column or an empty field. Every record repeats the request's\n"
     "fields and adds result, error (the error number, 'input' for a request that could\n"
     "not be read) and message; a bad line never stops the batch. Blank lines are skipped.\n"
+    "The records are CSV, or JSON objects one a line with --format json; --full as above.\n"
     "Exit status: 0 all requests succeeded, 1 some failed, 2 the header or the input\n"
     "cannot be used.\n"
     "\nExample:\n"

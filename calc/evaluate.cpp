@@ -1,13 +1,10 @@
 // One request through the routines the dialogs call: WWPR, WWAS, BBPR and
-// BBAS for the probabilities of a constant level, the line routines for the
-// straight-line boundaries, INVWW and INVBB for the solves.
-#include <cmath>
-
+// BBAS for the probabilities of a constant level, INVWW and INVBB for the
+// solves, and for the straight-line boundaries, which have no probability
+// dialog, the evaluation the solver makes of them.
 #include "bridge/bridge.h"
 #include "calc/calc.h"
 #include "inverse/inverse.h"
-#include "linear/linear.h"
-#include "numeric/numeric.h"
 #include "wiener/wiener.h"
 
 namespace bcross::calc {
@@ -72,12 +69,6 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
 
 namespace {
 
-// An error number carried in a probability of 100.0 or more: its integer
-// part, saturated so that an infinite value converts without overflow.
-INTEGER carried_error(const REAL& value) {
-  return value < 32767.0f ? INTEGER(value) : INTEGER(32767);
-}
-
 // The problem number of the solvers: 1 to 3 (C, A, B) one-sided, 4 to 6
 // two-sided for both processes; 7, 8 (C, D) the line and 9, 10 the band.
 INTEGER problem(Kind kind, char solve_for) {
@@ -128,40 +119,6 @@ Outcome solve(const Request& q) {
 
 Outcome evaluate(const Request& request) {
   return request.solve_for == 0 ? probability(request) : solve(request);
-}
-
-// As WWPR for the constant level: the window 0 <= A <= B, then the single
-// time B for a window of zero length (W(B)/sqrt(B) is standard normal, and
-// the quadrature would divide by the zero length), the closed form or series
-// for a window from 0, the quadrature otherwise.
-void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
-                      REAL& P, INTEGER& IER) {
-  if (A > B || A < 0.0f) {
-    P = 0.0f;
-    IER = 101;
-    return;
-  }
-  if (A == B) {
-    if (B == 0.0f) {
-      P = 1.0f;
-    } else {
-      const REAL S = SQRT(B);
-      const REAL U = (XREAL(C) + XREAL(D) * B) / S;
-      P = two_sided ? 2.0f * XREAL(PHI(U)) - 1.0f : PHI(U);
-    }
-  } else if (A == 0.0f) {
-    if (two_sided) {
-      GWPS0B(B, C, D, P);
-    } else {
-      GWP0B(B, C, D, P);
-    }
-  } else if (two_sided) {
-    GWPSAB(A, B, C, D, P);
-  } else {
-    GWPAB(A, B, C, D, P);
-  }
-  IER = P >= 100.0f ? carried_error(P) : INTEGER(0);
-  if (IER != 0) P = 0.0f;
 }
 
 }  // namespace bcross::calc

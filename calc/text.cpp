@@ -71,8 +71,13 @@ std::string format_value(REAL value, bool full) {
   }
   if (std::isnan(value)) return "nan";
   if (std::isinf(value)) return value > 0 ? "inf" : "-inf";
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
+  // Plain digits for the magnitudes a probability or a parameter has, an
+  // exponent for the others; either way the fewest digits that read back.
+  const REAL magnitude = std::fabs(value);
+  const bool plain = magnitude == 0.0f || (magnitude >= 1.0e-4f && magnitude < 1.0e9f);
+  char text[64];
+  const auto result = std::to_chars(text, text + sizeof text, value,
+                                    plain ? std::chars_format::fixed : std::chars_format::scientific);
   return std::string(text, result.ptr);
 }
 
