@@ -35,8 +35,9 @@ namespace {
 bool counting = false;
 long allocations = 0;
 
+// operator new goes to malloc; where malloc counts, it counts once there.
 void* counted(std::size_t n) {
-  if (counting) ++allocations;
+  if (counting && !BCROSS_COUNT_MALLOC) ++allocations;
   if (void* p = std::malloc(n == 0 ? 1 : n)) return p;
   throw std::bad_alloc();
 }
@@ -45,12 +46,12 @@ void* counted(std::size_t n) {
 void* operator new(std::size_t n) { return counted(n); }
 void* operator new[](std::size_t n) { return counted(n); }
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (counting) ++allocations;
+  if (counting && !BCROSS_COUNT_MALLOC) ++allocations;
   return std::malloc(n == 0 ? 1 : n);
 }
 void* operator new[](std::size_t n, const std::nothrow_t& t) noexcept { return operator new(n, t); }
 void* operator new(std::size_t n, std::align_val_t a) {
-  if (counting) ++allocations;
+  if (counting && !BCROSS_COUNT_MALLOC) ++allocations;
   std::size_t align = static_cast<std::size_t>(a);
   if (void* p = std::aligned_alloc(align, (n + align - 1) / align * align)) return p;
   throw std::bad_alloc();
@@ -103,21 +104,19 @@ const Terminal kDiscard{no_input, drop, drop, no_finish, nullptr};
 
 // Parameters for the sweep: ordinary values and the edges that send the
 // routines down their other branches (zero, negative, tiny, huge, infinite).
-std::vector<REAL> sweep_values() {
-  const REAL inf = std::numeric_limits<REAL>::infinity();
-  return {0.0f, -0.0f, 1.0e-30f, 0.05f, 0.3f, 0.5f, 0.999f, 1.0f, 1.7f, 3.0f, 8.5f, 40.0f, 1.0e30f, -0.5f, -2.0f, inf, -inf};
-}
+constexpr REAL kInf = std::numeric_limits<REAL>::infinity();
+constexpr REAL kValues[] = {0.0f, -0.0f, 1.0e-30f, 0.05f, 0.3f, 0.5f, 0.999f, 1.0f, 1.7f,
+                            3.0f, 8.5f,  40.0f,   1.0e30f, -0.5f, -2.0f, kInf, -kInf};
 
 REAL sink = 0;  // keeps the results alive
 
 void sweep() {
-  const std::vector<REAL> v = sweep_values();
   REAL P = 0, XMIN, XMAX, EPMACH, UFLOW, OFLOW, RESULT, ABSERR;
   INTEGER IER = 0, NEVAL = 0;
   FLOW(XMIN, XMAX);
   QMACO(EPMACH, UFLOW, OFLOW);
   sink += exponent_limit();
-  for (REAL x : v) {
+  for (REAL x : kValues) {
     sink += PHI(x);
     REAL capped = x;
     cap_upper_limit(capped);
@@ -127,7 +126,7 @@ void sweep() {
   // inside the windows their entry routine hands them.
   for (REAL a : {0.0f, 0.3f, 1.0f, -0.5f}) {
     for (REAL b : {0.0f, 0.5f, 1.0f, 2.0f, 1.0e30f}) {
-      for (REAL c : v) {
+      for (REAL c : kValues) {
         WWPR(a, b, c, P, IER), sink += P;
         WWAS(a, b, c, P, IER), sink += P;
         BBPR(a, b, c, P, IER), sink += P;

@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <map>
 #include <random>
 #include <string>
@@ -106,6 +106,16 @@ class Program {
 
   void interrupt() { kill(pid_, SIGINT); }
 
+  // The peak resident memory of the running program (VmHWM), in KiB. Read
+  // from /proc while it runs: the rusage of a spawned child also counts the
+  // memory of the process it was spawned from.
+  long peak_kib() const {
+    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
+    for (std::string line; std::getline(status, line);)
+      if (line.rfind("VmHWM:", 0) == 0) return std::strtol(line.c_str() + 6, nullptr, 10);
+    return 0;
+  }
+
   // Reads both streams to their end and reaps the child; the exit status, or
   // -1 when it does not end within `limit`.
   int finish(Clock::duration limit) {
@@ -116,15 +126,12 @@ class Program {
       pump(100);
     }
     int status = 0;
-    rusage usage{};
-    wait4(pid_, &status, 0, &usage);
+    waitpid(pid_, &status, 0);
     reaped_ = true;
-    peak_kib = usage.ru_maxrss;
     return WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
   }
 
   std::string out, err;
-  long peak_kib = 0;
 
  private:
   // Moves what is there from the child's output streams; false once both end.
@@ -335,6 +342,7 @@ void run_session(std::uint64_t seed, long passes, Clock::duration bound, Figures
     }
   }
 
+  figures.peak_kib = std::max(figures.peak_kib, program.peak_kib());
   const Ending ending = static_cast<Ending>(t.pick(4));
   int expected_status = 255;
   switch (ending) {
@@ -345,7 +353,6 @@ void run_session(std::uint64_t seed, long passes, Clock::duration bound, Figures
   }
   const int status = program.finish(bound);
   ASSERT_EQ(status, expected_status) << context;
-  figures.peak_kib = std::max(figures.peak_kib, program.peak_kib);
   EXPECT_EQ(bcross::reference::check_output(program.out), "") << context;
   EXPECT_EQ(bcross::reference::check_errors(program.err, status), "") << context;
   if (ending == Ending::kBadValue) {
