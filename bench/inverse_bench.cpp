@@ -65,7 +65,7 @@ BENCHMARK(two_sided_end_late_window)->Unit(benchmark::kMillisecond);
 void bridge_two_sided_start(benchmark::State& state) {
   run(state, [](INTEGER& IER) {
     REAL A = 0.0f, B = 0.7f, C = 0.8f;
-    INVBB(A, B, C, 0.5f, 5, IER);
+    INVBB(A, B, C, 0.6f, 5, IER);
     benchmark::DoNotOptimize(A);
   });
 }

@@ -338,6 +338,29 @@ TEST_F(Solver, FailuresBeforeTheFirstMidpointWriteNoRecord) {
   EXPECT_EQ(records(), 0);
 }
 
+// A failing elementary function inside an evaluation is reported with the
+// solver's step in the chain (4: the end X1, 11 = 0xB: a midpoint), and the
+// solve goes on with the default result.
+TEST_F(Solver, ReportsNameTheStepOfTheEvaluation) {
+  const std::string end_step = "Called at INVBB    + 0x00004\r\n";
+  REAL A = 0.0f, B = 1.0f, C = NaN;
+  INTEGER IER = -1;
+  INVBB(A, B, C, 0.5f, 1, IER);  // exp(-128) at the level 8 on [0, 1]
+  EXPECT_EQ(IER, 0);
+  EXPECT_NEAR(C, 0.5887f, 1.0e-3f);  // 1 - exp(-2*C*C) = 0.5
+  ASSERT_GE(io_.err.size(), end_step.size());
+  EXPECT_EQ(io_.err.substr(io_.err.size() - end_step.size()), end_step);
+  EXPECT_EQ(io_.err.find("Error in "), io_.err.rfind("Error in "));  // one report
+
+  io_.err.clear();
+  REAL D = 20.0f;  // exp(-2*C*D) fails at C = 8 and at the midpoints 4, 2, 1 ...
+  C = NaN;
+  INVWW(A, B, C, D, 0.5f, 7, IER);
+  EXPECT_EQ(IER, 0);
+  EXPECT_NE(io_.err.find("Called at INVWW    + 0x00004\r\n"), std::string::npos);
+  EXPECT_NE(io_.err.find("Called at INVWW    + 0x0000B\r\n"), std::string::npos);
+}
+
 // ---------------------------------------------------------------------------
 // Solves that cannot reach the tolerance end, with the argument unchanged.
 
