@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "numeric/numeric.h"
+#include "numeric/reference/phi_cases.h"
+
+namespace bcross {
+namespace {
+
+std::uint32_t bits(REAL x) { return std::bit_cast<std::uint32_t>(x); }
+
+TEST(Phi, MatchesTheHighPrecisionEmulationOfItsRoundingPoints) {
+  for (const auto& c : phi_reference::kCases) {
+    EXPECT_EQ(bits(PHI(c.x)), bits(c.phi)) << "x = " << c.x;
+    EXPECT_EQ(bits(phi_literal(c.x)), bits(c.phi)) << "x = " << c.x;
+  }
+}
+
+TEST(Phi, StatedValues) {
+  EXPECT_EQ(PHI(0.0f), std::nextafter(0.5f, 0.0f));  // 0.49999997
+  EXPECT_EQ(PHI(-0.0f), PHI(0.0f));
+  EXPECT_NEAR(PHI(1.0f), 0.8413447f, 1.0E-7f);
+  EXPECT_NEAR(PHI(-1.0f), 0.1586553f, 1.0E-7f);
+  EXPECT_NEAR(PHI(-5.0f), 2.871E-7f, 0.001E-7f);
+  EXPECT_NEAR(PHI(-8.0f), 6.28E-16f, 0.01E-16f);
+}
+
+TEST(Phi, SymmetricToWithinTheFormulaError) {
+  for (REAL x = 0.0f; x < 6.0f; x += 0.0625f) {
+    EXPECT_NEAR(XREAL(PHI(x)) + PHI(-x), 1.0L, 1.0E-7L) << "x = " << x;
+  }
+}
+
+// The lower tail is q quantised to 2^-64 by the extended v = 1 - q: it keeps
+// its relative accuracy far below the REAL spacing near 1 and becomes 0 only
+// once q < 2^-65, between -9.157 and -9.156.
+TEST(Phi, LowerTailKeepsItsExtendedQuantum) {
+  const REAL quantum = std::ldexp(1.0f, -64);
+  for (REAL x : {-6.0f, -7.5f, -8.5f, -9.0f, -9.1f}) {
+    const REAL p = PHI(x);
+    EXPECT_GT(p, 0.0f);
+    const REAL multiple = p / quantum;
+    EXPECT_EQ(multiple, std::trunc(multiple)) << "x = " << x;
+  }
+  EXPECT_EQ(PHI(-9.156f), quantum);
+  EXPECT_EQ(PHI(-9.157f), 0.0f);
+  EXPECT_EQ(PHI(-10.0f), 0.0f);
+}
+
+TEST(Phi, UpperValuesReachOneAtTheRealSpacing) {
+  EXPECT_LT(PHI(5.42f), 1.0f);
+  EXPECT_EQ(PHI(5.421f), 1.0f);
+  EXPECT_EQ(PHI(7.0f), 1.0f);
+}
+
+TEST(Phi, GuardAndInfinities) {
+  // Beyond a*a/2 >= L the tail is 0 without the polynomial; the values agree
+  // with those just inside, which are 0 and 1 already.
+  for (REAL a : {13.0534f, 13.0535f, 20.0f, 1.0E30f, std::numeric_limits<REAL>::max()}) {
+    EXPECT_EQ(PHI(a), 1.0f);
+    EXPECT_EQ(PHI(-a), 0.0f);
+  }
+  EXPECT_EQ(PHI(std::numeric_limits<REAL>::infinity()), 1.0f);
+  EXPECT_EQ(PHI(-std::numeric_limits<REAL>::infinity()), 0.0f);
+}
+
+// A sample of every REAL: the fast route (the exponential in double
+// precision, the extended one only near a rounding midpoint) gives the same
+// REAL as the literal evaluation. The exhaustive sweep is bench/phi_sweep.
+TEST(Phi, FastRouteIsBitIdenticalOnASample) {
+  long compared = 0;
+  for (std::uint64_t u = 0; u <= 0xFFFFFFFFu; u += 4093) {
+    const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
+    if (std::isnan(x)) continue;
+    ASSERT_EQ(bits(PHI(x)), bits(phi_literal(x))) << "bit pattern " << std::hex << u;
+    ++compared;
+  }
+  EXPECT_GT(compared, 1000000);
+}
+
+// Arguments at which a step of the double route lies near a REAL midpoint, so
+// that the extended evaluation decides (found by instrumenting the fallback):
+// the exponential near 1 and the polynomial.
+TEST(Phi, FastRouteFallsBackNearRoundingMidpoints) {
+  for (std::uint32_t u : {0x397FFFC1u, 0x397FFFC3u, 0x37EC5B95u, 0x38B9E7ADu, 0x3E25FE7Eu}) {
+    const REAL x = std::bit_cast<REAL>(u);
+    EXPECT_EQ(bits(PHI(x)), bits(phi_literal(x))) << "x = " << x;
+    EXPECT_EQ(bits(PHI(-x)), bits(phi_literal(-x))) << "x = " << -x;
+  }
+}
+
+struct Captured {
+  std::string output;
+  std::string error;
+};
+
+std::size_t no_input(void*, char*, std::size_t) { return 0; }
+void keep_output(void* c, const char* b, std::size_t n) {
+  static_cast<Captured*>(c)->output.append(b, n);
+}
+void keep_error(void* c, const char* b, std::size_t n) {
+  static_cast<Captured*>(c)->error.append(b, n);
+}
+[[noreturn]] void no_finish(void*, int) { std::abort(); }
+
+// Not a number has no tail: its exponential fails with the report of the
+// console layer, from PHI's step 5, and the result is not a number.
+TEST(Phi, NotANumberReportsItsExponential) {
+  Captured captured;
+  const Terminal terminal{no_input, keep_output, keep_error, no_finish, &captured};
+  use_terminal(&terminal);
+  const REAL nan = std::numeric_limits<REAL>::quiet_NaN();
+  const REAL fast = PHI(nan);
+  const std::string fast_report = captured.error;
+  captured.error.clear();
+  const REAL literal = phi_literal(nan);
+  use_terminal(nullptr);
+  EXPECT_TRUE(std::isnan(fast));
+  EXPECT_TRUE(std::isnan(literal));
+  EXPECT_EQ(fast_report, "\r\nError in EXP       Error number 1008\r\nCalled at PHI      + 0x00005\r\n");
+  EXPECT_EQ(captured.error, fast_report);
+  EXPECT_EQ(captured.output, "");
+}
+
+TEST(RangeLimits, FlowQmacoAndTheExponentLimit) {
+  REAL XMIN = 0.0f, XMAX = 0.0f;
+  FLOW(XMIN, XMAX);
+  EXPECT_EQ(XMIN, 1.0E-37f);
+  EXPECT_EQ(XMAX, 1.0E+38f);
+  REAL EPMACH = 0.0f, UFLOW = 0.0f, OFLOW = 0.0f;
+  QMACO(EPMACH, UFLOW, OFLOW);
+  EXPECT_EQ(EPMACH, 1.0E-7f);
+  EXPECT_EQ(UFLOW, XMIN);
+  EXPECT_EQ(OFLOW, XMAX);
+  EXPECT_EQ(exponent_limit(), 85.19565f);
+  EXPECT_EQ(exponent_limit(), REAL(-std::log(XREAL(XMIN))));
+}
+
+}  // namespace
+}  // namespace bcross
