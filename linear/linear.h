@@ -19,4 +19,37 @@ REAL WFUNC4(const REAL& X, const IntegrandBlock& block);
 void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, const REAL& TEND,
             REAL& P);
 
+// The terms of a falling line or a narrowing band. There the factor exp(-E)
+// (E < 0) grows beyond any bound while PHI(XP) - PHI(XQ) (XP, XQ <= 0) falls
+// into the far tail, where PHI is a multiple of 2^-64 (0 below about -9.157)
+// and its approximation error is a few per cent: the literal product first
+// magnifies the tail's error, then overflows. The exact exponent and arguments
+// of such a term, at extended precision:
+struct ExactTerm {
+  XREAL E;
+  XREAL XP;
+  XREAL XQ;  // -infinity where the term has one tail only
+};
+// The term exp(-E) * (PHI(XP) - PHI(XQ)) with E, XP, XQ as the literal
+// arithmetic forms them. The literal value is kept, bit for bit, wherever the
+// factor is in range and the literal product lies within kTermTolerance of the
+// exact normal distribution at the same arguments; otherwise the term is formed
+// from EXACT with the exponents combined, exp(-(E + X*X/2)) times the Mills ratio.
+constexpr REAL kTermTolerance = 1.5E-7f;  // twice the error bound of PHI's approximation
+XREAL falling_term(XREAL E, const REAL& XP, const REAL& XQ, const ExactTerm& EXACT);
+// exp(-E) * PHI(X) for X <= 0 from the exact normal distribution: X*X/2 is
+// combined with E before the exponential, so the value stays in range while
+// it is below 1E+38; 0 once E + X*X/2 reaches L. Relative error about 1E-18.
+XREAL scaled_normal_tail(XREAL E, XREAL X);
+
+// The steps that GWPAB and GWPSAB share, in the frame R of the caller: the
+// integrand block (step 1), the upper limit U = (C + A*D)/sqrt(A) capped at 8.0
+// (step 2) and QNG from XLOW to U with both tolerances 5.0E-6 (step 3).
+// Returns the completion code of QNG.
+INTEGER integrate_late_window(Routine& R, Integrand F, const REAL& XLOW, const REAL& A,
+                              const REAL& B, const REAL& C, const REAL& D, REAL& RESULT);
+// G * exp(-E) / sqrt(2*pi) with E = X*X/2 capped at L (equality keeps X*X/2)
+// and 2*pi rounded to REAL: the normal density weight of WFUNC3 and WFUNC4.
+REAL density_weight(const REAL& G, const REAL& X);
+
 }  // namespace bcross
