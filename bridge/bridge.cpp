@@ -1,0 +1,138 @@
+// The Brownian bridge with a constant level over [A, B] inside [0, 1], mapped
+// onto a Wiener process with the line (or band) of height C and slope C by
+// B(t) = (1 - t) * W(t/(1 - t)); a window ending at 1 is reversed in time first.
+#include "bridge/bridge.h"
+
+#include "linear/linear.h"
+
+namespace bcross {
+
+namespace {
+
+// The two kinds differ only in their routines and in the probability at a
+// single time.
+struct BridgeKind {
+  void (*whole)(const REAL& C, REAL& P);                                 // [0, 1]
+  void (*from_zero)(const REAL& B, const REAL& C, REAL& P);              // [0, B], B < 1
+  void (*inside)(const REAL& A, const REAL& B, const REAL& C, REAL& P);  // 0 < A < B < 1
+  bool two_sided;
+};
+
+// The Wiener time s = t/(1 - t) of bridge time t, stored as a REAL.
+REAL wiener_time(const REAL& t) { return XREAL(t) / (XREAL(1.0f) - t); }
+
+// Steps 1 to 5 of BBPR and BBAS, in the frame R of the caller.
+void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL& B,
+                  const REAL& C, REAL& P, INTEGER& IER) {
+  if (A > B || B > 1.0f || A < 0.0f) {
+    IER = 102;
+    P = 0.0f;
+    return;
+  }
+  IER = 0;
+  if (A == B) {
+    // Exact comparisons: a negative zero is zero.
+    if (B == 1.0f || B == 0.0f) {
+      P = 1.0f;
+    } else {
+      R.at(3);
+      const REAL X = XREAL(C) / SQRT(XREAL(B) * (XREAL(1.0f) - B));
+      const REAL F = PHI(X);
+      P = kind.two_sided ? REAL(XREAL(2.0f) * F - 1.0f) : F;
+    }
+  } else {
+    R.at(4);
+    if (A == 0.0f) {
+      if (B == 1.0f) {
+        kind.whole(C, P);
+      } else {
+        kind.from_zero(B, C, P);
+      }
+    } else if (B == 1.0f) {
+      const REAL T = XREAL(1.0f) - A;  // time reversal: [A, 1] becomes [0, 1 - A]
+      kind.from_zero(T, C, P);
+    } else {
+      kind.inside(A, B, C, P);
+    }
+  }
+  // A probability of 100.0 or more is an error number carried up: IER = INT(P), P = 0.0.
+  if (P >= 100.0f) {
+    IER = carried_error(P);
+    P = 0.0f;
+  }
+}
+
+constexpr BridgeKind kOneSided{BB01, BB0B, BBAB, false};
+constexpr BridgeKind kTwoSided{BBAS01, BBAS0B, BBASAB, true};
+
+}  // namespace
+
+// P{B(t) < C, A <= t <= B}. IER = 102 (P = 0.0) unless 0 <= A <= B <= 1;
+// 123 (P = 0.0) when the quadrature of GWPAB fails.
+void BBPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
+  Routine r{"BBPR"};
+  bridge_entry(r, kOneSided, A, B, C, P, IER);
+}
+
+// [0, 1]: P = 1 - exp(-2*C*C), the exponent formed as C*(-2.0)*C. From
+// 2*C*C >= 88.72284 on the exponential fails (report 1008) and P = 1.0.
+void BB01(const REAL& C, REAL& P) {
+  Routine r{"BB01"};
+  r.at(1);
+  P = XREAL(1.0f) - EXP(XREAL(C) * -2.0f * C);
+}
+
+// [0, B], B < 1: GWP0B on the Wiener window [0, B/(1 - B)] with slope C.
+void BB0B(const REAL& B, const REAL& C, REAL& P) {
+  Routine r{"BB0B"};
+  r.at(2);
+  GWP0B(wiener_time(B), C, C, P);
+}
+
+// [A, B], 0 < A < B < 1: GWPAB on [A/(1 - A), B/(1 - B)] with slope C; 123.0 on failure.
+void BBAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
+  Routine r{"BBAB"};
+  r.at(2);
+  GWPAB(wiener_time(A), wiener_time(B), C, C, P);
+}
+
+// P{-C < B(t) < C, A <= t <= B}. IER = 102 (P = 0.0) unless 0 <= A <= B <= 1;
+// 124 (P = 0.0) when the quadrature of GWPSAB fails.
+void BBAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
+  Routine r{"BBAS"};
+  bridge_entry(r, kTwoSided, A, B, C, P, IER);
+}
+
+// [0, 1]: P = 1 + 2 * sum of (-1)^K * exp(-2*K^2*C^2), stopped before the first
+// K with K*K*Q >= L (Q = C*2.0*C) and after 100 terms; SUM rounded after each term.
+void BBAS01(const REAL& C, REAL& P) {
+  Routine r{"BBAS01"};
+  const REAL L = exponent_limit();
+  const REAL Q = XREAL(C) * 2.0f * C;
+  REAL SIGN = 1.0f;
+  REAL SUM = 0.0f;
+  r.at(3);
+  for (INTEGER K = 1; K <= 100; ++K) {
+    const REAL E = XREAL(K * K) * Q;
+    if (E >= L) break;
+    SIGN = -SIGN;
+    SUM = XREAL(SUM) + EXP(-XREAL(E)) * SIGN;
+  }
+  P = XREAL(1.0f) + XREAL(2.0f) * SUM;
+}
+
+// [0, B], B < 1: GWPS0B on [0, B/(1 - B)] with slope C.
+void BBAS0B(const REAL& B, const REAL& C, REAL& P) {
+  Routine r{"BBAS0B"};
+  r.at(1);
+  GWPS0B(wiener_time(B), C, C, P);
+}
+
+// [A, B], 0 < A < B < 1: GWPSAB on [A/(1 - A), B/(1 - B)] with slope C; 124.0 on failure.
+void BBASAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
+  Routine r{"BBASAB"};
+  r.at(1);
+  GWPSAB(wiener_time(A), wiener_time(B), C, C, P);
+}
+
+}  // namespace bcross
