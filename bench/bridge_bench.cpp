@@ -1,0 +1,32 @@
+// The bridge on a window inside (0, 1): one quadrature of the band (two-sided)
+// or of the line (one-sided) with slope C; and the series of the whole interval.
+#include <benchmark/benchmark.h>
+
+#include "bridge/bridge.h"
+
+namespace {
+
+using bcross::REAL;
+
+void Inside(benchmark::State& state, void (*routine)(const REAL&, const REAL&, const REAL&, REAL&),
+            REAL A, REAL B, REAL C) {
+  REAL P = 0.0f;
+  for (auto _ : state) {
+    routine(A, B, C, P);
+    benchmark::DoNotOptimize(P);
+  }
+}
+BENCHMARK_CAPTURE(Inside, BBASAB, bcross::BBASAB, 0.2f, 0.6f, 1.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Inside, BBASAB_narrow, bcross::BBASAB, 0.2f, 0.6f, 0.3f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Inside, BBAB, bcross::BBAB, 0.2f, 0.6f, 1.0f)->Unit(benchmark::kMicrosecond);
+
+void Whole(benchmark::State& state, REAL C) {
+  REAL P = 0.0f;
+  for (auto _ : state) {
+    bcross::BBAS01(C, P);
+    benchmark::DoNotOptimize(P);
+  }
+}
+BENCHMARK_CAPTURE(Whole, BBAS01, 0.5f);
+
+}  // namespace
