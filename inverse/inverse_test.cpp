@@ -338,6 +338,31 @@ TEST_F(Solver, FailuresBeforeTheFirstMidpointWriteNoRecord) {
   EXPECT_EQ(records(), 0);
 }
 
+// A quadrature that fails near a window of zero length ends the solve with
+// its error number at once, midway or at an end; records already written
+// stay, nothing is changed.
+TEST_F(Solver, QuadratureFailuresPassThrough) {
+  const Case cases[] = {
+      {"WPAB", false, 2, 5.0f, 1.001f, 1.0f, 0.0f, wiener_forward(2, 1.001f, 1.001f, 1.0f, 0.0f) - 1.0e-3f,
+       121},
+      {"WPASAB", false, 5, 5.0f, 1.001f, 1.0f, 0.0f, wiener_forward(5, 1.001f, 1.001f, 1.0f, 0.0f) - 1.0e-3f,
+       122},
+      {"GWPAB", false, 8, 1.0f, 1.001f, 1.0f, 5.0f, 0.5f, 123},
+      {"GWPSAB", false, 10, 1.0f, 1.00001f, 1.0f, 5.0f, 0.5f, 124},
+      {"BBAB", true, 2, 5.0f, 0.5f, 1.0f, 0.0f, bridge_forward(2, 0.5f, 0.5f, 1.0f) - 1.0e-3f, 123},
+      {"BBASAB", true, 5, 5.0f, 0.5f, 1.0f, 0.0f, bridge_forward(5, 0.5f, 0.5f, 1.0f) - 1.0e-4f, 124},
+  };
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    REAL args[4];
+    EXPECT_EQ(solve(t, args), INTEGER(t.X));
+    EXPECT_EQ(args[0], t.A);
+    EXPECT_EQ(args[1], t.B);
+    EXPECT_EQ(args[2], t.C);
+    EXPECT_EQ(args[3], t.D);
+  }
+}
+
 // A failing elementary function inside an evaluation is reported with the
 // solver's step in the chain (4: the end X1, 11 = 0xB: a midpoint), and the
 // solve goes on with the default result.
