@@ -248,6 +248,17 @@ INTEGER solve(const Case& t, REAL (&args)[4]) {
   return IER;
 }
 
+// A failed solve: the error number of the case, every argument unchanged.
+void expect_failure(const Case& t) {
+  SCOPED_TRACE(t.name);
+  REAL args[4];
+  EXPECT_EQ(solve(t, args), INTEGER(t.X));
+  EXPECT_EQ(args[0], t.A);
+  EXPECT_EQ(args[1], t.B);
+  EXPECT_EQ(args[2], t.C);
+  EXPECT_EQ(args[3], t.D);
+}
+
 // A P within the tolerance of P1 (and not of P0) returns the end X1 itself;
 // when both ends are within it, X0.
 TEST_F(Solver, EndsAreAcceptedInTheirOrder) {
@@ -326,15 +337,7 @@ TEST_F(Solver, FailuresBeforeTheFirstMidpointWriteNoRecord) {
       {"bridge window start above 1", true, 3, 1.5f, 5.0f, 1.0f, 0.0f, 0.5f, 102},
       {"bridge window end above 1", true, 4, 0.0f, 1.5f, 5.0f, 0.0f, 0.5f, 102},
   };
-  for (const Case& t : cases) {
-    SCOPED_TRACE(t.name);
-    REAL args[4];
-    EXPECT_EQ(solve(t, args), INTEGER(t.X));
-    EXPECT_EQ(args[0], t.A);
-    EXPECT_EQ(args[1], t.B);
-    EXPECT_EQ(args[2], t.C);
-    EXPECT_EQ(args[3], t.D);
-  }
+  for (const Case& t : cases) expect_failure(t);
   EXPECT_EQ(records(), 0);
 }
 
@@ -352,15 +355,7 @@ TEST_F(Solver, QuadratureFailuresPassThrough) {
       {"BBAB", true, 2, 5.0f, 0.5f, 1.0f, 0.0f, bridge_forward(2, 0.5f, 0.5f, 1.0f) - 1.0e-3f, 123},
       {"BBASAB", true, 5, 5.0f, 0.5f, 1.0f, 0.0f, bridge_forward(5, 0.5f, 0.5f, 1.0f) - 1.0e-4f, 124},
   };
-  for (const Case& t : cases) {
-    SCOPED_TRACE(t.name);
-    REAL args[4];
-    EXPECT_EQ(solve(t, args), INTEGER(t.X));
-    EXPECT_EQ(args[0], t.A);
-    EXPECT_EQ(args[1], t.B);
-    EXPECT_EQ(args[2], t.C);
-    EXPECT_EQ(args[3], t.D);
-  }
+  for (const Case& t : cases) expect_failure(t);
 }
 
 // A failing elementary function inside an evaluation is reported with the
