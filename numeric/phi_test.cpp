@@ -8,6 +8,7 @@
 
 #include "numeric/numeric.h"
 #include "numeric/reference/phi_cases.h"
+#include "numeric/test_terminal.h"
 
 namespace bcross {
 namespace {
@@ -94,34 +95,15 @@ TEST(Phi, FastRouteFallsBackNearRoundingMidpoints) {
   }
 }
 
-struct Captured {
-  std::string output;
-  std::string error;
-};
-
-std::size_t no_input(void*, char*, std::size_t) { return 0; }
-void keep_output(void* c, const char* b, std::size_t n) {
-  static_cast<Captured*>(c)->output.append(b, n);
-}
-void keep_error(void* c, const char* b, std::size_t n) {
-  static_cast<Captured*>(c)->error.append(b, n);
-}
-[[noreturn]] void no_finish(void*, int) { std::abort(); }
-
 // Not a number has no tail: its exponential fails with the report of the
 // console layer, from PHI's step 5, and the result is not a number.
 TEST(Phi, NotANumberReportsItsExponential) {
-  Captured captured;
-  const Terminal terminal{no_input, keep_output, keep_error, no_finish, &captured};
-  use_terminal(&terminal);
+  testing_support::CapturedStreams captured;
   const REAL nan = std::numeric_limits<REAL>::quiet_NaN();
-  const REAL fast = PHI(nan);
+  EXPECT_TRUE(std::isnan(PHI(nan)));
   const std::string fast_report = captured.error;
   captured.error.clear();
-  const REAL literal = phi_literal(nan);
-  use_terminal(nullptr);
-  EXPECT_TRUE(std::isnan(fast));
-  EXPECT_TRUE(std::isnan(literal));
+  EXPECT_TRUE(std::isnan(phi_literal(nan)));
   EXPECT_EQ(fast_report, "\r\nError in EXP       Error number 1008\r\nCalled at PHI      + 0x00005\r\n");
   EXPECT_EQ(captured.error, fast_report);
   EXPECT_EQ(captured.output, "");

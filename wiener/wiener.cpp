@@ -1,0 +1,223 @@
+// The standard Wiener process with constant levels over a window [A, B]:
+// the entry routines, the closed form and the series for windows from time 0,
+// and the quadratures over the standardised start value for later windows.
+#include <cmath>
+
+#include "wiener/wiener.h"
+
+namespace bcross {
+
+namespace {
+
+constexpr REAL PI = 3.1415927f;
+
+// sqrt(2*pi) with 2*pi rounded to REAL before the root; the root stays
+// extended. The same on every call, so it is taken once.
+XREAL sqrt_two_pi() {
+  static const XREAL root = SQRT(REAL(2.0f * XREAL(PI)));
+  return root;
+}
+
+// The normal density at X times a probability G, the end of both late-window
+// integrands: (exp(-E)*G)/sqrt(2*pi) with E = X*X/2 stored as REAL, capped at
+// L (a strict test: at equality E keeps X*X/2), and the product exp(-E)*G
+// rounded to REAL before the division. The exponential cannot fail: E <= L.
+REAL density_times(const REAL& X, const REAL& G) {
+  const REAL L = exponent_limit();
+  const XREAL HALF_SQUARE = XREAL(X) * X / 2.0f;
+  const REAL E = HALF_SQUARE > L ? L : REAL(HALF_SQUARE);
+  const REAL PRODUCT = REAL(EXP(-XREAL(E)) * G);
+  return REAL(XREAL(PRODUCT) / sqrt_two_pi());
+}
+
+// The level standardised at a single time B: U = C/S with S = sqrt(B) stored
+// as REAL and the quotient rounded to REAL.
+REAL standardised(const REAL& B, const REAL& C) {
+  const REAL S = REAL(SQRT(B));
+  return REAL(XREAL(C) / S);
+}
+
+// 2*PHI(U) - 1 from the REAL value of PHI, rounded to REAL.
+REAL two_sided_phi(const REAL& U) { return REAL(2.0f * XREAL(PHI(U)) - 1.0f); }
+
+// The quadrature of a late window, steps 1 to 3 of WPAB and WPASAB: the block
+// holds A, B, C; the upper limit C/sqrt(A) is rounded to REAL and capped at
+// 8.0; both tolerances are 5.0E-6. Returns the completion code of QNG.
+INTEGER integrate_late_window(Routine& r, Integrand F, const REAL& XLOW, const REAL& A,
+                              const REAL& B, const REAL& C, REAL& RESULT) {
+  const IntegrandBlock block{A, B, C, 0.0f};
+  r.at(2);
+  REAL XHIGH = REAL(C / SQRT(A));
+  cap_upper_limit(XHIGH);
+  REAL ABSERR;
+  INTEGER NEVAL, IER;
+  r.at(3);
+  QNG(F, block, XLOW, XHIGH, 5.0E-6f, 5.0E-6f, RESULT, ABSERR, NEVAL, IER);
+  return IER;
+}
+
+using SingleTime = REAL (*)(const REAL& U);
+using FromZero = void (*)(const REAL& B, const REAL& C, REAL& P);
+using LateWindow = void (*)(const REAL& A, const REAL& B, const REAL& C, REAL& P);
+
+// The entry routines WWPR and WWAS: the window check (101), the degenerate
+// windows, the dispatch, and the error number a lower routine carries in P.
+void enter(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow late,
+           const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
+  if (A > B || A < 0.0f) {
+    IER = 101;
+    P = 0.0f;
+    return;
+  }
+  IER = 0;
+  r.at(3);
+  if (A == B && B == 0.0f) {  // the single time 0, where W = 0; -0.0 counts as 0
+    P = 1.0f;
+  } else if (A == B) {
+    P = single_time(standardised(B, C));
+  } else if (A == 0.0f) {
+    from_zero(B, C, P);
+  } else {
+    late(A, B, C, P);
+  }
+  if (P >= 100.0f) {
+    IER = carried_error(P);
+    P = 0.0f;
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// One-sided: P{W(t) < C for all t in [A, B]}.
+
+// IER: 0, 101 (A > B or A < 0), 121 (the quadrature of a late window failed;
+// P = 0.0 then).
+void WWPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
+  Routine r{"WWPR"};
+  enter(r, PHI, WP0B, WPAB, A, B, C, P, IER);
+}
+
+// The reflection principle: P = 2*PHI(C/sqrt(B)) - 1, for B > 0.
+void WP0B(const REAL& B, const REAL& C, REAL& P) {
+  Routine r{"WP0B"};
+  r.at(1);
+  P = two_sided_phi(standardised(B, C));
+}
+
+// P = integral over x from -8 to min(C/sqrt(A), 8) of
+// phi(x)*(2*PHI((C - sqrt(A)*x)/sqrt(B - A)) - 1), for 0 < A < B, or 121.0
+// when the quadrature fails. The normal mass beyond either limit 8 (6.2E-16)
+// is dropped.
+void WPAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
+  Routine r{"WPAB"};
+  REAL RESULT;
+  P = integrate_late_window(r, WFUNC1, -8.0f, A, B, C, RESULT) != 0 ? 121.0f : RESULT;
+}
+
+REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
+  Routine r{"WFUNC1"};
+  const REAL A = block.A;
+  const REAL B = block.B;
+  const REAL C = block.C;
+  r.at(2);
+  const REAL S = REAL(SQRT(XREAL(B) - A));
+  r.at(3);
+  const REAL U = REAL((C - SQRT(A) * X) / S);
+  const REAL G = two_sided_phi(U);
+  r.at(5);
+  return density_times(X, G);
+}
+
+// ---------------------------------------------------------------------------
+// Two-sided: P{-C < W(t) < C for all t in [A, B]}.
+
+// IER: 0, 101 (A > B or A < 0), 122 (the quadrature of a late window failed;
+// P = 0.0 then).
+void WWAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
+  Routine r{"WWAS"};
+  enter(r, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
+}
+
+// The eigenfunction series for the exit time from (-C, C), for B > 0:
+// P = (4/pi) * sum over k of (-1)^k/(2k+1) * exp(-(2k+1)^2*Q), Q = pi^2*B/(8*C^2),
+// up to the last term whose exponent does not exceed L, at most 101 terms. The
+// first exponential is taken without the limit: for Q >= 88.72284 (C small
+// against sqrt(B), or C = 0) it fails with its report and the sum starts at 0.
+void WPAS0B(const REAL& B, const REAL& C, REAL& P) {
+  Routine r{"WPAS0B"};
+  const REAL L = exponent_limit();
+  const REAL Q = REAL((XREAL(PI) * PI * B) / (8.0f * XREAL(C) * C));
+  r.at(3);
+  REAL SUM = REAL(EXP(-XREAL(Q)));
+  REAL SIGN = 1.0f;
+  r.at(4);
+  for (int k = 1; k <= 100; ++k) {
+    const REAL J = REAL(2 * k + 1);
+    const XREAL E = XREAL(J) * J * Q;
+    if (E > L) break;  // compared unrounded; equality does not stop
+    SIGN = -SIGN;
+    SUM = REAL(SUM + EXP(-XREAL(REAL(E))) * SIGN / J);
+  }
+  P = REAL(XREAL(SUM) * 4.0f / PI);
+}
+
+// P = 2 * integral over x from 0 to min(C/sqrt(A), 8) of
+// phi(x)*WIEN1(-(C + sqrt(A)*x), C - sqrt(A)*x, B - A), for 0 < A < B, or
+// 122.0 when the quadrature fails.
+void WPASAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
+  Routine r{"WPASAB"};
+  REAL RESULT;
+  if (integrate_late_window(r, WFUNC2, 0.0f, A, B, C, RESULT) != 0) {
+    P = 122.0f;
+  } else {
+    P = REAL(2.0f * XREAL(RESULT));
+  }
+}
+
+REAL WFUNC2(const REAL& X, const IntegrandBlock& block) {
+  Routine r{"WFUNC2"};
+  const REAL A = block.A;
+  const REAL B = block.B;
+  const REAL C = block.C;
+  r.at(2);
+  const XREAL SHIFT = SQRT(A) * X;  // W(A), unrounded
+  const REAL Y = REAL(SHIFT);
+  const REAL T = REAL(XREAL(B) - A);
+  const REAL CL = REAL(-(SHIFT + C));
+  const REAL CU = REAL(XREAL(C) - Y);
+  REAL W;
+  r.at(4);
+  WIEN1(CL, CU, T, W);
+  r.at(6);
+  return density_times(X, W);
+}
+
+// The image series PW = 1 + 2*sum over k >= 1 of (-1)^k*(PHI(-k*DZ - ZL) +
+// PHI(ZU - k*DZ)), ZL = CL/sqrt(T), ZU = CU/sqrt(T), DZ = ZU - ZL, for
+// CL < 0 < CU. It stops before the first term below 1.0E-9 and after 100
+// terms at the latest; for bands narrower than about 0.06*sqrt(T) the
+// truncated series is not accurate.
+void WIEN1(const REAL& CL, const REAL& CU, const REAL& T, REAL& PW) {
+  Routine r{"WIEN1"};
+  r.at(1);
+  const REAL SQ = REAL(SQRT(T));
+  const REAL ZU = REAL(XREAL(CU) / SQ);
+  const REAL ZL = REAL(XREAL(CL) / SQ);
+  const REAL DZ = REAL(XREAL(CU) / SQ - XREAL(CL) / SQ);  // from the unrounded quotients
+  REAL SIGN = 1.0f;
+  REAL SUM = 1.0f;
+  for (int k = 1; k <= 100; ++k) {
+    const XREAL SHIFT = XREAL(-k) * DZ;  // exact
+    const REAL V = REAL(SHIFT);
+    const REAL PHI1 = PHI(REAL(SHIFT - ZL));
+    const REAL PHI2 = PHI(REAL(XREAL(V) + ZU));
+    const REAL TERM = REAL(XREAL(PHI2) + PHI1);
+    if (std::fabs(TERM) < 1.0E-9f) break;  // strict: a term of 1.0E-9 is added
+    SIGN = -SIGN;
+    SUM = REAL(SUM + 2.0f * XREAL(TERM) * SIGN);
+  }
+  PW = SUM;
+}
+
+}  // namespace bcross
