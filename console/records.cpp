@@ -207,9 +207,11 @@ void write_parts(std::string_view text, std::string_view field) {
   char record[256];
   std::size_t size = move.size() + shown_text.size() + shown_field.size();
   if (size <= sizeof record) {
-    std::memcpy(record, move.data(), move.size());
-    std::memcpy(record + move.size(), shown_text.data(), shown_text.size());
-    std::memcpy(record + move.size() + shown_text.size(), shown_field.data(), shown_field.size());
+    // string_view::copy, not memcpy: an empty text or field may have no data
+    // pointer at all, and memcpy from a null pointer is undefined even for 0 bytes.
+    move.copy(record, move.size());
+    shown_text.copy(record + move.size(), shown_text.size());
+    shown_field.copy(record + move.size() + shown_text.size(), shown_field.size());
     output(record, size);
   } else {
     output(move);
