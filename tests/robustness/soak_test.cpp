@@ -4,8 +4,8 @@
 // result record must be well-formed, a probability must lie in [0, 1] up to
 // rounding, and every session must end with the ending it was steered to.
 //
-// BCROSS_SOAK_SESSIONS (default 24) and BCROSS_SOAK_PASSES (passes a session,
-// default 60) make it longer; BCROSS_SOAK_SEED changes the random sessions;
+// BCROSS_SOAK_SESSIONS (default 32) and BCROSS_SOAK_PASSES (passes a session,
+// default 64) make it longer; BCROSS_SOAK_SEED changes the random sessions;
 // BCROSS_SOAK_REQUEST_SECONDS (default 30) is the bound for one request.
 #include <fcntl.h>
 #include <poll.h>
@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/robustness/reference_fields.h"
 #include "tests/robustness/transcript.h"
 
 extern char** environ;
@@ -203,25 +204,33 @@ class Typist {
 
 // One request: the lines of a pass up to the repeat question.
 struct Pass {
-  int option;      // menu option 1 to 4
-  bool one_sided;  // a probability of one-sided kind (options 1 and 2)
+  int option;  // menu option 1 to 4
   std::string lines;
+  // Options 1 and 2: the parameters lie where the prompts ask for them and
+  // where the series are accurate (C from 0.001 to 10, 0 <= A <= B <= 10,
+  // B <= 1 for the bridge), so the probability must lie in [0, 1] up to
+  // rounding. Outside, a negative level or a truncated series may step
+  // beyond [0, 1] as the routines are specified to.
+  bool in_range = false;
 };
+
+double value_of(const std::string& field) { return bcross::reference::real_field(field).value; }
 
 Pass random_pass(Typist& t, int option) {
   auto line = [](const std::string& s) { return s + "\r\n"; };
-  Pass p{option, false, {}};
+  Pass p{option, {}};
   switch (option) {
     case 1:
     case 2: {
       int kind = t.pick(10) == 0 ? 2 + t.pick(8) : t.pick(2);  // 2 to 9 are two-sided too
-      p.one_sided = kind == 0;
       p.lines += line(t.pick(20) == 0 ? "" : std::to_string(kind));
       const double top = option == 1 ? 4.0 : 1.0;
       double a = t.uniform(0, top * 0.9);
-      p.lines += line(t.value(0.01, 3.0));                                          // C
-      p.lines += line(t.pick(3) == 0 ? "0" : t.number(a));                          // A
-      p.lines += line(t.pick(8) == 0 ? t.value(0, 2) : t.number(t.uniform(a, top)));  // B
+      const std::string C = t.value(0.01, 3.0), A = t.pick(3) == 0 ? "0" : t.number(a),
+                        B = t.pick(8) == 0 ? t.value(0, 2) : t.number(t.uniform(a, top));
+      p.lines += line(C) + line(A) + line(B);
+      const double c = value_of(C), a_ = value_of(A), b = value_of(B);
+      p.in_range = c >= 0.001 && c <= 10 && a_ >= 0 && a_ <= b && b <= (option == 1 ? 10 : 1);
       break;
     }
     case 3: {
@@ -325,10 +334,11 @@ void run_session(std::uint64_t seed, long passes, Clock::duration bound, Figures
         if (filled) {
           ++figures.results["probability " + field];
         } else {
-          // Rounding and series truncation may step a hair outside [0, 1].
-          EXPECT_TRUE(p >= -1.0e-5 && p <= 1.0 + 1.0e-5)
-              << context << ": probability " << field << " for option " << option << " with\n" << pass.lines;
-          ++figures.results["a probability"];
+          if (pass.in_range) {  // rounding may step a hair outside [0, 1]
+            EXPECT_TRUE(p >= -1.0e-6 && p <= 1.0 + 1.0e-6)
+                << context << ": probability " << field << " for option " << option << " with\n" << pass.lines;
+          }
+          ++figures.results[p < 0 ? "a probability below 0" : p > 1 ? "a probability above 1" : "a probability"];
         }
       } else {
         ++figures.results["a parameter"];
@@ -361,8 +371,8 @@ void run_session(std::uint64_t seed, long passes, Clock::duration bound, Figures
 }
 
 TEST(Soak, RandomDialogPassesOfEveryOption) {
-  const long sessions = setting("BCROSS_SOAK_SESSIONS", 24);
-  const long passes = setting("BCROSS_SOAK_PASSES", 60);
+  const long sessions = setting("BCROSS_SOAK_SESSIONS", 32);
+  const long passes = setting("BCROSS_SOAK_PASSES", 64);
   const auto seed = static_cast<std::uint64_t>(setting("BCROSS_SOAK_SEED", 1));
   const auto bound = std::chrono::seconds(setting("BCROSS_SOAK_REQUEST_SECONDS", 30));
   Figures figures;
