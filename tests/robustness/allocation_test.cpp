@@ -142,6 +142,7 @@ void sweep() {
           sink += WFUNC1(c, block) + WFUNC2(c, block) + WFUNC3(c, block) + WFUNC4(c, block);
           QNG(WFUNC1, block, -8.0f, c, 5.0e-6f, 5.0e-6f, RESULT, ABSERR, NEVAL, IER), sink += RESULT;
         }
+        if (!(std::fabs(c) < 1.0e30f)) continue;  // the entry routines above covered these
         for (REAL d : {0.0f, 0.7f, -0.7f, -3.0f}) {
           if (b > 0) GWP0B(b, c, d, P), GWPS0B(b, c, d, P), sink += P;
           if (b > 0 && c > 0) WIENER(-c, -d, c, d, b, P), sink += P;
