@@ -17,6 +17,8 @@ constexpr REAL XLOW = -8.0f;  // drops a normal tail of about 6.2E-16
 // A rising line with 2*C*D >= 88.72284 makes the exponential fail (report
 // 1008, factor 0.0, P = PHI(U1)). For a falling line the product is a falling
 // term: exp(-2*C*D) * phi(U2) = phi(U1), so it stays below phi(U1)*M(-U2).
+// A rising line that starts below zero gives 0. (GWPAB reaches it where U is
+// below -8 and the path is above the line at A.)
 void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   Routine r{"GWP0B"};
   r.at(1);
@@ -26,6 +28,12 @@ void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   const REAL U2 = (XREAL(B) * D - C) / S;
   r.at(3);
   const XREAL E = XREAL(2.0f) * C * D;  // exact: a product of two REALs
+  if (C < 0.0f && D > 0.0f) {
+    // The line starts below W(0) = 0: the probability is 0, while the formula
+    // grows without bound (its factor exp(-2*C*D) overflows).
+    P = 0.0f;
+    return;
+  }
   const XREAL PHI1 = PHI(U1);
   if (E < 0 && U2 <= 0.0f) {
     constexpr REAL NONE = -std::numeric_limits<REAL>::infinity();

@@ -230,15 +230,22 @@ TEST_F(Reports, HighRisingLineReportsTheExponential) {
   EXPECT_NE(io_.error.find("Called at GWPAB    + 0x00003\r\n"), std::string::npos);
 }
 
-// A line that starts below zero is no boundary the process can stay under; its
-// formula is applied unchanged, overflow included.
-TEST_F(Reports, LineStartingBelowZeroIsLeftToTheFormula) {
-  EXPECT_EQ(line(1, -8, 6), -std::numeric_limits<REAL>::infinity());
-  EXPECT_NE(io_.error.find("Error number 1008"), std::string::npos);
+// A line that starts below zero cannot be stayed under: P = 0 where the
+// formula would overflow (C < 0 < D). Through GWPAB with U below -8 such lines
+// fill the integrand, which must stay negligible: the integral from -8 down to U
+// of the probability below a line the path has already crossed.
+TEST_F(Reports, LineStartingBelowZeroRisingGivesZero) {
+  EXPECT_EQ(line(1, -8, 6), 0.0f);
+  EXPECT_EQ(line(1, -0.1f, 0.1f), 0.0f);
+  for (const REAL D : {0.5f, 1.0f, 3.0f}) EXPECT_LT(std::fabs(line_late(1, 2, -30, D)), 1e-15f) << D;
+  EXPECT_EQ(io_.error, "");
+  // Not rising: the formula as it stands, negligible through GWPAB.
+  EXPECT_EQ(line(1, -1, -0.5f), literal_line(1, -1, -0.5f));
+  EXPECT_LT(std::fabs(line_late(1, 2, -20, 0)), 1e-15f);
 }
 
-// The cases: the literal arithmetic gives NaN, 0.03 lost, and 124 with
-// about 32,000 reports.
+// Former failures: the literal arithmetic gives NaN, loses 0.033, and ends in
+// 124 with about 32,000 reports.
 TEST_F(Reports, FormerFailures) {
   EXPECT_NEAR(line(1, 8, -6), 0.9734127527, 1e-7);
   EXPECT_NEAR(line(1, 6, -6), 0.4669810289, 1e-7);  // exp(72)*PHI(-12) is about 0.033
