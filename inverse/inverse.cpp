@@ -27,10 +27,14 @@ void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& 
       P = two_sided ? 2.0f * XREAL(PHI(U)) - 1.0f : PHI(U);
     }
   } else if (A == 0.0f) {
-    if (two_sided) {
-      GWPS0B(B, C, D, P);
-    } else {
+    if (!two_sided) {
       GWP0B(B, C, D, P);
+    } else if (C == 0.0f) {
+      // A band of half-width 0 at t = 0 cannot hold W(0) = 0 strictly
+      // inside; the image series, made for C > 0, would give 2*PHI(D*sqrt(B)) - 1.
+      P = 0.0f;
+    } else {
+      GWPS0B(B, C, D, P);
     }
   } else if (two_sided) {
     GWPSAB(A, B, C, D, P);

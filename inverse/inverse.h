@@ -38,8 +38,9 @@ void INVWW(REAL& A, REAL& B, REAL& C, REAL& D, const REAL& P, const INTEGER& JOP
 // A > B: IER = 101, P = 0.0). A window of zero length is the single time B:
 // PHI(U) or 2*PHI(U) - 1 with U = (C + D*B)/sqrt(B) stored, and 1.0 at B = 0,
 // since the late-window quadratures would divide by its zero length. A = 0
-// goes to GWP0B or GWPS0B, any other window to GWPAB or GWPSAB, whose 123.0
-// or 124.0 becomes IER with P = 0.0.
+// goes to GWP0B or GWPS0B (the band of half-width C = 0 from time 0 holds
+// with probability 0.0, which GWPS0B does not give), any other window to
+// GWPAB or GWPSAB, whose 123.0 or 124.0 becomes IER with P = 0.0.
 void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
                       REAL& P, INTEGER& IER);
 

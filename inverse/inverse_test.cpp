@@ -483,6 +483,7 @@ TEST_F(Solver, ForwardAndInverseAgree) {
       {false, 8, 0.0f, 1.0f, 0.8f, 0.6f, 1.0e-3f},
       {false, 8, 0.5f, 1.5f, 0.8f, 0.6f, 1.0e-3f},
       {false, 9, 0.0f, 1.0f, 1.2f, 0.5f, 1.0e-4f},
+      {false, 9, 0.0f, 1.0f, 0.5f, 0.5f, 1.0e-4f},  // P below the series' 0.383 at C = 0
       {false, 9, 0.5f, 1.5f, 1.2f, 0.5f, 1.0e-4f},
       {false, 10, 0.0f, 1.0f, 1.0f, 0.5f, 1.0e-3f},
       {false, 10, 0.5f, 1.5f, 1.0f, 0.5f, 1.0e-3f},
