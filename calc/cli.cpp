@@ -240,13 +240,7 @@ int run_command_line(int argc, const char* const* argv) {
 
   try {
     app.parse(argc, argv);
-  } catch (const CLI::CallForHelp& e) {
-    std::ostringstream out, err;
-    app.exit(e, out, err);
-    Output o;
-    o.add(out.str());
-    return 0;
-  } catch (const CLI::CallForAllHelp& e) {
+  } catch (const CLI::Success& e) {  // --help, anywhere
     std::ostringstream out, err;
     app.exit(e, out, err);
     Output o;

@@ -1,16 +1,18 @@
 #!/usr/bin/env bash
 # Throughput and memory of a batch: N requests of one family through
 # bcross-calc batch, timed, with the peak resident set size.
-#   calc/throughput.sh BUILD_DIR [N]
+#   calc/throughput.sh BUILD_DIR [N] [FAMILY...]
 # Families: cheap (wiener, window from 0: one closed form each) and costly
 # (line2 on a late window with D = 0: a quadrature whose integrand sums the
 # full image series).
 set -euo pipefail
 exe="$1/calc/bcross-calc"
 n=${2:-100000}
+families=("${@:3}")
+((${#families[@]})) || families=(cheap costly)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for family in cheap costly; do
+for family in "${families[@]}"; do
   awk -v n="$n" -v family="$family" 'BEGIN {
     print "kind,A,B,C,D"
     for (i = 0; i < n; i++) {
