@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <regex>
+#include <algorithm>
 
 namespace bcross::reference {
 
@@ -41,6 +41,27 @@ Converted integer_field(std::string_view line, int width) {
   return {0, static_cast<double>(sign * n)};
 }
 
+// Reads the "(F12.0)" grammar piece by piece from a squeezed field.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view s) : s_(s) {}
+  bool at_end() const { return i_ == s_.size(); }
+  // The next character if it is one of `set`, else 0.
+  char take(std::string_view set) {
+    if (at_end() || set.find(s_[i_]) == std::string_view::npos) return 0;
+    return s_[i_++];
+  }
+  std::string digits() {
+    std::string d;
+    while (!at_end() && s_[i_] >= '0' && s_[i_] <= '9') d += s_[i_++];
+    return d;
+  }
+
+ private:
+  std::string_view s_;
+  std::size_t i_ = 0;
+};
+
 Converted real_field(std::string_view line) {
   std::string squeezed;
   for (char c : field_of(line, 12))
@@ -49,19 +70,28 @@ Converted real_field(std::string_view line) {
 
   // sign, whole digits, fraction digits, then E/e/D/d with an optional sign,
   // or a bare sign, before the exponent digits.
-  static const std::regex grammar(
-      "([+-]?)([0-9]*)(?:\\.([0-9]*))?(?:(?:[EeDd]([+-]?)|([+-]))([0-9]+))?");
-  std::smatch m;
-  if (!std::regex_match(squeezed, m, grammar)) return {2519, 0};
-
+  Cursor at(squeezed);
+  const bool negative = at.take("+-") == '-';
+  const std::string whole = at.digits();
+  const std::string fraction = at.take(".") ? at.digits() : "";
   long exponent = 0;
-  if (m[6].matched) {
-    exponent = std::stol(m[6].str());  // at most 11 digits
-    if (m[4].str() == "-" || m[5].str() == "-") exponent = -exponent;
+  char exponent_sign = 0;
+  if (at.take("EeDd")) {
+    exponent_sign = at.take("+-");
+  } else if (!(exponent_sign = at.take("+-"))) {
+    exponent_sign = 'n';  // no exponent
+  }
+  if (exponent_sign != 'n') {
+    const std::string e = at.digits();
+    if (e.empty()) return {2519, 0};
+    exponent = std::stol(e);  // at most 11 digits
+    if (exponent_sign == '-') exponent = -exponent;
     if (exponent < -32768 || exponent > 32767) return {2519, 0};
   }
-  std::string digits = m[2].str() + m[3].str();
-  long power = exponent - static_cast<long>(m[3].length());
+  if (!at.at_end()) return {2519, 0};
+
+  std::string digits = whole + fraction;
+  long power = exponent - static_cast<long>(fraction.size());
   if (power < -32768 || power > 32767) return {4000, 0};
 
   digits.erase(0, digits.find_first_not_of('0'));
@@ -71,7 +101,7 @@ Converted real_field(std::string_view line) {
   }
   float magnitude = 0.0f;
   if (!digits.empty()) magnitude = std::strtof((digits + "e" + std::to_string(power)).c_str(), nullptr);
-  return {0, m[1].str() == "-" ? -double(magnitude) : double(magnitude)};
+  return {0, negative ? -double(magnitude) : double(magnitude)};
 }
 
 std::string integer_output(long value, int width) {
@@ -113,15 +143,49 @@ std::string fixed_output(float value) {
   return std::string(12 - text.size(), ' ') + text;
 }
 
+namespace {
+
+// A run of one fill character, the whole field.
+bool filled_with(std::string_view field, std::string_view fills) {
+  return !field.empty() && fills.find(field[0]) != std::string_view::npos &&
+         field.find_first_not_of(field[0]) == std::string_view::npos;
+}
+
+// Blanks, an optional minus, then digits without a leading zero (a lone 0
+// excepted); returns what follows the digits, and the count of digits.
+std::string_view signed_digits(std::string_view f, std::size_t& count, bool& negative) {
+  f.remove_prefix(std::min(f.find_first_not_of(' '), f.size()));
+  negative = !f.empty() && f[0] == '-';
+  if (negative) f.remove_prefix(1);
+  count = 0;
+  while (count < f.size() && f[count] >= '0' && f[count] <= '9') ++count;
+  if (count == 0 || (count > 1 && f[0] == '0')) count = 0;
+  return f.substr(count);
+}
+
+bool all_digits(std::string_view s) {
+  return s.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
 bool well_formed_fixed(std::string_view field) {
-  static const std::regex shape(" *-?(0|[1-9][0-9]{0,4})\\.[0-9]{6}|\\*{12}|\\?{12}|\\+{12}|-{12}");
-  return field.size() == 12 && std::regex_match(field.begin(), field.end(), shape) &&
-         field.find("-0.000000") == std::string_view::npos;
+  if (field.size() != 12) return false;
+  if (filled_with(field, "*?+-")) return true;
+  std::size_t count;
+  bool negative;
+  std::string_view rest = signed_digits(field, count, negative);
+  if (count == 0 || count > 5 || rest.size() != 7 || rest[0] != '.' || !all_digits(rest.substr(1))) return false;
+  const bool zero = count == 1 && field[field.size() - 8] == '0' && rest == ".000000";
+  return !(negative && zero);  // a value that rounds to zero has no minus sign
 }
 
 bool well_formed_integer(std::string_view field) {
-  static const std::regex shape(" *(0|-?[1-9][0-9]*)|\\*+");
-  return !field.empty() && std::regex_match(field.begin(), field.end(), shape);
+  if (filled_with(field, "*")) return true;
+  std::size_t count;
+  bool negative;
+  std::string_view rest = signed_digits(field, count, negative);
+  return count > 0 && rest.empty() && !(negative && field.substr(field.size() - 1) == "0" && count == 1);
 }
 
 }  // namespace bcross::reference

@@ -1,7 +1,7 @@
 // Second implementations of the input and output fields, written apart from
-// console/fields.cpp and in another manner (a regular expression for the
-// "(F12.0)" grammar, the exact decimal expansion of the binary value for
-// "F12.6"), so that the differential tests and the fuzz targets can hold the
+// console/fields.cpp and in another manner (the "(F12.0)" grammar read piece
+// by piece from the squeezed field, "F12.6" rounded on the exact decimal
+// expansion of the binary value), so that the differential tests and the fuzz targets can hold the
 // console layer against them.
 #pragma once
 
