@@ -340,5 +340,201 @@ r.type("5")
 r.stop()
 fixture("menu_again_after_dialog", r)
 
+# === the probability dialogs ======================================================
+WIENER = ("WWIN", 6)   # WWIN calls the routines from its step 6
+BRIDGE = ("BBIN", 6)
+
+
+def dialog_run(option, texts, passes, reports=()):
+    """A run through one dialog: passes of (kind, C, A, B, result); each
+    answered Y but the last. reports: failure reports on the error stream."""
+    r = start()
+    r.type(option)
+    for k, (kind, c, a, b, result) in enumerate(passes):
+        probability_pass(r, texts, kind, c, a, b, result,
+                         answer="Y" if k < len(passes) - 1 else "N")
+    for function, number, calls in reports:
+        r.function_failure(function, number, calls)
+    menu(r)
+    r.type("5")
+    r.stop()
+    return r
+
+
+# Every kind of window, one-sided.
+fixture("wiener_one_sided_windows", dialog_run("1", WIENER_TEXTS, [
+    ("0", "1", "0", "0", "    1.000000"),       # the single time 0
+    ("0", "-3", "0", "0", "    1.000000"),      # ... for any C
+    ("0", "2", "4", "4", "    0.841345"),       # the single time 4: PHI(1)
+    ("0", "1.959964", "0", "1", "    0.950000"),  # reflection principle
+    ("0", "1", "1", "2", "    0.577980"),       # quadrature
+    ("0", "5", "0.01", "1", "    0.999999"),    # upper limit 50, capped at 8
+    ("0", "1", "1", "0.5", 101),
+    ("0", "1", "-1", "2", 101),
+    ("0", "1", "1", "1.0001", 121),             # the quadrature fails
+]))
+
+# Two-sided; kinds 1 to 9 all mean two-sided, an empty line one-sided.
+fixture("wiener_two_sided_windows", dialog_run("1", WIENER_TEXTS, [
+    ("1", "1", "0", "0", "    1.000000"),
+    ("1", "1", "1", "1", "    0.682690"),
+    ("1", "1", "0", "1", "    0.370777"),
+    ("9", "2", "0", "1", "    0.908999"),
+    ("1", "1", "1", "2", "    0.172199"),
+    ("5", "1", "2", "1", 101),
+    ("", "1", "1", "2", "    0.577980"),
+]))
+
+# The first term of the series fails for Q of about 123 and the sum goes on from 0.
+fixture("wiener_two_sided_exponential_report", dialog_run("1", WIENER_TEXTS, [
+    ("1", "0.1", "0", "1", "    0.000000"),
+], reports=[("EXP", 1008, [("WPAS0B", 3), ("WWAS", 3), WIENER, MAIN])]))
+
+# Only an upper-case Y repeats, whatever follows it.
+r = start()
+r.type("1")
+probability_pass(r, WIENER_TEXTS, "0", "1", "0", "0", "    1.000000", answer="Yes")
+probability_pass(r, WIENER_TEXTS, "0", "1", "0", "0", "    1.000000", answer="y")
+menu(r)
+r.type("1")
+probability_pass(r, WIENER_TEXTS, "0", "1", "0", "0", "    1.000000", answer=" Y")
+menu(r)
+r.type("1")
+probability_pass(r, WIENER_TEXTS, "0", "1", "0", "0", "    1.000000", answer="")
+menu(r)
+r.type("5")
+r.stop()
+fixture("wiener_repeat_question", r)
+
+# A value that does not convert ends the run with the report of the read.
+for name, lines, step, number in [
+        ("wiener_bad_level", ["0", "1,5"], 3, 2519),
+        ("wiener_bad_kind", ["x"], 2, 2514),
+        ("wiener_power_out_of_range", ["0", "1", ".1E-32768"], 4, 4000),
+        ("wiener_end_at_window_end", ["0", "1", "0"], 5, -1)]:
+    r = start()
+    r.type("1")
+    prompts = [WIENER_TEXTS["c"], WIENER_TEXTS["a"], WIENER_TEXTS["b"]]
+    r.rec(WIENER_TEXTS["kind0"])
+    r.rec(OR)
+    r.rec(WIENER_TEXTS["kind1"])
+    for k, line in enumerate(lines):
+        r.type(line)
+        if k < len(lines) - 1 or number == -1:
+            r.rec(prompts[k])
+    r.fail(step, "WWIN", number, [MAIN])
+    fixture(name, r)
+
+r = start()
+r.type("1")
+probability_pass(r, WIENER_TEXTS, "0", "1", "0", "0", "    1.000000", answer=None)
+r.fail(8, "WWIN", -1, [MAIN])
+fixture("wiener_end_at_repeat_question", r)
+
+# The bridge: every kind of window, the window checks, time reversal.
+fixture("bridge_one_sided_windows", dialog_run("2", BRIDGE_TEXTS, [
+    ("0", "1", "0", "1", "    0.864665"),
+    ("0", "1", "0", "0.8", "    0.867496"),
+    ("0", "1", "0.2", "1", "    0.867496"),     # time reversal of [0, 0.8]
+    ("0", "1", "0.3", "0.6", "    0.902356"),
+    ("0", "1", "0", "0", "    1.000000"),
+    ("0", "1", "1", "1", "    1.000000"),
+    ("0", "1", "0.5", "0.5", "    0.977250"),   # PHI(2)
+    ("0", "1", "-0.0", "0.5", "    0.909582"),  # -0.0 is the start 0
+    ("0", "1", "0", "1.0000001", 102),
+    ("0", "1", "0.6", "0.3", 102),
+]))
+
+fixture("bridge_two_sided_windows", dialog_run("2", BRIDGE_TEXTS, [
+    ("1", "1", "0", "1", "    0.730000"),
+    ("1", "0.5", "0", "1", "    0.036055"),
+    ("1", "1", "0", "0.7", "    0.752318"),
+    ("1", "1", "0.3", "1", "    0.752318"),
+    ("1", "1", "0.2", "0.6", "    0.786582"),
+    ("1", "1", "0.5", "0.5", "    0.954500"),   # 2*PHI(2) - 1
+    ("1", "1", "0", "0", "    1.000000"),
+    ("1", "1", "-0.0000001", "0.5", 102),
+]))
+
+# exp(-2*C*C) fails for C = 7; the probability is 1 to REAL precision.
+fixture("bridge_exponential_report", dialog_run("2", BRIDGE_TEXTS, [
+    ("0", "7", "0", "1", "    1.000000"),
+], reports=[("EXP", 1008, [("BB01", 1), ("BBPR", 4), BRIDGE, MAIN])]))
+
+# === the parameter dialogs ========================================================
+WW = ("INWW", 7)   # the solvers are called from step 7 of the dialogs
+BB = ("INBB", 7)
+
+
+def parameter_run(option, bridge, passes, reports=()):
+    """passes of (kind, jopt, P, values, steps, result)."""
+    r = start()
+    r.type(option)
+    for k, (kind, jopt, p, values, steps, result) in enumerate(passes):
+        jopt_text = jopt if isinstance(jopt, str) else None
+        parameter_pass(r, bridge, kind, jopt if isinstance(jopt, int) else -1, p, values,
+                       steps, result, answer="Y" if k < len(passes) - 1 else "N",
+                       jopt_text=jopt_text)
+    for function, number, calls in reports:
+        r.function_failure(function, number, calls)
+    menu(r)
+    r.type("5")
+    r.stop()
+    return r
+
+
+# Every problem of the Wiener solver, each under the kind that offers it.
+fixture("inverse_wiener_problems", parameter_run("3", False, [
+    (0, 1, "0.5", ["0", "1", "0"], 22, "    0.674490"),    # the worked example
+    (0, 2, "0.5", ["0.5", "2"], 17, "    1.598923"),
+    (0, 3, "0.5", ["1", "0.5"], 17, "    2.350178"),
+    (1, 4, "0.9", ["0", "1", "0"], 13, "    1.959961"),
+    (1, 5, "0.2", ["1", "2"], 16, "    1.176910"),
+    (1, 6, "0.2", ["1", "0.5"], 24, "    1.594531"),
+    (2, 7, "0.5", ["0", "1", "-6"], 21, "    6.082027"),   # a steeply falling line
+    (2, 8, "0.5", ["0", "2", "0.5"], 19, "    0.582016"),
+    (3, 9, "0.3", ["0", "1", "0.5"], 18, "    0.642426"),
+    (3, 10, "0.3", ["0.5", "1.5", "1"], 22, "    0.100374"),
+]))
+
+# The kind only chooses the table; 5 shows none. Option 0 and 11 read their
+# values and come back as 111.
+fixture("inverse_wiener_options", parameter_run("3", False, [
+    (5, 4, "0.5", ["0", "1", "0"], 22, "    1.148973"),
+    (0, "", "0.5", ["1", "0"], 0, 111),
+    (0, 11, "0.5", ["0", "1", "1"], 0, 111),
+    (3, 0, "0.5", ["1", "0"], 0, 111),
+]))
+
+fixture("inverse_wiener_errors", parameter_run("3", False, [
+    (0, 1, "0", ["0", "1", "0"], 0, "    0.000000"),     # P = 0: C = 0 at once
+    (0, 1, "0.9", ["0", "100", "0"], 0, 131),
+    (0, 3, "0.5", ["1", "65"], 0, 101),                  # the window [65, 64]
+    (2, 7, "0.5", ["-1", "1", "0.5"], 0, 101),           # the line's window is checked
+    (0, 1, "0.01", ["1", "2", "0"], 153, 133),           # below every reachable P
+]))
+
+fixture("inverse_bridge_problems", parameter_run("4", True, [
+    (0, 1, "0.9", ["0", "0.5"], 21, "    0.975681"),
+    (0, 2, "0.95", ["1", "0.5"], 15, "    0.440689"),
+    (0, 3, "0.9", ["1", "0"], 17, "    0.546608"),     # the worked example
+    (1, 4, "0.5", ["0", "1"], 22, "    0.827574"),
+    (1, 5, "0.6", ["0.8", "0.7"], 18, "    0.384642"),
+    (1, 6, "0.9", ["1", "0.2"], 18, "    0.349405"),
+], reports=[("EXP", 1008, [("GWP0B", 3), ("BB0B", 2), ("BBPR", 4), ("INVBB", 4), BB, MAIN])]))
+
+# The end evaluation at C = 8 forms exp(-128) once.
+fixture("inverse_bridge_exponential_report", parameter_run("4", True, [
+    (0, 1, "0.9", ["0", "1"], 19, "    1.072983"),
+], reports=[("EXP", 1008, [("BB01", 1), ("BBPR", 4), ("INVBB", 4), BB, MAIN])]))
+
+fixture("inverse_bridge_options_and_errors", parameter_run("4", True, [
+    (7, 5, "0.5", ["1", "0.6"], 0, 132),                 # kind 7 shows options 4 to 6
+    (0, 7, "0.5", ["1", "0"], 0, 112),
+    (0, "", "0.5", ["1", "0"], 0, 112),
+    (0, 3, "0.5", ["1", "1.5"], 0, 102),
+    (1, 4, "0", ["0", "1"], 0, "    0.000000"),
+]))
+
 if __name__ == "__main__":
     write_all()
