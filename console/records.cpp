@@ -85,15 +85,23 @@ constexpr char kCtrlZ = 26;
 
 char line_buffer[fields::kMaxLine];
 
+// Set when a CR ended the last line: an LF that comes next belongs to that
+// line end. It is skipped by the next read, not looked for at once, since
+// waiting for the byte after a CR would hold back the answer to a line typed
+// with CR alone until more input comes.
+bool after_cr = false;
+
 // Reads one line up to CR (or LF; the LF after a CR belongs to the same line
 // end). Returns 0, kEndOfInput or kLineTooLong.
 int read_line(std::string_view& line) {
   std::size_t n = 0;
   int c = next_byte(true);
+  if (after_cr && c == '\n') c = next_byte(true);
+  after_cr = false;
   if (c < 0 || c == kCtrlZ) return kEndOfInput;
   for (; c >= 0; c = next_byte(true)) {
     if (c == '\r') {
-      if (next_byte(false) == '\n') next_byte(true);
+      after_cr = true;
       break;
     }
     if (c == '\n') break;
@@ -340,6 +348,7 @@ void use_terminal(const Terminal* t) {
   terminal = t ? t : &kStandardStreams;
   pending_line = 0;
   input_next = input_end = 0;
+  after_cr = false;
   detail::chain.depth = 0;
 }
 

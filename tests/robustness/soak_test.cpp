@@ -387,3 +387,27 @@ TEST(Soak, RandomDialogPassesOfEveryOption) {
 }
 
 }  // namespace
+
+namespace {
+
+// A driver that ends its lines with CR alone, and waits for each answer before
+// it types on, must get the answer at once: the program may not wait for a
+// byte after the CR to see whether an LF follows.
+TEST(Interactive, ALineEndedByCrAloneIsAnsweredAtOnce) {
+  Program program;
+  ASSERT_TRUE(program.started());
+  const auto bound = std::chrono::seconds(setting("BCROSS_SOAK_REQUEST_SECONDS", 30));
+  ASSERT_TRUE(program.wait_for(0, kMenuPrompt, bound));
+  std::size_t mark = program.out.size();
+  program.send("1\r0\r1\r1\r2\r");
+  ASSERT_TRUE(program.wait_for(mark, kRepeat, bound)) << "no answer to a pass typed with CR line ends";
+  EXPECT_NE(program.out.find("GIVEN PARAMETERS, PROBABILITY =     0.577"), std::string::npos);
+  mark = program.out.size();
+  program.send("N\r");
+  ASSERT_TRUE(program.wait_for(mark, kMenuPrompt, bound));
+  program.send("5\r\n");  // a CR LF after CR-only lines still ends one line
+  EXPECT_EQ(program.finish(bound), 0);
+  EXPECT_EQ(program.err, "\r\nExecution terminated : 0\r\n");
+}
+
+}  // namespace
