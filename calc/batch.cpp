@@ -82,12 +82,6 @@ class LineReader {
   char line_[kMaxLine];
 };
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-  return s;
-}
-
 // Splits a CSV line into the values of its fields (a quoted field loses its
 // quotes, and a doubled quote inside stands for one). Returns an empty
 // string or what is wrong with the line. `values` keeps its storage from
@@ -297,6 +291,8 @@ int run_batch(int input, const BatchOptions& options, Output& out) {
         message("header: the line is longer than " + std::to_string(kMaxLine) + " characters");
         return 2;
       }
+      // A spreadsheet may begin its file with the UTF-8 byte-order mark.
+      if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
       if (!batch.header(line)) return 2;
       have_header = true;
       continue;

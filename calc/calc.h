@@ -88,6 +88,9 @@ std::string format_value(REAL value, bool full);
 // or question marks instead).
 bool is_json_number(std::string_view text);
 
+// The text without the blanks and tabs around it.
+std::string_view trim(std::string_view text);
+
 // Output quoting.
 std::string csv_field(std::string_view text);
 std::string json_string(std::string_view text);

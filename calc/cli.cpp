@@ -144,11 +144,7 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full) {
     if (solve) fields.push_back({"for", std::string(1, solve_for), false});
     for (char letter : inputs(k.kind->kind, solve_for)) {
       const int i = static_cast<int>(std::string_view(kLetters).find(letter));
-      const std::string_view given = texts[i];
-      const std::size_t first = given.find_first_not_of(" \t");
-      const std::size_t last = given.find_last_not_of(" \t");
-      fields.push_back({std::string(1, letter), std::string(given.substr(first, last - first + 1)),
-                        true});
+      fields.push_back({std::string(1, letter), std::string(trim(texts[i])), true});
     }
     add_result_fields(fields, outcome, {}, full);
     out.add(format == Format::kCsv ? csv_header(fields) + csv_record(fields)

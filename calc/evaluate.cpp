@@ -57,7 +57,7 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
   for (char letter : inputs(kind.kind, solve_for)) {
     const int i = static_cast<int>(std::string_view(kLetters).find(letter));
     const std::string name = std::string(prefix) + letter;
-    if (texts[i].find_first_not_of(" \t") == std::string_view::npos) return name + " is missing";
+    if (trim(texts[i]).empty()) return name + " is missing";
     const std::optional<REAL> value = parse_number(texts[i]);
     if (!value) return name + ": '" + std::string(texts[i]) + "' is not a number";
     *values[i] = *value;

@@ -12,12 +12,6 @@ namespace {
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool digit(char c) { return c >= '0' && c <= '9'; }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // Digits from `i` on; returns how many.
 std::size_t digits(std::string_view s, std::size_t& i) {
   const std::size_t start = i;
@@ -44,6 +38,12 @@ bool well_formed(std::string_view s) {
 }
 
 }  // namespace
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && blank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && blank(s.back())) s.remove_suffix(1);
+  return s;
+}
 
 std::optional<REAL> parse_number(std::string_view text) {
   const std::string_view s = trim(text);

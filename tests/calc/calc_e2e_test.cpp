@@ -443,7 +443,7 @@ TEST(CalcBatch, DefaultsJsonAndFiles) {
   char path[] = "/tmp/calc_batch_XXXXXX";
   const int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  const std::string text = "kind,A,B,C\nwiener,0,1,1\n";
+  const std::string text = "\xEF\xBB\xBFkind,A,B,C\nwiener,0,1,1\n";  // with a byte-order mark
   ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
   close(fd);
   const Result from_file = calc({"batch", path});
