@@ -20,6 +20,15 @@ REAL PHI(const REAL& X);
 // route of PHI is proved bit-identical. Slow; not for computing.
 REAL phi_literal(const REAL& X);
 
+// The normal density factor of the late-window integrands for 0 <= E <= L:
+// (exp(-E)*G)/sqrt(2*pi), the product exp(-E)*G rounded to REAL, 2*pi rounded
+// to REAL before the (extended) square root, the quotient rounded to REAL.
+// The exponential cannot fail there. Computed in double arithmetic wherever
+// that gives the same REAL as the extended evaluation, which is
+// density_factor_literal.
+REAL density_factor(const REAL& E, const REAL& G);
+REAL density_factor_literal(const REAL& E, const REAL& G);
+
 // EPMACH = 1.0E-7, UFLOW = 1.0E-37, OFLOW = 1.0E+38.
 void QMACO(REAL& EPMACH, REAL& UFLOW, REAL& OFLOW);
 

@@ -179,6 +179,23 @@ REAL PHI(const REAL& X) {
   return finish(X, tail(E, k.ROOT, polynomial(A)));
 }
 
+REAL density_factor(const REAL& E, const REAL& G) {
+  const Constants& k = constants();
+  // exp(-E)*G in double is within 2^-43 of the exact product, relative.
+  const double PRODUCT_D = k.EXPONENTIAL(E) * G;
+  std::uint32_t spread = 0;
+  const REAL PRODUCT = rounded(PRODUCT_D, std::fabs(PRODUCT_D) * 0x1p-42, spread);
+  const double QUOTIENT = PRODUCT * k.RECIPROCAL;  // within 2^-52 relative
+  const REAL RESULT = rounded(QUOTIENT, std::fabs(QUOTIENT) * 0x1p-50, spread);
+  if (spread == 0) return RESULT;
+  return density_factor_literal(E, G);
+}
+
+REAL density_factor_literal(const REAL& E, const REAL& G) {
+  const REAL PRODUCT = REAL(EXP(-XREAL(E)) * G);
+  return REAL(XREAL(PRODUCT) / sqrt_two_pi());
+}
+
 REAL phi_literal(const REAL& X) {
   Routine r{"PHI"};
   const REAL A = std::fabs(X);

@@ -1,12 +1,13 @@
-// The exhaustive proof that the fast route of PHI is bit-identical to its
-// literal evaluation, over every REAL that is a number (about 4.3E9 of them).
-// Disabled by default; it takes a few minutes of CPU, spread over processes:
+// The exhaustive proofs that the double routes of PHI and of the density
+// factor are bit-identical to their literal evaluations. Disabled by default;
+// they take a few minutes of CPU, spread over processes:
 //   numeric_test --gtest_also_run_disabled_tests --gtest_filter='PhiSweep.*'
 // Processes, not threads: the routine chain of the console layer is global.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <chrono>
 #include <cmath>
@@ -24,60 +25,92 @@ struct SliceResult {
   std::uint64_t compared = 0;
   std::uint64_t mismatches = 0;
   std::uint64_t first_mismatch = 0;
+
+  void compare(std::uint32_t fast, std::uint32_t literal, std::uint64_t where) {
+    ++compared;
+    if (fast != literal && mismatches++ == 0) first_mismatch = where;
+  }
 };
 
-SliceResult sweep(std::uint64_t begin, std::uint64_t end) {
-  SliceResult result;
-  for (std::uint64_t u = begin; u < end; ++u) {
-    const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
-    if (std::isnan(x)) continue;
-    ++result.compared;
-    if (std::bit_cast<std::uint32_t>(PHI(x)) != std::bit_cast<std::uint32_t>(phi_literal(x))) {
-      if (result.mismatches++ == 0) result.first_mismatch = u;
-    }
-  }
-  return result;
-}
+using Slice = SliceResult (*)(std::uint64_t begin, std::uint64_t end);
 
-TEST(PhiSweep, DISABLED_EveryRealIsBitIdentical) {
+// Runs `slice` over [0, total) split among one process per processor and
+// prints the sum of the results.
+SliceResult in_processes(std::uint64_t total, Slice slice, const char* what) {
   const auto start = std::chrono::steady_clock::now();
   const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
-  const std::uint64_t total = std::uint64_t{1} << 32;
   std::vector<int> pipes;
   std::vector<pid_t> children;
   for (unsigned w = 0; w < workers; ++w) {
     int fd[2];
-    ASSERT_EQ(pipe(fd), 0);
+    if (pipe(fd) != 0) std::abort();
     const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
+    if (pid < 0) std::abort();
     if (pid == 0) {
       close(fd[0]);
-      const SliceResult r = sweep(total * w / workers, total * (w + 1) / workers);
-      const ssize_t written = write(fd[1], &r, sizeof r);
-      _exit(written == sizeof r ? 0 : 1);
+      const SliceResult r = slice(total * w / workers, total * (w + 1) / workers);
+      _exit(write(fd[1], &r, sizeof r) == sizeof r ? 0 : 1);
     }
     close(fd[1]);
     pipes.push_back(fd[0]);
     children.push_back(pid);
   }
   SliceResult all;
+  bool complete = true;
   for (unsigned w = 0; w < workers; ++w) {
     SliceResult r;
-    ASSERT_EQ(read(pipes[w], &r, sizeof r), static_cast<ssize_t>(sizeof r));
+    complete &= read(pipes[w], &r, sizeof r) == static_cast<ssize_t>(sizeof r);
     close(pipes[w]);
     int status = 0;
     waitpid(children[w], &status, 0);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    complete &= WIFEXITED(status) && WEXITSTATUS(status) == 0;
     all.compared += r.compared;
     if (r.mismatches > 0 && all.mismatches == 0) all.first_mismatch = r.first_mismatch;
     all.mismatches += r.mismatches;
   }
+  EXPECT_TRUE(complete);
   const double seconds =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  std::printf("compared %llu arguments in %.1f s on %u processes: %llu mismatches\n",
-              static_cast<unsigned long long>(all.compared), seconds, workers,
+  std::printf("compared %llu %s in %.1f s on %u processes: %llu mismatches\n",
+              static_cast<unsigned long long>(all.compared), what, seconds, workers,
               static_cast<unsigned long long>(all.mismatches));
+  return all;
+}
+
+std::uint32_t bits(REAL x) { return std::bit_cast<std::uint32_t>(x); }
+
+SliceResult phi_slice(std::uint64_t begin, std::uint64_t end) {
+  SliceResult result;
+  for (std::uint64_t u = begin; u < end; ++u) {
+    const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
+    if (!std::isnan(x)) result.compare(bits(PHI(x)), bits(phi_literal(x)), u);
+  }
+  return result;
+}
+
+// Every REAL that is a number (about 4.3E9 arguments).
+TEST(PhiSweep, DISABLED_EveryRealIsBitIdentical) {
+  const SliceResult all = in_processes(std::uint64_t{1} << 32, phi_slice, "arguments of PHI");
   EXPECT_EQ(all.mismatches, 0u) << "first at bit pattern " << std::hex << all.first_mismatch;
+}
+
+SliceResult density_slice(std::uint64_t begin, std::uint64_t end) {
+  SliceResult result;
+  for (std::uint64_t u = begin; u < end; ++u) {
+    const REAL E = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
+    for (REAL G : {1.0f, 0.57798f, 0.3333333f, -5.9604645E-8f}) {
+      result.compare(bits(density_factor(E, G)), bits(density_factor_literal(E, G)), u);
+    }
+  }
+  return result;
+}
+
+// Every exponent REAL in [0, L] with a handful of factors (about 4.5E9 pairs).
+TEST(PhiSweep, DISABLED_DensityFactorOverEveryExponent) {
+  const std::uint64_t top = std::uint64_t{bits(exponent_limit())} + 1;
+  const SliceResult all = in_processes(top, density_slice, "(exponent, factor) pairs");
+  EXPECT_EQ(all.mismatches, 0u) << "first at exponent bit pattern " << std::hex
+                                << all.first_mismatch;
 }
 
 }  // namespace

@@ -109,6 +109,24 @@ TEST(Phi, NotANumberReportsItsExponential) {
   EXPECT_EQ(captured.output, "");
 }
 
+// The density factor of the late-window integrands takes the same double route
+// as PHI; a sample of exponents over [0, L] and of factors G of every size.
+TEST(DensityFactor, DoubleRouteIsBitIdenticalOnASample) {
+  const std::uint32_t top = std::bit_cast<std::uint32_t>(exponent_limit());
+  const REAL factors[] = {1.0f,    0.99999994f, 0.57798f, 0.3333333f, 1.0E-7f, -5.9604645E-8f,
+                          1.0E-30f, 0.0f,       -0.0f,    -0.75f,     7.0f};
+  for (std::uint32_t u = 0; u <= top; u += 1021) {
+    const REAL E = std::bit_cast<REAL>(u);
+    for (REAL G : factors) {
+      ASSERT_EQ(bits(density_factor(E, G)), bits(density_factor_literal(E, G)))
+          << "E = " << E << ", G = " << G;
+    }
+  }
+  const REAL L = exponent_limit();
+  EXPECT_EQ(bits(density_factor(L, 1.0f)), bits(density_factor_literal(L, 1.0f)));
+  EXPECT_EQ(density_factor(0.0f, 1.0f), REAL(1.0L / std::sqrt(XREAL(REAL(2.0f * 3.1415927f)))));
+}
+
 TEST(RangeLimits, FlowQmacoAndTheExponentLimit) {
   REAL XMIN = 0.0f, XMAX = 0.0f;
   FLOW(XMIN, XMAX);

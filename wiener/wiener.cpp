@@ -11,13 +11,6 @@ namespace {
 
 constexpr REAL PI = 3.1415927f;
 
-// sqrt(2*pi) with 2*pi rounded to REAL before the root; the root stays
-// extended. The same on every call, so it is taken once.
-XREAL sqrt_two_pi() {
-  static const XREAL root = SQRT(REAL(2.0f * XREAL(PI)));
-  return root;
-}
-
 // The normal density at X times a probability G, the end of both late-window
 // integrands: (exp(-E)*G)/sqrt(2*pi) with E = X*X/2 stored as REAL, capped at
 // L (a strict test: at equality E keeps X*X/2), and the product exp(-E)*G
@@ -26,8 +19,7 @@ REAL density_times(const REAL& X, const REAL& G) {
   const REAL L = exponent_limit();
   const XREAL HALF_SQUARE = XREAL(X) * X / 2.0f;
   const REAL E = HALF_SQUARE > L ? L : REAL(HALF_SQUARE);
-  const REAL PRODUCT = REAL(EXP(-XREAL(E)) * G);
-  return REAL(XREAL(PRODUCT) / sqrt_two_pi());
+  return density_factor(E, G);
 }
 
 // The level standardised at a single time B: U = C/S with S = sqrt(B) stored
