@@ -1,9 +1,6 @@
 // The calculator's terminal, its buffered output and its records.
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-
-#include <unistd.h>
 
 #include "calc/calc.h"
 
@@ -15,23 +12,13 @@ namespace {
 // output is a record of a routine and is dropped.
 bool own_output = false;
 
-void write_fd(int fd, const char* bytes, std::size_t n) {
-  while (n > 0) {
-    const ssize_t put = ::write(fd, bytes, n);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;
-    }
-    bytes += put;
-    n -= static_cast<std::size_t>(put);
-  }
-}
-
 std::size_t no_input(void*, char*, std::size_t) { return 0; }
 void output_bytes(void*, const char* bytes, std::size_t n) {
-  if (own_output) write_fd(STDOUT_FILENO, bytes, n);
+  if (own_output) standard_streams().write_output(nullptr, bytes, n);
 }
-void error_bytes(void*, const char* bytes, std::size_t n) { write_fd(STDERR_FILENO, bytes, n); }
+void error_bytes(void*, const char* bytes, std::size_t n) {
+  standard_streams().write_error(nullptr, bytes, n);
+}
 [[noreturn]] void finish(void*, int status) { std::exit(status); }
 
 constexpr Terminal kCalculatorTerminal{no_input, output_bytes, error_bytes, finish, nullptr};

@@ -344,6 +344,8 @@ void catch_break() {
   sigaction(SIGINT, &action, nullptr);
 }
 
+const Terminal& standard_streams() { return kStandardStreams; }
+
 void use_terminal(const Terminal* t) {
   terminal = t ? t : &kStandardStreams;
   pending_line = 0;

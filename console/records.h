@@ -137,4 +137,8 @@ struct Terminal {
 // console state (pending-line flag, input buffer, routine chain).
 void use_terminal(const Terminal* terminal);
 
+// The terminal of the standard streams, for a terminal that filters what
+// reaches them.
+const Terminal& standard_streams();
+
 }  // namespace bcross
