@@ -1,15 +1,8 @@
 // bcross-calc end to end: the same digits as the dialogs of bcross for every
 // probability family and every solver problem, the batch and its bad lines,
 // and the usage errors.
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -17,81 +10,15 @@
 
 #include <gtest/gtest.h>
 
-extern char** environ;
+#include "tests/process.h"
 
 namespace {
 
-struct Result {
-  std::string out, err;
-  int status = -1;
-};
+using Result = bcross::testing::Outcome;
 
 // Runs `exe` with `args`, feeding `input` on standard input.
 Result run(const char* exe, const std::vector<std::string>& args, const std::string& input = "") {
-  int in[2], out[2], err[2];
-  Result r;
-  if (pipe(in) || pipe(out) || pipe(err)) return r;
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
-  std::vector<char*> argv{const_cast<char*>(exe)};
-  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid;
-  const int spawned = posix_spawn(&pid, exe, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  close(in[0]);
-  close(out[1]);
-  close(err[1]);
-  if (spawned != 0) return r;
-  signal(SIGPIPE, SIG_IGN);
-  fcntl(in[1], F_SETFL, O_NONBLOCK);
-  int to_child = in[1];
-  std::size_t written = 0;
-  if (input.empty()) {
-    close(to_child);
-    to_child = -1;
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-  int open_outputs = 2;
-  while (open_outputs > 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(pid, SIGKILL);
-      break;
-    }
-    pollfd fds[3] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}, {to_child, POLLOUT, 0}};
-    const int n = to_child >= 0 ? 3 : 2;
-    if (poll(fds, n, 100) < 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buffer[65536];
-      const ssize_t got = read(fds[i].fd, buffer, sizeof buffer);
-      if (got <= 0) {
-        close(fds[i].fd);
-        (i == 0 ? out[0] : err[0]) = -1;
-        --open_outputs;
-      } else {
-        (i == 0 ? r.out : r.err).append(buffer, static_cast<std::size_t>(got));
-      }
-    }
-    if (n == 3 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP))) {
-      const ssize_t put = write(to_child, input.data() + written, input.size() - written);
-      if (put > 0) written += static_cast<std::size_t>(put);
-      if ((put < 0 && errno != EAGAIN) || written == input.size()) {
-        close(to_child);
-        to_child = -1;
-      }
-    }
-  }
-  if (to_child >= 0) close(to_child);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-  return r;
+  return bcross::testing::run_program(exe, args, input);
 }
 
 Result calc(const std::vector<std::string>& args, const std::string& input = "") {
