@@ -180,6 +180,8 @@ REAL PHI(const REAL& X) {
 }
 
 REAL density_factor(const REAL& E, const REAL& G) {
+  // A NaN exponent is reported by the extended exponential.
+  if (std::isnan(E)) return density_factor_literal(E, G);
   const Constants& k = constants();
   // exp(-E)*G in double is within 2^-43 of the exact product, relative.
   const double PRODUCT_D = k.EXPONENTIAL(E) * G;

@@ -124,6 +124,14 @@ TEST(DensityFactor, DoubleRouteIsBitIdenticalOnASample) {
   }
   const REAL L = exponent_limit();
   EXPECT_EQ(bits(density_factor(L, 1.0f)), bits(density_factor_literal(L, 1.0f)));
+  const REAL nan = std::numeric_limits<REAL>::quiet_NaN();
+  EXPECT_EQ(bits(density_factor(1.0f, nan)), bits(density_factor_literal(1.0f, nan)));
+  for (REAL G : {std::numeric_limits<REAL>::infinity(), -std::numeric_limits<REAL>::infinity()}) {
+    EXPECT_EQ(bits(density_factor(1.0f, G)), bits(density_factor_literal(1.0f, G)));
+  }
+  testing_support::CapturedStreams captured;
+  EXPECT_TRUE(std::isnan(density_factor(nan, 1.0f)));
+  EXPECT_EQ(captured.error, "\r\nError in EXP       Error number 1008\r\n");
   EXPECT_EQ(density_factor(0.0f, 1.0f), REAL(1.0L / std::sqrt(XREAL(REAL(2.0f * 3.1415927f)))));
 }
 
