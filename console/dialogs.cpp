@@ -32,13 +32,24 @@ struct ProbabilityTexts {
   Probability two_sided;
 };
 
-// One probability dialog: passes of kind, C, A, B, the result, and the repeat
-// question; only an upper-case Y repeats.
+// The end of every pass: the error number or the value, then the repeat
+// question, whose answer repeats the pass only when it is an upper-case Y.
+bool end_of_pass(const char* result_text, INTEGER IER, const REAL& value, int step) {
+  if (IER != 0) {
+    write_record(kError, IER);
+  } else {
+    write_record(result_text, value);
+  }
+  write_record(kRepeat);
+  const char ANS = read_character(step);
+  return ANS == 'Y';
+}
+
+// One probability dialog: passes of kind, C, A, B and the result.
 void probability_dialog(const ProbabilityTexts& texts) {
   Routine r{texts.name};
   static INTEGER IOPT, IER;
   static REAL C, A, B, P;
-  char ANS;
   do {
     write_record(texts.kind0);
     write_record(kOr);
@@ -52,17 +63,11 @@ void probability_dialog(const ProbabilityTexts& texts) {
     B = read_real(5);
     r.at(6);
     (IOPT == 0 ? texts.one_sided : texts.two_sided)(A, B, C, P, IER);
-    if (IER != 0) {
-      write_record(kError, IER);
-    } else {
-      write_record(" GIVEN PARAMETERS, PROBABILITY = ", P);
-    }
-    write_record(kRepeat);
-    ANS = read_character(8);
-  } while (ANS == 'Y');
+  } while (end_of_pass(" GIVEN PARAMETERS, PROBABILITY = ", IER, P, 8));
 }
 
-// Prompts of the parameter dialogs.
+// Prompts and result of the parameter dialogs.
+constexpr const char* kParameter = " GIVEN PROBABILITY, PARAMETER = ";
 constexpr const char* kPromptP = " ENTER  P  ( 0<P<1 ) , P = ";
 constexpr const char* kPromptA = " ENTER  A  ( >=0 ) , A = ";
 constexpr const char* kPromptB = " ENTER  B  ( > A ) , B = ";
@@ -132,7 +137,6 @@ void INWW() {
   Routine r{"INWW"};
   static INTEGER IOPT, JOPT, IER;
   static REAL P, A, B, C, D, PARAM;
-  char ANS;
   do {
     write_record(kKindWiener0);
     write_record(kOr);
@@ -179,20 +183,15 @@ void INWW() {
     }
     r.at(7);
     INVWW(A, B, C, D, P, JOPT, IER);
-    if (IER != 0) {
-      write_record(kError, IER);
-    } else {
+    if (IER == 0) {
       switch (JOPT) {
         case 2: case 5: PARAM = A; break;
         case 3: case 6: PARAM = B; break;
         case 8: case 10: PARAM = D; break;
         default: PARAM = C; break;  // 1, 4, 7, 9
       }
-      write_record(" GIVEN PROBABILITY, PARAMETER = ", PARAM);
     }
-    write_record(kRepeat);
-    ANS = read_character(9);
-  } while (ANS == 'Y');
+  } while (end_of_pass(kParameter, IER, PARAM, 9));
 }
 
 // The parameter of a Brownian bridge for a given probability.
@@ -200,7 +199,6 @@ void INBB() {
   Routine r{"INBB"};
   static INTEGER IOPT, JOPT, IER;
   static REAL P, A, B, C, PARAM;
-  char ANS;
   do {
     write_record(kKindBridge0);
     write_record(kOr);
@@ -229,19 +227,14 @@ void INBB() {
     }
     r.at(7);
     INVBB(A, B, C, P, JOPT, IER);
-    if (IER != 0) {
-      write_record(kError, IER);
-    } else {
+    if (IER == 0) {
       switch (JOPT) {
         case 1: case 4: PARAM = C; break;
         case 2: case 5: PARAM = A; break;
         default: PARAM = B; break;
       }
-      write_record(" GIVEN PROBABILITY, PARAMETER = ", PARAM);
     }
-    write_record(kRepeat);
-    ANS = read_character(9);
-  } while (ANS == 'Y');
+  } while (end_of_pass(kParameter, IER, PARAM, 9));
 }
 
 // The main program: the banner once, then menu, option and dialog until 5.

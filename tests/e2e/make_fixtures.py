@@ -353,6 +353,11 @@ def dialog_run(option, texts, passes, reports=()):
     for k, (kind, c, a, b, result) in enumerate(passes):
         probability_pass(r, texts, kind, c, a, b, result,
                          answer="Y" if k < len(passes) - 1 else "N")
+    return back_to_menu_and_stop(r, reports)
+
+
+def back_to_menu_and_stop(r, reports):
+    """The reports written on the way, the menu again, and option 5."""
     for function, number, calls in reports:
         r.function_failure(function, number, calls)
     menu(r)
@@ -475,12 +480,7 @@ def parameter_run(option, bridge, passes, reports=()):
         parameter_pass(r, bridge, kind, jopt if isinstance(jopt, int) else -1, p, values,
                        steps, result, answer="Y" if k < len(passes) - 1 else "N",
                        jopt_text=jopt_text)
-    for function, number, calls in reports:
-        r.function_failure(function, number, calls)
-    menu(r)
-    r.type("5")
-    r.stop()
-    return r
+    return back_to_menu_and_stop(r, reports)
 
 
 # Every problem of the Wiener solver, each under the kind that offers it.
