@@ -23,15 +23,39 @@ void check(const std::string& fault) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace {
+
+struct Run {
+  int status = -1;
+  std::string out, err;
+};
+
+Run run(const std::uint8_t* data, std::size_t size) {
   using namespace bcross;
   fuzz::FuzzTerminal terminal(data, size, 4096);
+  Run r;
   try {
     BPMAIN();
   } catch (const fuzz::Ended& e) {
-    fuzz::check(e.status == 0 || e.status == 255, "exit status");
-    check(reference::check_output(terminal.out));
-    check(reference::check_errors(terminal.err, e.status));
+    r.status = e.status;
   }
+  r.out = std::move(terminal.out);
+  r.err = std::move(terminal.err);
+  return r;
+}
+
+}  // namespace
+
+// Each input runs twice: the dialogs keep their variables between runs, and
+// a pass must not depend on what an earlier run left in them.
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace bcross;
+  const Run first = run(data, size);
+  fuzz::check(first.status == 0 || first.status == 255, "exit status");
+  check(reference::check_output(first.out));
+  check(reference::check_errors(first.err, first.status));
+  const Run second = run(data, size);
+  fuzz::check(second.status == first.status && second.out == first.out && second.err == first.err,
+              "a second run of the same input differs");
   return 0;
 }
