@@ -105,6 +105,11 @@ void BBAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
 
 // [0, 1]: P = 1 + 2 * sum of (-1)^K * exp(-2*K^2*C^2), stopped before the first
 // K with K*K*Q >= L (Q = C*2.0*C) and after 100 terms; SUM rounded after each term.
+//
+// Where the 100 terms are not enough (the first term left out, exp(-101^2*Q),
+// can still move P: C below about 0.03), P = 0: the theta form of the same
+// distribution, P = sqrt(2*pi)/C * sum over K >= 1 of exp(-(2K-1)^2*pi^2/(8*C^2)),
+// is below 1E-600 there.
 void BBAS01(const REAL& C, REAL& P) {
   Routine r{"BBAS01"};
   const REAL L = exponent_limit();
@@ -112,11 +117,19 @@ void BBAS01(const REAL& C, REAL& P) {
   REAL SIGN = 1.0f;
   REAL SUM = 0.0f;
   r.at(3);
-  for (INTEGER K = 1; K <= 100; ++K) {
+  INTEGER K = 1;
+  for (; K <= 100; ++K) {
     const REAL E = XREAL(K * K) * Q;
     if (E >= L) break;
     SIGN = -SIGN;
     SUM = XREAL(SUM) + EXP(-XREAL(E)) * SIGN;
+  }
+  if (K > 100) {
+    const REAL E = XREAL(101 * 101) * Q;
+    if (E < L && XREAL(2.0f) * EXP(-XREAL(E)) >= kNegligible) {
+      P = 0.0f;
+      return;
+    }
   }
   P = XREAL(1.0f) + XREAL(2.0f) * SUM;
 }

@@ -1,5 +1,7 @@
 // The symmetric band on a late window [A, B], by quadrature over W(A), and
 // the band between two arbitrary lines from time 0 on which it rests.
+#include <cmath>
+
 #include "linear/linear.h"
 
 namespace bcross {
@@ -115,8 +117,9 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   g.CL = CL;
 
   REAL SUM = 0.0f;
-  r.at(6);
-  for (INTEGER K = 1; K <= 100; ++K) {
+  // The four image terms of index K, each with its sign, handed to TAKE in the
+  // order of the series; returns how many were skipped (exponent beyond L).
+  const auto index = [&](INTEGER K, auto&& TAKE) -> INTEGER {
     const REAL YK = XREAL(K) * R;
     const REAL KK = XREAL(K * K) * WV;
     const REAL Y1 = XREAL(YK) + UL;
@@ -128,27 +131,44 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
     if (E1 > L) {
       ++SKIPPED;
     } else {
-      SUM = XREAL(SUM) + image_term(E1, Y2, Y1, g, K, 1);
+      TAKE(image_term(E1, Y2, Y1, g, K, 1));
     }
     const REAL E2 = XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3);
     if (E2 > L) {
       ++SKIPPED;
     } else {
-      SUM = XREAL(SUM) + image_term(E2, Y3, Y4, g, K, 2);
+      TAKE(image_term(E2, Y3, Y4, g, K, 2));
     }
     const REAL E3 = XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL);
     if (E3 > L) {
       ++SKIPPED;
     } else {
-      SUM = XREAL(SUM) - image_term(E3, XREAL(Y2) - RL, XREAL(Y1) - RL, g, K, 3);
+      TAKE(-image_term(E3, XREAL(Y2) - RL, XREAL(Y1) - RL, g, K, 3));
     }
     const REAL E4 = XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G1 + HU);
     if (E4 > L) {
       ++SKIPPED;
     } else {
-      SUM = XREAL(SUM) - image_term(E4, XREAL(Y3) + RU, XREAL(Y4) + RU, g, K, 4);
+      TAKE(-image_term(E4, XREAL(Y3) + RU, XREAL(Y4) + RU, g, K, 4));
     }
-    if (SKIPPED == 4) break;
+    return SKIPPED;
+  };
+  r.at(6);
+  INTEGER K = 1;
+  for (; K <= 100; ++K) {
+    if (index(K, [&](XREAL TERM) { SUM = XREAL(SUM) + TERM; }) == 4) break;
+  }
+  // The limit ended the series. Index 101 bounds what is left out; where it can
+  // still move P the band is narrow against sqrt(TEND) for all its length (the
+  // product of its standardised widths at both ends below about 1E-3), and the
+  // dual series of such a band (as in GWPS0B) gives a probability below 1E-300.
+  if (K > 100) {
+    XREAL LEFT_OUT = 0;
+    index(101, [&](XREAL TERM) { LEFT_OUT += std::fabs(TERM); });
+    if (LEFT_OUT >= kNegligible) {
+      P = 0.0f;
+      return;
+    }
   }
   r.at(7);
   P = (XREAL(1.0f) - PHI(-UU)) - PHI(UL) + SUM;

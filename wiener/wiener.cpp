@@ -11,6 +11,12 @@ namespace {
 
 constexpr REAL PI = 3.1415927f;
 
+// Half the REAL spacing below 1 (2^-25): a part of a series below this cannot
+// move a probability by more than the rounding of its sum. The two-sided
+// series use it to tell, by the first term left out, a sum that their term
+// limit ended from one that has converged.
+constexpr REAL kNegligible = 0x1p-25f;
+
 // The normal density at X times a probability G, the end of both late-window
 // integrands: (exp(-E)*G)/sqrt(2*pi) with E = X*X/2 stored as REAL, capped at
 // L (a strict test: at equality E keeps X*X/2), and the product exp(-E)*G
@@ -136,6 +142,11 @@ void WWAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
 // up to the last term whose exponent does not exceed L, at most 101 terms. The
 // first exponential is taken without the limit: for Q >= 88.72284 (C small
 // against sqrt(B), or C = 0) it fails with its report and the sum starts at 0.
+//
+// Where the 101 terms are not enough (the first term left out,
+// (4/pi)*exp(-203^2*Q)/203, can still move P: C/sqrt(B) above about 64), P = 1:
+// the image form of the same probability, 1 - 4*(PHI(-c) - PHI(-3c) + ...)
+// with c = C/sqrt(B), differs from 1 by less than 4*PHI(-64), about 1E-890.
 void WPAS0B(const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPAS0B"};
   const REAL L = exponent_limit();
@@ -144,12 +155,20 @@ void WPAS0B(const REAL& B, const REAL& C, REAL& P) {
   REAL SUM = REAL(EXP(-XREAL(Q)));
   REAL SIGN = 1.0f;
   r.at(4);
-  for (int k = 1; k <= 100; ++k) {
+  int k = 1;
+  for (; k <= 100; ++k) {
     const REAL J = REAL(2 * k + 1);
     const XREAL E = XREAL(J) * J * Q;
     if (E > L) break;  // compared unrounded; equality does not stop
     SIGN = -SIGN;
     SUM = REAL(SUM + EXP(-XREAL(REAL(E))) * SIGN / J);
+  }
+  if (k > 100) {  // the limit ended the series: the first term left out
+    const XREAL E = XREAL(203.0f) * 203.0f * Q;
+    if (E <= L && 4.0f / XREAL(PI) * EXP(-XREAL(REAL(E))) / 203.0f >= kNegligible) {
+      P = 1.0f;
+      return;
+    }
   }
   P = REAL(XREAL(SUM) * 4.0f / PI);
 }
@@ -188,8 +207,15 @@ REAL WFUNC2(const REAL& X, const IntegrandBlock& block) {
 // The image series PW = 1 + 2*sum over k >= 1 of (-1)^k*(PHI(-k*DZ - ZL) +
 // PHI(ZU - k*DZ)), ZL = CL/sqrt(T), ZU = CU/sqrt(T), DZ = ZU - ZL, for
 // CL < 0 < CU. It stops before the first term below 1.0E-9 and after 100
-// terms at the latest; for bands narrower than about 0.06*sqrt(T) the
-// truncated series is not accurate.
+// terms at the latest.
+//
+// Where the 100 terms are not enough (twice the term of k = 101, which bounds
+// what is left out, can still move PW), PW = 0. For CL < 0 < CU that happens
+// only for a band narrower than about 0.056*sqrt(T), where the eigenfunction
+// expansion of the same probability,
+//   PW = sum over odd n of 4/(n*pi) * sin(n*pi*(-CL)/w) * exp(-n^2*pi^2/(2*DZ^2)),
+// w = CU - CL, is below exp(-1500); otherwise the process starts outside the
+// band (or the band is empty) and PW is 0 exactly.
 void WIEN1(const REAL& CL, const REAL& CU, const REAL& T, REAL& PW) {
   Routine r{"WIEN1"};
   r.at(1);
@@ -197,17 +223,25 @@ void WIEN1(const REAL& CL, const REAL& CU, const REAL& T, REAL& PW) {
   const REAL ZU = REAL(XREAL(CU) / SQ);
   const REAL ZL = REAL(XREAL(CL) / SQ);
   const REAL DZ = REAL(XREAL(CU) / SQ - XREAL(CL) / SQ);  // from the unrounded quotients
-  REAL SIGN = 1.0f;
-  REAL SUM = 1.0f;
-  for (int k = 1; k <= 100; ++k) {
+  const auto term = [&](int k) {
     const XREAL SHIFT = XREAL(-k) * DZ;  // exact
     const REAL V = REAL(SHIFT);
     const REAL PHI1 = PHI(REAL(SHIFT - ZL));
     const REAL PHI2 = PHI(REAL(XREAL(V) + ZU));
-    const REAL TERM = REAL(XREAL(PHI2) + PHI1);
+    return REAL(XREAL(PHI2) + PHI1);
+  };
+  REAL SIGN = 1.0f;
+  REAL SUM = 1.0f;
+  int k = 1;
+  for (; k <= 100; ++k) {
+    const REAL TERM = term(k);
     if (std::fabs(TERM) < 1.0E-9f) break;  // strict: a term of 1.0E-9 is added
     SIGN = -SIGN;
     SUM = REAL(SUM + 2.0f * XREAL(TERM) * SIGN);
+  }
+  if (k > 100 && 2.0f * XREAL(term(101)) >= kNegligible) {
+    PW = 0.0f;
+    return;
   }
   PW = SUM;
 }

@@ -179,12 +179,13 @@ TEST(TwoSided, SingleTimesAndTheSeriesFromZero) {
   EXPECT_EQ(P, Q);
   WPAS0B(1.0f, -1.0f, Q);
   EXPECT_EQ(P, Q);
-  // For C large against sqrt(B) all 101 terms are summed and the truncated
-  // series exceeds 1; it is not clamped.
+  // For C large against sqrt(B) all 101 terms are summed and what they leave
+  // out still counts (the truncated series gives 1.00002 and 1.0030): the
+  // probability is 1 to REAL precision.
   WPAS0B(1.0f, 100.0f, P);
-  EXPECT_NEAR(P, 1.00002f, 1.0E-6f);
+  EXPECT_EQ(P, 1.0f);
   WPAS0B(1.0f, 1000.0f, P);
-  EXPECT_NEAR(P, 1.0030f, 1.0E-4f);
+  EXPECT_EQ(P, 1.0f);
 }
 
 // For Q = pi^2*B/(8*C^2) >= 88.72284 the first exponential fails with its
@@ -216,8 +217,9 @@ TEST(TwoSided, ImageSeries) {
                        Band{-1.0f, 2.0f, 1.0f, 0.63725f, 1.0E-5f},
                        Band{-0.5f, 0.7f, 1.0f, 0.03995f, 1.0E-5f},
                        Band{-1.0f, 0.0f, 1.0f, 0.0f, 1.0E-7f},  // starts on the upper level
-                       // Narrower than 0.06*sqrt(T): 100 terms, far from the true value near 0.
-                       Band{-0.01f, 0.01f, 1.0f, 0.045f, 1.0E-3f}}) {
+                       // Narrower than 0.06*sqrt(T): 100 terms are not enough (their
+                       // sum is 0.045); the probability, about 1E-21434, is 0 in REAL.
+                       Band{-0.01f, 0.01f, 1.0f, 0.0f, 0.0f}}) {
     REAL PW;
     WIEN1(b.CL, b.CU, b.T, PW);
     EXPECT_NEAR(PW, b.expected, b.slack) << b.CL << " " << b.CU << " " << b.T;
@@ -248,10 +250,11 @@ TEST(TwoSided, LateWindowEvaluationCounts) {
   EXPECT_NEAR(2.0f * RESULT, 0.6788f, 1.0E-4f);
 }
 
-TEST(TwoSided, NarrowBandOnALateWindowShowsTheSeriesTruncation) {
+// The truncated image series would give 0.0025 here.
+TEST(TwoSided, NarrowBandOnALateWindowIsZero) {
   REAL P;
   WPASAB(1.0f, 5.0f, 0.01f, P);
-  EXPECT_NEAR(P, 0.0025f, 0.0001f);
+  EXPECT_EQ(P, 0.0f);
 }
 
 TEST(TwoSided, VeryNarrowLateWindowFailsWith122) {
