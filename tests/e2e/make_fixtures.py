@@ -395,6 +395,17 @@ fixture("wiener_two_sided_exponential_report", dialog_run("1", WIENER_TEXTS, [
     ("1", "0.1", "0", "1", "    0.000000"),
 ], reports=[("EXP", 1008, [("WPAS0B", 3), ("WWAS", 3), WIENER, MAIN])]))
 
+# Where the literal series and quadratures were plainly wrong: a wide band
+# from time 0 (the series stopped at 101 terms above 1), a narrow band on a
+# late window, a level far above the normal bulk of a late window.
+fixture("wiener_sound_values", dialog_run("1", WIENER_TEXTS, [
+    ("1", "100", "0", "1", "    1.000000"),
+    ("1", "1000", "0", "1", "    1.000000"),
+    ("1", "0.01", "1", "5", "    0.000000"),
+    ("0", "8", "1", "2", "    1.000000"),
+    ("0", "706.92", "0.31936", "0.34225", "    1.000000"),
+]))
+
 # Only an upper-case Y repeats, whatever follows it.
 r = start()
 r.type("1")
@@ -459,6 +470,12 @@ fixture("bridge_two_sided_windows", dialog_run("2", BRIDGE_TEXTS, [
     ("1", "1", "0.5", "0.5", "    0.954500"),   # 2*PHI(2) - 1
     ("1", "1", "0", "0", "    1.000000"),
     ("1", "1", "-0.0000001", "0.5", 102),
+]))
+
+# Narrow two-sided bands of the bridge, where 100 terms did not converge.
+fixture("bridge_narrow_bands", dialog_run("2", BRIDGE_TEXTS, [
+    ("1", "0.02", "0", "1", "    0.000000"),
+    ("1", "0.01", "0", "0.5", "    0.000000"),
 ]))
 
 # exp(-2*C*C) fails for C = 7; the probability is 1 to REAL precision.
