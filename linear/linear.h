@@ -19,12 +19,6 @@ REAL WFUNC4(const REAL& X, const IntegrandBlock& block);
 void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, const REAL& TEND,
             REAL& P);
 
-// Half the REAL spacing below 1 (2^-25): a part of a series below this cannot
-// move a probability by more than the rounding of its sum. The band series,
-// which run to their term limit whenever the band does not widen, use it to
-// tell a converged sum from a truncated one by the first term left out.
-constexpr REAL kNegligible = 0x1p-25f;
-
 // The terms of a falling line or a narrowing band. There the factor exp(-E)
 // (E < 0) grows beyond any bound while PHI(XP) - PHI(XQ) (XP, XQ <= 0) falls
 // into the far tail, where PHI is a multiple of 2^-64 (0 below about -9.157)

@@ -55,6 +55,12 @@ void QNG(Integrand F, const IntegrandBlock& block, const REAL& XLOW, const REAL&
 // the bulk of the density. Limits up to 8.0 are left as they are.
 void cap_upper_limit(REAL& XHIGH);
 
+// Half the REAL spacing below 1 (2^-25): a part of a series below this cannot
+// move a probability by more than the rounding of its sum. The series that can
+// reach their term limit before converging use it to tell a converged sum from
+// a truncated one by the first term left out.
+constexpr REAL kNegligible = 0x1p-25f;
+
 // The error number carried in a probability of 100.0 or more: its integer
 // part, truncated toward zero (saturated at the INTEGER range, so that no
 // value, infinity included, makes the conversion undefined). Call it only

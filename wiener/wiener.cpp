@@ -11,12 +11,6 @@ namespace {
 
 constexpr REAL PI = 3.1415927f;
 
-// Half the REAL spacing below 1 (2^-25): a part of a series below this cannot
-// move a probability by more than the rounding of its sum. The two-sided
-// series use it to tell, by the first term left out, a sum that their term
-// limit ended from one that has converged.
-constexpr REAL kNegligible = 0x1p-25f;
-
 // The normal density at X times a probability G, the end of both late-window
 // integrands: (exp(-E)*G)/sqrt(2*pi) with E = X*X/2 stored as REAL, capped at
 // L (a strict test: at equality E keeps X*X/2), and the product exp(-E)*G
