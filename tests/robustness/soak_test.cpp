@@ -206,13 +206,10 @@ class Typist {
 struct Pass {
   int option;  // menu option 1 to 4
   std::string lines;
-  // Options 1 and 2: the parameters lie where the prompts ask for them and
-  // where the series are accurate (C from 0.001 to 10, 0 <= A <= B <= 10,
-  // B <= 1 for the bridge; for two-sided kinds C <= 20*sqrt(B), beyond which
-  // the 101 terms of the series from time 0 no longer reach its tail), so
-  // the probability must lie in [0, 1] up to rounding. Outside, a negative
-  // level or a truncated series may step beyond [0, 1] (up to 1.0032), as
-  // the routines are specified to.
+  // Options 1 and 2: the parameters lie where the prompts ask for them (C
+  // from 0.001 to 10, 0 <= A <= B <= 10, B <= 1 for the bridge), so the
+  // probability must lie in [0, 1] up to rounding. Outside, a negative level
+  // may step beyond [0, 1], as the routines' formulas do.
   bool in_range = false;
 };
 
@@ -232,8 +229,7 @@ Pass random_pass(Typist& t, int option) {
                         B = t.pick(8) == 0 ? t.value(0, 2) : t.number(t.uniform(a, top));
       p.lines += line(C) + line(A) + line(B);
       const double c = value_of(C), a_ = value_of(A), b = value_of(B);
-      p.in_range = c >= 0.001 && c <= 10 && a_ >= 0 && a_ <= b && b <= (option == 1 ? 10 : 1) &&
-                   (kind == 0 || c <= 20 * std::sqrt(b));
+      p.in_range = c >= 0.001 && c <= 10 && a_ >= 0 && a_ <= b && b <= (option == 1 ? 10 : 1);
       break;
     }
     case 3: {
