@@ -2,6 +2,7 @@
 // order of the end tests, the midpoints tried, the progress records, the
 // error numbers, and the ends of solves that cannot reach the tolerance.
 #include "inverse/inverse.h"
+#include "numeric/test_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -21,21 +22,6 @@ namespace {
 constexpr REAL TOL = 1.0E-6f;
 const REAL NaN = std::numeric_limits<REAL>::quiet_NaN();
 
-// The console as the solver sees it: no input, every output byte kept.
-struct Capture {
-  std::string out;
-  std::string err;
-};
-
-std::size_t no_input(void*, char*, std::size_t) { return 0; }
-void keep_output(void* c, const char* bytes, std::size_t n) {
-  static_cast<Capture*>(c)->out.append(bytes, n);
-}
-void keep_error(void* c, const char* bytes, std::size_t n) {
-  static_cast<Capture*>(c)->err.append(bytes, n);
-}
-[[noreturn]] void run_ended(void*, int) { std::abort(); }
-
 std::string progress_record(int iter) {
   std::string number = std::to_string(iter);
   return "\r THE COMPUTATIONS ARE IN PROGRESS, ITERATION NO. =" + std::string(5 - number.size(), ' ') +
@@ -44,21 +30,18 @@ std::string progress_record(int iter) {
 
 class Solver : public ::testing::Test {
  protected:
-  void SetUp() override { use_terminal(&terminal_); }
-  void TearDown() override { use_terminal(nullptr); }
-
   // The number of progress records written; the output must be exactly the
   // records 1, 2, ..., n, each overwriting the one before.
   int records() const {
     std::string expected;
     int n = 0;
-    while (expected.size() < io_.out.size()) expected += progress_record(++n);
-    EXPECT_EQ(io_.out, expected);
+    while (expected.size() < io_.output.size()) expected += progress_record(++n);
+    EXPECT_EQ(io_.output, expected);
     return n;
   }
 
-  Capture io_;
-  Terminal terminal_{no_input, keep_output, keep_error, run_ended, &io_};
+  // The console as the solver sees it: no input, every output byte kept.
+  testing_support::CapturedStreams io_;
 };
 
 // Forward probabilities in the same positions as the solvers' tables, for
@@ -97,7 +80,7 @@ TEST_F(Solver, WienerLevelTriesTheMidpointsOfTheWorkedExample) {
   const REAL midpoints[] = {4.0f, 2.0f, 1.0f, 0.5f, 0.75f, 0.625f};
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE(k);
-    io_.out.clear();
+    io_.output.clear();
     REAL A = 0.0f, B = 1.0f, C = NaN, D = 0.0f;
     const REAL P = wiener_forward(1, A, B, midpoints[k - 1], D);
     INTEGER IER = -1;
@@ -116,14 +99,14 @@ TEST_F(Solver, WienerLevelWorkedExampleEndsNearTheQuartile) {
   EXPECT_NEAR(C, 0.6745f, 5.0e-4f);
   EXPECT_LE(std::fabs(XREAL(wiener_forward(1, A, B, C, D)) - 0.5f), TOL);
   EXPECT_GT(records(), 6);
-  EXPECT_EQ(io_.err, "");
+  EXPECT_EQ(io_.error, "");
 }
 
 TEST_F(Solver, BridgeWindowEndTriesTheMidpointsOfTheWorkedExample) {
   const REAL midpoints[] = {0.5f, 0.75f, 0.625f, 0.5625f};
   for (int k = 1; k <= 4; ++k) {
     SCOPED_TRACE(k);
-    io_.out.clear();
+    io_.output.clear();
     REAL A = 0.0f, B = NaN, C = 1.0f;
     const REAL P = bridge_forward(3, A, midpoints[k - 1], C);
     INTEGER IER = -1;
@@ -132,7 +115,7 @@ TEST_F(Solver, BridgeWindowEndTriesTheMidpointsOfTheWorkedExample) {
     EXPECT_EQ(B, midpoints[k - 1]);
     EXPECT_EQ(records(), k);
   }
-  io_.out.clear();
+  io_.output.clear();
   REAL A = 0.0f, B = NaN, C = 1.0f;
   INTEGER IER = -1;
   INVBB(A, B, C, 0.9f, 3, IER);
@@ -166,8 +149,8 @@ TEST_F(Solver, ProblemOutsideTheTableChangesNothing) {
     EXPECT_EQ(B, 0.5f);
     EXPECT_EQ(C, 3.0f);
   }
-  EXPECT_EQ(io_.out, "");
-  EXPECT_EQ(io_.err, "");
+  EXPECT_EQ(io_.output, "");
+  EXPECT_EQ(io_.error, "");
 }
 
 // Problems 7 to 10 check the window as WWPR does, before any line routine.
@@ -185,8 +168,8 @@ TEST_F(Solver, LineProblemsRejectAWindowAtOnce) {
       EXPECT_EQ(D, 0.5f);
     }
   }
-  EXPECT_EQ(io_.out, "");
-  EXPECT_EQ(io_.err, "");
+  EXPECT_EQ(io_.output, "");
+  EXPECT_EQ(io_.error, "");
 }
 
 // ---------------------------------------------------------------------------
@@ -307,7 +290,7 @@ TEST_F(Solver, ToleranceIsStrictAtTheEndsOnly) {
     if (P > TOL && XREAL(PM) - P == XREAL(TOL)) k = j;
   }
   ASSERT_NE(k, 0);
-  io_.out.clear();
+  io_.output.clear();
   C = NaN;
   INVWW(A, B, C, D, P, 1, IER);
   EXPECT_EQ(IER, 0);
@@ -368,17 +351,17 @@ TEST_F(Solver, ReportsNameTheStepOfTheEvaluation) {
   INVBB(A, B, C, 0.5f, 1, IER);  // exp(-128) at the level 8 on [0, 1]
   EXPECT_EQ(IER, 0);
   EXPECT_NEAR(C, 0.5887f, 1.0e-3f);  // 1 - exp(-2*C*C) = 0.5
-  ASSERT_GE(io_.err.size(), end_step.size());
-  EXPECT_EQ(io_.err.substr(io_.err.size() - end_step.size()), end_step);
-  EXPECT_EQ(io_.err.find("Error in "), io_.err.rfind("Error in "));  // one report
+  ASSERT_GE(io_.error.size(), end_step.size());
+  EXPECT_EQ(io_.error.substr(io_.error.size() - end_step.size()), end_step);
+  EXPECT_EQ(io_.error.find("Error in "), io_.error.rfind("Error in "));  // one report
 
-  io_.err.clear();
+  io_.error.clear();
   REAL D = 20.0f;  // exp(-2*C*D) fails at C = 8 and at the midpoints 4, 2, 1 ...
   C = NaN;
   INVWW(A, B, C, D, 0.5f, 7, IER);
   EXPECT_EQ(IER, 0);
-  EXPECT_NE(io_.err.find("Called at INVWW    + 0x00004\r\n"), std::string::npos);
-  EXPECT_NE(io_.err.find("Called at INVWW    + 0x0000B\r\n"), std::string::npos);
+  EXPECT_NE(io_.error.find("Called at INVWW    + 0x00004\r\n"), std::string::npos);
+  EXPECT_NE(io_.error.find("Called at INVWW    + 0x0000B\r\n"), std::string::npos);
 }
 
 // ---------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // (linear/reference/make_cases.py), the cap of the upper limit, and the
 // reports of the exponential.
 #include "linear/linear.h"
+#include "numeric/test_terminal.h"
 
 #include <gtest/gtest.h>
 
@@ -22,23 +23,10 @@ struct BandLateCase { REAL A, B, C, D; XREAL exact; };
 struct TailCase { XREAL E, X, exact; };
 #include "linear/reference/cases.inc"
 
-// The error stream, kept; nothing is read and the run never ends here.
-struct Captured {
-  std::string error;
-};
-std::size_t no_input(void*, char*, std::size_t) { return 0; }
-void drop_output(void*, const char*, std::size_t) {}
-void keep_error(void* c, const char* bytes, std::size_t n) {
-  static_cast<Captured*>(c)->error.append(bytes, n);
-}
-[[noreturn]] void no_finish(void*, int) { std::abort(); }
-
+// Every test of this fixture keeps the error stream, to read the reports.
 class Reports : public ::testing::Test {
  protected:
-  void SetUp() override { use_terminal(&terminal_); }
-  void TearDown() override { use_terminal(nullptr); }
-  Captured io_;
-  Terminal terminal_{no_input, drop_output, keep_error, no_finish, &io_};
+  testing_support::CapturedStreams io_;
 };
 
 REAL line(REAL B, REAL C, REAL D) {
