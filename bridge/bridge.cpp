@@ -19,7 +19,7 @@ struct BridgeKind {
 };
 
 // The Wiener time s = t/(1 - t) of bridge time t, stored as a REAL.
-REAL wiener_time(const REAL& t) { return XREAL(t) / (XREAL(1.0f) - t); }
+REAL wiener_time(const REAL& t) { return REAL(XREAL(t) / (XREAL(1.0f) - t)); }
 
 // Steps 1 to 5 of BBPR and BBAS, in the frame R of the caller.
 void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL& B,
@@ -36,7 +36,7 @@ void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL&
       P = 1.0f;
     } else {
       R.at(3);
-      const REAL X = XREAL(C) / SQRT(XREAL(B) * (XREAL(1.0f) - B));
+      const REAL X = REAL(XREAL(C) / SQRT(XREAL(B) * (XREAL(1.0f) - B)));
       const REAL F = PHI(X);
       P = kind.two_sided ? REAL(XREAL(2.0f) * F - 1.0f) : F;
     }
@@ -49,7 +49,7 @@ void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL&
         kind.from_zero(B, C, P);
       }
     } else if (B == 1.0f) {
-      const REAL T = XREAL(1.0f) - A;  // time reversal: [A, 1] becomes [0, 1 - A]
+      const REAL T = REAL(XREAL(1.0f) - A);  // time reversal: [A, 1] becomes [0, 1 - A]
       kind.from_zero(T, C, P);
     } else {
       kind.inside(A, B, C, P);
@@ -79,7 +79,7 @@ void BBPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
 void BB01(const REAL& C, REAL& P) {
   Routine r{"BB01"};
   r.at(1);
-  P = XREAL(1.0f) - EXP(XREAL(C) * -2.0f * C);
+  P = REAL(XREAL(1.0f) - EXP(XREAL(C) * -2.0f * C));
 }
 
 // [0, B], B < 1: GWP0B on the Wiener window [0, B/(1 - B)] with slope C.
@@ -113,25 +113,25 @@ void BBAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
 void BBAS01(const REAL& C, REAL& P) {
   Routine r{"BBAS01"};
   const REAL L = exponent_limit();
-  const REAL Q = XREAL(C) * 2.0f * C;
+  const REAL Q = REAL(XREAL(C) * 2.0f * C);
   REAL SIGN = 1.0f;
   REAL SUM = 0.0f;
   r.at(3);
   INTEGER K = 1;
   for (; K <= 100; ++K) {
-    const REAL E = XREAL(K * K) * Q;
+    const REAL E = REAL(XREAL(K * K) * Q);
     if (E >= L) break;
     SIGN = -SIGN;
-    SUM = XREAL(SUM) + EXP(-XREAL(E)) * SIGN;
+    SUM = REAL(XREAL(SUM) + EXP(-XREAL(E)) * SIGN);
   }
   if (K > 100) {
-    const REAL E = XREAL(101 * 101) * Q;
+    const REAL E = REAL(XREAL(101 * 101) * Q);
     if (E < L && XREAL(2.0f) * EXP(-XREAL(E)) >= kNegligible) {
       P = 0.0f;
       return;
     }
   }
-  P = XREAL(1.0f) + XREAL(2.0f) * SUM;
+  P = REAL(XREAL(1.0f) + XREAL(2.0f) * SUM);
 }
 
 // [0, B], B < 1: GWPS0B on [0, B/(1 - B)] with slope C.

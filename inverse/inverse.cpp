@@ -117,7 +117,7 @@ void bisect(Routine& r, const Row& row, REAL& A, REAL& B, REAL& C, REAL& D, cons
   for (;;) {
     // Formed in this order at extended precision, then rounded: the rounding
     // decides the last steps of every solve.
-    const REAL XM = XREAL(X0) - (XREAL(X0) - X1) / 2.0f;
+    const REAL XM = REAL(XREAL(X0) - (XREAL(X0) - X1) / 2.0f);
     report_progress(ITER);
     ITER = INTEGER(ITER + 1);
     REAL PM;

@@ -52,7 +52,7 @@ void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P)
   Routine r{"GWPSAB"};
   REAL RESULT = 0.0f;
   const INTEGER IER = integrate_late_window(r, WFUNC4, XLOW, A, B, C, D, RESULT);
-  P = IER != 0 ? 124.0f : XREAL(2.0f) * RESULT;
+  P = REAL(IER != 0 ? 124.0f : XREAL(2.0f) * RESULT);
 }
 
 // phi(X) * WIENER(-(CA + Y), -D, CA - Y, D, B - A) with CA = C + A*D and
@@ -60,13 +60,13 @@ void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P)
 REAL WFUNC4(const REAL& X, const IntegrandBlock& block) {
   Routine r{"WFUNC4"};
   const auto& [A, B, C, D] = block;
-  const REAL CA = XREAL(C) + XREAL(A) * D;
+  const REAL CA = REAL(XREAL(C) + XREAL(A) * D);
   r.at(2);
-  const REAL Y = SQRT(A) * X;
-  const REAL CL = -(XREAL(CA) + Y);
+  const REAL Y = REAL(SQRT(A) * X);
+  const REAL CL = REAL(-(XREAL(CA) + Y));
   const REAL DL = -D;
-  const REAL CU = XREAL(CA) - Y;
-  const REAL TEND = XREAL(B) - A;
+  const REAL CU = REAL(XREAL(CA) - Y);
+  const REAL TEND = REAL(XREAL(B) - A);
   REAL G = 0.0f;
   r.at(3);
   WIENER(CL, DL, CU, D, TEND, G);
@@ -85,20 +85,20 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   Routine r{"WIENER"};
   r.at(1);
   const XREAL SX = SQRT(TEND);
-  const REAL S = SX;
-  const REAL UU = (XREAL(CU) + XREAL(DU) * TEND) / S;
-  const REAL UL = (XREAL(CL) + XREAL(DL) * TEND) / S;
-  const REAL W = XREAL(CU) - CL;
-  const REAL V = XREAL(DU) - DL;
-  const REAL WV = XREAL(W) * V;
-  const REAL G1 = XREAL(CU) * V + XREAL(DU) * W;
-  const REAL G2 = XREAL(CL) * V + XREAL(DL) * W;
-  const REAL G3 = XREAL(DL) * CU - XREAL(CL) * DU;
-  const REAL HU = XREAL(CU) * DU;
-  const REAL HL = XREAL(CL) * DL;
-  const REAL R = XREAL(-2.0f) * W / S;
-  const REAL RU = XREAL(2.0f) * CU / S;
-  const REAL RL = XREAL(2.0f) * CL / S;
+  const REAL S = REAL(SX);
+  const REAL UU = REAL((XREAL(CU) + XREAL(DU) * TEND) / S);
+  const REAL UL = REAL((XREAL(CL) + XREAL(DL) * TEND) / S);
+  const REAL W = REAL(XREAL(CU) - CL);
+  const REAL V = REAL(XREAL(DU) - DL);
+  const REAL WV = REAL(XREAL(W) * V);
+  const REAL G1 = REAL(XREAL(CU) * V + XREAL(DU) * W);
+  const REAL G2 = REAL(XREAL(CL) * V + XREAL(DL) * W);
+  const REAL G3 = REAL(XREAL(DL) * CU - XREAL(CL) * DU);
+  const REAL HU = REAL(XREAL(CU) * DU);
+  const REAL HL = REAL(XREAL(CL) * DL);
+  const REAL R = REAL(XREAL(-2.0f) * W / S);
+  const REAL RU = REAL(XREAL(2.0f) * CU / S);
+  const REAL RL = REAL(XREAL(2.0f) * CL / S);
   const REAL L = exponent_limit();
 
   Images g{};
@@ -120,43 +120,43 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   // The four image terms of index K, each with its sign, handed to TAKE in the
   // order of the series; returns how many were skipped (exponent beyond L).
   const auto index = [&](INTEGER K, auto&& TAKE) -> INTEGER {
-    const REAL YK = XREAL(K) * R;
-    const REAL KK = XREAL(K * K) * WV;
-    const REAL Y1 = XREAL(YK) + UL;
-    const REAL Y2 = XREAL(YK) + UU;
-    const REAL Y3 = XREAL(YK) - UL;
-    const REAL Y4 = XREAL(YK) - UU;
+    const REAL YK = REAL(XREAL(K) * R);
+    const REAL KK = REAL(XREAL(K * K) * WV);
+    const REAL Y1 = REAL(XREAL(YK) + UL);
+    const REAL Y2 = REAL(XREAL(YK) + UU);
+    const REAL Y3 = REAL(XREAL(YK) - UL);
+    const REAL Y4 = REAL(XREAL(YK) - UU);
     INTEGER SKIPPED = 0;
-    const REAL E1 = XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G3);
+    const REAL E1 = REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G3));
     if (E1 > L) {
       ++SKIPPED;
     } else {
       TAKE(image_term(E1, Y2, Y1, g, K, 1));
     }
-    const REAL E2 = XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3);
+    const REAL E2 = REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3));
     if (E2 > L) {
       ++SKIPPED;
     } else {
       TAKE(image_term(E2, Y3, Y4, g, K, 2));
     }
-    const REAL E3 = XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL);
+    const REAL E3 = REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL));
     if (E3 > L) {
       ++SKIPPED;
     } else {
-      TAKE(-image_term(E3, XREAL(Y2) - RL, XREAL(Y1) - RL, g, K, 3));
+      TAKE(-image_term(E3, REAL(XREAL(Y2) - RL), REAL(XREAL(Y1) - RL), g, K, 3));
     }
-    const REAL E4 = XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G1 + HU);
+    const REAL E4 = REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G1 + HU));
     if (E4 > L) {
       ++SKIPPED;
     } else {
-      TAKE(-image_term(E4, XREAL(Y3) + RU, XREAL(Y4) + RU, g, K, 4));
+      TAKE(-image_term(E4, REAL(XREAL(Y3) + RU), REAL(XREAL(Y4) + RU), g, K, 4));
     }
     return SKIPPED;
   };
   r.at(6);
   INTEGER K = 1;
   for (; K <= 100; ++K) {
-    if (index(K, [&](XREAL TERM) { SUM = XREAL(SUM) + TERM; }) == 4) break;
+    if (index(K, [&](XREAL TERM) { SUM = REAL(XREAL(SUM) + TERM); }) == 4) break;
   }
   // The limit ended the series. Index 101 bounds what is left out; where it can
   // still move P the band is narrow against sqrt(TEND) for all its length (the
@@ -171,7 +171,7 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
     }
   }
   r.at(7);
-  P = (XREAL(1.0f) - PHI(-UU)) - PHI(UL) + SUM;
+  P = REAL((XREAL(1.0f) - PHI(-UU)) - PHI(UL) + SUM);
 }
 
 }  // namespace bcross

@@ -15,9 +15,9 @@ void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& 
     if (B == 0.0f) {
       P = 1.0f;
     } else {
-      const REAL S = SQRT(B);
-      const REAL U = (XREAL(C) + XREAL(D) * B) / S;  // stored before PHI, as in WWPR
-      P = two_sided ? 2.0f * XREAL(PHI(U)) - 1.0f : PHI(U);
+      const REAL S = REAL(SQRT(B));
+      const REAL U = REAL((XREAL(C) + XREAL(D) * B) / S);  // stored before PHI, as in WWPR
+      P = REAL(two_sided ? 2.0f * XREAL(PHI(U)) - 1.0f : PHI(U));
     }
   } else if (A == 0.0f) {
     if (!two_sided) {

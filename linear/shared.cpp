@@ -56,7 +56,7 @@ INTEGER integrate_late_window(Routine& R, Integrand F, const REAL& XLOW, const R
                               const REAL& B, const REAL& C, const REAL& D, REAL& RESULT) {
   const IntegrandBlock block{A, B, C, D};
   R.at(2);
-  REAL U = (XREAL(C) + XREAL(A) * D) / SQRT(A);
+  REAL U = REAL((XREAL(C) + XREAL(A) * D) / SQRT(A));
   cap_upper_limit(U);
   REAL ABSERR = 0.0f;
   INTEGER NEVAL = 0;
@@ -68,10 +68,10 @@ INTEGER integrate_late_window(Routine& R, Integrand F, const REAL& XLOW, const R
 
 REAL density_weight(const REAL& G, const REAL& X) {
   const REAL L = exponent_limit();
-  REAL E = XREAL(X) * X / 2;
+  REAL E = REAL(XREAL(X) * X / 2);
   if (E > L) E = L;
   const REAL TWOPI = XREAL(2.0f) * PI;
-  return XREAL(G) * EXP(-XREAL(E)) / SQRT(TWOPI);
+  return REAL(XREAL(G) * EXP(-XREAL(E)) / SQRT(TWOPI));
 }
 
 }  // namespace bcross
