@@ -33,7 +33,7 @@ void BM_Phi(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Phi<bcross::PHI>)->Name("PHI");
-BENCHMARK(BM_Phi<bcross::phi_literal>)->Name("PHI_literal");
+BENCHMARK(BM_Phi<bcross::phi_stepwise>)->Name("PHI_stepwise");
 
 // The standard normal density: smooth, accepted after 43 points on [-4, 4].
 REAL density(const REAL& X, const IntegrandBlock&) {

@@ -21,45 +21,34 @@ struct BridgeKind {
 // The Wiener time s = t/(1 - t) of bridge time t, stored as a REAL.
 REAL wiener_time(const REAL& t) { return REAL(XREAL(t) / (XREAL(1.0f) - t)); }
 
-// Steps 1 to 5 of BBPR and BBAS, in the frame R of the caller.
+// BBPR and BBAS: windows inside [0, 1]; a single time from step 3, the
+// routine of a window from step 4.
+constexpr EntryRule kWindow{kBridgeWindow, 1.0f, 3, 4};
+
 void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL& B,
                   const REAL& C, REAL& P, INTEGER& IER) {
-  if (A > B || B > 1.0f || A < 0.0f) {
-    IER = 102;
-    P = 0.0f;
-    return;
-  }
-  IER = 0;
-  if (A == B) {
+  const auto single = [&](const REAL& T) {
     // Exact comparisons: a negative zero is zero.
-    if (B == 1.0f || B == 0.0f) {
-      P = 1.0f;
-    } else {
-      R.at(3);
-      const REAL X = REAL(XREAL(C) / SQRT(XREAL(B) * (XREAL(1.0f) - B)));
-      const REAL F = PHI(X);
-      P = kind.two_sided ? REAL(XREAL(2.0f) * F - 1.0f) : F;
-    }
-  } else {
-    R.at(4);
+    if (T == 1.0f || T == 0.0f) return 1.0f;
+    const REAL X = REAL(XREAL(C) / SQRT(XREAL(T) * (XREAL(1.0f) - T)));
+    const REAL F = PHI(X);
+    return kind.two_sided ? REAL(XREAL(2.0f) * F - 1.0f) : F;
+  };
+  const auto window = [&](REAL& Q) {
     if (A == 0.0f) {
       if (B == 1.0f) {
-        kind.whole(C, P);
+        kind.whole(C, Q);
       } else {
-        kind.from_zero(B, C, P);
+        kind.from_zero(B, C, Q);
       }
     } else if (B == 1.0f) {
       const REAL T = REAL(XREAL(1.0f) - A);  // time reversal: [A, 1] becomes [0, 1 - A]
-      kind.from_zero(T, C, P);
+      kind.from_zero(T, C, Q);
     } else {
-      kind.inside(A, B, C, P);
+      kind.inside(A, B, C, Q);
     }
-  }
-  // A probability of 100.0 or more is an error number carried up: IER = INT(P), P = 0.0.
-  if (P >= 100.0f) {
-    IER = carried_error(P);
-    P = 0.0f;
-  }
+  };
+  enter(&R, kWindow, A, B, single, window, P, IER);
 }
 
 constexpr BridgeKind kOneSided{BB01, BB0B, BBAB, false};

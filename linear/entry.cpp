@@ -4,41 +4,39 @@
 
 namespace bcross {
 
+namespace {
+
+// Windows of the Wiener process; the line entry has no frame of its own.
+constexpr EntryRule kWindow{kWienerWindow, std::numeric_limits<REAL>::infinity(), 0, 0};
+
+}  // namespace
+
 void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
                       REAL& P, INTEGER& IER) {
-  if (A > B || A < 0.0f) {
-    P = 0.0f;
-    IER = 101;
-    return;
-  }
-  if (A == B) {
-    if (B == 0.0f) {
-      P = 1.0f;
+  const auto single = [&](const REAL& T) {
+    if (T == 0.0f) return 1.0f;
+    const REAL S = REAL(SQRT(T));
+    const REAL U = REAL((XREAL(C) + XREAL(D) * T) / S);  // stored before PHI, as in WWPR
+    return REAL(two_sided ? 2.0f * XREAL(PHI(U)) - 1.0f : PHI(U));
+  };
+  const auto window = [&](REAL& Q) {
+    if (A == 0.0f) {
+      if (!two_sided) {
+        GWP0B(B, C, D, Q);
+      } else if (C == 0.0f) {
+        // A band of half-width 0 at t = 0 cannot hold W(0) = 0 strictly
+        // inside; the image series, made for C > 0, would give 2*PHI(D*sqrt(B)) - 1.
+        Q = 0.0f;
+      } else {
+        GWPS0B(B, C, D, Q);
+      }
+    } else if (two_sided) {
+      GWPSAB(A, B, C, D, Q);
     } else {
-      const REAL S = REAL(SQRT(B));
-      const REAL U = REAL((XREAL(C) + XREAL(D) * B) / S);  // stored before PHI, as in WWPR
-      P = REAL(two_sided ? 2.0f * XREAL(PHI(U)) - 1.0f : PHI(U));
+      GWPAB(A, B, C, D, Q);
     }
-  } else if (A == 0.0f) {
-    if (!two_sided) {
-      GWP0B(B, C, D, P);
-    } else if (C == 0.0f) {
-      // A band of half-width 0 at t = 0 cannot hold W(0) = 0 strictly
-      // inside; the image series, made for C > 0, would give 2*PHI(D*sqrt(B)) - 1.
-      P = 0.0f;
-    } else {
-      GWPS0B(B, C, D, P);
-    }
-  } else if (two_sided) {
-    GWPSAB(A, B, C, D, P);
-  } else {
-    GWPAB(A, B, C, D, P);
-  }
-  IER = 0;
-  if (P >= 100.0f) {
-    IER = carried_error(P);
-    P = 0.0f;
-  }
+  };
+  enter(nullptr, kWindow, A, B, single, window, P, IER);
 }
 
 }  // namespace bcross

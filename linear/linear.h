@@ -34,7 +34,7 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
 // The terms of a falling line or a narrowing band. There the factor exp(-E)
 // (E < 0) grows beyond any bound while PHI(XP) - PHI(XQ) (XP, XQ <= 0) falls
 // into the far tail, where PHI is a multiple of 2^-64 (0 below about -9.157)
-// and its approximation error is a few per cent: the literal product first
+// and its approximation error is a few per cent: the direct product first
 // magnifies the tail's error, then overflows. The exact exponent and arguments
 // of such a term, at extended precision:
 struct ExactTerm {
@@ -42,9 +42,9 @@ struct ExactTerm {
   XREAL XP;
   XREAL XQ;  // -infinity where the term has one tail only
 };
-// The term exp(-E) * (PHI(XP) - PHI(XQ)) with E, XP, XQ as the literal
-// arithmetic forms them. The literal value is kept, bit for bit, wherever the
-// factor is in range and the literal product lies within kTermTolerance of the
+// The term exp(-E) * (PHI(XP) - PHI(XQ)) with E, XP, XQ as the direct
+// arithmetic forms them. The direct value is kept, bit for bit, wherever the
+// factor is in range and the direct product lies within kTermTolerance of the
 // exact normal distribution at the same arguments; otherwise the term is formed
 // from EXACT with the exponents combined, exp(-(E + X*X/2)) times the Mills ratio.
 constexpr REAL kTermTolerance = 1.5E-7f;  // twice the error bound of PHI's approximation

@@ -42,9 +42,9 @@ XREAL scaled_normal_tail(XREAL E, XREAL X) {
 
 XREAL falling_term(XREAL E, const REAL& XP, const REAL& XQ, const ExactTerm& EXACT) {
   if (-E < EXP_LIMIT) {
-    const XREAL LITERAL = EXP(-E) * (XREAL(PHI(XP)) - PHI(XQ));
+    const XREAL DIRECT = EXP(-E) * (XREAL(PHI(XP)) - PHI(XQ));
     const XREAL CHECK = scaled_normal_tail(E, XP) - scaled_normal_tail(E, XQ);
-    if (std::fabs(LITERAL - CHECK) <= kTermTolerance) return LITERAL;
+    if (std::fabs(DIRECT - CHECK) <= kTermTolerance) return DIRECT;
   }
   return scaled_normal_tail(EXACT.E, EXACT.XP) - scaled_normal_tail(EXACT.E, EXACT.XQ);
 }

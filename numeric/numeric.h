@@ -2,6 +2,8 @@
 // range limits, and the non-adaptive Gauss-Kronrod-Patterson quadrature.
 #pragma once
 
+#include <limits>
+
 #include "core/core.h"
 
 namespace bcross {
@@ -15,19 +17,19 @@ REAL exponent_limit();
 // The standard normal distribution function.
 REAL PHI(const REAL& X);
 
-// PHI evaluated step by step as written, with FLOW, the logarithm and the
+// PHI evaluated step by step, with FLOW, the logarithm and the
 // extended exponential on every call: the yardstick against which the fast
 // route of PHI is proved bit-identical. Slow; not for computing.
-REAL phi_literal(const REAL& X);
+REAL phi_stepwise(const REAL& X);
 
 // The normal density factor of the late-window integrands for 0 <= E <= L:
 // (exp(-E)*G)/sqrt(2*pi), the product exp(-E)*G rounded to REAL, 2*pi rounded
 // to REAL before the (extended) square root, the quotient rounded to REAL.
 // The exponential cannot fail there. Computed in double arithmetic wherever
 // that gives the same REAL as the extended evaluation, which is
-// density_factor_literal.
+// density_factor_stepwise.
 REAL density_factor(const REAL& E, const REAL& G);
-REAL density_factor_literal(const REAL& E, const REAL& G);
+REAL density_factor_stepwise(const REAL& E, const REAL& G);
 
 // EPMACH = 1.0E-7, UFLOW = 1.0E-37, OFLOW = 1.0E+38.
 void QMACO(REAL& EPMACH, REAL& UFLOW, REAL& OFLOW);
@@ -66,5 +68,46 @@ constexpr REAL kNegligible = 0x1p-25f;
 // value, infinity included, makes the conversion undefined). Call it only
 // when P >= 100.0.
 INTEGER carried_error(const REAL& P);
+
+// What tells the entry routines' windows apart: the error number of a window
+// that does not hold, the largest window end allowed, and the steps of the
+// entry routine's frame from which it calls for a single time and for a
+// window of positive length (the "Called at" steps of their reports).
+struct EntryRule {
+  INTEGER window_error;
+  REAL last_time;
+  int single_time_step;
+  int window_step;
+};
+
+// The skeleton of every entry routine (WWPR, WWAS, BBPR, BBAS, the line
+// entry), in the frame of the caller (none: nullptr):
+//   1. A < 0, A > B or B > last_time: IER = window_error, P = 0.0;
+//   2. IER = 0; a window of zero length is the single time B: P = SINGLE(B);
+//   3. any other window: WINDOW(P), the routine for its kind of window;
+//   4. a probability of 100.0 or more is an error number carried up:
+//      IER = INT(P), P = 0.0.
+// A NaN fails no comparison: it passes step 1 and goes on to step 3.
+template <class Single, class Window>
+void enter(Routine* frame, const EntryRule& rule, const REAL& A, const REAL& B, Single SINGLE,
+           Window WINDOW, REAL& P, INTEGER& IER) {
+  if (A > B || B > rule.last_time || A < 0.0f) {
+    IER = rule.window_error;
+    P = 0.0f;
+    return;
+  }
+  IER = 0;
+  if (A == B) {
+    if (frame != nullptr) frame->at(rule.single_time_step);
+    P = SINGLE(B);
+  } else {
+    if (frame != nullptr) frame->at(rule.window_step);
+    WINDOW(P);
+  }
+  if (P >= 100.0f) {
+    IER = carried_error(P);
+    P = 0.0f;
+  }
+}
 
 }  // namespace bcross

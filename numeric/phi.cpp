@@ -151,7 +151,7 @@ REAL exponent_limit() {
   return L;
 }
 
-// PHI(x) by 26.2.17, for every REAL x, bit-identical to phi_literal: the same
+// PHI(x) by 26.2.17, for every REAL x, bit-identical to phi_stepwise: the same
 // steps with the constants formed once, in double arithmetic wherever that
 // gives the same REAL. Nothing in it fails for a number x;
 // the frame is pushed only for a NaN, whose exponential is reported.
@@ -181,7 +181,7 @@ REAL PHI(const REAL& X) {
 
 REAL density_factor(const REAL& E, const REAL& G) {
   // A NaN exponent is reported by the extended exponential.
-  if (std::isnan(E)) return density_factor_literal(E, G);
+  if (std::isnan(E)) return density_factor_stepwise(E, G);
   const Constants& k = constants();
   // exp(-E)*G in double is within 2^-43 of the exact product, relative.
   const double PRODUCT_D = k.EXPONENTIAL(E) * G;
@@ -190,15 +190,15 @@ REAL density_factor(const REAL& E, const REAL& G) {
   const double QUOTIENT = PRODUCT * k.RECIPROCAL;  // within 2^-52 relative
   const REAL RESULT = rounded(QUOTIENT, std::fabs(QUOTIENT) * 0x1p-50, spread);
   if (spread == 0) return RESULT;
-  return density_factor_literal(E, G);
+  return density_factor_stepwise(E, G);
 }
 
-REAL density_factor_literal(const REAL& E, const REAL& G) {
+REAL density_factor_stepwise(const REAL& E, const REAL& G) {
   const REAL PRODUCT = REAL(EXP(-XREAL(E)) * G);
   return REAL(XREAL(PRODUCT) / sqrt_two_pi());
 }
 
-REAL phi_literal(const REAL& X) {
+REAL phi_stepwise(const REAL& X) {
   Routine r{"PHI"};
   const REAL A = std::fabs(X);
   REAL XMIN, XMAX;

@@ -18,7 +18,7 @@ std::uint32_t bits(REAL x) { return std::bit_cast<std::uint32_t>(x); }
 TEST(Phi, MatchesTheHighPrecisionEmulationOfItsRoundingPoints) {
   for (const auto& c : phi_reference::kCases) {
     EXPECT_EQ(bits(PHI(c.x)), bits(c.phi)) << "x = " << c.x;
-    EXPECT_EQ(bits(phi_literal(c.x)), bits(c.phi)) << "x = " << c.x;
+    EXPECT_EQ(bits(phi_stepwise(c.x)), bits(c.phi)) << "x = " << c.x;
   }
 }
 
@@ -72,13 +72,13 @@ TEST(Phi, GuardAndInfinities) {
 
 // A sample of every REAL: the fast route (the exponential in double
 // precision, the extended one only near a rounding midpoint) gives the same
-// REAL as the literal evaluation. The exhaustive sweep is bench/phi_sweep.
+// REAL as the step-by-step evaluation. The exhaustive sweep is bench/phi_sweep.
 TEST(Phi, FastRouteIsBitIdenticalOnASample) {
   long compared = 0;
   for (std::uint64_t u = 0; u <= 0xFFFFFFFFu; u += 4093) {
     const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
     if (std::isnan(x)) continue;
-    ASSERT_EQ(bits(PHI(x)), bits(phi_literal(x))) << "bit pattern " << std::hex << u;
+    ASSERT_EQ(bits(PHI(x)), bits(phi_stepwise(x))) << "bit pattern " << std::hex << u;
     ++compared;
   }
   EXPECT_GT(compared, 1000000);
@@ -90,8 +90,8 @@ TEST(Phi, FastRouteIsBitIdenticalOnASample) {
 TEST(Phi, FastRouteFallsBackNearRoundingMidpoints) {
   for (std::uint32_t u : {0x397FFFC1u, 0x397FFFC3u, 0x37EC5B95u, 0x38B9E7ADu, 0x3E25FE7Eu}) {
     const REAL x = std::bit_cast<REAL>(u);
-    EXPECT_EQ(bits(PHI(x)), bits(phi_literal(x))) << "x = " << x;
-    EXPECT_EQ(bits(PHI(-x)), bits(phi_literal(-x))) << "x = " << -x;
+    EXPECT_EQ(bits(PHI(x)), bits(phi_stepwise(x))) << "x = " << x;
+    EXPECT_EQ(bits(PHI(-x)), bits(phi_stepwise(-x))) << "x = " << -x;
   }
 }
 
@@ -103,7 +103,7 @@ TEST(Phi, NotANumberReportsItsExponential) {
   EXPECT_TRUE(std::isnan(PHI(nan)));
   const std::string fast_report = captured.error;
   captured.error.clear();
-  EXPECT_TRUE(std::isnan(phi_literal(nan)));
+  EXPECT_TRUE(std::isnan(phi_stepwise(nan)));
   EXPECT_EQ(fast_report, "\r\nError in EXP       Error number 1008\r\nCalled at PHI      + 0x00005\r\n");
   EXPECT_EQ(captured.error, fast_report);
   EXPECT_EQ(captured.output, "");
@@ -118,16 +118,16 @@ TEST(DensityFactor, DoubleRouteIsBitIdenticalOnASample) {
   for (std::uint32_t u = 0; u <= top; u += 1021) {
     const REAL E = std::bit_cast<REAL>(u);
     for (REAL G : factors) {
-      ASSERT_EQ(bits(density_factor(E, G)), bits(density_factor_literal(E, G)))
+      ASSERT_EQ(bits(density_factor(E, G)), bits(density_factor_stepwise(E, G)))
           << "E = " << E << ", G = " << G;
     }
   }
   const REAL L = exponent_limit();
-  EXPECT_EQ(bits(density_factor(L, 1.0f)), bits(density_factor_literal(L, 1.0f)));
+  EXPECT_EQ(bits(density_factor(L, 1.0f)), bits(density_factor_stepwise(L, 1.0f)));
   const REAL nan = std::numeric_limits<REAL>::quiet_NaN();
-  EXPECT_EQ(bits(density_factor(1.0f, nan)), bits(density_factor_literal(1.0f, nan)));
+  EXPECT_EQ(bits(density_factor(1.0f, nan)), bits(density_factor_stepwise(1.0f, nan)));
   for (REAL G : {std::numeric_limits<REAL>::infinity(), -std::numeric_limits<REAL>::infinity()}) {
-    EXPECT_EQ(bits(density_factor(1.0f, G)), bits(density_factor_literal(1.0f, G)));
+    EXPECT_EQ(bits(density_factor(1.0f, G)), bits(density_factor_stepwise(1.0f, G)));
   }
   testing_support::CapturedStreams captured;
   EXPECT_TRUE(std::isnan(density_factor(nan, 1.0f)));

@@ -1,7 +1,7 @@
 // The two-sided series with constant levels where their term limit ends them
 // too early: WWAS (through WPAS0B and WPASAB) and WIEN1 against exact values
 // (wiener/reference/make_series_cases.py) over narrow and wide bands, short and
-// long windows, C from 0.001 to 1000, and bit for bit where the literal sums
+// long windows, C from 0.001 to 1000, and bit for bit where the plain sums
 // have converged.
 #include <gtest/gtest.h>
 
@@ -32,7 +32,7 @@ TEST(SeriesCompletion, WwasAgreesWithExactValues) {
   }
 }
 
-// The factor of the late-window integrand. Where its literal sum has converged
+// The factor of the late-window integrand. Where its plain sum has converged
 // it keeps the sum's rounding, which reaches about 1.1E-6 (below 0 for bands
 // whose probability is 0); the integral of WWAS stays inside the range above.
 TEST(SeriesCompletion, Wien1AgreesWithExactValues) {
@@ -46,20 +46,20 @@ TEST(SeriesCompletion, Wien1AgreesWithExactValues) {
 }
 
 // Both sides of the switch of WPAS0B, C/sqrt(B) about 64: below it the 101
-// terms leave out less than the rounding of the sum, and the literal sum stands.
+// terms leave out less than the rounding of the sum, and the plain sum stands.
 TEST(SeriesCompletion, WideBandFromTimeZero) {
   REAL P;
   WPAS0B(1.0f, 64.0f, P);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f800000u);  // the literal sum, 1 by rounding
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f800000u);  // the plain sum, 1 by rounding
   WPAS0B(1.0f, 50.0f, P);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f7fffffu);  // the literal sum, just below 1
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f7fffffu);  // the plain sum, just below 1
   WPAS0B(1.0f, 70.0f, P);  // the truncated series: 1.0000001
   EXPECT_EQ(P, 1.0f);
   WPAS0B(0.001f, 1000.0f, P);  // 1.00315 truncated
   EXPECT_EQ(P, 1.0f);
 }
 
-// Results of the literal series, recorded before the truncated sums were
+// Results of the plain series, recorded before the truncated sums were
 // completed. They include sums that run to the term limit and still converge
 // (C = 30 and 50 with B = 1; WIEN1 with a band of 0.06*sqrt(T)).
 TEST(SeriesCompletion, ConvergedSumsAreUnchanged) {

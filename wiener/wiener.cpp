@@ -52,30 +52,23 @@ using SingleTime = REAL (*)(const REAL& U);
 using FromZero = void (*)(const REAL& B, const REAL& C, REAL& P);
 using LateWindow = void (*)(const REAL& A, const REAL& B, const REAL& C, REAL& P);
 
-// The entry routines WWPR and WWAS: the window check (101), the degenerate
-// windows, the dispatch, and the error number a lower routine carries in P.
-void enter(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow late,
-           const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
-  if (A > B || A < 0.0f) {
-    IER = 101;
-    P = 0.0f;
-    return;
-  }
-  IER = 0;
-  r.at(3);
-  if (A == B && B == 0.0f) {  // the single time 0, where W = 0; -0.0 counts as 0
-    P = 1.0f;
-  } else if (A == B) {
-    P = single_time(standardised(B, C));
-  } else if (A == 0.0f) {
-    from_zero(B, C, P);
-  } else {
-    late(A, B, C, P);
-  }
-  if (P >= 100.0f) {
-    IER = carried_error(P);
-    P = 0.0f;
-  }
+// WWPR and WWAS: windows of the Wiener process, both calls from step 3.
+constexpr EntryRule kWindow{kWienerWindow, std::numeric_limits<REAL>::infinity(), 3, 3};
+
+void wiener_entry(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow late,
+                  const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
+  const auto single = [&](const REAL& T) {
+    // The single time 0, where W = 0 (-0.0 counts as 0), and any other.
+    return T == 0.0f ? 1.0f : single_time(standardised(T, C));
+  };
+  const auto window = [&](REAL& Q) {
+    if (A == 0.0f) {
+      from_zero(B, C, Q);
+    } else {
+      late(A, B, C, Q);
+    }
+  };
+  enter(&r, kWindow, A, B, single, window, P, IER);
 }
 
 }  // namespace
@@ -87,7 +80,7 @@ void enter(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow la
 // P = 0.0 then).
 void WWPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWPR"};
-  enter(r, PHI, WP0B, WPAB, A, B, C, P, IER);
+  wiener_entry(r, PHI, WP0B, WPAB, A, B, C, P, IER);
 }
 
 // The reflection principle: P = 2*PHI(C/sqrt(B)) - 1, for B > 0.
@@ -128,7 +121,7 @@ REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
 // P = 0.0 then).
 void WWAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWAS"};
-  enter(r, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
+  wiener_entry(r, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
 }
 
 // The eigenfunction series for the exit time from (-C, C), for B > 0:
