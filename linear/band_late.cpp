@@ -51,8 +51,9 @@ XREAL image_term(const REAL& E, const REAL& XP, const REAL& XQ, const Images& g,
 void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   Routine r{"GWPSAB"};
   REAL RESULT = 0.0f;
-  const INTEGER IER = integrate_late_window(r, WFUNC4, XLOW, A, B, C, D, RESULT);
-  P = REAL(IER != 0 ? 124.0f : XREAL(2.0f) * RESULT);
+  const auto upper = [&] { return REAL((XREAL(C) + XREAL(A) * D) / SQRT(A)); };
+  const INTEGER IER = integrate_late_window(r, WFUNC4, {A, B, C, D}, XLOW, upper, RESULT);
+  P = IER != 0 ? REAL(kLineQuadrature2) : REAL(XREAL(2.0f) * RESULT);
 }
 
 // phi(X) * WIENER(-(CA + Y), -D, CA - Y, D, B - A) with CA = C + A*D and

@@ -8,7 +8,7 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL XLOW = -8.0f;  // drops a normal tail of about 6.2E-16
+constexpr REAL XLOW = -kStandardBound;  // drops a normal tail of about 6.2E-16
 
 }  // namespace
 
@@ -51,8 +51,9 @@ void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
 void GWPAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   Routine r{"GWPAB"};
   REAL RESULT = 0.0f;
-  const INTEGER IER = integrate_late_window(r, WFUNC3, XLOW, A, B, C, D, RESULT);
-  P = IER != 0 ? 123.0f : RESULT;
+  const auto upper = [&] { return REAL((XREAL(C) + XREAL(A) * D) / SQRT(A)); };
+  const INTEGER IER = integrate_late_window(r, WFUNC3, {A, B, C, D}, XLOW, upper, RESULT);
+  P = IER != 0 ? REAL(kLineQuadrature) : RESULT;
 }
 
 // phi(X) * GWP0B(B - A, (C + A*D) - sqrt(A)*X, D), the density exponent capped at L.

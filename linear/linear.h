@@ -54,14 +54,9 @@ XREAL falling_term(XREAL E, const REAL& XP, const REAL& XQ, const ExactTerm& EXA
 // it is below 1E+38; 0 once E + X*X/2 reaches L. Relative error about 1E-18.
 XREAL scaled_normal_tail(XREAL E, XREAL X);
 
-// The steps that GWPAB and GWPSAB share, in the frame R of the caller: the
-// integrand block (step 1), the upper limit U = (C + A*D)/sqrt(A) capped at 8.0
-// (step 2) and QNG from XLOW to U with both tolerances 5.0E-6 (step 3).
-// Returns the completion code of QNG.
-INTEGER integrate_late_window(Routine& R, Integrand F, const REAL& XLOW, const REAL& A,
-                              const REAL& B, const REAL& C, const REAL& D, REAL& RESULT);
 // G * exp(-E) / sqrt(2*pi) with E = X*X/2 capped at L (equality keeps X*X/2)
-// and 2*pi rounded to REAL: the normal density weight of WFUNC3 and WFUNC4.
+// and 2*pi rounded to REAL, rounded once: the normal density weight of WFUNC3
+// and WFUNC4 (the constant levels round otherwise: see numeric.h).
 REAL density_weight(const REAL& G, const REAL& X);
 
 }  // namespace bcross

@@ -22,6 +22,14 @@ REAL PHI(const REAL& X);
 // route of PHI is proved bit-identical. Slow; not for computing.
 REAL phi_stepwise(const REAL& X);
 
+// The density at X of the late-window integrands, times a probability G, is
+// rounded in two ways, each kept because it decides printed digits:
+//  - WFUNC1, WFUNC2 (density_times in wiener/): E = X*X/2 compared unrounded
+//    with L and then stored, the product exp(-E)*G rounded to REAL before the
+//    division by sqrt(2*pi) (density_factor below);
+//  - WFUNC3, WFUNC4 (density_weight in linear/): E = X*X/2 stored first and
+//    then compared with L, G*exp(-E)/sqrt(2*pi) rounded once at the end.
+//
 // The normal density factor of the late-window integrands for 0 <= E <= L:
 // (exp(-E)*G)/sqrt(2*pi), the product exp(-E)*G rounded to REAL, 2*pi rounded
 // to REAL before the (extended) square root, the quotient rounded to REAL.
@@ -56,6 +64,25 @@ void QNG(Integrand F, const IntegrandBlock& block, const REAL& XLOW, const REAL&
 // beyond 8 (6.2E-16) is dropped as it is below -8, and the 87 points stay on
 // the bulk of the density. Limits up to 8.0 are left as they are.
 void cap_upper_limit(REAL& XHIGH);
+
+// The quadrature of a late window, steps 2 and 3 of WPAB, WPASAB, GWPAB and
+// GWPSAB in the frame R of the caller: at step 2 the upper limit UPPER(),
+// stored as REAL and capped at 8.0; at step 3 QNG of F with BLOCK from XLOW to
+// it, both tolerances 5.0E-6. Returns the completion code of QNG.
+template <class Upper>
+INTEGER integrate_late_window(Routine& R, Integrand F, const IntegrandBlock& BLOCK,
+                              const REAL& XLOW, Upper UPPER, REAL& RESULT) {
+  R.at(2);
+  REAL XHIGH = UPPER();
+  cap_upper_limit(XHIGH);
+  REAL ABSERR = 0.0f;
+  INTEGER NEVAL = 0;
+  INTEGER IER = 0;
+  R.at(3);
+  QNG(F, BLOCK, XLOW, XHIGH, kQuadratureTolerance, kQuadratureTolerance, RESULT, ABSERR, NEVAL,
+      IER);
+  return IER;
+}
 
 // Half the REAL spacing below 1 (2^-25): a part of a series below this cannot
 // move a probability by more than the rounding of its sum. The series that can

@@ -13,7 +13,7 @@ namespace {
 // t = 1/(1 + p*a); absolute error of the formula below 7.5E-8.
 constexpr REAL P = 0.2316419f;
 constexpr REAL BK[5] = {0.319381530f, -0.356563782f, 1.781477937f, -1.821255978f, 1.330274429f};
-constexpr REAL PI = 3.1415927f;
+constexpr REAL PI = kPi;
 
 // sqrt(2*pi), with 2*pi rounded to REAL before the square root; the root stays
 // extended. The same on every call, so it is taken once.

@@ -9,12 +9,13 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL PI = 3.1415927f;
+constexpr REAL PI = kPi;
 
 // The normal density at X times a probability G, the end of both late-window
 // integrands: (exp(-E)*G)/sqrt(2*pi) with E = X*X/2 stored as REAL, capped at
 // L (a strict test: at equality E keeps X*X/2), and the product exp(-E)*G
-// rounded to REAL before the division. The exponential cannot fail: E <= L.
+// rounded to REAL before the division (the lines round otherwise: see
+// numeric.h). The exponential cannot fail: E <= L.
 REAL density_times(const REAL& X, const REAL& G) {
   const REAL L = exponent_limit();
   const XREAL HALF_SQUARE = XREAL(X) * X / 2.0f;
@@ -31,22 +32,6 @@ REAL standardised(const REAL& B, const REAL& C) {
 
 // 2*PHI(U) - 1 from the REAL value of PHI, rounded to REAL.
 REAL two_sided_phi(const REAL& U) { return REAL(2.0f * XREAL(PHI(U)) - 1.0f); }
-
-// The quadrature of a late window, steps 1 to 3 of WPAB and WPASAB: the block
-// holds A, B, C; the upper limit C/sqrt(A) is rounded to REAL and capped at
-// 8.0; both tolerances are 5.0E-6. Returns the completion code of QNG.
-INTEGER integrate_late_window(Routine& r, Integrand F, const REAL& XLOW, const REAL& A,
-                              const REAL& B, const REAL& C, REAL& RESULT) {
-  const IntegrandBlock block{A, B, C, 0.0f};
-  r.at(2);
-  REAL XHIGH = REAL(C / SQRT(A));
-  cap_upper_limit(XHIGH);
-  REAL ABSERR;
-  INTEGER NEVAL, IER;
-  r.at(3);
-  QNG(F, block, XLOW, XHIGH, 5.0E-6f, 5.0E-6f, RESULT, ABSERR, NEVAL, IER);
-  return IER;
-}
 
 using SingleTime = REAL (*)(const REAL& U);
 using FromZero = void (*)(const REAL& B, const REAL& C, REAL& P);
@@ -96,8 +81,11 @@ void WP0B(const REAL& B, const REAL& C, REAL& P) {
 // is dropped.
 void WPAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPAB"};
+  const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  P = integrate_late_window(r, WFUNC1, -8.0f, A, B, C, RESULT) != 0 ? 121.0f : RESULT;
+  const INTEGER IER =
+      integrate_late_window(r, WFUNC1, {A, B, C, 0.0f}, -kStandardBound, upper, RESULT);
+  P = IER != 0 ? REAL(kLevelQuadrature) : RESULT;
 }
 
 REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
@@ -165,9 +153,10 @@ void WPAS0B(const REAL& B, const REAL& C, REAL& P) {
 // 122.0 when the quadrature fails.
 void WPASAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPASAB"};
+  const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  if (integrate_late_window(r, WFUNC2, 0.0f, A, B, C, RESULT) != 0) {
-    P = 122.0f;
+  if (integrate_late_window(r, WFUNC2, {A, B, C, 0.0f}, 0.0f, upper, RESULT) != 0) {
+    P = REAL(kLevelQuadrature2);
   } else {
     P = REAL(2.0f * XREAL(RESULT));
   }
