@@ -11,8 +11,8 @@
 #include <string>
 
 #include "bridge/bridge.h"
-#include "inverse/inverse.h"
-#include "numeric/test_terminal.h"
+#include "linear/linear.h"
+#include "testing/capture.h"
 #include "tests/domain/reference/domain_cases.h"
 #include "wiener/wiener.h"
 
