@@ -122,7 +122,7 @@ void BBAS01(const REAL& C, REAL& P) {
     const REAL E = XREAL(K * K) * Q;
     if (E >= L) break;
     SIGN = -SIGN;
-    SUM = XREAL(SUM) + EXP(-XREAL(E)) * SIGN;
+    SUM = exponential_term_sum(SUM, E, SIGN, 0.0f);  // exp(-E)*(SIGN - 0) is exp(-E)*SIGN
   }
   if (K > 100) {
     const REAL E = XREAL(101 * 101) * Q;
