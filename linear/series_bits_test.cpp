@@ -11,7 +11,7 @@
 #include <string>
 
 #include "linear/linear.h"
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 
 namespace bcross {
 namespace {

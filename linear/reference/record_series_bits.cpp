@@ -4,7 +4,7 @@
 // Build it against the libraries whose results are to be kept, for example:
 //   g++ -std=c++20 -O2 -ffp-contract=off -I. linear/reference/record_series_bits.cpp \
 //     build/bridge/libbcross_bridge.a build/linear/libbcross_linear.a \
-//     build/numeric/libbcross_numeric.a build/console/libbcross_records.a -o record
+//     build/numeric/libbcross_numeric.a build/core/libbcross_core.a -o record
 //   ./record band > linear/reference/band_bits.inc 2>/dev/null
 //   ./record whole > bridge/reference/whole_bits.inc
 // (the bands whose lines cross report their exponentials on standard error)
