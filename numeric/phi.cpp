@@ -86,7 +86,7 @@ constexpr double kPowers[64] = {
     0x1.0b5586cf9890fp-1, 0x1.0874518759bc8p-1, 0x1.059b0d3158574p-1, 0x1.02c9a3e778061p-1,
 };
 
-double exponential(double y) {
+[[gnu::always_inline]] inline double exponential(double y) {
     constexpr double kSixtyFourOverLn2 = 92.33248261689366;
     constexpr double kLn2OverSixtyFourHigh = 0x1.62e42fefa0000p-7;  // 38 bits: n*high is exact
     constexpr double kLn2OverSixtyFourLow = 0x1.cf79abc9e3b3ap-46;
