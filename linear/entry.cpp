@@ -1,5 +1,6 @@
-// The line entry routine: the window check, the single time, and the
-// dispatch to the routines from time 0 and for later windows.
+// The line entry routine on the entry skeleton: the events the start rules
+// out, the single time, and the dispatch to the routines from time 0 and for
+// later windows.
 #include "linear/linear.h"
 
 namespace bcross {
@@ -13,6 +14,9 @@ constexpr EntryRule kWindow{kWienerWindow, std::numeric_limits<REAL>::infinity()
 
 void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
                       REAL& P, INTEGER& IER) {
+  const auto excluded = [&] {
+    return two_sided ? band_closes(A, B, C, D) : line_excludes_start(A, C);
+  };
   const auto single = [&](const REAL& T) {
     if (T == 0.0f) return 1.0f;
     const REAL S = REAL(SQRT(T));
@@ -21,14 +25,10 @@ void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& 
   };
   const auto window = [&](REAL& Q) {
     if (A == 0.0f) {
-      if (!two_sided) {
-        GWP0B(B, C, D, Q);
-      } else if (C == 0.0f) {
-        // A band of half-width 0 at t = 0 cannot hold W(0) = 0 strictly
-        // inside; the image series, made for C > 0, would give 2*PHI(D*sqrt(B)) - 1.
-        Q = 0.0f;
-      } else {
+      if (two_sided) {
         GWPS0B(B, C, D, Q);
+      } else {
+        GWP0B(B, C, D, Q);
       }
     } else if (two_sided) {
       GWPSAB(A, B, C, D, Q);
@@ -36,7 +36,7 @@ void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& 
       GWPAB(A, B, C, D, Q);
     }
   };
-  enter(nullptr, kWindow, A, B, single, window, P, IER);
+  enter(nullptr, kWindow, A, B, excluded, single, window, P, IER);
 }
 
 }  // namespace bcross

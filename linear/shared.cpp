@@ -9,7 +9,6 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL PI = kPi;
 constexpr REAL EXP_LIMIT = kExpLimit;  // from here on the exponential fails
 
 // 1/sqrt(2*pi) and sqrt(pi/2) to the full extended precision: the exact terms
@@ -52,8 +51,7 @@ REAL density_weight(const REAL& G, const REAL& X) {
   const REAL L = exponent_limit();
   REAL E = REAL(XREAL(X) * X / 2);
   if (E > L) E = L;
-  const REAL TWOPI = XREAL(2.0f) * PI;
-  return REAL(XREAL(G) * EXP(-XREAL(E)) / SQRT(TWOPI));
+  return weighted_density(E, G);
 }
 
 }  // namespace bcross

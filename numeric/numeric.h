@@ -11,11 +11,20 @@ namespace bcross {
 // XMIN = 1.0E-37 and XMAX = 1.0E+38, the guards of the numerical routines.
 void FLOW(REAL& XMIN, REAL& XMAX);
 
-// The exponent limit L = -ln(XMIN) as a REAL (85.19565); the same on every call.
-REAL exponent_limit();
+// The exponent limit L = -ln(XMIN) as a REAL (85.19565), formed at compile
+// time (a test forms it again from FLOW and the logarithm).
+constexpr REAL kExponentLimit = 0x1.54c858p+6f;
+constexpr REAL exponent_limit() { return kExponentLimit; }
 
 // The standard normal distribution function.
 REAL PHI(const REAL& X);
+
+// PHI's saturated tails, found and proved over every REAL: PHI(x) is exactly
+// 0 for every x <= kPhiLastZero (-9.15695095; the lower tail quantised to
+// 2^-64 is 0 there) and exactly 1 for every x >= kPhiFirstOne (5.42039585;
+// 1 - q rounds to 1), and neither just inside.
+constexpr REAL kPhiLastZero = -0x1.2505bep+3f;
+constexpr REAL kPhiFirstOne = 0x1.5ae7c4p+2f;
 
 // PHI evaluated step by step, with FLOW, the logarithm and the
 // extended exponential on every call: the yardstick against which the fast
@@ -28,7 +37,8 @@ REAL phi_stepwise(const REAL& X);
 //    with L and then stored, the product exp(-E)*G rounded to REAL before the
 //    division by sqrt(2*pi) (density_factor below);
 //  - WFUNC3, WFUNC4 (density_weight in linear/): E = X*X/2 stored first and
-//    then compared with L, G*exp(-E)/sqrt(2*pi) rounded once at the end.
+//    then compared with L, G*exp(-E)/sqrt(2*pi) rounded once at the end
+//    (weighted_density below).
 //
 // The normal density factor of the late-window integrands for 0 <= E <= L:
 // (exp(-E)*G)/sqrt(2*pi), the product exp(-E)*G rounded to REAL, 2*pi rounded
@@ -38,6 +48,24 @@ REAL phi_stepwise(const REAL& X);
 // density_factor_stepwise.
 REAL density_factor(const REAL& E, const REAL& G);
 REAL density_factor_stepwise(const REAL& E, const REAL& G);
+
+// The term of an exponential series added to its REAL sum at once:
+// REAL(S + exp(-E)*(U - V)), or REAL(S - exp(-E)*(U - V)) with NEGATE, the
+// exponential, U - V, the term and the sum formed at extended precision and
+// only the sum rounded to REAL. For
+// 0 <= E <= L (where the exponential cannot fail) in double arithmetic
+// wherever that gives the same REAL; otherwise, and for a NaN, the extended
+// evaluation, exponential_term_sum_stepwise, with its report.
+REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
+                          bool NEGATE = false);
+REAL exponential_term_sum_stepwise(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
+                                  bool NEGATE = false);
+
+// G*exp(-E)/sqrt(2*pi) with one rounding to REAL at the end (2*pi rounded to
+// REAL before the extended square root): the density weight of the band
+// integrand. The same double route for 0 <= E <= L as exponential_term_sum.
+REAL weighted_density(const REAL& E, const REAL& G);
+REAL weighted_density_stepwise(const REAL& E, const REAL& G);
 
 // EPMACH = 1.0E-7, UFLOW = 1.0E-37, OFLOW = 1.0E+38.
 void QMACO(REAL& EPMACH, REAL& UFLOW, REAL& OFLOW);
@@ -96,6 +124,26 @@ constexpr REAL kNegligible = 0x1p-25f;
 // when P >= 100.0.
 INTEGER carried_error(const REAL& P);
 
+// The end of every entry routine, after its dispatch: a P of 100.0 or more is
+// an error number carried up (IER = carried_error(P), P = 0.0); any other P is
+// clamped into [0, 1], where rounding and truncation may have left it a few
+// units outside. Values inside [0, 1] (and a NaN) are kept bit for bit.
+void finish_probability(REAL& P, INTEGER& IER);
+
+// Events that cannot happen to a process started at W(0) = 0, told from the
+// parameters alone, so that the entry routines return exactly 0.0 before any
+// formula (and any report of its elementary functions) is evaluated. The
+// comparisons are exact: C + D*t is formed in the extended format, where the
+// product of two REALs is exact and a sum of two exact values keeps its sign.
+//
+// Below the line C + D*t (or the level C, D = 0) over a window from time 0
+// with C <= 0: W(0) = 0 is not below the boundary.
+bool line_excludes_start(const REAL& A, const REAL& C);
+// Inside the band -(C + D*t) < W(t) < C + D*t over [A, B] with the half-width
+// C + D*t <= 0 at A or at B (a single time A = B included): the band is empty
+// there (and, being linear, nowhere else on the window).
+bool band_closes(const REAL& A, const REAL& B, const REAL& C, const REAL& D);
+
 // What tells the entry routines' windows apart: the error number of a window
 // that does not hold, the largest window end allowed, and the steps of the
 // entry routine's frame from which it calls for a single time and for a
@@ -110,20 +158,24 @@ struct EntryRule {
 // The skeleton of every entry routine (WWPR, WWAS, BBPR, BBAS, the line
 // entry), in the frame of the caller (none: nullptr):
 //   1. A < 0, A > B or B > last_time: IER = window_error, P = 0.0;
-//   2. IER = 0; a window of zero length is the single time B: P = SINGLE(B);
-//   3. any other window: WINDOW(P), the routine for its kind of window;
-//   4. a probability of 100.0 or more is an error number carried up:
-//      IER = INT(P), P = 0.0.
-// A NaN fails no comparison: it passes step 1 and goes on to step 3.
-template <class Single, class Window>
-void enter(Routine* frame, const EntryRule& rule, const REAL& A, const REAL& B, Single SINGLE,
-           Window WINDOW, REAL& P, INTEGER& IER) {
+//   2. IER = 0; an event the start rules out (IMPOSSIBLE()): P = 0.0;
+//   3. a window of zero length is the single time B: P = SINGLE(B);
+//   4. any other window: WINDOW(P), the routine for its kind of window;
+//   5. finish_probability: the error number carried in P, the clamp.
+// A NaN fails no comparison: it passes step 1 and goes on to step 4.
+template <class Impossible, class Single, class Window>
+void enter(Routine* frame, const EntryRule& rule, const REAL& A, const REAL& B,
+           Impossible IMPOSSIBLE, Single SINGLE, Window WINDOW, REAL& P, INTEGER& IER) {
   if (A > B || B > rule.last_time || A < 0.0f) {
     IER = rule.window_error;
     P = 0.0f;
     return;
   }
   IER = 0;
+  if (IMPOSSIBLE()) {
+    P = 0.0f;
+    return;
+  }
   if (A == B) {
     if (frame != nullptr) frame->at(rule.single_time_step);
     P = SINGLE(B);
@@ -131,10 +183,7 @@ void enter(Routine* frame, const EntryRule& rule, const REAL& A, const REAL& B, 
     if (frame != nullptr) frame->at(rule.window_step);
     WINDOW(P);
   }
-  if (P >= 100.0f) {
-    IER = carried_error(P);
-    P = 0.0f;
-  }
+  finish_probability(P, IER);
 }
 
 }  // namespace bcross

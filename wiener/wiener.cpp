@@ -33,17 +33,32 @@ REAL standardised(const REAL& B, const REAL& C) {
 // 2*PHI(U) - 1 from the REAL value of PHI, rounded to REAL.
 REAL two_sided_phi(const REAL& U) { return REAL(2.0f * XREAL(PHI(U)) - 1.0f); }
 
+using Impossible = bool (*)(const REAL& A, const REAL& B, const REAL& C);
 using SingleTime = REAL (*)(const REAL& U);
 using FromZero = void (*)(const REAL& B, const REAL& C, REAL& P);
 using LateWindow = void (*)(const REAL& A, const REAL& B, const REAL& C, REAL& P);
 
+// The events of probability 0 for W(0) = 0: a level C <= 0 over a window from
+// time 0, one-sided; a band of half-width C <= 0 over any window, two-sided.
+bool level_excludes_start(const REAL& A, const REAL&, const REAL& C) {
+  return line_excludes_start(A, C);
+}
+bool band_is_empty(const REAL& A, const REAL& B, const REAL& C) {
+  return band_closes(A, B, C, 0.0f);
+}
+
 // WWPR and WWAS: windows of the Wiener process, both calls from step 3.
 constexpr EntryRule kWindow{kWienerWindow, std::numeric_limits<REAL>::infinity(), 3, 3};
 
-void wiener_entry(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow late,
-                  const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
+// The entry routines WWPR and WWAS on the entry skeleton: the events that are
+// impossible from the parameters, the single time (time 0, where W = 0, has
+// probability 1; -0.0 counts as 0) and the dispatch to the routines from time
+// 0 and for later windows.
+void wiener_entry(Routine& r, Impossible impossible, SingleTime single_time, FromZero from_zero,
+                  LateWindow late, const REAL& A, const REAL& B, const REAL& C, REAL& P,
+                  INTEGER& IER) {
+  const auto excluded = [&] { return impossible(A, B, C); };
   const auto single = [&](const REAL& T) {
-    // The single time 0, where W = 0 (-0.0 counts as 0), and any other.
     return T == 0.0f ? 1.0f : single_time(standardised(T, C));
   };
   const auto window = [&](REAL& Q) {
@@ -53,7 +68,7 @@ void wiener_entry(Routine& r, SingleTime single_time, FromZero from_zero, LateWi
       late(A, B, C, Q);
     }
   };
-  enter(&r, kWindow, A, B, single, window, P, IER);
+  enter(&r, kWindow, A, B, excluded, single, window, P, IER);
 }
 
 }  // namespace
@@ -62,10 +77,12 @@ void wiener_entry(Routine& r, SingleTime single_time, FromZero from_zero, LateWi
 // One-sided: P{W(t) < C for all t in [A, B]}.
 
 // IER: 0, 101 (A > B or A < 0), 121 (the quadrature of a late window failed;
-// P = 0.0 then).
+// P = 0.0 then). P = 0.0 exactly for a level C <= 0 over a window from time 0
+// (the single time 0 included); a negative level over a later window is a
+// proper boundary. P lies in [0, 1].
 void WWPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWPR"};
-  wiener_entry(r, PHI, WP0B, WPAB, A, B, C, P, IER);
+  wiener_entry(r, level_excludes_start, PHI, WP0B, WPAB, A, B, C, P, IER);
 }
 
 // The reflection principle: P = 2*PHI(C/sqrt(B)) - 1, for B > 0.
@@ -106,10 +123,11 @@ REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
 // Two-sided: P{-C < W(t) < C for all t in [A, B]}.
 
 // IER: 0, 101 (A > B or A < 0), 122 (the quadrature of a late window failed;
-// P = 0.0 then).
+// P = 0.0 then). P = 0.0 exactly for a half-width C <= 0, over any window.
+// P lies in [0, 1].
 void WWAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWAS"};
-  wiener_entry(r, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
+  wiener_entry(r, band_is_empty, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
 }
 
 // The eigenfunction series for the exit time from (-C, C), for B > 0:
