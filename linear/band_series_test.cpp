@@ -42,15 +42,16 @@ TEST(BandSeries, BetweenTwoLinesAgreesWithExactValues) {
   }
 }
 
-// Every probability the quadrature accepts; a failure (124.0) is no probability.
+// Every row with its expected completion (the status column: 0, or 124, the
+// quadrature failure GWPSAB carries in P, which is no probability).
 TEST(BandSeries, LateWindowAgreesWithExactValues) {
   for (const auto& c : band_reference::kGwpsabCases) {
     SCOPED_TRACE(testing::Message() << "GWPSAB(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2]
                                     << ", " << c.x[3] << ")");
     REAL P = -1.0f;
     GWPSAB(c.x[0], c.x[1], c.x[2], c.x[3], P);
-    if (P == 124.0f) continue;
-    EXPECT_PROBABILITY(P, c.exact);
+    ASSERT_EQ(P >= 100.0f ? carried_error(P) : 0, c.status);
+    if (c.status == 0) EXPECT_PROBABILITY(P, c.exact);
   }
 }
 

@@ -15,7 +15,7 @@
 namespace bcross {
 namespace {
 
-struct LineCase { REAL B, C, D; XREAL exact; };
+struct LineCase { REAL B, C, D; XREAL exact; bool mended = false; };
 struct BandCase { REAL B, C, D; XREAL exact; };
 struct WienerCase { REAL CL, DL, CU, DU, TEND; XREAL exact; };
 struct LineLateCase { REAL A, B, C, D; XREAL exact; };
@@ -134,9 +134,7 @@ TEST(DirectArithmetic, FallingLinesSwitchOnlyWhereTheTailIsInaccurate) {
   // A large factor times a coarse (U2 = -8) or an amplified (U2 = -3) tail:
   // the direct value is off by far more than PHI's own error, the routine's is not.
   for (const LineCase& c : kLineCases) {
-    const bool mended = (c.B == 1 && c.C == 1 && c.D == -3) || (c.B == 1 && c.C == 4 && c.D == -4) ||
-                        (c.B == 100 && c.C == 30 && c.D == -0.5f) || (c.B == 1 && c.C == 3.5f && c.D == -3.5f);
-    if (!mended) continue;
+    if (!c.mended) continue;
     EXPECT_GT(std::fabs(direct_line(c.B, c.C, c.D) - c.exact), 2e-6) << c.B << " " << c.C << " " << c.D;
     EXPECT_NEAR(line(c.B, c.C, c.D), c.exact, 1e-7) << c.B << " " << c.C << " " << c.D;
   }

@@ -16,16 +16,17 @@ namespace {
 
 using series_reference::Case;
 
-// Every probability with IER = 0 within 1E-5 of the exact value and no further
-// than 1E-6 outside [0, 1]; a quadrature failure (122) is no probability.
+// Every row ends with its expected IER (the status column: 0, or a quadrature
+// failure, 122, which is no probability); every probability lies within 1E-5
+// of the exact value and no further than 1E-6 outside [0, 1].
 TEST(SeriesCompletion, WwasAgreesWithExactValues) {
   for (const Case& c : series_reference::kWwasCases) {
     SCOPED_TRACE(testing::Message() << "WWAS(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2] << ")");
     REAL P = -1.0f;
     INTEGER IER = -1;
     WWAS(c.x[0], c.x[1], c.x[2], P, IER);
-    if (IER == 122) continue;
-    ASSERT_EQ(IER, 0);
+    ASSERT_EQ(IER, c.status);
+    if (c.status != 0) continue;
     EXPECT_NEAR(P, c.exact, 1E-5);
     EXPECT_GE(P, -1E-6);
     EXPECT_LE(P, 1.0 + 1E-6);
