@@ -1,5 +1,17 @@
 // The standard Wiener process and straight-line boundaries C + D*t: below one
 // line, and inside the symmetric band -(C + D*t) < W(t) < C + D*t.
+//
+// Names: G a general (straight-line) boundary, W the Wiener process, P a
+// probability, S the symmetric band, 0B a window [0, B] from time 0, AB a
+// window [A, B] with A > 0, WFUNCn the integrand of the n-th late-window
+// quadrature (3: GWPAB, 4: GWPSAB), WIENER the Wiener process between two
+// lines from time 0.
+//
+// Steps shown in the reports: GWP0B 1 sqrt(B), 3 the exponential; GWPAB,
+// GWPSAB 2 the upper limit, 3 QNG; WFUNC3 3 sqrt(A), 4 GWP0B, 6 the density;
+// GWPS0B 2 sqrt(B), 4 the series; WFUNC4 2 sqrt(A), 3 WIENER, 5 the density;
+// WIENER 1 sqrt(TEND), 6 the series, 7 the last terms. The line entry has no
+// frame: its reports show the frames of its caller.
 #pragma once
 
 #include "numeric/numeric.h"
@@ -18,17 +30,32 @@ namespace bcross {
 // and 1.0 at B = 0, since the late-window quadratures would divide by its
 // zero length. A = 0 goes to GWP0B or GWPS0B, any other window to GWPAB or
 // GWPSAB, whose 123.0 or 124.0 becomes IER with P = 0.0. P lies in [0, 1].
+//
+// ACCURACY: worst absolute error 1.9E-7 below one line (54 rows of the
+// reference tables), 1.1E-6 inside the band (1157 rows, narrow and wide,
+// widening and narrowing bands from time 0 and later); the tests hold them
+// below 5E-7 and 2E-6 (tests/accuracy).
+// ERRORS:
+//   101  A < 0 or A > B                                     P = 0.0
+//   123  one-sided: the quadrature of a later window fails  P = 0.0
+//   124  two-sided: the quadrature of a later window fails  P = 0.0
 void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
                       REAL& P, INTEGER& IER);
 
-// One-sided line. GWPAB returns 123.0 in P when its quadrature fails.
+// From time 0, below the line: PHI(U1) - exp(-2*C*D)*PHI(U2), the closed form.
 void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P);
+// A later window below the line: the quadrature over W(A)/sqrt(A); 123.0 in P
+// when it fails.
 void GWPAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P);
+// The integrand of GWPAB: the density of W(A)/sqrt(A) times GWP0B after A.
 REAL WFUNC3(const REAL& X, const IntegrandBlock& block);
 
-// Symmetric band. GWPSAB returns 124.0 in P when its quadrature fails.
+// From time 0, inside the band: the image series.
 void GWPS0B(const REAL& B, const REAL& C, const REAL& D, REAL& P);
+// A later window inside the band: twice the quadrature over W(A)/sqrt(A) >= 0;
+// 124.0 in P when it fails.
 void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P);
+// The integrand of GWPSAB: the density of W(A)/sqrt(A) times WIENER after A.
 REAL WFUNC4(const REAL& X, const IntegrandBlock& block);
 // P{CL + DL*s < W(s) < CU + DU*s for all s in [0, TEND]}.
 void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, const REAL& TEND,

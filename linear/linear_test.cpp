@@ -3,6 +3,7 @@
 // (linear/reference/make_cases.py), the cap of the upper limit, and the
 // reports of the exponential.
 #include "linear/linear.h"
+#include "linear/reference/cases.h"
 #include "testing/capture.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@
 namespace bcross {
 namespace {
 
-struct LineCase { REAL B, C, D; XREAL exact; bool mended = false; };
-struct BandCase { REAL B, C, D; XREAL exact; };
-struct WienerCase { REAL CL, DL, CU, DU, TEND; XREAL exact; };
-struct LineLateCase { REAL A, B, C, D; XREAL exact; };
-struct BandLateCase { REAL A, B, C, D; XREAL exact; };
-struct TailCase { XREAL E, X, exact; };
-#include "linear/reference/cases.inc"
+using namespace line_reference;
 
 // Every test of this fixture keeps the error stream, to read the reports.
 class Reports : public ::testing::Test {

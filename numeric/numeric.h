@@ -1,5 +1,18 @@
 // Numerical support: the standard normal distribution function, the REAL
-// range limits, and the non-adaptive Gauss-Kronrod-Patterson quadrature.
+// range limits, the non-adaptive Gauss-Kronrod-Patterson quadrature, and what
+// the entry routines and late-window routines of wiener/, linear/ and bridge/
+// share.
+//
+// Names: PHI the normal distribution function; FLOW the guards against
+// underflow and overflow of the REAL range; QMACO the machine constants of the
+// quadrature; QNG the non-adaptive quadrature of a general integrand (Q, N,
+// G); EPMACH, UFLOW, OFLOW the REAL spacing at 1, the smallest and largest
+// REAL the quadrature assumes; RESULT, ABSERR, NEVAL, IER its integral, error
+// estimate, evaluation count and completion code.
+//
+// Steps shown in the reports: PHI 2 FLOW and the logarithm, 5 the
+// exponential; QNG 1 QMACO, 3 and 4 the 21-point rule, 5 the 43-point rule,
+// 6 the 87-point rule, 7 the error estimate (POWER).
 #pragma once
 
 #include <limits>
