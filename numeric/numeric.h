@@ -17,6 +17,11 @@ constexpr REAL exponent_limit() { return kExponentLimit; }
 // The standard normal distribution function.
 REAL PHI(const REAL& X);
 
+// RESULT[i] = PHI(X[i]) for i = 0 to 3, the four evaluated side by side in
+// double lanes (SSE2, or AVX2 where the processor has it); any argument that
+// needs PHI's extended route, a NaN among them, is handed to PHI in order.
+void phi_lanes(const REAL* X, REAL* RESULT);
+
 // PHI's saturated tails, found and proved over every REAL: PHI(x) is exactly
 // 0 for every x <= kPhiLastZero (-9.15695095; the lower tail quantised to
 // 2^-64 is 0 there) and exactly 1 for every x >= kPhiFirstOne (5.42039585;
