@@ -226,11 +226,12 @@ REAL PHI(const REAL& X) {
   return finish(X, tail(E, kRoot, polynomial(A)));
 }
 
-// Four arguments side by side in the lanes of SSE2 registers, or of one AVX2
-// register where the processor has it (chosen when the program is loaded).
-// A lane in a saturated tail takes its 0 or 1, a lane whose argument is NaN
-// or where a step is not clear takes PHI itself, in the order of the lanes.
-[[gnu::target_clones("avx2", "default")]] void phi_lanes(const REAL* X, REAL* RESULT) {
+namespace {
+
+// Four arguments side by side. A lane in a saturated tail takes its 0 or 1, a
+// lane whose argument is NaN or where a step is not clear takes PHI itself, in
+// the order of the lanes.
+[[gnu::always_inline]] inline void phi_side_by_side(const REAL* X, REAL* RESULT) {
   using L = FourLanes;
   const v4f x = {X[0], X[1], X[2], X[3]};
   const auto SATURATED = (x <= kPhiLastZero) | (x >= kPhiFirstOne);
@@ -257,6 +258,35 @@ REAL PHI(const REAL& X) {
     }
   }
 }
+
+}  // namespace
+
+namespace detail {
+// The four lanes in two SSE2 registers (every x86-64 processor has them) or in
+// one AVX2 register.
+void phi_lanes_sse2(const REAL* X, REAL* RESULT) { phi_side_by_side(X, RESULT); }
+[[gnu::target("avx2")]] void phi_lanes_avx2(const REAL* X, REAL* RESULT) {
+  phi_side_by_side(X, RESULT);
+}
+bool has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+}  // namespace detail
+
+}  // namespace bcross
+
+// Chooses the lanes of phi_lanes once, when the program is loaded.
+extern "C" {
+static void (*bcross_choose_phi_lanes())(const bcross::REAL*, bcross::REAL*) {
+  return bcross::detail::has_avx2() ? bcross::detail::phi_lanes_avx2
+                                    : bcross::detail::phi_lanes_sse2;
+}
+}
+
+namespace bcross {
+
+void phi_lanes(const REAL* X, REAL* RESULT) __attribute__((ifunc("bcross_choose_phi_lanes")));
 
 REAL density_factor(const REAL& E, const REAL& G) {
   // A NaN exponent is reported by the extended exponential.

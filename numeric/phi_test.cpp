@@ -100,7 +100,17 @@ TEST(Phi, FastRouteIsBitIdenticalOnASample) {
 // Four arguments side by side give what PHI gives for each, every lane on its
 // own: a sample of every REAL in each lane position, the lanes mixing the
 // tails, NaN, infinities and the arguments that need the extended route.
-TEST(Phi, LanesAreBitIdenticalOnASample) {
+class PhiLanes : public testing::TestWithParam<void (*)(const REAL*, REAL*)> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == detail::phi_lanes_avx2 && !detail::has_avx2()) GTEST_SKIP() << "no AVX2";
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, PhiLanes,
+                         testing::Values(phi_lanes, detail::phi_lanes_sse2, detail::phi_lanes_avx2));
+
+TEST_P(PhiLanes, BitIdenticalToPhiOnASample) {
+  const auto lanes = GetParam();
   const REAL specials[] = {std::numeric_limits<REAL>::quiet_NaN(), -std::numeric_limits<REAL>::infinity(),
                            kPhiLastZero, kPhiFirstOne, std::bit_cast<REAL>(0x397FFFC1u),
                            std::bit_cast<REAL>(0x3E25FE7Eu), -0.0f, 0.0f};
@@ -110,7 +120,7 @@ TEST(Phi, LanesAreBitIdenticalOnASample) {
                  std::bit_cast<REAL>(static_cast<std::uint32_t>(u * 2654435761u)), -X[0]};
     std::swap(X[0], X[k % 4]);
     REAL RESULT[4];
-    phi_lanes(X, RESULT);
+    lanes(X, RESULT);
     for (int i = 0; i < 4; ++i) {
       ASSERT_EQ(bits(RESULT[i]), bits(PHI(X[i]))) << "x = " << X[i] << " in lane " << i;
     }
