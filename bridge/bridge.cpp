@@ -134,16 +134,18 @@ void BBAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
 void BBAS01(const REAL& C, REAL& P) {
   Routine r{"BBAS01"};
   const REAL L = exponent_limit();
-  const REAL Q = XREAL(C) * 2.0f * C;
+  // C*2.0*C and K*K*Q are exact in double as in extended (48 and 38 bits),
+  // so the REAL stored is the same.
+  const REAL Q = static_cast<REAL>(static_cast<double>(C) * 2.0 * C);
   REAL SIGN = 1.0f;
   REAL SUM = 0.0f;
   r.at(3);
   INTEGER K = 1;
   for (; K <= 100; ++K) {
-    const REAL E = XREAL(K * K) * Q;
+    const REAL E = static_cast<REAL>(static_cast<double>(K * K) * Q);
     if (E >= L) break;
     SIGN = -SIGN;
-    SUM = XREAL(SUM) + EXP(-XREAL(E)) * SIGN;
+    SUM = exponential_term_sum(SUM, E, SIGN, 0.0f);  // exp(-E)*(SIGN - 0) is exp(-E)*SIGN
   }
   if (K > 100) {
     const REAL E = XREAL(101 * 101) * Q;
