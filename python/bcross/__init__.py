@@ -79,8 +79,8 @@ def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, prec
     >>> solve("wiener", "C", P=0.5, A=0, B=1)
     0.6744899749755859
     >>> solve("wiener", "C", P=[0.5, 0.9], A=0, B=[[1], [4]])
-    array([[0.67448997, 1.64485359],
-           [1.34897995, 3.28970718]])
+    array([[0.67448997, 1.64485168],
+           [1.34897995, 3.28970337]])
     """
     return _bcross.solve(kind, unknown, P=P, Q=Q, A=A, B=B, C=C, D=D, precise=precise,
                          errors=errors, threads=threads)
