@@ -12,13 +12,14 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <exception>
-#include <system_error>
 #include <limits>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -28,14 +29,16 @@ namespace {
 
 using Array = py::array_t<double, py::array::forcecast>;
 
-constexpr const char* kKindNames[] = {"wiener", "wiener2", "line", "line2", "bridge", "bridge2"};
+constexpr bcross::Kind kKinds[] = {bcross::Kind::wiener, bcross::Kind::wiener2,
+                                   bcross::Kind::line,   bcross::Kind::line2,
+                                   bcross::Kind::bridge, bcross::Kind::bridge2};
 
 bcross::Kind kind_argument(const std::string& name) {
   bcross::Kind kind;
-  if (!bcross::parse_kind(name, kind))
-    throw py::value_error("unknown kind '" + name +
-                          "': one of wiener, wiener2, line, line2, bridge, bridge2");
-  return kind;
+  if (bcross::parse_kind(name, kind)) return kind;
+  std::string names;
+  for (bcross::Kind k : kKinds) names += (names.empty() ? "" : ", ") + std::string(bcross::kind_name(k));
+  throw py::value_error("unknown kind '" + name + "': one of " + names);
 }
 
 bool is_line(bcross::Kind kind) { return kind == bcross::Kind::line || kind == bcross::Kind::line2; }
@@ -144,7 +147,17 @@ class Cursor {
 // ---------------------------------------------------------------------------
 // The loop over the elements.
 
-constexpr std::size_t kBlock = 64;  // elements a thread takes at a time
+// An element costs from about 100 nanoseconds (a window from time 0) to about
+// a millisecond (a narrow band on a late window), so the split is measured,
+// not fixed: the calling thread first evaluates elements alone for kProbe of
+// time; from their cost it sizes the blocks that threads take (about kBlock
+// of work each, so that a few costly elements do not hold back the rest) and
+// starts one more thread for every kWorth of remaining work, up to `threads`.
+using Clock = std::chrono::steady_clock;
+constexpr auto kProbe = std::chrono::microseconds(20);
+constexpr auto kBlock = std::chrono::microseconds(50);
+constexpr auto kWorth = std::chrono::microseconds(100);
+constexpr std::size_t kMaxBlock = 4096;
 
 // Evaluates `element` (a function of a Cursor giving a bcross::Result) for
 // every element into `out`, NaN for a failed one. Returns the position of the
@@ -156,55 +169,77 @@ template <std::size_t N, class Element>
 std::optional<std::size_t> evaluate(const Broadcast<N>& b, double* out, bool raise, int threads,
                                     const Element& element) {
   const std::size_t n = b.size;
-  std::atomic<std::size_t> next{0};
-  std::atomic<std::size_t> first{n};
+  std::atomic<std::size_t> first{n};  // the lowest position of a failure to raise
   std::atomic<bool> stop{false};
   std::exception_ptr thrown;
   std::atomic_flag thrown_set = ATOMIC_FLAG_INIT;
 
+  // Evaluates one element; false when the loop may end here.
+  auto one = [&](std::size_t i, const Cursor<N>& cursor) {
+    const bcross::Result r = element(cursor);
+    if (r.ok()) {
+      out[i] = r.value;
+      return true;
+    }
+    out[i] = std::numeric_limits<double>::quiet_NaN();
+    if (!raise && r.error != bcross::kNotAvailable) return true;
+    std::size_t known = first.load();
+    while (i < known && !first.compare_exchange_weak(known, i)) {
+    }
+    return false;
+  };
+
+  py::gil_scoped_release release;
+
+  // The probe, on this thread.
+  std::size_t probed = 0;
+  const Clock::time_point start = Clock::now();
+  Clock::duration spent{};
+  if (n > 0) {
+    Cursor<N> cursor(b, 0);
+    do {
+      const bool go = one(probed, cursor);
+      ++probed;
+      spent = Clock::now() - start;
+      if (!go) return probed - 1;
+      cursor.next();
+    } while (probed < n && spent < kProbe);
+  }
+  if (probed == n) return std::nullopt;
+
+  const double per_element = std::chrono::duration<double>(spent).count() / double(probed);
+  const double remaining = double(n - probed);
+  const auto block = static_cast<std::size_t>(std::clamp(
+      std::chrono::duration<double>(kBlock).count() / per_element, 1.0, double(kMaxBlock)));
+  const double worth = per_element * remaining / std::chrono::duration<double>(kWorth).count();
+  const auto helpers = static_cast<std::size_t>(std::min(
+      {double(threads - 1), std::floor(worth), std::ceil(remaining / double(block)) - 1.0}));
+
+  std::atomic<std::size_t> next{probed};
   auto work = [&] {
     try {
       while (!stop.load(std::memory_order_relaxed)) {
-        const std::size_t begin = next.fetch_add(kBlock);
+        const std::size_t begin = next.fetch_add(block);
         if (begin >= n) return;
-        const std::size_t end = std::min(n, begin + kBlock);
+        const std::size_t end = std::min(n, begin + block);
         Cursor<N> cursor(b, begin);
-        for (std::size_t i = begin; i < end; ++i, cursor.next()) {
-          if (i > first.load(std::memory_order_relaxed)) return;
-          const bcross::Result r = element(cursor);
-          if (r.ok()) {
-            out[i] = r.value;
-            continue;
-          }
-          out[i] = std::numeric_limits<double>::quiet_NaN();
-          if (raise || r.error == bcross::kNotAvailable) {
-            std::size_t known = first.load();
-            while (i < known && !first.compare_exchange_weak(known, i)) {
-            }
-          }
-        }
+        for (std::size_t i = begin; i < end; ++i, cursor.next())
+          if (i > first.load(std::memory_order_relaxed) || !one(i, cursor)) return;
       }
     } catch (...) {
       stop = true;
       if (!thrown_set.test_and_set()) thrown = std::current_exception();
     }
   };
-
-  {
-    py::gil_scoped_release release;
-    const std::size_t blocks = (n + kBlock - 1) / kBlock;
-    const std::size_t count =
-        std::min(static_cast<std::size_t>(threads), std::max<std::size_t>(1, blocks));
-    std::vector<std::thread> pool;
-    pool.reserve(count - 1);
-    try {
-      for (std::size_t t = 1; t < count; ++t) pool.emplace_back(work);
-    } catch (const std::system_error&) {
-      // Fewer threads than asked for: those started and this one share the work.
-    }
-    work();
-    for (std::thread& t : pool) t.join();
+  std::vector<std::thread> pool;
+  pool.reserve(helpers);
+  try {
+    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for: those started and this one share the work.
   }
+  work();
+  for (std::thread& t : pool) t.join();
   if (thrown) std::rethrow_exception(thrown);
   const std::size_t position = first.load();
   if (position == n) return std::nullopt;
@@ -341,8 +376,9 @@ PYBIND11_MODULE(_bcross, m) {
       PyExc_ArithmeticError, nullptr);
   if (!computation_error) throw py::error_already_set();
   m.add_object("ComputationError", py::handle(computation_error));
-  m.attr("kinds") = py::make_tuple(kKindNames[0], kKindNames[1], kKindNames[2], kKindNames[3],
-                                   kKindNames[4], kKindNames[5]);
+  py::list kinds;
+  for (bcross::Kind k : kKinds) kinds.append(std::string(bcross::kind_name(k)));
+  m.attr("kinds") = py::tuple(kinds);
   m.attr("__version__") = BCROSS_VERSION;
 
   m.def("prob", &prob, py::arg("kind"), py::arg("A"), py::arg("B"), py::arg("C"),

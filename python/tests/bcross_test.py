@@ -230,13 +230,15 @@ class TestSolve:
 class TestThreads:
     @staticmethod
     def mixed_grid():
-        # Cheap and costly elements and failures spread over the array.
+        # Cheap and costly elements and failures spread over a 2-D array
+        # whose inputs are laid out differently (C order, Fortran order, a
+        # broadcast row), so that every thread starts its blocks mid-row.
         rng = np.random.default_rng(7)
-        n = 4000
-        A = rng.choice([0.0, 0.25, 1.0], n)
-        B = A + rng.uniform(0.1, 2.0, n)
-        C = rng.uniform(0.05, 3.0, n)
-        B[rng.integers(0, n, 20)] = -1.0  # failures (101)
+        shape = (50, 80)
+        A = rng.choice([0.0, 0.25, 1.0], shape)
+        B = A + rng.uniform(0.1, 2.0, shape)
+        B.flat[rng.integers(0, B.size, 20)] = -1.0  # failures (101)
+        C = np.asfortranarray(rng.uniform(0.05, 3.0, shape))
         return A, B, C
 
     def test_every_thread_count_gives_the_same_array(self):
@@ -246,14 +248,17 @@ class TestThreads:
         for threads in (2, 7, None):
             assert np.array_equal(bcross.prob("wiener2", A, B, C, threads=threads), one,
                                   equal_nan=True)
+        row = C[3]  # broadcast along the first axis
+        expected = bcross.prob("wiener2", A, B, np.tile(row, (A.shape[0], 1)), threads=1)
+        assert np.array_equal(bcross.prob("wiener2", A, B, row), expected, equal_nan=True)
 
     def test_raise_reports_the_first_failure_whatever_the_threads(self):
         A, B, C = self.mixed_grid()
-        first = int(np.flatnonzero(B < 0)[0])
+        first = tuple(int(i) for i in np.argwhere(B < 0)[0])
         for threads in (1, 5, None):
             with pytest.raises(bcross.ComputationError) as raised:
                 bcross.prob("wiener2", A, B, C, errors="raise", threads=threads)
-            assert raised.value.index == (first,)
+            assert raised.value.index == first
 
     def test_the_gil_is_released_while_computing(self):
         ticks = 0
