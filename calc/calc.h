@@ -1,6 +1,6 @@
 // The non-interactive calculator: one request (a probability or a solve) is
-// evaluated by the same routines the dialogs call, and its value is written
-// in the dialog's six-decimal field or in full.
+// evaluated through the library on the engine of the dialogs, and its value is
+// written in the dialog's six-decimal field or in full.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/records.h"
+#include "api/bcross.h"
+#include "console/fields.h"
 
 namespace bcross::calc {
 
@@ -69,8 +70,8 @@ using ParameterTexts = std::string_view[5];
 std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
                          std::string_view prefix, Request& request);
 
-// What an error number means, for the messages ("101: the window must
-// satisfy 0 <= A <= B"); a generic text for a number not in the table.
+// What an error number means, for the messages ("the window must satisfy
+// 0 <= A <= B"); "error number N" for a number not in the table.
 std::string error_text(int error);
 
 // A number as typed: an optional sign, digits with at most one decimal point,
@@ -100,12 +101,6 @@ std::string json_string(std::string_view text);
 
 enum class Format { kPlain, kCsv, kJson };
 
-// Installs the calculator's terminal: the standard streams, except that the
-// console records of the routines (the solvers' progress records) are
-// dropped, so the standard output carries nothing but results. Reports of
-// failed elementary functions go to the error stream as in the dialogs.
-void use_calculator_terminal();
-
 // Buffered standard output (a fixed buffer, written whole when full and
 // whenever flush is called).
 class Output {
@@ -118,6 +113,10 @@ class Output {
   char buffer_[1 << 16];
   std::size_t size_ = 0;
 };
+
+// Bytes on the error stream, at once: the reports of failed elementary
+// functions, as the dialogs write them.
+void write_error(std::string_view bytes);
 
 // A message on the error stream: "bcross-calc: " and the text, one line.
 void message(std::string_view text);

@@ -1,31 +1,15 @@
-// The calculator's terminal, its buffered output and its records.
-#include <cstdlib>
+// The calculator's buffered output, its messages and its records.
+#include <cstdio>
 #include <cstring>
 
 #include "calc/calc.h"
 
 namespace bcross::calc {
 
-namespace {
-
-// Set while the calculator itself writes; every other write to the console
-// output is a record of a routine and is dropped.
-bool own_output = false;
-
-std::size_t no_input(void*, char*, std::size_t) { return 0; }
-void output_bytes(void*, const char* bytes, std::size_t n) {
-  if (own_output) standard_streams().write_output(nullptr, bytes, n);
+void write_error(std::string_view bytes) {
+  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
+  std::fflush(stderr);
 }
-void error_bytes(void*, const char* bytes, std::size_t n) {
-  standard_streams().write_error(nullptr, bytes, n);
-}
-[[noreturn]] void finish(void*, int status) { std::exit(status); }
-
-constexpr Terminal kCalculatorTerminal{no_input, output_bytes, error_bytes, finish, nullptr};
-
-}  // namespace
-
-void use_calculator_terminal() { use_terminal(&kCalculatorTerminal); }
 
 void Output::add(std::string_view bytes) {
   while (!bytes.empty()) {
@@ -39,9 +23,8 @@ void Output::add(std::string_view bytes) {
 
 void Output::flush() {
   if (size_ == 0) return;
-  own_output = true;
-  write_output_bytes(std::string_view(buffer_, size_));
-  own_output = false;
+  std::fwrite(buffer_, 1, size_, stdout);
+  std::fflush(stdout);
   size_ = 0;
 }
 
@@ -49,7 +32,7 @@ void message(std::string_view text) {
   std::string line = "bcross-calc: ";
   line += text;
   line += '\n';
-  write_error_bytes(line);
+  write_error(line);
 }
 
 std::string csv_header(const std::vector<Field>& fields) {

@@ -268,7 +268,8 @@ TEST(CalcLines, WindowOfZeroLengthIsTheSingleTimeB) {
   // P{|W(2)| < 1 + 0.5*2} = 2*PHI(2/sqrt(2)) - 1.
   EXPECT_EQ(calc({"prob", "line2", "-A", "2", "-B", "2", "-C", "1", "-D", "0.5"}).out,
             "0.842701\n");
-  EXPECT_EQ(calc({"prob", "line", "-A", "0", "-B", "0", "-C", "-1", "-D", "0"}).out, "1.000000\n");
+  EXPECT_EQ(calc({"prob", "line", "-A", "0", "-B", "0", "-C", "1", "-D", "0"}).out, "1.000000\n");
+  EXPECT_EQ(calc({"prob", "line", "-A", "0", "-B", "0", "-C", "-1", "-D", "0"}).out, "0.000000\n");
   const Result bad = calc({"prob", "line", "-A", "-1", "-B", "2", "-C", "1", "-D", "0"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "bcross-calc: 101: the window must satisfy 0 <= A <= B\n");
