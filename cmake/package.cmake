@@ -19,10 +19,6 @@ if(GROFF)
     ${GROFF} ${man_pages})
 endif()
 
-if(NOT TARGET bcross_api)
-  return()
-endif()
-
 # The project's libraries the api stands on: its link libraries, followed
 # through every bcross_* target. Anything else they link is header-only or a
 # part of the toolchain.

@@ -13,10 +13,6 @@ for page in bcross.1 bcross-calc.1; do
   test -f "$prefix/share/man/man1/$page"
 done
 "$prefix/bin/bcross-calc" prob wiener -A 1 -B 2 -C 1 >/dev/null
-if [ ! -f "$prefix/include/bcross/bcross.h" ]; then
-  echo "installed programs: OK (this build has no library)"
-  exit 0
-fi
 
 cmake -S "$top/examples/consumer" -B "$prefix/consumer-cmake" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
