@@ -106,4 +106,24 @@ constexpr REAL kNegligible = 0x1p-25f;
 // when P >= 100.0.
 INTEGER carried_error(const REAL& P);
 
+// The end of every entry routine, after its dispatch: a P of 100.0 or more is
+// an error number carried up (IER = carried_error(P), P = 0.0); any other P is
+// clamped into [0, 1], where rounding and truncation may have left it a few
+// units outside. Values inside [0, 1] (and a NaN) are kept bit for bit.
+void finish_probability(REAL& P, INTEGER& IER);
+
+// Events that cannot happen to a process started at W(0) = 0, told from the
+// parameters alone, so that the entry routines return exactly 0.0 before any
+// formula (and any report of its elementary functions) is evaluated. The
+// comparisons are exact: C + D*t is formed in the extended format, where the
+// product of two REALs is exact and a sum of two exact values keeps its sign.
+//
+// Below the line C + D*t (or the level C, D = 0) over a window from time 0
+// with C <= 0: W(0) = 0 is not below the boundary.
+bool line_excludes_start(const REAL& A, const REAL& C);
+// Inside the band -(C + D*t) < W(t) < C + D*t over [A, B] with the half-width
+// C + D*t <= 0 at A or at B (a single time A = B included): the band is empty
+// there (and, being linear, nowhere else on the window).
+bool band_closes(const REAL& A, const REAL& B, const REAL& C, const REAL& D);
+
 }  // namespace bcross
