@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,15 +57,59 @@ struct Outcome {
 
 Outcome evaluate(const Request& request);
 
+// ---------------------------------------------------------------------------
+// Reports of failed elementary functions.
+
+// What a request writes about its reports on the error stream: one line with
+// their number and the first of them (the default), every report, or nothing.
+enum class ReportPolicy { kSummary, kAll, kNone };
+
+// Where the error stream's lines about reports come from: the request's
+// number in the batch (its line) or 0 for a request of the command line.
+class ReportLog {
+ public:
+  // `stream`: with kAll, write every report at once instead of keeping it.
+  void start(ReportPolicy policy, long line, bool stream);
+  // One report, the whole text as the dialogs write it.
+  void add(std::string_view report);
+  int count() const { return count_; }
+  // The lines this request writes on the error stream, those not yet written.
+  void write_pending();
+
+ private:
+  void add_line(std::string_view prefix_text, std::string_view report);
+
+  ReportPolicy policy_ = ReportPolicy::kSummary;
+  long line_ = 0;
+  bool stream_ = false;
+  int count_ = 0;
+  bool summarised_ = false;
+  std::string first_;    // the first report in one line
+  std::string pending_;  // kAll without streaming: the tagged lines kept
+};
+
+// The reports of the routines reach `log` while it is installed.
+void install_report_log(ReportLog* log);
+
+// The report in one line: its lines joined by "; ", runs of blanks made one
+// ("Error in EXP Error number 1008; Called at WPAS0B + 0x00003").
+void append_one_line(std::string& line, std::string_view report);
+
+// Evaluates with the reports going to `log`.
+Outcome evaluate_logged(const Request& request, ReportLog& log);
+
+// ---------------------------------------------------------------------------
+// Requests from text.
+
 // The texts given for A, B, C, D and P, in this order; an empty view is a
 // parameter not given.
 using ParameterTexts = std::string_view[5];
 
 // Builds a request from the texts of the parameters it reads (the others are
 // not looked at). Returns an empty string, or what is wrong with the request:
-// a solve the kind does not offer, a parameter missing or not a number, a P
-// outside [0, 1]. `prefix` goes before a parameter's letter in the text ("-"
-// for the options of the command line).
+// a solve the kind does not offer, a parameter missing, not a number or
+// beyond the range of REAL, a P outside [0, 1]. `prefix` goes before a
+// parameter's letter in the text ("-" for the options of the command line).
 std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
                          std::string_view prefix, Request& request);
 
@@ -73,15 +117,23 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
 // satisfy 0 <= A <= B"); a generic text for a number not in the table.
 std::string error_text(int error);
 
+enum class NumberStatus { kNumber, kNotANumber, kOutOfRange };
+
 // A number as typed: an optional sign, digits with at most one decimal point,
-// an optional exponent (E, e, D or d with an optionally signed integer);
-// blanks around it are allowed. Converted as the dialogs convert their
-// "(F12.0)" fields: the decimal value rounded to REAL. nullopt for anything
-// else (empty, "nan", "inf", hexadecimal, trailing text).
-std::optional<REAL> parse_number(std::string_view text);
+// an optional exponent (E, e, D or d with an optionally signed integer of at
+// most five digits' worth, -32768 to 32767, as is the power of ten it gives
+// with the digits after the point); blanks around it are allowed. Rounded
+// correctly to REAL, as the dialogs convert their "(F12.0)" fields, so both
+// read the same REAL; a value below the smallest subnormal is zero with its
+// sign. kOutOfRange for a value beyond the largest REAL, kNotANumber for
+// anything else (empty, "nan", "inf", hexadecimal, trailing text).
+NumberStatus parse_number(std::string_view text, REAL& value);
 
 // A value as the dialogs print it ("F12.6" without the leading blanks), or,
-// with `full`, the shortest decimal that reads back as the same REAL.
+// with `full`, the shortest decimal that reads back as the same REAL. Returns
+// the length written into `text`.
+constexpr std::size_t kValueChars = 32;
+std::size_t format_value(REAL value, bool full, char (&text)[kValueChars]);
 std::string format_value(REAL value, bool full);
 
 // True when `text` is a JSON number (the six-decimal field may be asterisks
@@ -91,26 +143,33 @@ bool is_json_number(std::string_view text);
 // The text without the blanks and tabs around it.
 std::string_view trim(std::string_view text);
 
-// Output quoting.
-std::string csv_field(std::string_view text);
-std::string json_string(std::string_view text);
-
 // ---------------------------------------------------------------------------
 // Output.
 
 enum class Format { kPlain, kCsv, kJson };
 
-// Installs the calculator's terminal: the standard streams, except that the
-// console records of the routines (the solvers' progress records) are
-// dropped, so the standard output carries nothing but results. Reports of
-// failed elementary functions go to the error stream as in the dialogs.
+// Exit status when a write to the standard output or the error stream fails.
+inline constexpr int kOutputLost = 3;
+
+// Installs the calculator's terminal: the console records of the routines
+// (the solvers' progress records) are dropped, and the reports of failed
+// elementary functions go to the installed report log.
 void use_calculator_terminal();
 
-// Buffered standard output (a fixed buffer, written whole when full and
-// whenever flush is called).
+// Buffered standard output: a fixed buffer, written whole when full and
+// whenever flush is called. A write that fails ends the program with
+// kOutputLost after a message on the error stream.
 class Output {
  public:
   void add(std::string_view bytes);
+  void add(char c) {
+    if (size_ == sizeof buffer_) flush();
+    buffer_[size_++] = c;
+  }
+  void add_number(long n);
+  // A CSV field, quoted where it has to be: a comma, a quote, a line end or
+  // blanks at either end, or `quote_empty` and no text.
+  void add_csv(std::string_view text, bool quote_empty = false);
   void flush();
   ~Output() { flush(); }
 
@@ -119,26 +178,16 @@ class Output {
   std::size_t size_ = 0;
 };
 
+// Bytes on the error stream, at once; a failure ends the program with
+// kOutputLost.
+void write_error(std::string_view bytes);
+
 // A message on the error stream: "bcross-calc: " and the text, one line.
 void message(std::string_view text);
 
-// One field of an output record: its name, its text, and for JSON whether the
-// text is written as a number (otherwise as a string; an empty text that is
-// not a number is written as null).
-struct Field {
-  std::string name;
-  std::string text;
-  bool number = false;
-};
-
-std::string csv_header(const std::vector<Field>& fields);
-std::string csv_record(const std::vector<Field>& fields);
-std::string json_record(const std::vector<Field>& fields);
-
-// The result fields of a record: "result", "error" (the error number, "input"
-// for a request that could not be read, empty on success) and "message".
-void add_result_fields(std::vector<Field>& fields, const std::optional<Outcome>& outcome,
-                       std::string_view input_problem, bool full);
+// JSON text for a string: the library's escaping, an invalid UTF-8 byte
+// replaced by U+FFFD.
+std::string json_string(std::string_view text);
 
 // ---------------------------------------------------------------------------
 // The commands.
@@ -148,15 +197,23 @@ struct BatchOptions {
   bool full = false;
   const KindInfo* kind = nullptr;  // for lines without a kind of their own
   char solve_for = 0;              // for lines without a "for" of their own
+  ReportPolicy reports = ReportPolicy::kSummary;
 };
+
+// The longest record (and header) of a batch, in characters; a longer record
+// is an input error, and the batch goes on at the next line end.
+inline constexpr std::size_t kMaxRecord = 8192;
+// How far past an over-long record a line end is looked for before the
+// input counts as unusable.
+inline constexpr std::size_t kMaxSkip = std::size_t(1) << 20;
 
 // Reads the CSV requests from the file descriptor `input` and writes one
 // record per request. Exit status: 0 when every request succeeded, 1 when any
-// failed, 2 when the header cannot be used.
+// failed, 2 when the header or the input cannot be used.
 int run_batch(int input, const BatchOptions& options, Output& out);
 
 // The whole command line; returns the exit status (0, 1 computation error,
-// 2 usage error).
+// 2 usage error, 3 output lost).
 int run_command_line(int argc, const char* const* argv);
 
 }  // namespace bcross::calc

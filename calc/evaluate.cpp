@@ -38,35 +38,6 @@ std::string inputs(Kind kind, char solve_for) {
   }
 }
 
-std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
-                         std::string_view prefix, Request& request) {
-  static constexpr char kLetters[] = "ABCDP";
-  if (solve_for != 0 && std::string_view(kind.solvable).find(solve_for) == std::string_view::npos) {
-    std::string offered;
-    for (const char* c = kind.solvable; *c; ++c) {
-      if (!offered.empty()) offered += c[1] ? ", " : " or ";
-      offered += *c;
-    }
-    return std::string(kind.name) + " cannot be solved for " + solve_for + " (only for " +
-           offered + ")";
-  }
-  request = Request{};
-  request.kind = kind.kind;
-  request.solve_for = solve_for;
-  REAL* values[5] = {&request.A, &request.B, &request.C, &request.D, &request.P};
-  for (char letter : inputs(kind.kind, solve_for)) {
-    const int i = static_cast<int>(std::string_view(kLetters).find(letter));
-    const std::string name = std::string(prefix) + letter;
-    if (trim(texts[i]).empty()) return name + " is missing";
-    const std::optional<REAL> value = parse_number(texts[i]);
-    if (!value) return name + ": '" + std::string(texts[i]) + "' is not a number";
-    *values[i] = *value;
-  }
-  if (solve_for != 0 && !(request.P >= 0.0f && request.P <= 1.0f))
-    return std::string(prefix) + "P must lie in [0, 1]";
-  return {};
-}
-
 namespace {
 
 // The problem number of the solvers: 1 to 3 (C, A, B) one-sided, 4 to 6

@@ -94,8 +94,12 @@ char read_character(int step);              // "(A1)" and the A of "(A,F12.6)"
 void write_output_bytes(std::string_view bytes);
 void write_error_bytes(std::string_view bytes);
 
-// The normal stop of the run, stop code 0.
+// The normal stop of the run, stop code 0. The other endings: 255 after a
+// failed read or at the end of input, 254 on CTRL-BREAK, and
+// kOutputLostStatus when a write to the standard output or the error stream
+// fails (the run stops at the first such write).
 [[noreturn]] void stop_run();
+inline constexpr int kOutputLostStatus = 253;
 
 // Installs the CTRL-BREAK (SIGINT) handler. Called once by the main program.
 void catch_break();
@@ -116,6 +120,8 @@ char parse_character(std::string_view line);
 
 std::string format_integer(long value, int width);  // "I3", "I5"
 std::string format_fixed(REAL value);               // "F12.6"
+constexpr std::size_t kFixedWidth = 12;
+void format_fixed(REAL value, char (&field)[kFixedWidth]);  // the same, without allocating
 
 }  // namespace fields
 
@@ -140,5 +146,9 @@ void use_terminal(const Terminal* terminal);
 // The terminal of the standard streams, for a terminal that filters what
 // reaches them.
 const Terminal& standard_streams();
+
+// Writes every byte to the file descriptor, or returns false (errno tells
+// why). Async-signal-safe.
+bool write_all(int fd, const char* bytes, std::size_t n);
 
 }  // namespace bcross

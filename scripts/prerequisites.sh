@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when one is missing.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libcli11-dev)
+packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libcli11-dev libcsv-dev nlohmann-json3-dev)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

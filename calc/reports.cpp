@@ -1,0 +1,109 @@
+// The reports of failed elementary functions, per request: counted, and
+// written in one line each or summed up in one line for the request.
+#include <cstdlib>
+
+#include "calc/calc.h"
+
+namespace bcross::calc {
+
+namespace {
+
+thread_local ReportLog* installed_log = nullptr;
+
+std::size_t no_input(void*, char*, std::size_t) { return 0; }
+void drop_output(void*, const char*, std::size_t) {}
+void report_bytes(void*, const char* bytes, std::size_t n) {
+  // The console layer writes each report in one piece.
+  if (installed_log) {
+    installed_log->add(std::string_view(bytes, n));
+  } else {
+    write_error(std::string_view(bytes, n));
+  }
+}
+[[noreturn]] void finish(void*, int status) { std::exit(status); }
+
+constexpr Terminal kCalculatorTerminal{no_input, drop_output, report_bytes, finish, nullptr};
+
+void add_count(std::string& line, long n) { line += std::to_string(n); }
+
+}  // namespace
+
+void use_calculator_terminal() { use_terminal(&kCalculatorTerminal); }
+
+void install_report_log(ReportLog* log) { installed_log = log; }
+
+Outcome evaluate_logged(const Request& request, ReportLog& log) {
+  install_report_log(&log);
+  const Outcome outcome = evaluate(request);
+  install_report_log(nullptr);
+  return outcome;
+}
+
+void append_one_line(std::string& line, std::string_view report) {
+  bool first = true;
+  while (!report.empty()) {
+    std::size_t end = report.find_first_of("\r\n");
+    if (end == std::string_view::npos) end = report.size();
+    const std::string_view part = trim(report.substr(0, end));
+    report.remove_prefix(std::min(end + 1, report.size()));
+    if (part.empty()) continue;
+    if (!first) line += "; ";
+    first = false;
+    bool blank = false;
+    for (char c : part) {
+      const bool is_blank = c == ' ' || c == '\t';
+      if (!is_blank || !blank) line += is_blank ? ' ' : c;
+      blank = is_blank;
+    }
+  }
+}
+
+void ReportLog::start(ReportPolicy policy, long line, bool stream) {
+  policy_ = policy;
+  line_ = line;
+  stream_ = stream;
+  count_ = 0;
+  summarised_ = false;
+  first_.clear();
+  pending_.clear();
+}
+
+void ReportLog::add_line(std::string_view text, std::string_view report) {
+  std::string& to = pending_;
+  to += "bcross-calc: ";
+  if (line_ > 0) {
+    to += "line ";
+    add_count(to, line_);
+    to += ": ";
+  }
+  to += text;
+  append_one_line(to, report);
+  to += '\n';
+}
+
+void ReportLog::add(std::string_view report) {
+  ++count_;
+  switch (policy_) {
+    case ReportPolicy::kNone: break;
+    case ReportPolicy::kSummary:
+      if (count_ == 1) append_one_line(first_, report);
+      break;
+    case ReportPolicy::kAll:
+      add_line({}, report);
+      if (stream_) write_pending();
+      break;
+  }
+}
+
+void ReportLog::write_pending() {
+  if (policy_ == ReportPolicy::kSummary && count_ > 0 && !summarised_) {
+    std::string text = std::to_string(count_);
+    text += count_ == 1 ? " elementary-function report: " : " elementary-function reports, the first: ";
+    add_line(text, first_);
+    summarised_ = true;
+  }
+  if (!pending_.empty()) write_error(pending_);
+  pending_.clear();
+}
+
+}  // namespace bcross::calc
