@@ -281,7 +281,7 @@ void Batch::prepare(Slot& slot) const {
 
 void Batch::compute(Slot& slot, bool stream_reports) const {
   slot.log.start(options_.reports, slot.record.line, stream_reports);
-  slot.outcome = slot.readable ? evaluate_logged(slot.request, slot.log) : Outcome{};
+  slot.outcome = slot.readable ? evaluate(slot.request, &slot.log) : Outcome{};
 }
 
 void Batch::emit(Slot& slot) {
@@ -289,10 +289,10 @@ void Batch::emit(Slot& slot) {
   if (!slot.readable || slot.outcome.error != 0) {
     if (failed_++ == 0) first_failed_ = slot.record.line;
   }
-  slot.log.write_pending();
+  slot.log.write_pending(slot.outcome.reports);
   std::string problem;
   if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
-  Answer answer{slot.readable ? &slot.outcome : nullptr, problem, slot.log.count(), options_.full};
+  Answer answer{slot.readable ? &slot.outcome : nullptr, problem, slot.outcome.reports, options_.full};
   if (options_.format == Format::kCsv) {
     for (std::size_t i = 0; i < names_.size(); ++i) {
       if (i > 0) out_.add(',');

@@ -1,6 +1,6 @@
 // The non-interactive calculator: one request (a probability or a solve) is
-// evaluated by the same routines the dialogs call, and its value is written
-// in the dialog's six-decimal field or in full.
+// evaluated through the library on the engine of the dialogs, and its value is
+// written in the dialog's six-decimal field or in full.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "console/records.h"
+#include "api/bcross.h"
+#include "console/fields.h"
 
 namespace bcross::calc {
 
@@ -49,13 +50,18 @@ struct Request {
 // a probability of a constant level, "BCP" for a solve of A).
 std::string inputs(Kind kind, char solve_for);
 
-// The value found (probability or parameter) or the error number; 0 is success.
+// The value found (probability or parameter) or the error number (0 is
+// success), and how many elementary-function reports the request produced.
 struct Outcome {
   REAL value = 0.0f;
   INTEGER error = 0;
+  int reports = 0;
 };
 
-Outcome evaluate(const Request& request);
+class ReportLog;
+
+// Evaluates through the library; the reports go to `log` (none: counted only).
+Outcome evaluate(const Request& request, ReportLog* log = nullptr);
 
 // ---------------------------------------------------------------------------
 // Reports of failed elementary functions.
@@ -70,11 +76,13 @@ class ReportLog {
  public:
   // `stream`: with kAll, write every report at once instead of keeping it.
   void start(ReportPolicy policy, long line, bool stream);
+  // Whether the reports' texts are wanted at all.
+  bool wants_reports() const { return policy_ != ReportPolicy::kNone; }
   // One report, the whole text as the dialogs write it.
   void add(std::string_view report);
-  int count() const { return count_; }
-  // The lines this request writes on the error stream, those not yet written.
-  void write_pending();
+  // The lines this request writes on the error stream, those not yet
+  // written; `count` is the number of its reports.
+  void write_pending(int count);
 
  private:
   void add_line(std::string_view prefix_text, std::string_view report);
@@ -82,21 +90,15 @@ class ReportLog {
   ReportPolicy policy_ = ReportPolicy::kSummary;
   long line_ = 0;
   bool stream_ = false;
-  int count_ = 0;
+  bool have_first_ = false;
   bool summarised_ = false;
   std::string first_;    // the first report in one line
   std::string pending_;  // kAll without streaming: the tagged lines kept
 };
 
-// The reports of the routines reach `log` while it is installed.
-void install_report_log(ReportLog* log);
-
 // The report in one line: its lines joined by "; ", runs of blanks made one
 // ("Error in EXP Error number 1008; Called at WPAS0B + 0x00003").
 void append_one_line(std::string& line, std::string_view report);
-
-// Evaluates with the reports going to `log`.
-Outcome evaluate_logged(const Request& request, ReportLog& log);
 
 // ---------------------------------------------------------------------------
 // Requests from text.
@@ -113,8 +115,8 @@ using ParameterTexts = std::string_view[5];
 std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
                          std::string_view prefix, Request& request);
 
-// What an error number means, for the messages ("101: the window must
-// satisfy 0 <= A <= B"); a generic text for a number not in the table.
+// What an error number means, for the messages ("the window must satisfy
+// 0 <= A <= B"); "error number N" for a number not in the table.
 std::string error_text(int error);
 
 enum class NumberStatus { kNumber, kNotANumber, kOutOfRange };
@@ -150,11 +152,6 @@ enum class Format { kPlain, kCsv, kJson };
 
 // Exit status when a write to the standard output or the error stream fails.
 inline constexpr int kOutputLost = 3;
-
-// Installs the calculator's terminal: the console records of the routines
-// (the solvers' progress records) are dropped, and the reports of failed
-// elementary functions go to the installed report log.
-void use_calculator_terminal();
 
 // Buffered standard output: a fixed buffer, written whole when full and
 // whenever flush is called. A write that fails ends the program with

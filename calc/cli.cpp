@@ -145,9 +145,9 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full,
 
   ReportLog log;
   log.start(reports, 0, true);
-  const Outcome outcome = evaluate_logged(request, log);
-  log.write_pending();
-  const Answer answer{&outcome, {}, log.count(), full};
+  const Outcome outcome = evaluate(request, &log);
+  log.write_pending(outcome.reports);
+  const Answer answer{&outcome, {}, outcome.reports, full};
   Output out;
   if (format == Format::kPlain) {
     if (outcome.error == 0) {

@@ -1,43 +1,14 @@
 // The reports of failed elementary functions, per request: counted, and
 // written in one line each or summed up in one line for the request.
-#include <cstdlib>
-
 #include "calc/calc.h"
 
 namespace bcross::calc {
 
 namespace {
 
-thread_local ReportLog* installed_log = nullptr;
-
-std::size_t no_input(void*, char*, std::size_t) { return 0; }
-void drop_output(void*, const char*, std::size_t) {}
-void report_bytes(void*, const char* bytes, std::size_t n) {
-  // The console layer writes each report in one piece.
-  if (installed_log) {
-    installed_log->add(std::string_view(bytes, n));
-  } else {
-    write_error(std::string_view(bytes, n));
-  }
-}
-[[noreturn]] void finish(void*, int status) { std::exit(status); }
-
-constexpr Terminal kCalculatorTerminal{no_input, drop_output, report_bytes, finish, nullptr};
-
 void add_count(std::string& line, long n) { line += std::to_string(n); }
 
 }  // namespace
-
-void use_calculator_terminal() { use_terminal(&kCalculatorTerminal); }
-
-void install_report_log(ReportLog* log) { installed_log = log; }
-
-Outcome evaluate_logged(const Request& request, ReportLog& log) {
-  install_report_log(&log);
-  const Outcome outcome = evaluate(request);
-  install_report_log(nullptr);
-  return outcome;
-}
 
 void append_one_line(std::string& line, std::string_view report) {
   bool first = true;
@@ -62,7 +33,7 @@ void ReportLog::start(ReportPolicy policy, long line, bool stream) {
   policy_ = policy;
   line_ = line;
   stream_ = stream;
-  count_ = 0;
+  have_first_ = false;
   summarised_ = false;
   first_.clear();
   pending_.clear();
@@ -82,23 +53,23 @@ void ReportLog::add_line(std::string_view text, std::string_view report) {
 }
 
 void ReportLog::add(std::string_view report) {
-  ++count_;
   switch (policy_) {
     case ReportPolicy::kNone: break;
     case ReportPolicy::kSummary:
-      if (count_ == 1) append_one_line(first_, report);
+      if (!have_first_) append_one_line(first_, report);
+      have_first_ = true;
       break;
     case ReportPolicy::kAll:
       add_line({}, report);
-      if (stream_) write_pending();
+      if (stream_) write_pending(0);
       break;
   }
 }
 
-void ReportLog::write_pending() {
-  if (policy_ == ReportPolicy::kSummary && count_ > 0 && !summarised_) {
-    std::string text = std::to_string(count_);
-    text += count_ == 1 ? " elementary-function report: " : " elementary-function reports, the first: ";
+void ReportLog::write_pending(int count) {
+  if (policy_ == ReportPolicy::kSummary && count > 0 && !summarised_) {
+    std::string text = std::to_string(count);
+    text += count == 1 ? " elementary-function report: " : " elementary-function reports, the first: ";
     add_line(text, first_);
     summarised_ = true;
   }

@@ -143,25 +143,8 @@ bool is_json_number(std::string_view s) {
 }
 
 std::string error_text(int error) {
-  switch (error) {
-    case 101: return "the window must satisfy 0 <= A <= B";
-    case 102: return "the window must satisfy 0 <= A <= B <= 1";
-    case 111: return "the Wiener-process problem must be one of 1 to 10";
-    case 112: return "the Brownian-bridge problem must be one of 1 to 6";
-    case 121: return "the quadrature of the one-sided probability did not reach its accuracy";
-    case 122: return "the quadrature of the two-sided probability did not reach its accuracy";
-    case 123: return "the quadrature of the one-sided line probability did not reach its accuracy";
-    case 124: return "the quadrature of the two-sided band probability did not reach its accuracy";
-    case 131:
-      return "the probability is not attained inside the search interval (C and D in [0, 8], "
-             "A in [0, B], B in [A, 64] one-sided or [A, 128] two-sided)";
-    case 132:
-      return "the probability is not attained inside the search interval (C in [0, 8], "
-             "A in [0, B], B in [A, 1])";
-    case 133:
-    case 134: return "the probability cannot be reached to the tolerance";
-    default: return "error number " + std::to_string(error);
-  }
+  if (!known_error(error)) return "error number " + std::to_string(error);
+  return std::string(error_message(error));
 }
 
 }  // namespace bcross::calc

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "console/records.h"
+#include "console/fields.h"
 
 namespace bcross::fields {
 

@@ -2,7 +2,7 @@
 // order of the end tests, the midpoints tried, the progress records, the
 // error numbers, and the ends of solves that cannot reach the tolerance.
 #include "inverse/inverse.h"
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // range limits, and the non-adaptive Gauss-Kronrod-Patterson quadrature.
 #pragma once
 
-#include "console/records.h"
+#include "core/core.h"
 
 namespace bcross {
 

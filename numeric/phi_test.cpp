@@ -8,7 +8,7 @@
 
 #include "numeric/numeric.h"
 #include "numeric/reference/phi_cases.h"
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 
 namespace bcross {
 namespace {

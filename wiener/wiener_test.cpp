@@ -4,7 +4,7 @@
 #include <cmath>
 #include <string>
 
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 #include "wiener/reference/cases.h"
 #include "wiener/wiener.h"
 
