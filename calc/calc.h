@@ -48,7 +48,7 @@ struct Request {
 
 // The parameters a request reads, in the order A, B, C, D, P (e.g. "ABC" for
 // a probability of a constant level, "BCP" for a solve of A).
-std::string inputs(Kind kind, char solve_for);
+std::string_view inputs(Kind kind, char solve_for);
 
 // The value found (probability or parameter) or the error number (0 is
 // success), and how many elementary-function reports the request produced.
@@ -74,10 +74,15 @@ enum class ReportPolicy { kSummary, kAll, kNone };
 // number in the batch (its line) or 0 for a request of the command line.
 class ReportLog {
  public:
+  ReportLog();
+  ReportLog(const ReportLog&) = delete;
+  ReportLog& operator=(const ReportLog&) = delete;
+
   // `stream`: with kAll, write every report at once instead of keeping it.
   void start(ReportPolicy policy, long line, bool stream);
-  // Whether the reports' texts are wanted at all.
-  bool wants_reports() const { return policy_ != ReportPolicy::kNone; }
+  // The library's options that hand this log the reports (made once: a
+  // request costs no new function object).
+  const Options& options() const { return policy_ == ReportPolicy::kNone ? quiet_ : options_; }
   // One report, the whole text as the dialogs write it.
   void add(std::string_view report);
   // The lines this request writes on the error stream, those not yet
@@ -87,6 +92,8 @@ class ReportLog {
  private:
   void add_line(std::string_view prefix_text, std::string_view report);
 
+  Options options_;
+  Options quiet_;  // no report texts: counted only
   ReportPolicy policy_ = ReportPolicy::kSummary;
   long line_ = 0;
   bool stream_ = false;
@@ -158,7 +165,14 @@ inline constexpr int kOutputLost = 3;
 // kOutputLost after a message on the error stream.
 class Output {
  public:
-  void add(std::string_view bytes);
+  void add(std::string_view bytes) {
+    if (bytes.size() <= sizeof buffer_ - size_) {
+      bytes.copy(buffer_ + size_, bytes.size());
+      size_ += bytes.size();
+    } else {
+      add_long(bytes);
+    }
+  }
   void add(char c) {
     if (size_ == sizeof buffer_) flush();
     buffer_[size_++] = c;
@@ -171,6 +185,8 @@ class Output {
   ~Output() { flush(); }
 
  private:
+  void add_long(std::string_view bytes);
+
   char buffer_[1 << 16];
   std::size_t size_ = 0;
 };

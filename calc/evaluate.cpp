@@ -22,7 +22,7 @@ const KindInfo* find_kind(std::string_view name) {
 
 const KindInfo& info(Kind kind) { return kKinds[static_cast<int>(kind)]; }
 
-std::string inputs(Kind kind, char solve_for) {
+std::string_view inputs(Kind kind, char solve_for) {
   const bool slope = info(kind).has_slope;
   switch (solve_for) {
     case 0: return slope ? "ABCD" : "ABC";
@@ -50,8 +50,8 @@ Outcome evaluate(const Request& request, ReportLog* log) {
   // The kinds of the calculator and of the library are listed in the same order.
   const auto kind = static_cast<bcross::Kind>(static_cast<int>(request.kind));
   const Parameters parameters{request.A, request.B, request.C, request.D};
-  Options options;
-  if (log && log->wants_reports()) options.report = [log](std::string_view report) { log->add(report); };
+  static const Options kCounted;  // the reports only counted
+  const Options& options = log ? log->options() : kCounted;
   const Result result = request.solve_for == 0
                             ? probability(kind, parameters, options)
                             : solve(kind, unknown(request.solve_for), request.P, parameters, options);

@@ -44,7 +44,7 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
 
 }  // namespace
 
-void Output::add(std::string_view bytes) {
+void Output::add_long(std::string_view bytes) {
   while (!bytes.empty()) {
     if (size_ == sizeof buffer_) flush();
     const std::size_t n = std::min(bytes.size(), sizeof buffer_ - size_);

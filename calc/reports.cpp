@@ -29,6 +29,10 @@ void append_one_line(std::string& line, std::string_view report) {
   }
 }
 
+ReportLog::ReportLog() {
+  options_.report = [this](std::string_view report) { add(report); };
+}
+
 void ReportLog::start(ReportPolicy policy, long line, bool stream) {
   policy_ = policy;
   line_ = line;

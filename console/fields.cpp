@@ -148,7 +148,9 @@ void format_fixed(REAL value, char (&field)[kFixedWidth]) {
   if (std::isinf(value)) return fill(value > 0 ? '+' : '-');
   XREAL scaled = std::fabs(XREAL(value)) * 1000000.0L;
   if (scaled >= 1.0e12L) return fill('*');
-  unsigned long long units = static_cast<unsigned long long>(std::round(scaled));
+  // scaled < 2^40 has at most 44 significant bits, so scaled + 1/2 is exact
+  // and its integer part is scaled rounded, a tie away from zero.
+  unsigned long long units = static_cast<unsigned long long>(scaled + 0.5L);
   const bool negative = std::signbit(value) && units != 0;
   // Digits from the right: six decimals, the point, at least one integer digit.
   std::size_t at = kWidth;
