@@ -9,17 +9,26 @@
 // result as soon as its request is in.
 #include "calc/batch.h"
 
+#include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace bcross::calc {
 
 // ---------------------------------------------------------------------------
 // The reader.
 
-CsvReader::CsvReader(int fd, Output& out) : fd_(fd), out_(out) { reset_parser(); }
+CsvReader::CsvReader(int fd, std::function<void()> before_read)
+    : fd_(fd), before_read_(std::move(before_read)) {
+  reset_parser();
+}
 
 CsvReader::~CsvReader() { csv_free(&parser_); }
 
@@ -41,7 +50,7 @@ void CsvReader::on_record(int, void* self) { static_cast<CsvReader*>(self)->done
 
 bool CsvReader::fill() {
   if (!failure_.empty() || finished_) return false;
-  out_.flush();
+  before_read_();
   next_ = end_ = 0;
   // A spreadsheet may begin its file with the UTF-8 byte-order mark: the
   // first read goes on until it can tell.
@@ -280,8 +289,34 @@ void Batch::prepare(Slot& slot) const {
 }
 
 void Batch::compute(Slot& slot, bool stream_reports) const {
-  slot.log.start(options_.reports, slot.record.line, stream_reports);
+  slot.log.start(options_.reports, slot.record.line, stream_reports, slot.index);
   slot.outcome = slot.readable ? evaluate(slot.request, &slot.log) : Outcome{};
+}
+
+void Batch::format(Slot& slot) const {
+  std::string problem;
+  if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
+  const Answer answer{slot.readable ? &slot.outcome : nullptr, problem, slot.outcome.reports,
+                      options_.full};
+  Text& text = slot.text;
+  text.clear();
+  if (options_.format == Format::kCsv) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (i > 0) text.add(',');
+      if (slot.echo) text.add_csv(slot.record.field(i));
+    }
+    add_csv_answer(text, answer);
+    return;
+  }
+  nlohmann::ordered_json& json = slot.json;
+  json.clear();
+  json["line"] = slot.record.line;
+  nlohmann::ordered_json& input = json["input"] = nlohmann::ordered_json::object();
+  for (std::size_t i = 0; i < names_.size(); ++i)
+    input[json_keys_[i]] = slot.echo ? nlohmann::ordered_json(std::string(slot.record.field(i)))
+                                     : nlohmann::ordered_json(nullptr);
+  add_json_answer(json, answer);
+  add_json_record(text, json);
 }
 
 void Batch::emit(Slot& slot) {
@@ -290,25 +325,8 @@ void Batch::emit(Slot& slot) {
     if (failed_++ == 0) first_failed_ = slot.record.line;
   }
   slot.log.write_pending(slot.outcome.reports);
-  std::string problem;
-  if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
-  Answer answer{slot.readable ? &slot.outcome : nullptr, problem, slot.outcome.reports, options_.full};
-  if (options_.format == Format::kCsv) {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (i > 0) out_.add(',');
-      if (slot.echo) out_.add_csv(slot.record.field(i));
-    }
-    add_csv_answer(out_, answer);
-    return;
-  }
-  json_.clear();
-  json_["line"] = slot.record.line;
-  nlohmann::ordered_json& input = json_["input"] = nlohmann::ordered_json::object();
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    input[json_keys_[i]] = slot.echo ? nlohmann::ordered_json(std::string(slot.record.field(i)))
-                                     : nlohmann::ordered_json(nullptr);
-  add_json_answer(json_, answer);
-  add_json_record(out_, json_);
+  out_.add(slot.text.view());
+  out_.flush_if_full();
 }
 
 int Batch::finish(const std::string& read_failure) {
@@ -323,15 +341,182 @@ int Batch::finish(const std::string& read_failure) {
   return 1;
 }
 
+// ---------------------------------------------------------------------------
+// Several jobs.
+
+namespace {
+
+// The requests in flight: a ring of slots that the reader (the calling
+// thread) fills in input order, the workers prepare, compute and format in
+// any order, and the reader writes out in input order. A slot is reused only
+// once it has been written, so memory stays that of the ring.
+class Window {
+ public:
+  Window(Batch& batch, int jobs, Output& out) : batch_(batch), out_(out), slots_(new Slot[kSlots]) {
+    for (long i = 0; i < kSlots; ++i) slots_[i].log.take_turns(&Window::wait_turn, this);
+    for (int j = 0; j < jobs; ++j) workers_.emplace_back([this] { work(); });
+  }
+  ~Window() { stop(); }
+
+  // Reads every request of `reader` and writes its record.
+  void run(CsvReader& reader) {
+    for (;;) {
+      while (read_ - emitted_ < kSlots) {
+        Slot& slot = slots_[read_ % kSlots];
+        slot.index = read_;
+        if (!reader.next(slot.record)) {
+          publish();
+          emit_until(read_);
+          return;
+        }
+        ++read_;
+        if (read_ - published_ >= kPublish) publish();
+        emit_ready();
+      }
+      publish();
+      emit_until(emitted_ + 1);  // the ring is full: wait for the oldest
+    }
+  }
+
+  // Before a read that would wait: everything read so far goes out.
+  void drain() {
+    publish();
+    emit_until(read_);
+    out_.flush();
+  }
+
+ private:
+  static constexpr long kSlots = 1024;
+  static constexpr long kPublish = 64;  // slots handed to the workers at once
+
+  void publish() {
+    if (published_ == read_) return;
+    {
+      std::lock_guard lock(mutex_);
+      published_ = read_;
+    }
+    work_.notify_all();
+  }
+
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
+  }
+
+  void work() {
+    for (;;) {
+      long first = 0, last = 0;
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return claimed_ < published_ || stopping_; });
+        if (claimed_ >= published_) return;
+        // A share of what is waiting, so that the last requests spread too.
+        const long waiting = published_ - claimed_;
+        first = claimed_;
+        last = first + std::clamp(waiting / (2 * static_cast<long>(workers_.size())), 1L, 16L);
+        claimed_ = last;
+      }
+      for (long i = first; i < last; ++i) {
+        Slot& slot = slots_[i % kSlots];
+        batch_.prepare(slot);
+        batch_.compute(slot, false);
+        batch_.format(slot);
+        slot.done.store(i, std::memory_order_release);
+        slot.done.notify_one();
+      }
+    }
+  }
+
+  // Writes the slots before `end` in order, waiting for each to be done.
+  void emit_until(long end) {
+    for (; emitted_ < end; next_turn()) {
+      Slot& slot = slots_[emitted_ % kSlots];
+      for (long seen = slot.done.load(std::memory_order_acquire); seen != emitted_;
+           seen = slot.done.load(std::memory_order_acquire))
+        slot.done.wait(seen, std::memory_order_acquire);
+      batch_.emit(slot);
+    }
+  }
+
+  // Writes the slots that are done, in order, without waiting.
+  void emit_ready() {
+    for (; emitted_ < read_; next_turn()) {
+      Slot& slot = slots_[emitted_ % kSlots];
+      if (slot.done.load(std::memory_order_acquire) != emitted_) return;
+      batch_.emit(slot);
+    }
+  }
+
+  void next_turn() {
+    ++emitted_;
+    if (turn_waiters_.load() > 0) {
+      std::lock_guard lock(mutex_);
+      turn_.notify_all();
+    }
+  }
+
+  // A request with more reports than its slot keeps waits until every
+  // request before it is out; then its reports go out as they come.
+  static void wait_turn(void* self, long index) {
+    auto& w = *static_cast<Window*>(self);
+    std::unique_lock lock(w.mutex_);
+    ++w.turn_waiters_;
+    w.turn_.wait(lock, [&] { return w.emitted_.load() == index; });
+    --w.turn_waiters_;
+  }
+
+  Batch& batch_;
+  Output& out_;
+  std::unique_ptr<Slot[]> slots_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable turn_;
+  long published_ = 0;  // under mutex_
+  long claimed_ = 0;    // under mutex_
+  bool stopping_ = false;
+  long read_ = 0;                  // the reader's own
+  std::atomic<long> emitted_ = 0;  // written by the reader only
+  std::atomic<int> turn_waiters_ = 0;
+};
+
+bool would_wait(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
+
+}  // namespace
+
 int run_batch(int input, const BatchOptions& options, Output& out) {
-  CsvReader reader(input, out);
   Batch batch(options, out);
+  if (options.jobs > 1) {
+    Window* window = nullptr;
+    CsvReader reader(input, [&] {
+      if (!window) return out.flush();
+      if (would_wait(input)) window->drain();
+    });
+    Slot first;
+    if (!reader.next(first.record)) return batch.finish(reader.failure());
+    if (!batch.header(first.record)) return 2;
+    Window parallel(batch, options.jobs, out);
+    window = &parallel;
+    parallel.run(reader);
+    window = nullptr;
+    return batch.finish(reader.failure());
+  }
+  CsvReader reader(input, [&] { out.flush(); });
   Slot slot;
   if (!reader.next(slot.record)) return batch.finish(reader.failure());  // no header: no request
   if (!batch.header(slot.record)) return 2;
   while (reader.next(slot.record)) {
     batch.prepare(slot);
     batch.compute(slot, true);
+    batch.format(slot);
     batch.emit(slot);
   }
   return batch.finish(reader.failure());

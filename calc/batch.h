@@ -5,7 +5,9 @@
 
 #include <csv.h>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,8 +36,8 @@ struct Record {
 // kMaxSkip bytes). Blank lines are skipped.
 class CsvReader {
  public:
-  // `out` is flushed before every read.
-  CsvReader(int fd, Output& out);
+  // `before_read` is called before every read (which may wait for input).
+  CsvReader(int fd, std::function<void()> before_read);
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
@@ -55,7 +57,7 @@ class CsvReader {
   void reset_parser();
 
   int fd_;
-  Output& out_;
+  std::function<void()> before_read_;
   csv_parser parser_{};
   bool parser_started_ = false;
   char buffer_[1 << 16];
@@ -82,6 +84,10 @@ struct Slot {
   std::string problem;  // why the request could not be read
   Outcome outcome;
   ReportLog log;
+  Text text;  // its output record
+  nlohmann::ordered_json json;
+  long index = 0;              // its place among the requests
+  std::atomic<long> done = -1;  // == index once the record is formatted
 };
 
 class Batch {
@@ -95,6 +101,8 @@ class Batch {
   // Its outcome; the reports are written at once with `stream_reports` and
   // ReportPolicy::kAll, otherwise kept for emit.
   void compute(Slot& slot, bool stream_reports) const;
+  // Its output record, into slot.text.
+  void format(Slot& slot) const;
   // The slot's lines about its reports, and its record.
   void emit(Slot& slot);
   // The exit status, with the closing message.
@@ -113,7 +121,6 @@ class Batch {
     int solve_for = -1;
     int parameter[5] = {-1, -1, -1, -1, -1};  // A, B, C, D, P
   } columns_;
-  nlohmann::ordered_json json_;
   long requests_ = 0;
   long failed_ = 0;
   long first_failed_ = 0;

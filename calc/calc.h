@@ -78,8 +78,9 @@ class ReportLog {
   ReportLog(const ReportLog&) = delete;
   ReportLog& operator=(const ReportLog&) = delete;
 
-  // `stream`: with kAll, write every report at once instead of keeping it.
-  void start(ReportPolicy policy, long line, bool stream);
+  // `stream`: with kAll, write every report at once instead of keeping it;
+  // `index`: the request's place among those of the batch (for take_turns).
+  void start(ReportPolicy policy, long line, bool stream, long index = 0);
   // The library's options that hand this log the reports (made once: a
   // request costs no new function object).
   const Options& options() const { return policy_ == ReportPolicy::kNone ? quiet_ : options_; }
@@ -88,6 +89,11 @@ class ReportLog {
   // The lines this request writes on the error stream, those not yet
   // written; `count` is the number of its reports.
   void write_pending(int count);
+  // With kAll and reports kept, more than kKeep bytes of them make the log
+  // call `wait(context, index)` (which returns once every earlier request is
+  // out) and then write them as they come.
+  void take_turns(void (*wait)(void*, long), void* context);
+  static constexpr std::size_t kKeep = std::size_t(1) << 16;
 
  private:
   void add_line(std::string_view prefix_text, std::string_view report);
@@ -95,6 +101,9 @@ class ReportLog {
   Options options_;
   Options quiet_;  // no report texts: counted only
   ReportPolicy policy_ = ReportPolicy::kSummary;
+  void (*wait_)(void*, long) = nullptr;
+  void* wait_context_ = nullptr;
+  long index_ = 0;
   long line_ = 0;
   bool stream_ = false;
   bool have_first_ = false;
@@ -160,35 +169,43 @@ enum class Format { kPlain, kCsv, kJson };
 // Exit status when a write to the standard output or the error stream fails.
 inline constexpr int kOutputLost = 3;
 
-// Buffered standard output: a fixed buffer, written whole when full and
-// whenever flush is called. A write that fails ends the program with
-// kOutputLost after a message on the error stream.
-class Output {
+// Text being built: a record, or the output on its way out. The string
+// keeps its capacity, so that a text built again and again allocates only
+// while it grows.
+class Text {
  public:
-  void add(std::string_view bytes) {
-    if (bytes.size() <= sizeof buffer_ - size_) {
-      bytes.copy(buffer_ + size_, bytes.size());
-      size_ += bytes.size();
-    } else {
-      add_long(bytes);
-    }
-  }
-  void add(char c) {
-    if (size_ == sizeof buffer_) flush();
-    buffer_[size_++] = c;
-  }
+  void add(std::string_view bytes) { bytes_.append(bytes); }
+  void add(char c) { bytes_.push_back(c); }
   void add_number(long n);
-  // A CSV field, quoted where it has to be: a comma, a quote, a line end or
-  // blanks at either end, or `quote_empty` and no text.
+  // A CSV field, quoted (by libcsv) where it has to be: a comma, a quote, a
+  // line end or blanks at either end, or `quote_empty` and no text.
   void add_csv(std::string_view text, bool quote_empty = false);
-  void flush();
+  std::string_view view() const { return bytes_; }
+  void clear() { bytes_.clear(); }
+
+ protected:
+  std::string bytes_;
+};
+
+// Buffered output to a file descriptor (the standard output unless told
+// otherwise), written whole when it holds 64 KiB and whenever flush is
+// called. A write that fails ends the program with kOutputLost after a
+// message on the error stream.
+class Output : public Text {
+ public:
+  explicit Output(int fd = 1) : fd_(fd) { bytes_.reserve(kSize + kMaxRecordText); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
   ~Output() { flush(); }
+  void flush_if_full() {
+    if (bytes_.size() >= kSize) flush();
+  }
+  void flush();
 
  private:
-  void add_long(std::string_view bytes);
-
-  char buffer_[1 << 16];
-  std::size_t size_ = 0;
+  static constexpr std::size_t kSize = std::size_t(1) << 16;
+  static constexpr std::size_t kMaxRecordText = std::size_t(1) << 15;
+  int fd_;
 };
 
 // Bytes on the error stream, at once; a failure ends the program with
@@ -211,6 +228,7 @@ struct BatchOptions {
   const KindInfo* kind = nullptr;  // for lines without a kind of their own
   char solve_for = 0;              // for lines without a "for" of their own
   ReportPolicy reports = ReportPolicy::kSummary;
+  int jobs = 1;  // requests computed side by side; the output is the same for any number
 };
 
 // The longest record (and header) of a batch, in characters; a longer record

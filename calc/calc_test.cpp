@@ -173,10 +173,9 @@ std::string records_of(const std::string& input) {
   EXPECT_GE(fd, 0);
   EXPECT_EQ(write(fd, input.data(), input.size()), static_cast<ssize_t>(input.size()));
   lseek(fd, 0, SEEK_SET);
-  Output out;
   std::string seen;
   {
-    CsvReader reader(fd, out);
+    CsvReader reader(fd, [] {});
     Record record;
     while (reader.next(record)) {
       seen += "line " + std::to_string(record.line) + ": ";

@@ -1,5 +1,6 @@
 // The command line of bcross-calc: prob, solve and batch.
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
 #include "calc/records.h"
 
@@ -189,10 +191,18 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full,
   return 1;
 }
 
+// The cores this process may run on.
+int cores_available() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int batch_request(const std::string& file, const std::string& kind, const std::string& solve_for,
-                  Format format, bool full, ReportPolicy reports) {
+                  Format format, bool full, ReportPolicy reports, int jobs) {
   BatchOptions options;
   options.reports = reports;
+  options.jobs = jobs > 0 ? jobs : cores_available();
   options.format = format == Format::kJson ? Format::kJson : Format::kCsv;
   options.full = full;
   if (!kind.empty()) options.kind = find_kind(kind);
@@ -272,6 +282,12 @@ int run_command_line(int argc, const char* const* argv) {
   for (const KindInfo& k : kKinds) kind_names.emplace_back(k.name);
   batch->add_option("--kind", batch_kind, "the kind of the lines that name none")
       ->check(CLI::IsMember(kind_names));
+  int jobs = 0;
+  batch->add_option("--jobs", jobs,
+                    "requests computed side by side (default: the cores available); the output "
+                    "is the same for any number")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
   batch->add_option("--for", batch_for, "the parameter to find on the lines that name none")
       ->check(CLI::IsMember({"C", "A", "B", "D"}, CLI::ignore_case));
 
@@ -315,7 +331,7 @@ int run_command_line(int argc, const char* const* argv) {
   const ReportPolicy reports = reports_name == "all"    ? ReportPolicy::kAll
                                : reports_name == "none" ? ReportPolicy::kNone
                                                         : ReportPolicy::kSummary;
-  if (batch->parsed()) return batch_request(file, batch_kind, batch_for, format, full, reports);
+  if (batch->parsed()) return batch_request(file, batch_kind, batch_for, format, full, reports, jobs);
   for (int s = 0; s < 2; ++s)
     for (const KindCommand& k : kinds[s])
       if (k.app->parsed()) return single_request(k, s == 1, format, full, reports);

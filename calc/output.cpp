@@ -44,23 +44,13 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
 
 }  // namespace
 
-void Output::add_long(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (size_ == sizeof buffer_) flush();
-    const std::size_t n = std::min(bytes.size(), sizeof buffer_ - size_);
-    std::memcpy(buffer_ + size_, bytes.data(), n);
-    size_ += n;
-    bytes.remove_prefix(n);
-  }
-}
-
-void Output::add_number(long n) {
+void Text::add_number(long n) {
   char digits[24];
   const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
   add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
 }
 
-void Output::add_csv(std::string_view text, bool quote_empty) {
+void Text::add_csv(std::string_view text, bool quote_empty) {
   bool quote = text.empty() ? quote_empty : text.front() == ' ' || text.front() == '\t' ||
                                                 text.back() == ' ' || text.back() == '\t';
   for (std::size_t i = 0; i < text.size() && !quote; ++i) {
@@ -69,21 +59,16 @@ void Output::add_csv(std::string_view text, bool quote_empty) {
   }
   if (!quote) return add(text);
   // The library's quoting: the field in quotes, a quote inside doubled.
+  const std::size_t at = bytes_.size();
   const std::size_t room = 2 * text.size() + 2;
-  if (sizeof buffer_ - size_ < room) flush();
-  if (room <= sizeof buffer_) {
-    size_ += csv_write(buffer_ + size_, room, text.data(), text.size());
-    return;
-  }
-  std::string quoted(room, '\0');  // longer than the buffer: not in a record of the limit
-  quoted.resize(csv_write(quoted.data(), room, text.data(), text.size()));
-  add(quoted);
+  bytes_.resize(at + room);
+  bytes_.resize(at + csv_write(bytes_.data() + at, room, text.data(), text.size()));
 }
 
 void Output::flush() {
-  if (size_ == 0) return;
-  if (!write_all(STDOUT_FILENO, buffer_, size_)) output_lost(STDOUT_FILENO);
-  size_ = 0;
+  if (bytes_.empty()) return;
+  if (!write_all(fd_, bytes_.data(), bytes_.size())) output_lost(fd_);
+  bytes_.clear();
 }
 
 void write_error(std::string_view bytes) {

@@ -5,7 +5,7 @@
 
 namespace bcross::calc {
 
-void add_csv_answer(Output& out, const Answer& answer) {
+void add_csv_answer(Text& out, const Answer& answer) {
   out.add(',');
   if (answer.outcome && answer.outcome->error == 0) {
     char value[kValueChars];
@@ -60,7 +60,7 @@ void add_json_answer(nlohmann::ordered_json& record, const Answer& answer) {
   record["reports"] = answer.reports;
 }
 
-void add_json_record(Output& out, const nlohmann::ordered_json& record) {
+void add_json_record(Text& out, const nlohmann::ordered_json& record) {
   out.add(record.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
   out.add('\n');
 }

@@ -20,7 +20,7 @@ struct Answer {
 inline constexpr std::string_view kAnswerColumns = "result,error,message,reports";
 
 // ",result,error,message,reports" of a CSV record and its line end.
-void add_csv_answer(Output& out, const Answer& answer);
+void add_csv_answer(Text& out, const Answer& answer);
 
 // The answer's keys of a JSON record.
 void add_json_answer(nlohmann::ordered_json& record, const Answer& answer);
@@ -30,6 +30,6 @@ void add_json_answer(nlohmann::ordered_json& record, const Answer& answer);
 nlohmann::ordered_json json_value(std::string_view text);
 
 // The record on one line; invalid UTF-8 replaced by U+FFFD.
-void add_json_record(Output& out, const nlohmann::ordered_json& record);
+void add_json_record(Text& out, const nlohmann::ordered_json& record);
 
 }  // namespace bcross::calc

@@ -33,7 +33,13 @@ ReportLog::ReportLog() {
   options_.report = [this](std::string_view report) { add(report); };
 }
 
-void ReportLog::start(ReportPolicy policy, long line, bool stream) {
+void ReportLog::take_turns(void (*wait)(void*, long), void* context) {
+  wait_ = wait;
+  wait_context_ = context;
+}
+
+void ReportLog::start(ReportPolicy policy, long line, bool stream, long index) {
+  index_ = index;
   policy_ = policy;
   line_ = line;
   stream_ = stream;
@@ -65,6 +71,10 @@ void ReportLog::add(std::string_view report) {
       break;
     case ReportPolicy::kAll:
       add_line({}, report);
+      if (!stream_ && wait_ && pending_.size() > kKeep) {
+        wait_(wait_context_, index_);
+        stream_ = true;
+      }
       if (stream_) write_pending(0);
       break;
   }

@@ -542,6 +542,47 @@ TEST(CalcReports, OneLinePerRequestUnlessAskedForAll) {
 }
 
 // ---------------------------------------------------------------------------
+// Several jobs: the same bytes on both streams, and the same status, for any
+// number of them.
+
+TEST(CalcJobs, OutputIsTheSameForAnyNumberOfJobs) {
+  // Cheap and costly requests, failures, unreadable records, a solve with
+  // dozens of reports and two requests with thousands (more than a request
+  // keeps before it must wait for its turn).
+  std::string input = "id,kind,for,A,B,C,D,P\n";
+  for (int i = 0; i < 400; ++i) {
+    const std::string id = std::to_string(i) + ",";
+    switch (i % 10) {
+      case 0: input += id + "wiener,,0," + std::to_string(0.5 + i / 400.0) + ",1,,\n"; break;
+      case 1: input += id + "line2,,0.5,1.5,1,0,\n"; break;
+      case 2: input += id + "wiener,,1,0.5,1,,\n"; break;  // 101
+      case 3: input += id + "nosuch,,1,2,1,,\n"; break;
+      case 4: input += id + "bridge,C,0.259,0.648,,,0.384\n"; break;
+      case 5: input += id + "wiener2,A,,3,2,,0.6\n"; break;
+      case 6: input += id + "wiener,,1,2\n"; break;  // too few fields
+      default: input += id + "bridge2,,0.1,0.9,1.2,,\n"; break;
+    }
+    if (i == 101 || i == 333) input += id + "bridge2,,0.2,0.6,1e30,,\n";
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"batch"}, {"batch", "--format", "json", "--reports", "all"}}) {
+    std::vector<std::string> one = args;
+    one.insert(one.end(), {"--jobs", "1"});
+    const Result sequential = calc(one, input);
+    EXPECT_EQ(sequential.status, 1);
+    EXPECT_EQ(count_of(sequential.out, "\n"), args.size() == 1 ? 403u : 402u);  // CSV has a header
+    for (const char* jobs : {"2", "7"}) {
+      std::vector<std::string> many = args;
+      many.insert(many.end(), {"--jobs", jobs});
+      const Result parallel = calc(many, input);
+      EXPECT_EQ(parallel.status, sequential.status) << jobs;
+      EXPECT_TRUE(parallel.out == sequential.out) << args.size() << " " << jobs;
+      EXPECT_TRUE(parallel.err == sequential.err) << args.size() << " " << jobs;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
 // Output that does not arrive is a failure (status 3), never a success.
 
 TEST(CalcOutput, LostOutputEndsWithStatusThree) {
