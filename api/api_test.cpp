@@ -75,11 +75,11 @@ TEST(Probability, SameRealsErrorsAndReportsAsTheEntryRoutines) {
 }
 
 TEST(Probability, ReportsAreCountedOneByOne) {
-  // The two-sided series from time 0 with C = 0: its first exponential fails once.
+  // The two-sided series from time 0 with C = 0.1: its first exponential fails once.
   std::vector<std::string> reports;
   Options options;
   options.report = [&](std::string_view text) { reports.emplace_back(text); };
-  const Result r = probability(Kind::wiener2, {0, 1, 0, 0}, options);
+  const Result r = probability(Kind::wiener2, {0, 1, 0.1, 0}, options);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(r.value, 0.0);
   ASSERT_EQ(r.reports, 1);
@@ -89,16 +89,16 @@ TEST(Probability, ReportsAreCountedOneByOne) {
             "Called at WPAS0B   + 0x00003\r\n"
             "Called at WWAS     + 0x00003\r\n");
   // Without a report function the reports are still counted.
-  EXPECT_EQ(probability(Kind::wiener2, {0, 1, 0, 0}).reports, 1);
+  EXPECT_EQ(probability(Kind::wiener2, {0, 1, 0.1, 0}).reports, 1);
 }
 
 TEST(Probability, TheCallersSinksAreBackAfterTheCall) {
   testing_support::CapturedStreams outer;
-  probability(Kind::wiener2, {0, 1, 0, 0});  // its report goes to the library's sink only
+  probability(Kind::wiener2, {0, 1, 0.1, 0});  // its report goes to the library's sink only
   EXPECT_EQ(outer.error, "");
   REAL P;
   INTEGER IER;
-  WWAS(0.0f, 1.0f, 0.0f, P, IER);  // and this one to the caller's again
+  WWAS(0.0f, 1.0f, 0.1f, P, IER);  // and this one to the caller's again
   EXPECT_NE(outer.error, "");
 }
 

@@ -1,6 +1,5 @@
 #include "core/report.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "core/routine.h"
@@ -40,26 +39,35 @@ void ReportText::add(std::string_view s) noexcept {
 }
 
 void ReportText::add_number(long n) noexcept {
-  char digits[24];
-  const int len = std::snprintf(digits, sizeof digits, "%ld", n);
-  add(std::string_view(digits, static_cast<std::size_t>(len)));
+  char digits[24];  // a sign and the 19 digits of any long
+  char* first = digits + sizeof digits;
+  // Digits of the magnitude, taken from the negative value so that the most
+  // negative long needs no negation.
+  long rest = n < 0 ? n : -n;
+  do {
+    *--first = static_cast<char>('0' - rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  if (n < 0) *--first = '-';
+  add(std::string_view(first, static_cast<std::size_t>(digits + sizeof digits - first)));
 }
 
 void ReportText::add_name(const char* name) noexcept {
-  char padded[32];
-  const int len = std::snprintf(padded, sizeof padded, "%-8.24s", name);
-  add(std::string_view(padded, static_cast<std::size_t>(len)));
+  const std::size_t length = strnlen(name, 24);  // at most 24 characters of a name
+  add(std::string_view(name, length));
+  if (length < 8) add(std::string_view("        ", 8 - length));
 }
 
 void ReportText::add_calls(int from) noexcept {
+  static constexpr char kHex[] = "0123456789ABCDEF";
   for (int i = from; i >= 0; --i) {
     if (i >= detail::Chain::kMaxDepth) continue;
-    char position[16];
-    const int len = std::snprintf(position, sizeof position, " + 0x%05X\r\n",
-                                  static_cast<unsigned>(routine_step(i)) & 0xFFFFFu);
+    const unsigned step = static_cast<unsigned>(routine_step(i)) & 0xFFFFFu;
+    char position[] = " + 0x00000\r\n";
+    for (int k = 0; k < 5; ++k) position[9 - k] = kHex[(step >> (4 * k)) & 0xFu];
     add("Called at ");
     add_name(routine_name(i));
-    add(std::string_view(position, static_cast<std::size_t>(len)));
+    add(std::string_view(position, sizeof position - 1));
   }
 }
 

@@ -13,7 +13,9 @@
 //   112  INVBB  JOPT outside 1 to 6
 //   101  INVWW  problems 7 to 10: A < 0 or A > B (the check of WWPR, made by
 //               the solver because the line routines take no such window)
-//   131  INVWW  P not attained inside the starting interval
+//   131  INVWW  P not attained inside the starting interval (among these
+//               a P whose root is a negative level: one-sided over a window
+//               after time 0, a P below the probability at level 0)
 //   132  INVBB  the same for the bridge
 //   133  INVWW  P cannot be reached to the tolerance: a midpoint that is not
 //               accepted equals one of the two ends, so the interval no longer

@@ -1,5 +1,6 @@
-// The line entry routine: the window check, the single time, and the
-// dispatch to the routines from time 0 and for later windows.
+// The line entry routine: the window check, the events the start rules out,
+// the single time, the dispatch to the routines from time 0 and for later
+// windows, and the finish of P.
 #include "linear/linear.h"
 
 namespace bcross {
@@ -11,6 +12,11 @@ void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& 
     IER = 101;
     return;
   }
+  IER = 0;
+  if (two_sided ? band_closes(A, B, C, D) : line_excludes_start(A, C)) {
+    P = 0.0f;
+    return;
+  }
   if (A == B) {
     if (B == 0.0f) {
       P = 1.0f;
@@ -20,25 +26,17 @@ void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& 
       P = two_sided ? 2.0f * XREAL(PHI(U)) - 1.0f : PHI(U);
     }
   } else if (A == 0.0f) {
-    if (!two_sided) {
-      GWP0B(B, C, D, P);
-    } else if (C == 0.0f) {
-      // A band of half-width 0 at t = 0 cannot hold W(0) = 0 strictly
-      // inside; the image series, made for C > 0, would give 2*PHI(D*sqrt(B)) - 1.
-      P = 0.0f;
-    } else {
+    if (two_sided) {
       GWPS0B(B, C, D, P);
+    } else {
+      GWP0B(B, C, D, P);
     }
   } else if (two_sided) {
     GWPSAB(A, B, C, D, P);
   } else {
     GWPAB(A, B, C, D, P);
   }
-  IER = 0;
-  if (P >= 100.0f) {
-    IER = carried_error(P);
-    P = 0.0f;
-  }
+  finish_probability(P, IER);
 }
 
 }  // namespace bcross

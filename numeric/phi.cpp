@@ -15,12 +15,11 @@ constexpr REAL P = 0.2316419f;
 constexpr REAL BK[5] = {0.319381530f, -0.356563782f, 1.781477937f, -1.821255978f, 1.330274429f};
 constexpr REAL PI = 3.1415927f;
 
-// sqrt(2*pi), with 2*pi rounded to REAL before the square root; the root stays
-// extended. The same on every call, so it is taken once.
-XREAL sqrt_two_pi() {
-  static const XREAL root = SQRT(REAL(2.0f * XREAL(PI)));
-  return root;
-}
+// sqrt(2*pi) with 2*pi rounded to REAL before the square root, the root kept
+// extended, and its reciprocal within one double unit (the test of the range
+// limits forms both again from the elementary functions).
+constexpr XREAL kRoot = 0xa.06c99252409bddap-2L;
+constexpr double kReciprocal = 0x1.988452dde6c31p-2;
 
 // The polynomial s = b1*t + ... + b5*t^5 by running powers, t = 1/(1 + p*a)
 // stored as REAL: t^k is stored as REAL and the next power builds on it, but
@@ -67,12 +66,27 @@ REAL rounded(double R, double ERROR, std::uint32_t& SPREAD) {
 // value relative: exp(-y) = 2^-(m + j/64) * exp(r) with |r| <= ln(2)/128, the
 // powers 2^(-j/64) from a table and exp(r) by its Taylor polynomial of degree 4
 // (remainder below 2^-44.5).
-struct Exponential {
-  double POWERS[64];  // 2^(-j/64)
-  Exponential() {
-    for (int j = 0; j < 64; ++j) POWERS[j] = static_cast<double>(std::exp2(-XREAL(j) / 64));
-  }
-  double operator()(double y) const {
+// 2^(-j/64) for j = 0 to 63, each the double nearest to the extended exp2.
+constexpr double kPowers[64] = {
+    0x1p+0,               0x1.fa7c1819e90d8p-1, 0x1.f50765b6e454p-1,  0x1.efa1bee615a27p-1,
+    0x1.ea4afa2a490dap-1, 0x1.e502ee78b3ff6p-1, 0x1.dfc97337b9b5fp-1, 0x1.da9e603db3285p-1,
+    0x1.d5818dcfba487p-1, 0x1.d072d4a07897cp-1, 0x1.cb720dcef9069p-1, 0x1.c67f12e57d14bp-1,
+    0x1.c199bdd85529cp-1, 0x1.bcc1e904bc1d2p-1, 0x1.b7f76f2fb5e47p-1, 0x1.b33a2b84f15fbp-1,
+    0x1.ae89f995ad3adp-1, 0x1.a9e6b5579fdbfp-1, 0x1.a5503b23e255dp-1, 0x1.a0c667b5de565p-1,
+    0x1.9c49182a3f09p-1,  0x1.97d829fde4e5p-1,  0x1.93737b0cdc5e5p-1, 0x1.8f1ae99157736p-1,
+    0x1.8ace5422aa0dbp-1, 0x1.868d99b4492edp-1, 0x1.82589994cce13p-1, 0x1.7e2f336cf4e62p-1,
+    0x1.7a11473eb0187p-1, 0x1.75feb564267c9p-1, 0x1.71f75e8ec5f74p-1, 0x1.6dfb23c651a2fp-1,
+    0x1.6a09e667f3bcdp-1, 0x1.6623882552225p-1, 0x1.6247eb03a5585p-1, 0x1.5e76f15ad2148p-1,
+    0x1.5ab07dd485429p-1, 0x1.56f4736b527dap-1, 0x1.5342b569d4f82p-1, 0x1.4f9b2769d2ca7p-1,
+    0x1.4bfdad5362a27p-1, 0x1.486a2b5c13cdp-1,  0x1.44e086061892dp-1, 0x1.4160a21f72e2ap-1,
+    0x1.3dea64c123422p-1, 0x1.3a7db34e59ff7p-1, 0x1.371a7373aa9cbp-1, 0x1.33c08b26416ffp-1,
+    0x1.306fe0a31b715p-1, 0x1.2d285a6e4030bp-1, 0x1.29e9df51fdee1p-1, 0x1.26b4565e27cddp-1,
+    0x1.2387a6e756238p-1, 0x1.2063b88628cd6p-1, 0x1.1d4873168b9aap-1, 0x1.1a35beb6fcb75p-1,
+    0x1.172b83c7d517bp-1, 0x1.1429aaea92dep-1,  0x1.11301d0125b51p-1, 0x1.0e3ec32d3d1a2p-1,
+    0x1.0b5586cf9890fp-1, 0x1.0874518759bc8p-1, 0x1.059b0d3158574p-1, 0x1.02c9a3e778061p-1,
+};
+
+[[gnu::always_inline]] inline double exponential(double y) {
     constexpr double kSixtyFourOverLn2 = 92.33248261689366;
     constexpr double kLn2OverSixtyFourHigh = 0x1.62e42fefa0000p-7;  // 38 bits: n*high is exact
     constexpr double kLn2OverSixtyFourLow = 0x1.cf79abc9e3b3ap-46;
@@ -83,21 +97,7 @@ struct Exponential {
     const double r = (N * kLn2OverSixtyFourHigh - y) + N * kLn2OverSixtyFourLow;  // n*ln2/64 - y
     const double p = 1.0 + r * (1.0 + r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0))));
     const double scale = std::bit_cast<double>((1023 - (n >> 6)) << 52);  // 2^-m
-    return POWERS[n & 63] * scale * p;
-  }
-};
-
-// The values PHI needs on every call, formed once.
-struct Constants {
-  REAL L;             // -ln(XMIN)
-  XREAL ROOT;         // sqrt(2*pi), extended
-  double RECIPROCAL;  // 1/sqrt(2*pi), within one double unit
-  Exponential EXPONENTIAL;
-};
-
-const Constants& constants() {
-  static const Constants k{exponent_limit(), sqrt_two_pi(), static_cast<double>(1.0L / sqrt_two_pi()), {}};
-  return k;
+  return kPowers[n & 63] * scale * p;
 }
 
 // PHI(x) for a number x with y = a*a/2 < L and E = exp(-y) rounded to REAL,
@@ -108,7 +108,7 @@ const Constants& constants() {
 // million): the caller then takes the extended evaluation. v = 1 - q lies on
 // the grid 2^-64 of [0.5, 1), which a double reproduces by rounding q at that
 // grid.
-bool phi_in_double(const REAL& X, const REAL& A, const REAL& E, const Constants& k, REAL& RESULT) {
+bool phi_in_double(const REAL& X, const REAL& A, const REAL& E, REAL& RESULT) {
   std::uint32_t spread = 0;
   const double T_D = 1.0 / (1.0 + static_cast<double>(P) * A);  // within 2^-52 relative
   const REAL T = rounded(T_D, T_D * 0x1p-50, spread);
@@ -121,7 +121,7 @@ bool phi_in_double(const REAL& X, const REAL& A, const REAL& E, const Constants&
     // |b*product| < 2 and |sum| < 2: the double sum is within 2^-51.
     S = rounded(S + static_cast<double>(B) * PRODUCT, 0x1p-50, spread);
   }
-  const double Z_D = E * k.RECIPROCAL;  // within 2^-52 relative
+  const double Z_D = E * kReciprocal;  // within 2^-52 relative
   const double Q = static_cast<double>(rounded(Z_D, Z_D * 0x1p-50, spread)) * S;  // exact
   // q at the grid 2^-64, ties to even as the extended v: exact for q >= 2^-12
   // (48 bits from 2^-12 down reach 2^-59 at most).
@@ -134,6 +134,14 @@ bool phi_in_double(const REAL& X, const REAL& A, const REAL& E, const Constants&
   return spread == 0;
 }
 
+// REAL(R) when every value within ERROR of R rounds to the same REAL and that
+// REAL is a number; false otherwise.
+bool clear_of_midpoints(double R, double ERROR, REAL& RESULT) {
+  std::uint32_t spread = 0;
+  RESULT = rounded(R, ERROR, spread);
+  return spread == 0 && !std::isnan(RESULT);
+}
+
 }  // namespace
 
 void FLOW(REAL& XMIN, REAL& XMAX) {
@@ -142,52 +150,41 @@ void FLOW(REAL& XMIN, REAL& XMAX) {
   XMAX = 1.0E+38f;
 }
 
-REAL exponent_limit() {
-  static const REAL L = [] {
-    REAL XMIN, XMAX;
-    FLOW(XMIN, XMAX);
-    return REAL(-LOG(XMIN));
-  }();
-  return L;
-}
-
 // PHI(x) by 26.2.17, for every REAL x, bit-identical to phi_literal: the same
-// steps with the constants formed once, in double arithmetic wherever that
-// gives the same REAL. Nothing in it fails for a number x;
-// the frame is pushed only for a NaN, whose exponential is reported.
+// steps with the constants formed at compile time, in double arithmetic
+// wherever that gives the same REAL, and the saturated tails at once. Nothing
+// in it fails for a number x; the frame is pushed only for a NaN, whose
+// exponential is reported.
 REAL PHI(const REAL& X) {
-  const Constants& k = constants();
+  if (X <= kPhiLastZero) return 0.0f;
+  if (X >= kPhiFirstOne) return 1.0f;
   const REAL A = std::fabs(X);
-  // a*a/2 is exact in double as in extended; at a*a/2 >= L the tail is 0 and
-  // v = 1, so the result is 1 or 1 - v = 0.
-  const double HALF_SQUARE = static_cast<double>(A) * A * 0.5;
-  if (HALF_SQUARE >= k.L) return X < 0.0f ? 0.0f : 1.0f;
-  const REAL Y = static_cast<REAL>(HALF_SQUARE);
+  const REAL Y = static_cast<REAL>(static_cast<double>(A) * A * 0.5);  // a*a/2 is exact in double
   if (std::isnan(Y)) {
     Routine r{"PHI"};
     r.at(5);
     const REAL E = REAL(EXP(-XREAL(Y)));
-    return finish(X, tail(E, k.ROOT, polynomial(A)));
+    return finish(X, tail(E, kRoot, polynomial(A)));
   }
+  // Inside the tails |x| < 9.16, so a*a/2 < L: the tail term is formed.
   // exp(-y) rounded to REAL: in double unless that is near a midpoint.
-  const double EXPONENTIAL = k.EXPONENTIAL(Y);
+  const double EXPONENTIAL = exponential(Y);
   std::uint32_t spread = 0;
   REAL E = rounded(EXPONENTIAL, EXPONENTIAL * 0x1p-42, spread);
   if (spread != 0) E = REAL(EXP(-XREAL(Y)));
   REAL RESULT;
-  if (phi_in_double(X, A, E, k, RESULT)) return RESULT;
-  return finish(X, tail(E, k.ROOT, polynomial(A)));
+  if (phi_in_double(X, A, E, RESULT)) return RESULT;
+  return finish(X, tail(E, kRoot, polynomial(A)));
 }
 
 REAL density_factor(const REAL& E, const REAL& G) {
   // A NaN exponent is reported by the extended exponential.
   if (std::isnan(E)) return density_factor_literal(E, G);
-  const Constants& k = constants();
   // exp(-E)*G in double is within 2^-43 of the exact product, relative.
-  const double PRODUCT_D = k.EXPONENTIAL(E) * G;
+  const double PRODUCT_D = exponential(E) * G;
   std::uint32_t spread = 0;
   const REAL PRODUCT = rounded(PRODUCT_D, std::fabs(PRODUCT_D) * 0x1p-42, spread);
-  const double QUOTIENT = PRODUCT * k.RECIPROCAL;  // within 2^-52 relative
+  const double QUOTIENT = PRODUCT * kReciprocal;  // within 2^-52 relative
   const REAL RESULT = rounded(QUOTIENT, std::fabs(QUOTIENT) * 0x1p-50, spread);
   if (spread == 0) return RESULT;
   return density_factor_literal(E, G);
@@ -195,7 +192,47 @@ REAL density_factor(const REAL& E, const REAL& G) {
 
 REAL density_factor_literal(const REAL& E, const REAL& G) {
   const REAL PRODUCT = REAL(EXP(-XREAL(E)) * G);
-  return REAL(XREAL(PRODUCT) / sqrt_two_pi());
+  return REAL(XREAL(PRODUCT) / kRoot);
+}
+
+// The double route: with e = exp(-E) within 2^-43 (relative) and U - V within
+// 2^-53, the double value of S + e*(U - V) is within |e*(U - V)|*2^-42.9 +
+// |S + e*(U - V)|*2^-53 of the exact sum. The extended evaluation is within
+// |e*(U - V)|*2^-60 + |sum|*2^-63 of it (the x87 exponential is accurate to a
+// few units of its last place). The bound below covers both with room.
+REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
+                          bool NEGATE) {
+  if (E >= 0.0f && E <= kExponentLimit) {  // no report can arise; false for a NaN
+    const double PRODUCT = exponential(E) * (static_cast<double>(U) - V);
+    const double TERM = NEGATE ? -PRODUCT : PRODUCT;
+    const double SUM = S + TERM;
+    REAL RESULT;
+    if (clear_of_midpoints(SUM, std::fabs(TERM) * 0x1p-41 + std::fabs(SUM) * 0x1p-50, RESULT)) {
+      return RESULT;
+    }
+  }
+  return exponential_term_sum_literal(S, E, U, V, NEGATE);
+}
+
+REAL exponential_term_sum_literal(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
+                                  bool NEGATE) {
+  const XREAL TERM = EXP(-XREAL(E)) * (XREAL(U) - V);
+  return REAL(NEGATE ? XREAL(S) - TERM : XREAL(S) + TERM);
+}
+
+// The double value of G*e*(1/sqrt(2*pi)) is within 2^-42.8 of the exact one,
+// relative; the extended evaluation within 2^-60.
+REAL weighted_density(const REAL& E, const REAL& G) {
+  if (E >= 0.0f && E <= kExponentLimit) {
+    const double WEIGHT = G * exponential(E) * kReciprocal;
+    REAL RESULT;
+    if (clear_of_midpoints(WEIGHT, std::fabs(WEIGHT) * 0x1p-41, RESULT)) return RESULT;
+  }
+  return weighted_density_literal(E, G);
+}
+
+REAL weighted_density_literal(const REAL& E, const REAL& G) {
+  return REAL(XREAL(G) * EXP(-XREAL(E)) / SQRT(REAL(2.0f * XREAL(PI))));
 }
 
 REAL phi_literal(const REAL& X) {

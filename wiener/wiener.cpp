@@ -48,20 +48,36 @@ INTEGER integrate_late_window(Routine& r, Integrand F, const REAL& XLOW, const R
   return IER;
 }
 
+using Impossible = bool (*)(const REAL& A, const REAL& B, const REAL& C);
 using SingleTime = REAL (*)(const REAL& U);
 using FromZero = void (*)(const REAL& B, const REAL& C, REAL& P);
 using LateWindow = void (*)(const REAL& A, const REAL& B, const REAL& C, REAL& P);
 
-// The entry routines WWPR and WWAS: the window check (101), the degenerate
-// windows, the dispatch, and the error number a lower routine carries in P.
-void enter(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow late,
-           const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
+// The events of probability 0 for W(0) = 0: a level C <= 0 over a window from
+// time 0, one-sided; a band of half-width C <= 0 over any window, two-sided.
+bool level_excludes_start(const REAL& A, const REAL&, const REAL& C) {
+  return line_excludes_start(A, C);
+}
+bool band_is_empty(const REAL& A, const REAL& B, const REAL& C) {
+  return band_closes(A, B, C, 0.0f);
+}
+
+// The entry routines WWPR and WWAS: the window check (101), the events that
+// are impossible from the parameters (P = 0.0 without any formula), the
+// degenerate windows, the dispatch, and the finish of P (the error number a
+// lower routine carries in it, the clamp into [0, 1]).
+void enter(Routine& r, Impossible impossible, SingleTime single_time, FromZero from_zero,
+           LateWindow late, const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   if (A > B || A < 0.0f) {
     IER = 101;
     P = 0.0f;
     return;
   }
   IER = 0;
+  if (impossible(A, B, C)) {
+    P = 0.0f;
+    return;
+  }
   r.at(3);
   if (A == B && B == 0.0f) {  // the single time 0, where W = 0; -0.0 counts as 0
     P = 1.0f;
@@ -72,10 +88,7 @@ void enter(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow la
   } else {
     late(A, B, C, P);
   }
-  if (P >= 100.0f) {
-    IER = carried_error(P);
-    P = 0.0f;
-  }
+  finish_probability(P, IER);
 }
 
 }  // namespace
@@ -84,10 +97,12 @@ void enter(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow la
 // One-sided: P{W(t) < C for all t in [A, B]}.
 
 // IER: 0, 101 (A > B or A < 0), 121 (the quadrature of a late window failed;
-// P = 0.0 then).
+// P = 0.0 then). P = 0.0 exactly for a level C <= 0 over a window from time 0
+// (the single time 0 included); a negative level over a later window is a
+// proper boundary. P lies in [0, 1].
 void WWPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWPR"};
-  enter(r, PHI, WP0B, WPAB, A, B, C, P, IER);
+  enter(r, level_excludes_start, PHI, WP0B, WPAB, A, B, C, P, IER);
 }
 
 // The reflection principle: P = 2*PHI(C/sqrt(B)) - 1, for B > 0.
@@ -125,10 +140,11 @@ REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
 // Two-sided: P{-C < W(t) < C for all t in [A, B]}.
 
 // IER: 0, 101 (A > B or A < 0), 122 (the quadrature of a late window failed;
-// P = 0.0 then).
+// P = 0.0 then). P = 0.0 exactly for a half-width C <= 0, over any window.
+// P lies in [0, 1].
 void WWAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWAS"};
-  enter(r, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
+  enter(r, band_is_empty, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
 }
 
 // The eigenfunction series for the exit time from (-C, C), for B > 0:

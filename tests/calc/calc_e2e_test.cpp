@@ -138,6 +138,12 @@ constexpr ProbabilityCase kProbabilities[] = {
     {"bridge2", "0", "1", "1"},       {"bridge2", "0", "0.3", "0.5"},
     {"bridge2", "0.1", "0.9", "1.2"}, {"bridge2", "0.6", "1", "0.8"},
     {"bridge2", "0.7", "0.2", "1"},
+    // Boundaries that exclude the start and empty bands (0 at once), negative
+    // levels after time 0, a start so small that the reversal rounds to [0, 1].
+    {"wiener", "0", "1", "-1"},       {"wiener", "0.5", "1", "-1"},
+    {"wiener2", "0.5", "1", "-1"},    {"bridge", "0", "1", "-0.5"},
+    {"bridge", "0.2", "0.6", "-0.5"}, {"bridge2", "0.2", "0.6", "-0.5"},
+    {"bridge", "1E-8", "1", "1"},     {"bridge2", "1E-8", "1", "1"},
     // Windows so short against A that the quadratures fail: 121 to 124.
     {"wiener", "10", "10.001", "1"},  {"wiener2", "10", "10.00001", "1"},
     {"bridge", "0.5", "0.50001", "0.1"}, {"bridge2", "0.5", "0.500001", "1"},
@@ -168,9 +174,11 @@ struct SolveCase {
   const char* P;
 };
 
-// Every problem of both solvers, the search-range errors, the window errors
-// of the line problems (checked before any evaluation), a zero-length window
-// of a line problem, and a probability the tolerance cannot reach.
+// Every problem of both solvers, the search-range errors (among them roots at
+// a negative level), the window errors of the line problems (checked before
+// any evaluation), a zero-length window of a line problem, probabilities the
+// tolerance cannot reach (in the jump at level 0 of the single time 0), a
+// band closed for every level, a bridge window from a start near 0 to 1.
 constexpr SolveCase kSolves[] = {
     {"wiener", 'C', "0", "1", "", "", "0.5"},
     {"wiener", 'C', "1", "2", "", "", "0.7"},
@@ -178,7 +186,8 @@ constexpr SolveCase kSolves[] = {
     {"wiener", 'B', "0.5", "", "1", "", "0.5"},
     {"wiener", 'C', "0", "100", "", "", "0.9"},       // 131
     {"wiener", 'B', "70", "", "1", "", "0.5"},        // 101 from the end at 64
-    {"wiener", 'C', "1", "2", "", "", "0.1"},         // 133
+    {"wiener", 'C', "1", "2", "", "", "0.1"},         // 131: below the level 0's 1/4
+    {"wiener", 'C', "0", "0", "", "", "0.5"},         // 133
     {"wiener2", 'C', "0", "1", "", "", "0.5"},
     {"wiener2", 'A', "", "3", "2", "", "0.6"},
     {"wiener2", 'A', "", "3", "2", "", "0.4"},        // 131
@@ -193,6 +202,7 @@ constexpr SolveCase kSolves[] = {
     {"line2", 'D', "0", "1", "1", "", "0.7"},
     {"line2", 'D', "0.5", "1.5", "1", "", "0.6"},
     {"line2", 'D', "-1", "1", "1", "", "0.5"},        // 101
+    {"line2", 'C', "0.5", "16", "", "-1", "0.3"},     // 131: closed at B up to C = 8
     {"bridge", 'C', "0", "1", "", "", "0.5"},
     {"bridge", 'A', "", "0.8", "0.6", "", "0.7"},
     {"bridge", 'B', "0", "", "1", "", "0.9"},
@@ -202,7 +212,9 @@ constexpr SolveCase kSolves[] = {
     {"bridge2", 'A', "", "0.5", "0.8", "", "0.8"},
     {"bridge2", 'B', "0.1", "", "1", "", "0.9"},
     {"bridge2", 'B', "0.1", "", "1", "", "0.7"},       // 132
-    {"bridge", 'C', "0.2", "0.6", "", "", "0.05"},     // 134
+    {"bridge", 'C', "0.2", "0.6", "", "", "0.05"},     // 132: below the level 0's 0.134
+    {"bridge", 'C', "0", "0", "", "", "0.5"},          // 134
+    {"bridge", 'C', "1E-8", "1", "", "", "0.5"},
     {"line2", 'D', "10", "10.00001", "1", "", "0.5"},  // 124 from the first end
 };
 
@@ -281,7 +293,8 @@ TEST(CalcLines, WindowOfZeroLengthIsTheSingleTimeB) {
   // P{|W(2)| < 1 + 0.5*2} = 2*PHI(2/sqrt(2)) - 1.
   EXPECT_EQ(calc({"prob", "line2", "-A", "2", "-B", "2", "-C", "1", "-D", "0.5"}).out,
             "0.842701\n");
-  EXPECT_EQ(calc({"prob", "line", "-A", "0", "-B", "0", "-C", "-1", "-D", "0"}).out, "1.000000\n");
+  EXPECT_EQ(calc({"prob", "line", "-A", "0", "-B", "0", "-C", "1", "-D", "0"}).out, "1.000000\n");
+  EXPECT_EQ(calc({"prob", "line", "-A", "0", "-B", "0", "-C", "-1", "-D", "0"}).out, "0.000000\n");
   const Result bad = calc({"prob", "line", "-A", "-1", "-B", "2", "-C", "1", "-D", "0"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "bcross-calc: 101: the window must satisfy 0 <= A <= B\n");
