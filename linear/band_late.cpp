@@ -40,6 +40,7 @@ struct ImageTerm {
   INTEGER K;
   int PIECE;
   bool NEGATE;
+  const REAL* PHIS;  // PHI(XP) and PHI(XQ) when formed already, or null
 };
 
 // A term of a narrowing band (E < 0, both tails below zero) is a falling term.
@@ -61,9 +62,22 @@ REAL add_image_term(const REAL& SUM, const ImageTerm& t, const Images& g) {
     const XREAL TERM = image_term(t, g);
     return REAL(t.NEGATE ? XREAL(SUM) - TERM : XREAL(SUM) + TERM);
   }
+  if (t.PHIS) return exponential_term_sum(SUM, t.E, t.PHIS[0], t.PHIS[1], t.NEGATE);
   const REAL PP = PHI(t.XP);
   const REAL PQ = PHI(t.XQ);
   return exponential_term_sum(SUM, t.E, PP, PQ, t.NEGATE);
+}
+
+// PHI of eight arguments, four side by side at a time; false, with nothing
+// formed, when one of them is NaN (PHI then reports it in the order of the
+// terms).
+bool phi_side_by_side(const REAL (&X)[8], REAL (&PHIS)[8]) {
+  for (REAL x : X) {
+    if (std::isnan(x)) return false;
+  }
+  phi_lanes(X, PHIS);
+  phi_lanes(X + 4, PHIS + 4);
+  return true;
 }
 
 // The eight arguments of PHI in the terms of one index.
@@ -163,33 +177,30 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
                           REAL(XREAL(Y3) + RU), REAL(XREAL(Y4) + RU)};
   };
   // The four image terms of index K handed to TAKE in the order of the series;
-  // returns how many were skipped (exponent beyond L).
-  const auto index = [&](INTEGER K, const IndexArguments& y, auto&& TAKE) -> INTEGER {
+  // returns how many were skipped (exponent beyond L). Where all four take
+  // the double route of their exponential (every exponent in [0, L]), the
+  // eight values of PHI are formed side by side first (with PHI_SIDE_BY_SIDE).
+  const auto index = [&](INTEGER K, const IndexArguments& y, bool PHI_SIDE_BY_SIDE,
+                         auto&& TAKE) -> INTEGER {
     const REAL KK = REAL(XREAL(K * K) * WV);
+    const REAL E[4] = {REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G3)),
+                       REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3)),
+                       REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL)),
+                       REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G1 + HU))};
+    const REAL ARGUMENTS[8] = {y.Y2, y.Y1, y.Y3, y.Y4, y.Y2L, y.Y1L, y.Y3U, y.Y4U};
+    REAL PHIS[8];
+    bool FORMED = PHI_SIDE_BY_SIDE;
+    for (const REAL& EXPONENT : E) FORMED = FORMED && EXPONENT >= 0.0f && EXPONENT <= L;
+    FORMED = FORMED && phi_side_by_side(ARGUMENTS, PHIS);
     INTEGER SKIPPED = 0;
-    const REAL E1 = REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G3));
-    if (E1 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(ImageTerm{E1, y.Y2, y.Y1, K, 1, false});
-    }
-    const REAL E2 = REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3));
-    if (E2 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(ImageTerm{E2, y.Y3, y.Y4, K, 2, false});
-    }
-    const REAL E3 = REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL));
-    if (E3 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(ImageTerm{E3, y.Y2L, y.Y1L, K, 3, true});
-    }
-    const REAL E4 = REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G1 + HU));
-    if (E4 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(ImageTerm{E4, y.Y3U, y.Y4U, K, 4, true});
+    for (int PIECE = 1; PIECE <= 4; ++PIECE) {
+      const int i = 2 * (PIECE - 1);
+      if (E[PIECE - 1] > L) {
+        ++SKIPPED;
+      } else {
+        TAKE(ImageTerm{E[PIECE - 1], ARGUMENTS[i], ARGUMENTS[i + 1], K, PIECE, PIECE >= 3,
+                       FORMED ? PHIS + i : nullptr});
+      }
     }
     return SKIPPED;
   };
@@ -207,7 +218,9 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
       SUM = REAL(XREAL(SUM) + 0.0f);  // as the first zero term: a sum of -0 becomes +0
       break;
     }
-    if (index(K, y, [&](const ImageTerm& t) { SUM = add_image_term(SUM, t, g); }) == 4) break;
+    if (index(K, y, true, [&](const ImageTerm& t) { SUM = add_image_term(SUM, t, g); }) == 4) {
+      break;
+    }
   }
   // The limit ended the series. Index 101 bounds what is left out; where it can
   // still move P the band is narrow against sqrt(TEND) for all its length (the
@@ -215,7 +228,7 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   // dual series of such a band (as in GWPS0B) gives a probability below 1E-300.
   if (K > 100) {
     XREAL LEFT_OUT = 0;
-    index(101, arguments(101),
+    index(101, arguments(101), false,
           [&](const ImageTerm& t) { LEFT_OUT += std::fabs(image_term(t, g)); });
     if (LEFT_OUT >= kNegligible) {
       P = 0.0f;

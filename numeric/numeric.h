@@ -32,6 +32,18 @@ constexpr REAL exponent_limit() { return kExponentLimit; }
 // The standard normal distribution function.
 REAL PHI(const REAL& X);
 
+// RESULT[i] = PHI(X[i]) for i = 0 to 3, the four evaluated side by side in
+// double lanes (SSE2, or AVX2 where the processor has it); any argument that
+// needs PHI's extended route, a NaN among them, is handed to PHI in order.
+void phi_lanes(const REAL* X, REAL* RESULT);
+namespace detail {
+// The two forms phi_lanes chooses between (the AVX2 one only where the
+// processor has it), for the tests of both.
+void phi_lanes_sse2(const REAL* X, REAL* RESULT);
+void phi_lanes_avx2(const REAL* X, REAL* RESULT);
+bool has_avx2();
+}  // namespace detail
+
 // PHI's saturated tails, found and proved over every REAL: PHI(x) is exactly
 // 0 for every x <= kPhiLastZero (-9.15695095; the lower tail quantised to
 // 2^-64 is 0 there) and exactly 1 for every x >= kPhiFirstOne (5.42039585;

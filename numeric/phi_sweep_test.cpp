@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -91,6 +92,36 @@ SliceResult phi_slice(std::uint64_t begin, std::uint64_t end) {
     if (!std::isnan(x)) result.compare(bits(PHI(x)), bits(phi_stepwise(x)), u);
   }
   return result;
+}
+
+// Each REAL in each of the four lanes beside three others (a NaN, a tail, an
+// argument that needs the extended route), against PHI, in both forms of the
+// lanes (about 3.4E10 lanes; the AVX2 form where the processor has it).
+SliceResult lanes_slice(std::uint64_t begin, std::uint64_t end) {
+  void (*const forms[2])(const REAL*, REAL*) = {
+      detail::phi_lanes_sse2, detail::has_avx2() ? detail::phi_lanes_avx2 : detail::phi_lanes_sse2};
+  SliceResult result;
+  const REAL others[3] = {std::numeric_limits<REAL>::quiet_NaN(), -10.0f,
+                          std::bit_cast<REAL>(0x3E25FE7Eu)};
+  for (std::uint64_t u = begin; u < end; ++u) {
+    const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
+    const REAL expected = PHI(x);
+    for (auto lanes : forms) {
+      for (int lane = 0; lane < 4; ++lane) {
+        REAL X[4];
+        for (int i = 0, k = 0; i < 4; ++i) X[i] = i == lane ? x : others[k++];
+        REAL RESULT[4];
+        lanes(X, RESULT);
+        result.compare(bits(RESULT[lane]), bits(expected), u);
+      }
+    }
+  }
+  return result;
+}
+
+TEST(PhiSweep, DISABLED_LanesGivePhiForEveryReal) {
+  const SliceResult all = in_processes(std::uint64_t{1} << 32, lanes_slice, "lanes of PHI");
+  EXPECT_EQ(all.mismatches, 0u) << "first at bit pattern " << std::hex << all.first_mismatch;
 }
 
 // Every REAL that is a number (about 4.3E9 arguments).

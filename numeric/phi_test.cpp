@@ -97,6 +97,36 @@ TEST(Phi, FastRouteIsBitIdenticalOnASample) {
   EXPECT_GT(compared, 1000000);
 }
 
+// Four arguments side by side give what PHI gives for each, every lane on its
+// own: a sample of every REAL in each lane position, the lanes mixing the
+// tails, NaN, infinities and the arguments that need the extended route.
+class PhiLanes : public testing::TestWithParam<void (*)(const REAL*, REAL*)> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == detail::phi_lanes_avx2 && !detail::has_avx2()) GTEST_SKIP() << "no AVX2";
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, PhiLanes,
+                         testing::Values(phi_lanes, detail::phi_lanes_sse2, detail::phi_lanes_avx2));
+
+TEST_P(PhiLanes, BitIdenticalToPhiOnASample) {
+  const auto lanes = GetParam();
+  const REAL specials[] = {std::numeric_limits<REAL>::quiet_NaN(), -std::numeric_limits<REAL>::infinity(),
+                           kPhiLastZero, kPhiFirstOne, std::bit_cast<REAL>(0x397FFFC1u),
+                           std::bit_cast<REAL>(0x3E25FE7Eu), -0.0f, 0.0f};
+  std::uint32_t k = 0;
+  for (std::uint64_t u = 0; u <= 0xFFFFFFFFu; u += 4093, ++k) {
+    REAL X[4] = {std::bit_cast<REAL>(static_cast<std::uint32_t>(u)), specials[k % 8],
+                 std::bit_cast<REAL>(static_cast<std::uint32_t>(u * 2654435761u)), -X[0]};
+    std::swap(X[0], X[k % 4]);
+    REAL RESULT[4];
+    lanes(X, RESULT);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(bits(RESULT[i]), bits(PHI(X[i]))) << "x = " << X[i] << " in lane " << i;
+    }
+  }
+}
+
 // Arguments at which a step of the double route lies near a REAL midpoint, so
 // that the extended evaluation decides (found by instrumenting the fallback):
 // the exponential near 1 and the polynomial.

@@ -217,23 +217,52 @@ void WIEN1(const REAL& CL, const REAL& CU, const REAL& T, REAL& PW) {
   const REAL ZU = REAL(XREAL(CU) / SQ);
   const REAL ZL = REAL(XREAL(CL) / SQ);
   const REAL DZ = REAL(XREAL(CU) / SQ - XREAL(CL) / SQ);  // from the unrounded quotients
-  const auto term = [&](int k) {
+  // The two arguments of PHI in term k: -k*DZ - ZL from the unrounded
+  // -k*DZ, and V + ZU from V = -k*DZ stored.
+  const auto arguments = [&](int k, REAL* X) {
     const XREAL SHIFT = XREAL(-k) * DZ;  // exact
     const REAL V = REAL(SHIFT);
-    const REAL PHI1 = PHI(REAL(SHIFT - ZL));
-    const REAL PHI2 = PHI(REAL(XREAL(V) + ZU));
-    return REAL(XREAL(PHI2) + PHI1);
+    X[0] = REAL(SHIFT - ZL);
+    X[1] = REAL(XREAL(V) + ZU);
+  };
+  const auto term = [&](const REAL& PHI1, const REAL& PHI2) { return REAL(XREAL(PHI2) + PHI1); };
+  // Term k, and term k + 1 in NEXT with true: the four values of PHI side by
+  // side, unless an argument is NaN (then term k alone, by PHI, which reports).
+  const auto terms = [&](int k, REAL& TERM, REAL& NEXT) {
+    REAL X[4];
+    arguments(k, X);
+    arguments(k + 1, X + 2);
+    if (std::isnan(X[0]) || std::isnan(X[1]) || std::isnan(X[2]) || std::isnan(X[3])) {
+      const REAL PHI1 = PHI(X[0]);
+      TERM = term(PHI1, PHI(X[1]));
+      return false;
+    }
+    REAL PHIS[4];
+    phi_lanes(X, PHIS);
+    TERM = term(PHIS[0], PHIS[1]);
+    NEXT = term(PHIS[2], PHIS[3]);
+    return true;
   };
   REAL SIGN = 1.0f;
   REAL SUM = 1.0f;
+  REAL NEXT = 0.0f;
+  bool HAVE_NEXT = false;  // NEXT holds the term of the next k
   int k = 1;
   for (; k <= 100; ++k) {
-    const REAL TERM = term(k);
+    REAL TERM = NEXT;
+    HAVE_NEXT = !HAVE_NEXT && terms(k, TERM, NEXT);
     if (std::fabs(TERM) < 1.0E-9f) break;  // strict: a term of 1.0E-9 is added
     SIGN = -SIGN;
     SUM = REAL(SUM + 2.0f * XREAL(TERM) * SIGN);
   }
-  if (k > 100 && 2.0f * XREAL(term(101)) >= kNegligible) {
+  const auto left_out = [&] {  // term 101
+    if (HAVE_NEXT) return NEXT;
+    REAL X[2];
+    arguments(101, X);
+    const REAL PHI1 = PHI(X[0]);
+    return term(PHI1, PHI(X[1]));
+  };
+  if (k > 100 && 2.0f * XREAL(left_out()) >= kNegligible) {
     PW = 0.0f;
     return;
   }
