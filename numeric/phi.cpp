@@ -278,7 +278,7 @@ bool has_avx2() {
 
 // Chooses the lanes of phi_lanes once, when the program is loaded.
 extern "C" {
-static void (*bcross_choose_phi_lanes())(const bcross::REAL*, bcross::REAL*) {
+void (*bcross_choose_phi_lanes())(const bcross::REAL*, bcross::REAL*) {
   return bcross::detail::has_avx2() ? bcross::detail::phi_lanes_avx2
                                     : bcross::detail::phi_lanes_sse2;
 }
