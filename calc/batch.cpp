@@ -219,17 +219,22 @@ bool Batch::header(const Record& record) {
     message("header: " + problem);
     return false;
   }
-  // JSON keys must differ: a name given again gets its place ("id", "id#2").
-  for (std::size_t i = 0; i < names_.size(); ++i) {
+  // JSON keys must differ: a name given again gets its place ("id", "id#2"),
+  // also where two names differ only in bytes that are not UTF-8 (each
+  // becomes U+FFFD).
+  std::vector<std::string> valid;
+  for (const std::string& name : names_)
+    valid.push_back(nlohmann::json::parse(json_string(name)).get<std::string>());
+  for (std::size_t i = 0; i < valid.size(); ++i) {
     auto taken = [&](const std::string& key) {
       for (std::size_t k = 0; k < i; ++k)
         if (json_keys_[k] == key) return true;
-      for (std::size_t k = i + 1; k < names_.size(); ++k)
-        if (names_[k] == key && key != names_[i]) return true;
+      for (std::size_t k = i + 1; k < valid.size(); ++k)
+        if (valid[k] == key && key != valid[i]) return true;
       return false;
     };
-    std::string key = names_[i];
-    for (std::size_t n = 2; taken(key); ++n) key = names_[i] + "#" + std::to_string(n);
+    std::string key = valid[i];
+    for (std::size_t n = 2; taken(key); ++n) key = valid[i] + "#" + std::to_string(n);
     json_keys_.push_back(std::move(key));
   }
   if (options_.format == Format::kCsv) {
