@@ -357,7 +357,8 @@ namespace {
 // once it has been written, so memory stays that of the ring.
 class Window {
  public:
-  Window(Batch& batch, int jobs, Output& out) : batch_(batch), out_(out), slots_(new Slot[kSlots]) {
+  Window(Batch& batch, int jobs, Output& out)
+      : batch_(batch), out_(out), jobs_(jobs), slots_(new Slot[kSlots]) {
     for (long i = 0; i < kSlots; ++i) slots_[i].log.take_turns(&Window::wait_turn, this);
     for (int j = 0; j < jobs; ++j) workers_.emplace_back([this] { work(); });
   }
@@ -423,7 +424,7 @@ class Window {
         // A share of what is waiting, so that the last requests spread too.
         const long waiting = published_ - claimed_;
         first = claimed_;
-        last = first + std::clamp(waiting / (2 * static_cast<long>(workers_.size())), 1L, 16L);
+        last = first + std::clamp(waiting / (2 * jobs_), 1L, 16L);
         claimed_ = last;
       }
       for (long i = first; i < last; ++i) {
@@ -477,6 +478,7 @@ class Window {
 
   Batch& batch_;
   Output& out_;
+  const long jobs_;
   std::unique_ptr<Slot[]> slots_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;
