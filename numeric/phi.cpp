@@ -1,4 +1,5 @@
 // The standard normal distribution function and the REAL range limits.
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -274,19 +275,27 @@ bool has_avx2() {
 }
 }  // namespace detail
 
-}  // namespace bcross
+namespace {
 
-// Chooses the lanes of phi_lanes once, when the program is loaded.
-extern "C" {
-static void (*bcross_choose_phi_lanes())(const bcross::REAL*, bcross::REAL*) {
-  return bcross::detail::has_avx2() ? bcross::detail::phi_lanes_avx2
-                                    : bcross::detail::phi_lanes_sse2;
+using Lanes = void (*)(const REAL*, REAL*);
+void choose_lanes(const REAL* X, REAL* RESULT);
+
+// The form of the lanes, chosen by the first call (the processor does not
+// change while the program runs; a second thread that chooses too chooses
+// the same).
+constinit std::atomic<Lanes> chosen_lanes{choose_lanes};
+
+void choose_lanes(const REAL* X, REAL* RESULT) {
+  const Lanes lanes = detail::has_avx2() ? detail::phi_lanes_avx2 : detail::phi_lanes_sse2;
+  chosen_lanes.store(lanes, std::memory_order_relaxed);
+  lanes(X, RESULT);
 }
+
+}  // namespace
+
+void phi_lanes(const REAL* X, REAL* RESULT) {
+  chosen_lanes.load(std::memory_order_relaxed)(X, RESULT);
 }
-
-namespace bcross {
-
-void phi_lanes(const REAL* X, REAL* RESULT) __attribute__((ifunc("bcross_choose_phi_lanes")));
 
 REAL density_factor(const REAL& E, const REAL& G) {
   // A NaN exponent is reported by the extended exponential.
