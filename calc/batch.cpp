@@ -313,13 +313,25 @@ void Batch::format(Slot& slot) const {
     add_csv_answer(text, answer);
     return;
   }
+  // The slot's record keeps its keys from request to request; its strings
+  // keep their storage.
   nlohmann::ordered_json& json = slot.json;
-  json.clear();
+  if (!json.is_object()) {
+    json["line"] = 0;
+    nlohmann::ordered_json& input = json["input"] = nlohmann::ordered_json::object();
+    for (const std::string& key : json_keys_) input[key] = nullptr;
+  }
   json["line"] = slot.record.line;
-  nlohmann::ordered_json& input = json["input"] = nlohmann::ordered_json::object();
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    input[json_keys_[i]] = slot.echo ? nlohmann::ordered_json(std::string(slot.record.field(i)))
-                                     : nlohmann::ordered_json(nullptr);
+  auto field = json["input"].begin();
+  for (std::size_t i = 0; i < names_.size(); ++i, ++field) {
+    if (!slot.echo) {
+      *field = nullptr;
+    } else if (field->is_string()) {
+      field->get_ref<std::string&>().assign(slot.record.field(i));
+    } else {
+      *field = std::string(slot.record.field(i));
+    }
+  }
   add_json_answer(json, answer);
   add_json_record(text, json);
 }
