@@ -158,6 +158,7 @@ constexpr auto kProbe = std::chrono::microseconds(20);
 constexpr auto kBlock = std::chrono::microseconds(50);
 constexpr auto kWorth = std::chrono::microseconds(100);
 constexpr std::size_t kMaxBlock = 4096;
+constexpr auto kSignals = std::chrono::milliseconds(50);
 
 // Evaluates `element` (a function of a Cursor giving a bcross::Result) for
 // every element into `out`, NaN for a failed one. Returns the position of the
@@ -216,15 +217,29 @@ std::optional<std::size_t> evaluate(const Broadcast<N>& b, double* out, bool rai
       {double(threads - 1), std::floor(worth), std::ceil(remaining / double(block)) - 1.0}));
 
   std::atomic<std::size_t> next{probed};
-  auto work = [&] {
+  // The calling thread also looks for a signal (Ctrl-C) every kSignals or so,
+  // so that a long call can be interrupted.
+  bool interrupted = false;
+  Clock::time_point checked = Clock::now();
+  auto work = [&](bool caller) {
     try {
       while (!stop.load(std::memory_order_relaxed)) {
         const std::size_t begin = next.fetch_add(block);
         if (begin >= n) return;
         const std::size_t end = std::min(n, begin + block);
         Cursor<N> cursor(b, begin);
-        for (std::size_t i = begin; i < end; ++i, cursor.next())
+        for (std::size_t i = begin; i < end; ++i, cursor.next()) {
           if (i > first.load(std::memory_order_relaxed) || !one(i, cursor)) return;
+          if (caller && i % 64 == 0 && Clock::now() - checked > kSignals) {
+            checked = Clock::now();
+            py::gil_scoped_acquire acquire;
+            if (PyErr_CheckSignals() != 0) {
+              interrupted = true;
+              stop = true;
+              return;
+            }
+          }
+        }
       }
     } catch (...) {
       stop = true;
@@ -234,12 +249,16 @@ std::optional<std::size_t> evaluate(const Broadcast<N>& b, double* out, bool rai
   std::vector<std::thread> pool;
   pool.reserve(helpers);
   try {
-    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work, false);
   } catch (const std::system_error&) {
     // Fewer threads than asked for: those started and this one share the work.
   }
-  work();
+  work(true);
   for (std::thread& t : pool) t.join();
+  if (interrupted) {
+    py::gil_scoped_acquire acquire;
+    throw py::error_already_set();  // the exception the signal's handler raised
+  }
   if (thrown) std::rethrow_exception(thrown);
   const std::size_t position = first.load();
   if (position == n) return std::nullopt;
