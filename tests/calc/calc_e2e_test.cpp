@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/process.h"
+#include "testing/process.h"
 
 namespace {
 
