@@ -2,13 +2,14 @@
 // (40 digits, mpmath), at REAL arguments.
 #pragma once
 
-#include "console/records.h"
+#include "core/core.h"
 
 namespace bcross::series_reference {
 
 struct Case {
   REAL x[3];  // WWAS: A, B, C; WIEN1: CL, CU, T
   double exact;
+  INTEGER status = 0;  // the expected IER: 0, or a quadrature failure
 };
 
 inline constexpr Case kWwasCases[] = {
