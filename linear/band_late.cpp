@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "linear/linear.h"
+#include "numeric/late_window.h"
 
 namespace bcross {
 
@@ -43,15 +44,36 @@ XREAL image_term(const REAL& E, const REAL& XP, const REAL& XQ, const Images& g,
   return EXP(-XREAL(E)) * (XREAL(PHI(XP)) - PHI(XQ));
 }
 
+// The layer of the band: x = U - DELTA*Z puts the upper edge S*Z above W(A)
+// and the lower one 2*CA - S*Z below it.
+REAL LFUNC4(const REAL& Z, const Layer& layer) {
+  Routine r{"LFUNC4"};
+  const XREAL UPPER = XREAL(layer.S) * Z;
+  const REAL CL = UPPER - 2 * layer.CA;
+  const REAL DL = -layer.D;
+  const REAL CU = UPPER;
+  REAL G = 0.0f;
+  r.at(1);
+  WIENER(CL, DL, CU, layer.D, layer.T, G);
+  return REAL(layer_weight(Z, layer) * G);
+}
+
 }  // namespace
 
 // P{-(C + D*t) < W(t) < C + D*t, A <= t <= B}, 0 < A < B: twice the integral
 // over x = W(A)/sqrt(A) from 0 to U = (C + A*D)/sqrt(A), U capped at 8.0.
 // P = 124.0 when the quadrature fails; otherwise 2*RESULT, not clamped.
+// A window shorter than A/100 is split at its boundary layer below U
+// (numeric/late_window.h).
 void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P) {
+  band_late_window(A, B, XREAL(B) - A, C, D, P);
+}
+
+void band_late_window(const REAL& A, const REAL& B, const REAL& T, const REAL& C, const REAL& D,
+                      REAL& P) {
   Routine r{"GWPSAB"};
   REAL RESULT = 0.0f;
-  const INTEGER IER = integrate_late_window(r, WFUNC4, XLOW, A, B, C, D, RESULT);
+  const INTEGER IER = integrate_late_window(r, WFUNC4, LFUNC4, XLOW, {A, B, C, D}, T, RESULT);
   P = IER != 0 ? 124.0f : XREAL(2.0f) * RESULT;
 }
 

@@ -42,12 +42,16 @@ XREAL falling_term(XREAL E, const REAL& XP, const REAL& XQ, const ExactTerm& EXA
 // it is below 1E+38; 0 once E + X*X/2 reaches L. Relative error about 1E-18.
 XREAL scaled_normal_tail(XREAL E, XREAL X);
 
-// The steps that GWPAB and GWPSAB share, in the frame R of the caller: the
-// integrand block (step 1), the upper limit U = (C + A*D)/sqrt(A) capped at 8.0
-// (step 2) and QNG from XLOW to U with both tolerances 5.0E-6 (step 3).
-// Returns the completion code of QNG.
-INTEGER integrate_late_window(Routine& R, Integrand F, const REAL& XLOW, const REAL& A,
-                              const REAL& B, const REAL& C, const REAL& D, REAL& RESULT);
+// GWPAB and GWPSAB for a window whose length T = B - A the caller knows more
+// accurately than the difference of the stored ends: the bridge's windows,
+// whose ends are mapped into Wiener time and rounded apart. T matters only
+// where the window is shorter than A/100 (numeric/late_window.h); longer
+// windows give exactly what GWPAB and GWPSAB give.
+void line_late_window(const REAL& A, const REAL& B, const REAL& T, const REAL& C, const REAL& D,
+                      REAL& P);
+void band_late_window(const REAL& A, const REAL& B, const REAL& T, const REAL& C, const REAL& D,
+                      REAL& P);
+
 // G * exp(-E) / sqrt(2*pi) with E = X*X/2 capped at L (equality keeps X*X/2)
 // and 2*pi rounded to REAL: the normal density weight of WFUNC3 and WFUNC4.
 REAL density_weight(const REAL& G, const REAL& X);

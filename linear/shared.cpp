@@ -1,6 +1,5 @@
-// What the line and band routines share: the late-window quadrature, the
-// density weight of its integrands, and the terms of falling lines and
-// narrowing bands.
+// What the line and band routines share: the density weight of the
+// late-window integrands, and the terms of falling lines and narrowing bands.
 #include <cmath>
 
 #include "linear/linear.h"
@@ -10,7 +9,6 @@ namespace bcross {
 namespace {
 
 constexpr REAL PI = 3.1415927f;
-constexpr REAL EPS = 5.0E-6f;          // both tolerances of the quadrature
 constexpr REAL EXP_LIMIT = 88.72284f;  // from here on the exponential fails
 
 // 1/sqrt(2*pi) and sqrt(pi/2) to the full extended precision: the exact terms
@@ -47,23 +45,6 @@ XREAL falling_term(XREAL E, const REAL& XP, const REAL& XQ, const ExactTerm& EXA
     if (std::fabs(LITERAL - CHECK) <= kTermTolerance) return LITERAL;
   }
   return scaled_normal_tail(EXACT.E, EXACT.XP) - scaled_normal_tail(EXACT.E, EXACT.XQ);
-}
-
-// U is capped at 8.0 once stored: beyond it the density has no mass the
-// quadrature could see, and a far limit leaves the bulk to a handful of points.
-// Limits up to 8.0 are unchanged.
-INTEGER integrate_late_window(Routine& R, Integrand F, const REAL& XLOW, const REAL& A,
-                              const REAL& B, const REAL& C, const REAL& D, REAL& RESULT) {
-  const IntegrandBlock block{A, B, C, D};
-  R.at(2);
-  REAL U = (XREAL(C) + XREAL(A) * D) / SQRT(A);
-  cap_upper_limit(U);
-  REAL ABSERR = 0.0f;
-  INTEGER NEVAL = 0;
-  INTEGER IER = 0;
-  R.at(3);
-  QNG(F, block, XLOW, U, EPS, EPS, RESULT, ABSERR, NEVAL, IER);
-  return IER;
 }
 
 REAL density_weight(const REAL& G, const REAL& X) {

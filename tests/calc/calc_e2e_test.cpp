@@ -109,8 +109,8 @@ struct ProbabilityCase {
 
 // Every branch of the four entry routines: the window errors, the single
 // times 0 and B, windows from 0 and late windows, the whole bridge and a
-// window ending at 1; a negative and a non-representable level; the failed
-// quadratures.
+// window ending at 1; a negative and a non-representable level; windows so
+// short that the quadratures integrate across their boundary layers.
 constexpr ProbabilityCase kProbabilities[] = {
     {"wiener", "1", "2", "1"},        {"wiener", "0", "1", "1.959964"},
     {"wiener", "0", "0", "-3"},       {"wiener", "4", "4", "2"},
@@ -125,7 +125,7 @@ constexpr ProbabilityCase kProbabilities[] = {
     {"bridge2", "0", "1", "1"},       {"bridge2", "0", "0.3", "0.5"},
     {"bridge2", "0.1", "0.9", "1.2"}, {"bridge2", "0.6", "1", "0.8"},
     {"bridge2", "0.7", "0.2", "1"},
-    // Windows so short against A that the quadratures fail: 121 to 124.
+    // Short windows, split at the boundary layer below the upper limit.
     {"wiener", "10", "10.001", "1"},  {"wiener2", "10", "10.00001", "1"},
     {"bridge", "0.5", "0.50001", "0.1"}, {"bridge2", "0.5", "0.500001", "1"},
 };
@@ -190,7 +190,7 @@ constexpr SolveCase kSolves[] = {
     {"bridge2", 'B', "0.1", "", "1", "", "0.9"},
     {"bridge2", 'B', "0.1", "", "1", "", "0.7"},       // 132
     {"bridge", 'C', "0.2", "0.6", "", "", "0.05"},     // 134
-    {"line2", 'D', "10", "10.00001", "1", "", "0.5"},  // 124 from the first end
+    {"line2", 'D', "10", "10.00001", "1", "", "0.5"},  // a short window
 };
 
 int problem_number(const SolveCase& c) {

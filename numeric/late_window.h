@@ -1,0 +1,62 @@
+// The quadrature of a late window, shared by the four window routines, and the
+// boundary layer that a short window puts below its upper limit.
+//
+// A late-window probability integrates over x = W(A)/sqrt(A) up to the
+// standardised boundary U = (C + A*D)/sqrt(A). Below U the probability for the
+// rest of the window, of length T = B - A, falls from its bulk value to 0
+// within a layer of width DELTA = sqrt(T/A): at x = U - DELTA*z the boundary
+// lies z standard deviations of the increment over T above W(A). For a short
+// window that layer is thin against the spacing of the rule's points near U:
+// the 21- and 43-point rules can agree on a value that misses most of it, and
+// the 87-point rule does not reach its accuracy.
+//
+// Where the layer is thin, the quadrature is split at XS = U - 8*DELTA. Below
+// XS the window's own integrand is taken in x; its factor differs from its
+// value at XS by less than 2*PHI(-8) (1.2E-15) there. Above XS the layer is
+// taken in its own variable z = (U - x)/DELTA, from the boundary at z = 0 to
+// z = (U - XS)/DELTA (about 8), by an integrand that is handed the distances
+// to the boundaries as sqrt(T)*z, free of the cancellation in
+// C + A*D - sqrt(A)*x. Both pieces use QNG with the tolerances of the window.
+#pragma once
+
+#include "numeric/numeric.h"
+
+namespace bcross {
+
+// What a layer integrand reads: the window start A, its length T, the level C
+// and slope D, and the quantities of the layer formed once per quadrature.
+struct Layer {
+  REAL A = 0.0f;
+  REAL T = 0.0f;
+  REAL C = 0.0f;
+  REAL D = 0.0f;
+  XREAL CA = 0;     // C + A*D, the boundary at time A
+  XREAL U = 0;      // CA/sqrt(A), the boundary in x
+  XREAL DELTA = 0;  // sqrt(T/A), the width of the layer in x
+  REAL S = 0.0f;    // sqrt(T), stored: the standard deviation of the increment
+};
+
+// The integrand of the layer at Z, with the factor DELTA of dx = -DELTA*dz:
+// the quadrature's tolerance applies to the layer's share of the probability.
+using LayerIntegrand = REAL (*)(const REAL& Z, const Layer& layer);
+
+// DELTA times the normal density at x = U - DELTA*Z, in extended precision:
+// the weight of dz in a layer integrand.
+XREAL layer_weight(const REAL& Z, const Layer& layer);
+
+// The quadrature of a late window in the frame R of its routine (step 2 forms
+// the upper limit, step 3 calls QNG), with the block (A, B, C, D) of its
+// integrand F. Returns the completion code of QNG (the first nonzero one
+// where there are two quadratures) and the integral in RESULT.
+//
+// Where the layer is thin (T < A/100, the split point XS above XLOW, and
+// U <= 8), F from XLOW to XS plus LAYER over the layer, rounded to REAL. T is the window's length B - A, which the caller may know more
+// accurately than the difference of the stored ends.
+//
+// Otherwise F from XLOW to U rounded to REAL and capped at 8.0, with both
+// tolerances 5.0E-6: the value of every window with T >= A/100. (Where U is
+// capped the layer lies beyond 8, outside the normal bulk.)
+INTEGER integrate_late_window(Routine& R, Integrand F, LayerIntegrand LAYER, const REAL& XLOW,
+                              const IntegrandBlock& BLOCK, const REAL& T, REAL& RESULT);
+
+}  // namespace bcross
