@@ -2,6 +2,8 @@
 // or of the line (one-sided) with slope C; and the series of the whole interval.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "bridge/bridge.h"
 
 namespace {
@@ -32,5 +34,29 @@ void Whole(benchmark::State& state, REAL C) {
   }
 }
 BENCHMARK_CAPTURE(Whole, BBAS01, 0.5f);
+BENCHMARK_CAPTURE(Whole, BBAS01_one, 1.0f);
+
+// The yardstick of BBAS01: the same series in plain double arithmetic
+// (std::exp, no REAL roundings), stopped at the same exponent limit.
+double plain_series(double C) {
+  const double Q = 2 * C * C;
+  double sign = 1, sum = 0;
+  for (int K = 1; K <= 100; ++K) {
+    const double E = K * K * Q;
+    if (E >= 85.19565) break;
+    sign = -sign;
+    sum += sign * std::exp(-E);
+  }
+  return 1 + 2 * sum;
+}
+
+void WholePlainDouble(benchmark::State& state, double C) {
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(C);
+    benchmark::DoNotOptimize(plain_series(C));
+  }
+}
+BENCHMARK_CAPTURE(WholePlainDouble, series, 0.5);
+BENCHMARK_CAPTURE(WholePlainDouble, series_one, 1.0);
 
 }  // namespace

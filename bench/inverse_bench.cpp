@@ -1,11 +1,8 @@
 // The costliest solves: every bisection step one quadrature. The progress
-// records go to a terminal that only counts them (one CR each).
+// goes to a sink that only counts the steps.
 #include <benchmark/benchmark.h>
 
-#include <cstddef>
-#include <cstdlib>
-
-#include "console/records.h"
+#include "core/core.h"
 #include "inverse/inverse.h"
 
 namespace bcross {
@@ -15,25 +12,19 @@ struct Count {
   long records = 0;
 };
 
-std::size_t no_input(void*, char*, std::size_t) { return 0; }
-void count_records(void* c, const char* bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) static_cast<Count*>(c)->records += bytes[i] == '\r';
-}
-void discard(void*, const char*, std::size_t) {}
-[[noreturn]] void run_ended(void*, int) { std::abort(); }
+void count_step(void* c, INTEGER) { ++static_cast<Count*>(c)->records; }
 
 // Runs one solve per iteration and reports the bisection steps of one solve.
 template <class Solve>
 void run(benchmark::State& state, Solve solve) {
   Count count;
-  const Terminal terminal{no_input, count_records, discard, run_ended, &count};
-  use_terminal(&terminal);
+  const ProgressSink steps{count_step, &count};
+  const SinkScope sinks(nullptr, &steps);
   INTEGER IER = 0;
   for (auto _ : state) {
     solve(IER);
     benchmark::DoNotOptimize(IER);
   }
-  use_terminal(nullptr);
   if (IER != 0) state.SkipWithError("the solve failed");
   state.counters["steps"] = double(count.records) / double(state.iterations());
 }

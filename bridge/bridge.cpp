@@ -11,9 +11,20 @@ namespace bcross {
 
 namespace {
 
-// The two kinds differ only in their routines and in the probability at a
-// single time.
+// The events of probability 0 for a bridge pinned to 0 at times 0 and 1: a
+// level C <= 0 over a window that reaches time 0 or 1, one-sided; a band of
+// half-width C <= 0 over any window, two-sided.
+bool level_excludes_pinned_end(const REAL& A, const REAL& B, const REAL& C) {
+  return (A == 0.0f || B == 1.0f) && C <= 0.0f;
+}
+bool band_is_empty(const REAL& A, const REAL& B, const REAL& C) {
+  return band_closes(A, B, C, 0.0f);
+}
+
+// The two kinds differ only in their routines, the events they exclude and
+// the probability at a single time.
 struct BridgeKind {
+  bool (*impossible)(const REAL& A, const REAL& B, const REAL& C);
   void (*whole)(const REAL& C, REAL& P);                                 // [0, 1]
   void (*from_zero)(const REAL& B, const REAL& C, REAL& P);              // [0, B], B < 1
   void (*inside)(const REAL& A, const REAL& B, const REAL& C, REAL& P);  // 0 < A < B < 1
@@ -49,6 +60,10 @@ void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL&
     return;
   }
   IER = 0;
+  if (kind.impossible(A, B, C)) {
+    P = 0.0f;
+    return;
+  }
   if (A == B) {
     // Exact comparisons: a negative zero is zero.
     if (B == 1.0f || B == 0.0f) {
@@ -69,25 +84,30 @@ void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL&
       }
     } else if (B == 1.0f) {
       const REAL T = XREAL(1.0f) - A;  // time reversal: [A, 1] becomes [0, 1 - A]
-      kind.from_zero(T, C, P);
+      if (T == 1.0f) {
+        // A <= 2^-25 rounds the reversed window to the whole [0, 1], where the
+        // time map T/(1 - T) would divide by zero.
+        kind.whole(C, P);
+      } else {
+        kind.from_zero(T, C, P);
+      }
     } else {
       kind.inside(A, B, C, P);
     }
   }
-  // A probability of 100.0 or more is an error number carried up: IER = INT(P), P = 0.0.
-  if (P >= 100.0f) {
-    IER = carried_error(P);
-    P = 0.0f;
-  }
+  finish_probability(P, IER);
 }
 
-constexpr BridgeKind kOneSided{BB01, BB0B, BBAB, false};
-constexpr BridgeKind kTwoSided{BBAS01, BBAS0B, BBASAB, true};
+constexpr BridgeKind kOneSided{level_excludes_pinned_end, BB01, BB0B, BBAB, false};
+constexpr BridgeKind kTwoSided{band_is_empty, BBAS01, BBAS0B, BBASAB, true};
 
 }  // namespace
 
 // P{B(t) < C, A <= t <= B}. IER = 102 (P = 0.0) unless 0 <= A <= B <= 1;
-// 123 (P = 0.0) when the quadrature of GWPAB fails.
+// 123 (P = 0.0) when the quadrature of GWPAB fails. P = 0.0 exactly for a
+// level C <= 0 over a window that reaches time 0 or 1 (a single time there
+// included); a negative level inside (0, 1) is a proper boundary. P lies in
+// [0, 1].
 void BBPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"BBPR"};
   bridge_entry(r, kOneSided, A, B, C, P, IER);
@@ -117,7 +137,8 @@ void BBAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
 }
 
 // P{-C < B(t) < C, A <= t <= B}. IER = 102 (P = 0.0) unless 0 <= A <= B <= 1;
-// 124 (P = 0.0) when the quadrature of GWPSAB fails.
+// 124 (P = 0.0) when the quadrature of GWPSAB fails. P = 0.0 exactly for a
+// half-width C <= 0, over any window. P lies in [0, 1].
 void BBAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"BBAS"};
   bridge_entry(r, kTwoSided, A, B, C, P, IER);
@@ -133,16 +154,18 @@ void BBAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
 void BBAS01(const REAL& C, REAL& P) {
   Routine r{"BBAS01"};
   const REAL L = exponent_limit();
-  const REAL Q = XREAL(C) * 2.0f * C;
+  // C*2.0*C and K*K*Q are exact in double as in extended (48 and 38 bits),
+  // so the REAL stored is the same.
+  const REAL Q = static_cast<REAL>(static_cast<double>(C) * 2.0 * C);
   REAL SIGN = 1.0f;
   REAL SUM = 0.0f;
   r.at(3);
   INTEGER K = 1;
   for (; K <= 100; ++K) {
-    const REAL E = XREAL(K * K) * Q;
+    const REAL E = static_cast<REAL>(static_cast<double>(K * K) * Q);
     if (E >= L) break;
     SIGN = -SIGN;
-    SUM = XREAL(SUM) + EXP(-XREAL(E)) * SIGN;
+    SUM = exponential_term_sum(SUM, E, SIGN, 0.0f);  // exp(-E)*(SIGN - 0) is exp(-E)*SIGN
   }
   if (K > 100) {
     const REAL E = XREAL(101 * 101) * Q;

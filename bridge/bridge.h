@@ -2,7 +2,7 @@
 // [A, B] inside [0, 1]: one-sided P{B(t) < C} and two-sided P{-C < B(t) < C}.
 #pragma once
 
-#include "console/records.h"
+#include "core/core.h"
 
 namespace bcross {
 

@@ -50,7 +50,8 @@ TEST(BridgeSeries, TruncatedSumsGiveTheExactValue) {
 
 // Results of the literal series, recorded before the truncated sums were
 // completed. C = 0.05 and 0.03 run all 100 terms of the whole-interval series,
-// but what they leave out is below the rounding of the sum: unchanged.
+// but what they leave out is below the rounding of the sum: unchanged. Sums
+// whose rounding left them below 0 (-4.8E-7 and less) are clamped to 0.
 TEST(BridgeSeries, ConvergedSumsAreUnchanged) {
   struct Pinned {
     REAL A, B, C;
@@ -58,10 +59,10 @@ TEST(BridgeSeries, ConvergedSumsAreUnchanged) {
   };
   for (const Pinned& c : {Pinned{0.0f, 1.0f, 1.0f, 0x3f3ae14e}, Pinned{0.0f, 1.0f, 0.5f, 0x3d13ae30},
                           Pinned{0.0f, 1.0f, 2.0f, 0x3f7fd408}, Pinned{0.0f, 1.0f, 0.1f, 0x34000000},
-                          Pinned{0.0f, 1.0f, 0.05f, 0x34000000}, Pinned{0.0f, 1.0f, 0.03f, 0xb5000000},
-                          Pinned{0.0f, 0.5f, 1.0f, 0x3f51b655}, Pinned{0.0f, 0.9f, 0.05f, 0xb4400000},
-                          Pinned{0.3f, 1.0f, 0.2f, 0xb5000000}, Pinned{0.3f, 0.9f, 0.5f, 0x3d95467d},
-                          Pinned{0.5f, 0.99f, 0.1f, 0x31b67553}, Pinned{0.01f, 0.5f, 0.05f, 0xb1a226dd}}) {
+                          Pinned{0.0f, 1.0f, 0.05f, 0x34000000}, Pinned{0.0f, 1.0f, 0.03f, 0},
+                          Pinned{0.0f, 0.5f, 1.0f, 0x3f51b655}, Pinned{0.0f, 0.9f, 0.05f, 0},
+                          Pinned{0.3f, 1.0f, 0.2f, 0}, Pinned{0.3f, 0.9f, 0.5f, 0x3d95467d},
+                          Pinned{0.5f, 0.99f, 0.1f, 0x31b67553}, Pinned{0.01f, 0.5f, 0.05f, 0}}) {
     REAL P = -1.0f;
     INTEGER IER = -1;
     BBAS(c.A, c.B, c.C, P, IER);

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "linear/linear.h"
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 
 namespace bcross {
 namespace {
@@ -52,13 +52,14 @@ TEST_P(BothKinds, NegativeZeroIsZero) {
   EXPECT_EQ(point.P, 1.0f);
 }
 
-// At the two ends the bridge is 0: certainly inside, whatever C is.
-TEST_P(BothKinds, SingleTimesAtTheEndsGiveOne) {
-  for (const REAL C : {-1.0f, 0.0f, 0.5f, 20.0f}) {
+// At the two ends the bridge is 0: certainly below (inside) a positive C,
+// certainly not below (inside) any other.
+TEST_P(BothKinds, SingleTimesAtTheEndsHoldForPositiveLevelsOnly) {
+  for (const REAL C : {-1.0f, -0.0f, 0.0f, 1.0E-30f, 0.5f, 20.0f}) {
     for (const REAL T : {0.0f, 1.0f}) {
       const Result r = run(GetParam(), T, T, C);
       EXPECT_EQ(r.IER, 0);
-      EXPECT_EQ(r.P, 1.0f) << T << " " << C;
+      EXPECT_EQ(r.P, C > 0.0f ? 1.0f : 0.0f) << T << " " << C;
     }
   }
 }

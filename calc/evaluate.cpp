@@ -1,11 +1,6 @@
-// One request through the routines the dialogs call: WWPR, WWAS, BBPR and
-// BBAS for the probabilities of a constant level, INVWW and INVBB for the
-// solves, and for the straight-line boundaries, which have no probability
-// dialog, the evaluation the solver makes of them.
-#include "bridge/bridge.h"
+// The kinds of the calculator, its requests, and their evaluation through
+// the library on the engine of the dialogs.
 #include "calc/calc.h"
-#include "inverse/inverse.h"
-#include "wiener/wiener.h"
 
 namespace bcross::calc {
 
@@ -27,7 +22,7 @@ const KindInfo* find_kind(std::string_view name) {
 
 const KindInfo& info(Kind kind) { return kKinds[static_cast<int>(kind)]; }
 
-std::string inputs(Kind kind, char solve_for) {
+std::string_view inputs(Kind kind, char solve_for) {
   const bool slope = info(kind).has_slope;
   switch (solve_for) {
     case 0: return slope ? "ABCD" : "ABC";
@@ -38,87 +33,30 @@ std::string inputs(Kind kind, char solve_for) {
   }
 }
 
-std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
-                         std::string_view prefix, Request& request) {
-  static constexpr char kLetters[] = "ABCDP";
-  if (solve_for != 0 && std::string_view(kind.solvable).find(solve_for) == std::string_view::npos) {
-    std::string offered;
-    for (const char* c = kind.solvable; *c; ++c) {
-      if (!offered.empty()) offered += c[1] ? ", " : " or ";
-      offered += *c;
-    }
-    return std::string(kind.name) + " cannot be solved for " + solve_for + " (only for " +
-           offered + ")";
-  }
-  request = Request{};
-  request.kind = kind.kind;
-  request.solve_for = solve_for;
-  REAL* values[5] = {&request.A, &request.B, &request.C, &request.D, &request.P};
-  for (char letter : inputs(kind.kind, solve_for)) {
-    const int i = static_cast<int>(std::string_view(kLetters).find(letter));
-    const std::string name = std::string(prefix) + letter;
-    if (trim(texts[i]).empty()) return name + " is missing";
-    const std::optional<REAL> value = parse_number(texts[i]);
-    if (!value) return name + ": '" + std::string(texts[i]) + "' is not a number";
-    *values[i] = *value;
-  }
-  if (solve_for != 0 && !(request.P >= 0.0f && request.P <= 1.0f))
-    return std::string(prefix) + "P must lie in [0, 1]";
-  return {};
-}
-
 namespace {
 
-// The problem number of the solvers: 1 to 3 (C, A, B) one-sided, 4 to 6
-// two-sided for both processes; 7, 8 (C, D) the line and 9, 10 the band.
-INTEGER problem(Kind kind, char solve_for) {
-  const int offset = solve_for == 'C' ? 0 : solve_for == 'A' ? 1 : solve_for == 'B' ? 2 : 1;
-  switch (kind) {
-    case Kind::kWiener: case Kind::kBridge: return INTEGER(1 + offset);
-    case Kind::kWiener2: case Kind::kBridge2: return INTEGER(4 + offset);
-    case Kind::kLine: return INTEGER(7 + offset);
-    default: return INTEGER(9 + offset);  // kLine2
+bcross::Unknown unknown(char solve_for) {
+  switch (solve_for) {
+    case 'A': return bcross::Unknown::A;
+    case 'B': return bcross::Unknown::B;
+    case 'D': return bcross::Unknown::D;
+    default: return bcross::Unknown::C;
   }
-}
-
-Outcome probability(const Request& q) {
-  Outcome out;
-  switch (q.kind) {
-    case Kind::kWiener: WWPR(q.A, q.B, q.C, out.value, out.error); break;
-    case Kind::kWiener2: WWAS(q.A, q.B, q.C, out.value, out.error); break;
-    case Kind::kLine: line_probability(false, q.A, q.B, q.C, q.D, out.value, out.error); break;
-    case Kind::kLine2: line_probability(true, q.A, q.B, q.C, q.D, out.value, out.error); break;
-    case Kind::kBridge: BBPR(q.A, q.B, q.C, out.value, out.error); break;
-    case Kind::kBridge2: BBAS(q.A, q.B, q.C, out.value, out.error); break;
-  }
-  return out;
-}
-
-// The solvers write only the solved-for argument, and only on success.
-Outcome solve(const Request& q) {
-  REAL A = q.A, B = q.B, C = q.C, D = q.D;
-  const INTEGER JOPT = problem(q.kind, q.solve_for);
-  Outcome out;
-  if (q.kind == Kind::kBridge || q.kind == Kind::kBridge2) {
-    INVBB(A, B, C, q.P, JOPT, out.error);
-  } else {
-    INVWW(A, B, C, D, q.P, JOPT, out.error);
-  }
-  if (out.error == 0) {
-    switch (q.solve_for) {
-      case 'A': out.value = A; break;
-      case 'B': out.value = B; break;
-      case 'D': out.value = D; break;
-      default: out.value = C; break;
-    }
-  }
-  return out;
 }
 
 }  // namespace
 
-Outcome evaluate(const Request& request) {
-  return request.solve_for == 0 ? probability(request) : solve(request);
+Outcome evaluate(const Request& request, ReportLog* log) {
+  // The kinds of the calculator and of the library are listed in the same order.
+  const auto kind = static_cast<bcross::Kind>(static_cast<int>(request.kind));
+  const Parameters parameters{request.A, request.B, request.C, request.D};
+  static const Options kCounted;  // the reports only counted
+  const Options& options = log ? log->options() : kCounted;
+  const Result result = request.solve_for == 0
+                            ? probability(kind, parameters, options)
+                            : solve(kind, unknown(request.solve_for), request.P, parameters, options);
+  // The single engine's values are REALs widened to double: narrowing is exact.
+  return Outcome{static_cast<REAL>(result.value), static_cast<INTEGER>(result.error), result.reports};
 }
 
 }  // namespace bcross::calc

@@ -1,6 +1,14 @@
-// The calculator's terminal, its buffered output and its records.
+// The calculator's standard output and error stream: every write checked,
+// the first that fails ends the program.
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
+
+#include <csv.h>
+#include <nlohmann/json.hpp>
 
 #include "calc/calc.h"
 
@@ -8,107 +16,75 @@ namespace bcross::calc {
 
 namespace {
 
-// Set while the calculator itself writes; every other write to the console
-// output is a record of a routine and is dropped.
-bool own_output = false;
-
-std::size_t no_input(void*, char*, std::size_t) { return 0; }
-void output_bytes(void*, const char* bytes, std::size_t n) {
-  if (own_output) standard_streams().write_output(nullptr, bytes, n);
+// Every byte or false (errno tells why).
+bool write_all(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    const ssize_t put = ::write(fd, bytes, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
 }
-void error_bytes(void*, const char* bytes, std::size_t n) {
-  standard_streams().write_error(nullptr, bytes, n);
-}
-[[noreturn]] void finish(void*, int status) { std::exit(status); }
 
-constexpr Terminal kCalculatorTerminal{no_input, output_bytes, error_bytes, finish, nullptr};
+// Output that did not arrive must not end as a success: the program stops at
+// once (other threads may still be computing, so without unwinding), saying
+// why on the error stream unless that is what failed.
+[[noreturn]] void output_lost(int fd) {
+  const int cause = errno;
+  if (fd != STDERR_FILENO) {
+    std::string text = "bcross-calc: the output could not be written: ";
+    text += std::strerror(cause);
+    text += '\n';
+    (void)write_all(STDERR_FILENO, text.data(), text.size());
+  }
+  std::_Exit(kOutputLost);
+}
 
 }  // namespace
 
-void use_calculator_terminal() { use_terminal(&kCalculatorTerminal); }
+void Text::add_number(long n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
 
-void Output::add(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (size_ == sizeof buffer_) flush();
-    const std::size_t n = std::min(bytes.size(), sizeof buffer_ - size_);
-    std::memcpy(buffer_ + size_, bytes.data(), n);
-    size_ += n;
-    bytes.remove_prefix(n);
+void Text::add_csv(std::string_view text, bool quote_empty) {
+  bool quote = text.empty() ? quote_empty : text.front() == ' ' || text.front() == '\t' ||
+                                                text.back() == ' ' || text.back() == '\t';
+  for (std::size_t i = 0; i < text.size() && !quote; ++i) {
+    const char c = text[i];
+    quote = c == ',' || c == '"' || c == '\r' || c == '\n';
   }
+  if (!quote) return add(text);
+  // The library's quoting: the field in quotes, a quote inside doubled.
+  const std::size_t at = bytes_.size();
+  const std::size_t room = 2 * text.size() + 2;
+  bytes_.resize(at + room);
+  bytes_.resize(at + csv_write(bytes_.data() + at, room, text.data(), text.size()));
 }
 
 void Output::flush() {
-  if (size_ == 0) return;
-  own_output = true;
-  write_output_bytes(std::string_view(buffer_, size_));
-  own_output = false;
-  size_ = 0;
+  if (bytes_.empty()) return;
+  if (!write_all(fd_, bytes_.data(), bytes_.size())) output_lost(fd_);
+  bytes_.clear();
+}
+
+void write_error(std::string_view bytes) {
+  if (!write_all(STDERR_FILENO, bytes.data(), bytes.size())) output_lost(STDERR_FILENO);
 }
 
 void message(std::string_view text) {
   std::string line = "bcross-calc: ";
   line += text;
   line += '\n';
-  write_error_bytes(line);
+  write_error(line);
 }
 
-std::string csv_header(const std::vector<Field>& fields) {
-  std::string line;
-  for (const Field& f : fields) {
-    if (!line.empty()) line += ',';
-    line += csv_field(f.name);
-  }
-  return line + '\n';
-}
-
-std::string csv_record(const std::vector<Field>& fields) {
-  std::string line;
-  bool first = true;
-  for (const Field& f : fields) {
-    if (!first) line += ',';
-    first = false;
-    line += csv_field(f.text);
-  }
-  return line + '\n';
-}
-
-std::string json_record(const std::vector<Field>& fields) {
-  std::string line = "{";
-  bool first = true;
-  for (const Field& f : fields) {
-    if (!first) line += ", ";
-    first = false;
-    line += json_string(f.name);
-    line += ": ";
-    if (f.number && is_json_number(f.text)) {
-      line += f.text;
-    } else if (f.text.empty()) {
-      line += "null";
-    } else {
-      line += json_string(f.text);
-    }
-  }
-  return line + "}\n";
-}
-
-void add_result_fields(std::vector<Field>& fields, const std::optional<Outcome>& outcome,
-                       std::string_view input_problem, bool full) {
-  Field result{"result", "", true};
-  Field error{"error", "", true};
-  Field text{"message", "", false};
-  if (!outcome) {
-    error.text = "input";
-    error.number = false;
-    text.text = input_problem;
-  } else if (outcome->error != 0) {
-    error.text = std::to_string(outcome->error);
-    text.text = error_text(outcome->error);
-  } else {
-    result.text = format_value(outcome->value, full);
-  }
-  fields.push_back(std::move(result));
-  fields.push_back(std::move(error));
-  fields.push_back(std::move(text));
+std::string json_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
+                                                nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace bcross::calc

@@ -47,6 +47,7 @@ bool end_of_pass(const char* result_text, INTEGER IER, const REAL& value, int st
 
 // One probability dialog: passes of kind, C, A, B and the result.
 void probability_dialog(const ProbabilityTexts& texts) {
+  const ConsoleSinks sinks;
   Routine r{texts.name};
   static INTEGER IOPT, IER;
   static REAL C, A, B, P;
@@ -134,6 +135,7 @@ void BBIN() {
 // The parameter of a Wiener process for a given probability. The kind only
 // chooses the option table; the option alone chooses the problem and the reads.
 void INWW() {
+  const ConsoleSinks sinks;
   Routine r{"INWW"};
   static INTEGER IOPT, JOPT, IER;
   static REAL P, A, B, C, D, PARAM;
@@ -196,6 +198,7 @@ void INWW() {
 
 // The parameter of a Brownian bridge for a given probability.
 void INBB() {
+  const ConsoleSinks sinks;
   Routine r{"INBB"};
   static INTEGER IOPT, JOPT, IER;
   static REAL P, A, B, C, PARAM;
@@ -239,6 +242,7 @@ void INBB() {
 
 // The main program: the banner once, then menu, option and dialog until 5.
 void BPMAIN() {
+  const ConsoleSinks sinks;
   Routine r{"BPMAIN"};
   static INTEGER IOPT;
   write_record(" THIS PROGRAM HAS BEEN DEVELOPED AT THE ");

@@ -1,4 +1,4 @@
-// Records, line input, the endings of a run and the elementary functions.
+// Records, line input and the endings of a run.
 //
 // Output is written with one write per record and never buffered, so a prompt
 // is on the screen before the read that follows it, and the CTRL-BREAK handler
@@ -6,20 +6,14 @@
 #include "console/records.h"
 
 #include <cerrno>
-#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <limits>
 
 #include <unistd.h>
 
 namespace bcross {
-
-namespace detail {
-Chain chain{};
-}  // namespace detail
 
 namespace {
 
@@ -33,20 +27,39 @@ std::size_t read_stdin(void*, char* buffer, std::size_t n) {
   }
 }
 
-void write_fd(int fd, const char* bytes, std::size_t n) {
+// Every byte or false (errno tells why). Async-signal-safe.
+bool write_all(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
     ssize_t put = ::write(fd, bytes, n);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;  // a closed stream loses the output, the run goes on
-    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
     bytes += put;
     n -= static_cast<std::size_t>(put);
   }
+  return true;
 }
 
-void write_stdout(void*, const char* bytes, std::size_t n) { write_fd(STDOUT_FILENO, bytes, n); }
-void write_stderr(void*, const char* bytes, std::size_t n) { write_fd(STDERR_FILENO, bytes, n); }
+// A write that fails (a full disk, a closed stream, a reader that has gone)
+// ends the run at once with a status of its own: going on would answer
+// questions nobody sees and end with the status of a run that was heard. The
+// message goes to the error stream unless that is the stream that failed.
+[[noreturn]] void output_lost(int fd) {
+  const int cause = errno;
+  if (fd != STDERR_FILENO) {
+    std::string text = "\r\nOutput could not be written: ";
+    text += std::strerror(cause);
+    text += "\r\n";
+    (void)write_all(STDERR_FILENO, text.data(), text.size());
+  }
+  ::_exit(kOutputLostStatus);
+}
+
+void write_stdout(void*, const char* bytes, std::size_t n) {
+  if (!write_all(STDOUT_FILENO, bytes, n)) output_lost(STDOUT_FILENO);
+}
+void write_stderr(void*, const char* bytes, std::size_t n) {
+  if (!write_all(STDERR_FILENO, bytes, n)) output_lost(STDERR_FILENO);
+}
 void exit_process(void*, int status) { std::exit(status); }
 
 constexpr Terminal kStandardStreams{read_stdin, write_stdout, write_stderr, exit_process, nullptr};
@@ -114,50 +127,6 @@ int read_line(std::string_view& line) {
 
 // --- reports ------------------------------------------------------------------
 
-// Appends to a fixed buffer; reports are written in one piece.
-class ReportText {
- public:
-  void add(std::string_view s) {
-    std::size_t n = s.size() < sizeof text_ - size_ ? s.size() : sizeof text_ - size_;
-    std::memcpy(text_ + size_, s.data(), n);
-    size_ += n;
-  }
-  void add_number(long n) {
-    char digits[24];
-    int len = std::snprintf(digits, sizeof digits, "%ld", n);
-    add(std::string_view(digits, static_cast<std::size_t>(len)));
-  }
-  void add_name(const char* name) {  // padded with blanks to 8 characters
-    char padded[32];
-    int len = std::snprintf(padded, sizeof padded, "%-8.24s", name);
-    add(std::string_view(padded, static_cast<std::size_t>(len)));
-  }
-  // "Called at" lines for the frames below `from`, from the innermost outwards.
-  void add_calls(int from) {
-    for (int i = from; i >= 0; --i) {
-      if (i >= detail::Chain::kMaxDepth) continue;
-      char position[16];
-      int len = std::snprintf(position, sizeof position, " + 0x%05X\r\n",
-                              static_cast<unsigned>(detail::chain.steps[i]) & 0xFFFFFu);
-      add("Called at ");
-      add_name(detail::chain.names[i]);
-      add(std::string_view(position, static_cast<std::size_t>(len)));
-    }
-  }
-  std::string_view view() const { return std::string_view(text_, size_); }
-
- private:
-  char text_[4096];
-  std::size_t size_ = 0;
-};
-
-int top() { return detail::chain.depth - 1; }
-
-const char* routine_name(int i) {
-  if (i < 0) return "";
-  return i < detail::Chain::kMaxDepth ? detail::chain.names[i] : "?";
-}
-
 [[noreturn]] void end_run(int status) {
   if (pending_line) output("\r\n");
   terminal->finish(terminal->context, status);
@@ -170,24 +139,13 @@ const char* routine_name(int i) {
   r.add("\r\nError at line ");
   r.add_number(step);
   r.add(" in ");
-  r.add_name(routine_name(top()));
+  r.add_name(routine_name(innermost_routine()));
   r.add("  Error number ");
   r.add_number(number);
   r.add("\r\n");
-  r.add_calls(top() - 1);
+  r.add_calls(innermost_routine() - 1);
   error(r.view());
   end_run(255);
-}
-
-void function_failure(const char* function, int number) {
-  ReportText r;
-  r.add("\r\nError in ");
-  r.add_name(function);
-  r.add("  Error number ");
-  r.add_number(number);
-  r.add("\r\n");
-  r.add_calls(top());
-  error(r.view());
 }
 
 // --- records --------------------------------------------------------------------
@@ -236,66 +194,20 @@ std::string_view line_or_fail(int step) {
 
 void break_handler(int) {
   static const char message[] = "\r\nExecution terminated because of CTRL-BREAK\r\n";
-  write_fd(STDERR_FILENO, message, sizeof message - 1);
-  if (pending_line) write_fd(STDOUT_FILENO, "\r\n", 2);
+  (void)write_all(STDERR_FILENO, message, sizeof message - 1);
+  if (pending_line) (void)write_all(STDOUT_FILENO, "\r\n", 2);
   ::_exit(254);
 }
 
-constexpr XREAL kExpLimit = 88.72284f;  // first REAL above ln of the largest REAL
+void report_to_console(void*, std::string_view text) { error(text); }
+void progress_to_console(void*, INTEGER iteration) { write_progress(iteration); }
+
+constexpr ReportSink kConsoleReports{report_to_console, nullptr};
+constexpr ProgressSink kConsoleProgress{progress_to_console, nullptr};
 
 }  // namespace
 
-// --- elementary functions ---------------------------------------------------------
-
-XREAL EXP(XREAL x) {
-  if (std::isnan(x)) {
-    function_failure("EXP", 1008);
-    return x;
-  }
-  if (std::fabs(x) >= kExpLimit) {  // also the infinities
-    function_failure("EXP", 1008);
-    return x < 0 ? 0.0L : std::numeric_limits<XREAL>::infinity();
-  }
-  return std::exp(x);
-}
-
-XREAL LOG(XREAL x) {
-  if (!(x > 0) || std::isinf(x)) {
-    function_failure("LOG", 1012);
-    return std::numeric_limits<XREAL>::quiet_NaN();
-  }
-  return std::log(x);
-}
-
-XREAL SQRT(XREAL x) {
-  if (x == 0) return 0.0L;  // also -0
-  if (!(x > 0) || std::isinf(x)) {
-    function_failure("SQRT", 1024);
-    return std::sqrt(x);  // NaN for a negative or NaN x, +infinity for +infinity
-  }
-  return std::sqrt(x);
-}
-
-// x**y. Fails (1230) for y NaN or infinite (result y), x NaN or negative with
-// y not 0 (result NaN), x = 0 with y <= 0 (result 1 for 0**0, else 0).
-XREAL POWER(XREAL x, XREAL y) {
-  if (std::isnan(y) || std::isinf(y)) {
-    function_failure("POWER", 1230);
-    return y;
-  }
-  if (std::isnan(x) || (x < 0 && y != 0)) {
-    function_failure("POWER", 1230);
-    return std::numeric_limits<XREAL>::quiet_NaN();
-  }
-  if (x == 0 && y <= 0) {
-    function_failure("POWER", 1230);
-    return y == 0 ? 1.0L : 0.0L;
-  }
-  if (std::isinf(x)) return y > 0 ? x : 0.0L;
-  if (y == 0) return 1.0L;
-  if (x == 0) return 0.0L;
-  return std::pow(x, y);
-}
+ConsoleSinks::ConsoleSinks() noexcept : scope_(&kConsoleReports, &kConsoleProgress) {}
 
 // --- records ----------------------------------------------------------------------
 
@@ -329,9 +241,6 @@ REAL read_real(int step) {
 
 char read_character(int step) { return fields::parse_character(line_or_fail(step)); }
 
-void write_output_bytes(std::string_view bytes) { output(bytes); }
-void write_error_bytes(std::string_view bytes) { error(bytes); }
-
 void stop_run() {
   error("\r\nExecution terminated : 0\r\n");
   end_run(0);
@@ -351,7 +260,7 @@ void use_terminal(const Terminal* t) {
   pending_line = 0;
   input_next = input_end = 0;
   after_cr = false;
-  detail::chain.depth = 0;
+  reset_routines();
 }
 
 }  // namespace bcross

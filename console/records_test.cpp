@@ -38,6 +38,7 @@ class Records : public ::testing::Test {
   void TearDown() override { use_terminal(nullptr); }
   Capture cap_;
   Terminal terminal_{capture_read, capture_out, capture_err, capture_finish, &cap_};
+  const ConsoleSinks sinks_;  // the engine's reports on the error stream
 };
 
 TEST_F(Records, CarriageControlSelectsTheLineMovement) {

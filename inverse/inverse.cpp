@@ -11,43 +11,6 @@
 
 namespace bcross {
 
-void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
-                      REAL& P, INTEGER& IER) {
-  if (A > B || A < 0.0f) {
-    P = 0.0f;
-    IER = 101;
-    return;
-  }
-  if (A == B) {
-    if (B == 0.0f) {
-      P = 1.0f;
-    } else {
-      const REAL S = SQRT(B);
-      const REAL U = (XREAL(C) + XREAL(D) * B) / S;  // stored before PHI, as in WWPR
-      P = two_sided ? 2.0f * XREAL(PHI(U)) - 1.0f : PHI(U);
-    }
-  } else if (A == 0.0f) {
-    if (!two_sided) {
-      GWP0B(B, C, D, P);
-    } else if (C == 0.0f) {
-      // A band of half-width 0 at t = 0 cannot hold W(0) = 0 strictly
-      // inside; the image series, made for C > 0, would give 2*PHI(D*sqrt(B)) - 1.
-      P = 0.0f;
-    } else {
-      GWPS0B(B, C, D, P);
-    }
-  } else if (two_sided) {
-    GWPSAB(A, B, C, D, P);
-  } else {
-    GWPAB(A, B, C, D, P);
-  }
-  IER = 0;
-  if (P >= 100.0f) {
-    IER = carried_error(P);
-    P = 0.0f;
-  }
-}
-
 namespace {
 
 constexpr REAL TOL = 1.0E-6f;
@@ -105,10 +68,14 @@ struct Evaluation {
 // The bisection both solvers share, for one row of their tables. The
 // probability grows from X0 towards X1: with the level or the slope from 0.0
 // to 8.0, with the start A from 0.0 to the end B (the window [B, B]), and
-// with the end B from the far end down to A (the window [A, A]). For the
-// levels of the window routines the probability at X0 = 0 is taken as 0.0
-// without an evaluation. The solved-for argument is written only on success;
-// a nonzero IER of an evaluation ends the solve at once.
+// with the end B from the far end down to A (the window [A, A]). Both ends
+// are evaluated, X0 first. At the level X0 = 0 the forward routines give 0.0
+// at once, without a formula, wherever the start rules the event out (a
+// window from time 0, or reaching an end of the bridge, and every band); over
+// a later window the one-sided probability at level 0 is positive, and a P
+// below it has its root at a negative level, outside the starting interval
+// (the range error). The solved-for argument is written only on success; a
+// nonzero IER of an evaluation ends the solve at once.
 //
 // The solve also ends when a midpoint that is not accepted equals one of the
 // two ends: the ends are then neighbouring REAL values (or one is infinite)
@@ -125,12 +92,10 @@ void bisect(Routine& r, const Row& row, REAL& A, REAL& B, REAL& C, REAL& D, cons
   REAL X0 = row.slot == kB ? row.far_end : 0.0f;
   REAL X1 = row.slot == kA ? B : row.slot == kB ? A : 8.0f;
 
-  REAL P0 = 0.0f;
-  if (row.F == nullptr || row.slot != kC) {
-    r.at(3);
-    E(X0, P0, IER);
-    if (IER != 0) return;
-  }
+  REAL P0;
+  r.at(3);
+  E(X0, P0, IER);
+  if (IER != 0) return;
   REAL P1;
   r.at(4);
   E(X1, P1, IER);
@@ -155,7 +120,7 @@ void bisect(Routine& r, const Row& row, REAL& A, REAL& B, REAL& C, REAL& D, cons
     // Formed in this order at extended precision, then rounded: the rounding
     // decides the last steps of every solve.
     const REAL XM = XREAL(X0) - (XREAL(X0) - X1) / 2.0f;
-    write_progress(ITER);
+    report_progress(ITER);
     ITER = INTEGER(ITER + 1);
     REAL PM;
     r.at(11);

@@ -2,18 +2,20 @@
 // JOPT by bisection of a fixed starting interval.
 #pragma once
 
-#include "console/records.h"
+#include "core/core.h"
 
 // Error numbers of the solvers, beside those of the forward routines, which
 // they pass through unchanged at once (101, 102, 121 to 124; for problems 7 to
 // 10 of INVWW a line probability of 100.0 or more is taken as the error
-// number INT(P), 123 or 124):
+// number INT(P), 123 or 124; line_probability in linear/ is that evaluation):
 //
 //   111  INVWW  JOPT outside 1 to 10
 //   112  INVBB  JOPT outside 1 to 6
 //   101  INVWW  problems 7 to 10: A < 0 or A > B (the check of WWPR, made by
 //               the solver because the line routines take no such window)
-//   131  INVWW  P not attained inside the starting interval
+//   131  INVWW  P not attained inside the starting interval (among these
+//               a P whose root is a negative level: one-sided over a window
+//               after time 0, a P below the probability at level 0)
 //   132  INVBB  the same for the bridge
 //   133  INVWW  P cannot be reached to the tolerance: a midpoint that is not
 //               accepted equals one of the two ends, so the interval no longer
@@ -31,18 +33,6 @@ namespace bcross {
 // starting interval), 133 (P cannot be reached to the tolerance), or the
 // error number of a forward evaluation.
 void INVWW(REAL& A, REAL& B, REAL& C, REAL& D, const REAL& P, const INTEGER& JOPT, INTEGER& IER);
-
-// The straight-line boundary C + D*t over a window [A, B], as problems 7 to 10
-// evaluate it: P{W(t) < C + D*t} or, two-sided, P{-(C + D*t) < W(t) < C + D*t}
-// for all t in [A, B]. The window is checked as WWPR checks it (A < 0 or
-// A > B: IER = 101, P = 0.0). A window of zero length is the single time B:
-// PHI(U) or 2*PHI(U) - 1 with U = (C + D*B)/sqrt(B) stored, and 1.0 at B = 0,
-// since the late-window quadratures would divide by its zero length. A = 0
-// goes to GWP0B or GWPS0B (the band of half-width C = 0 from time 0 holds
-// with probability 0.0, which GWPS0B does not give), any other window to
-// GWPAB or GWPSAB, whose 123.0 or 124.0 becomes IER with P = 0.0.
-void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
-                      REAL& P, INTEGER& IER);
 
 // Brownian bridge, problems 1 to 6. IER: 0, 112, 132, 134, or the error number
 // of a forward evaluation.

@@ -2,7 +2,7 @@
 // order of the end tests, the midpoints tried, the progress records, the
 // error numbers, and the ends of solves that cannot reach the tolerance.
 #include "inverse/inverse.h"
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -177,27 +177,31 @@ TEST_F(Solver, LineProblemsRejectAWindowAtOnce) {
 // ---------------------------------------------------------------------------
 // The end tests.
 
+// The probability at level 0 is exactly 0 where the start rules the event
+// out: one-sided from time 0 (or, for the bridge, reaching time 0 or 1), and
+// two-sided over every window.
 TEST_F(Solver, ZeroProbabilityIsTheLevelZeroWithoutARecord) {
+  struct Window {
+    REAL A, B;
+  };
   for (REAL P : {0.0f, 9.0e-7f, -9.0e-7f}) {
     for (INTEGER JOPT : {INTEGER(1), INTEGER(4)}) {
-      REAL A = 0.0f, B = 1.0f, C = NaN, D = 0.0f;
-      INTEGER IER = -1;
-      INVWW(A, B, C, D, P, JOPT, IER);
-      EXPECT_EQ(IER, 0) << JOPT << " " << P;
-      EXPECT_EQ(C, 0.0f);
-      // A window with A > 0 keeps a positive probability at level 0, but P0
-      // is taken as 0.0 all the same.
-      A = 1.0f;
-      B = 2.0f;
-      C = NaN;
-      INVWW(A, B, C, D, P, JOPT, IER);
-      EXPECT_EQ(IER, 0);
-      EXPECT_EQ(C, 0.0f);
-
-      REAL BA = 0.0f, BB = 0.5f, BC = NaN;
-      INVBB(BA, BB, BC, P, JOPT, IER);
-      EXPECT_EQ(IER, 0);
-      EXPECT_EQ(BC, 0.0f);
+      for (const Window w : {Window{0.0f, 1.0f}, Window{1.0f, 2.0f}}) {
+        if (JOPT == 1 && w.A > 0.0f) continue;  // positive at level 0: below
+        REAL A = w.A, B = w.B, C = NaN, D = 0.0f;
+        INTEGER IER = -1;
+        INVWW(A, B, C, D, P, JOPT, IER);
+        EXPECT_EQ(IER, 0) << JOPT << " " << P;
+        EXPECT_EQ(C, 0.0f);
+      }
+      for (const Window w : {Window{0.0f, 0.5f}, Window{0.5f, 1.0f}, Window{0.2f, 0.6f}}) {
+        if (JOPT == 1 && w.B < 1.0f && w.A > 0.0f) continue;
+        REAL A = w.A, B = w.B, C = NaN;
+        INTEGER IER = -1;
+        INVBB(A, B, C, P, JOPT, IER);
+        EXPECT_EQ(IER, 0) << JOPT << " " << P << " " << w.A << " " << w.B;
+        EXPECT_EQ(C, 0.0f);
+      }
     }
   }
   EXPECT_EQ(records(), 0);
@@ -370,26 +374,35 @@ TEST_F(Solver, ReportsNameTheStepOfTheEvaluation) {
 // ---------------------------------------------------------------------------
 // Solves that cannot reach the tolerance end, with the argument unchanged.
 
-TEST_F(Solver, LevelBelowTheReachableProbabilityEndsWith133) {
-  // Below level 0 on [1, 2] the Wiener process stays with probability 1/4,
-  // so P = 0.1 drives the upper end down onto 0.0.
-  REAL A = 1.0f, B = 2.0f, C = 7.0f, D = 0.0f;
-  INTEGER IER = 0;
-  INVWW(A, B, C, D, 0.1f, 1, IER);
-  EXPECT_EQ(IER, 133);
-  EXPECT_EQ(C, 7.0f);
-  const int n = records();
-  EXPECT_GT(n, 100);  // down through the subnormal levels
-  EXPECT_LT(n, 200);
-}
-
-TEST_F(Solver, BridgeLevelBelowTheReachableProbabilityEndsWith134) {
-  REAL A = 0.25f, B = 0.5f, C = 7.0f;
-  INTEGER IER = 0;
-  INVBB(A, B, C, 0.01f, 1, IER);
-  EXPECT_EQ(IER, 134);
-  EXPECT_EQ(C, 7.0f);
-  EXPECT_LT(records(), 200);
+// One-sided over a window after time 0 the probability at level 0 is
+// positive (1/4 on [1, 2] for the Wiener process): a P below it has its root
+// at a negative level, outside the interval [0, 8] (131, 132, no record); a P
+// within the tolerance of it is level 0; a P just above it a small level.
+TEST_F(Solver, RootAtANegativeLevelIsNotInTheInterval) {
+  struct Level {
+    bool bridge;
+    REAL A, B;
+  };
+  for (const Level l : {Level{false, 1.0f, 2.0f}, Level{false, 3.0f, 3.0f},
+                        Level{true, 0.25f, 0.5f}}) {
+    SCOPED_TRACE(testing::Message() << l.bridge << " " << l.A << " " << l.B);
+    const REAL P0 = l.bridge ? bridge_forward(1, l.A, l.B, 0.0f) : wiener_forward(1, l.A, l.B, 0.0f, 0.0f);
+    ASSERT_GT(P0, 0.01f);
+    const INTEGER range_error = l.bridge ? 132 : 131;
+    for (REAL P : {0.0f, 0.01f, P0 - 1.5e-6f}) {
+      const Case below{"below", l.bridge, 1, l.A, l.B, 7.0f, 0.0f, P, REAL(range_error)};
+      expect_failure(below);
+    }
+    EXPECT_EQ(records(), 0);
+    REAL args[4];
+    EXPECT_EQ(solve({"at", l.bridge, 1, l.A, l.B, NaN, 0.0f, P0 + 0.5e-6f, 0.0f}, args), 0);
+    EXPECT_EQ(args[2], 0.0f);
+    EXPECT_EQ(records(), 0);
+    EXPECT_EQ(solve({"above", l.bridge, 1, l.A, l.B, NaN, 0.0f, P0 + 0.01f, 0.0f}, args), 0);
+    EXPECT_GT(args[2], 0.0f);
+    EXPECT_LT(args[2], 0.1f);
+    io_.output.clear();
+  }
 }
 
 // A P that is not a number passes every comparison of the range test.
@@ -432,14 +445,30 @@ TEST_F(Solver, LineProblemsOnASingleTime) {
     EXPECT_EQ(solve(t, args), 0);
     EXPECT_NEAR(args[solved_slot(false, t.JOPT)], t.X, 1.0e-5f);
   }
-  // The single time 0: the probability is 1.0 for every level and slope, so
-  // P = 1 is the end X0 and any P below it is out of range.
-  for (INTEGER JOPT = 7; JOPT <= 10; ++JOPT) {
+  io_.output.clear();
+  // The single time 0: W = 0 lies below (inside) every line of positive
+  // height C and no other. With C = 1 and the slope solved for, P = 1 is the
+  // end X0 and any P below it is out of range. With the level solved for, P
+  // is 0 at X0 = 0 and 1 above it: P = 1 is the end X1, and P = 0.5 lies in
+  // the jump, which the interval narrows onto until it cannot shrink (133).
+  for (INTEGER JOPT : {INTEGER(8), INTEGER(10)}) {
     SCOPED_TRACE(JOPT);
     REAL args[4];
     EXPECT_EQ(solve({"at 1", false, JOPT, 0.0f, -0.0f, 1.0f, 1.0f, 1.0f, 0.0f}, args), 0);
     EXPECT_EQ(args[solved_slot(false, JOPT)], 0.0f);
     EXPECT_EQ(solve({"below 1", false, JOPT, 0.0f, -0.0f, 1.0f, 1.0f, 0.5f, 0.0f}, args), 131);
+  }
+  EXPECT_EQ(records(), 0);
+  for (INTEGER JOPT : {INTEGER(7), INTEGER(9)}) {
+    SCOPED_TRACE(JOPT);
+    REAL args[4];
+    EXPECT_EQ(solve({"at 1", false, JOPT, 0.0f, -0.0f, NaN, 1.0f, 1.0f, 0.0f}, args), 0);
+    EXPECT_EQ(args[solved_slot(false, JOPT)], 8.0f);
+    EXPECT_EQ(records(), 0);
+    EXPECT_EQ(solve({"in the jump", false, JOPT, 0.0f, -0.0f, NaN, 1.0f, 0.5f, 0.0f}, args), 133);
+    // 4, 2, 1, ..., 2^-149, and 2^-150, which rounds onto the end 0
+    EXPECT_EQ(records(), 153);
+    io_.output.clear();
   }
 }
 

@@ -34,15 +34,65 @@ ExactTerm exact_image_term(const Images& g, INTEGER K, int PIECE) {
   return {E, NP / g.SX, NQ / g.SX};
 }
 
-// One image term as the series forms it, exp(-E) * (PHI(XP) - PHI(XQ)); a
-// term of a narrowing band (E < 0, both tails below zero) is a falling term.
-XREAL image_term(const REAL& E, const REAL& XP, const REAL& XQ, const Images& g, INTEGER K,
-                 int PIECE) {
-  if (E < 0 && XP <= 0.0f && XQ <= 0.0f) {
-    return falling_term(E, XP, XQ, exact_image_term(g, K, PIECE));
-  }
-  return EXP(-XREAL(E)) * (XREAL(PHI(XP)) - PHI(XQ));
+// Image term PIECE of index K, exp(-E) * (PHI(XP) - PHI(XQ)), entering the
+// series with the sign + (NEGATE false) or -.
+struct ImageTerm {
+  REAL E, XP, XQ;
+  INTEGER K;
+  int PIECE;
+  bool NEGATE;
+  const REAL* PHIS;  // PHI(XP) and PHI(XQ) when formed already, or null
+};
+
+// A term of a narrowing band (E < 0, both tails below zero) is a falling term.
+bool falling(const ImageTerm& t) { return t.E < 0 && t.XP <= 0.0f && t.XQ <= 0.0f; }
+
+// The term's value at extended precision, without its sign.
+XREAL image_term(const ImageTerm& t, const Images& g) {
+  return falling(t) ? falling_term(t.E, t.XP, t.XQ, exact_image_term(g, t.K, t.PIECE))
+                    : EXP(-XREAL(t.E)) * (XREAL(PHI(t.XP)) - PHI(t.XQ));
 }
+
+// SUM + term, rounded to REAL. For 0 <= E <= L the exponential cannot fail
+// and the exponential and the sum take the double route of
+// exponential_term_sum where it gives the same REAL (the PHI values, and any
+// report of theirs, once). Elsewhere the extended term, where the report of
+// the exponential comes before those of PHI.
+REAL add_image_term(const REAL& SUM, const ImageTerm& t, const Images& g) {
+  if (falling(t) || !(t.E >= 0.0f && t.E <= exponent_limit())) {
+    const XREAL TERM = image_term(t, g);
+    return t.NEGATE ? XREAL(SUM) - TERM : XREAL(SUM) + TERM;
+  }
+  if (t.PHIS) return exponential_term_sum(SUM, t.E, t.PHIS[0], t.PHIS[1], t.NEGATE);
+  const REAL PP = PHI(t.XP);
+  const REAL PQ = PHI(t.XQ);
+  return exponential_term_sum(SUM, t.E, PP, PQ, t.NEGATE);
+}
+
+// PHI of eight arguments, four side by side at a time; false, with nothing
+// formed, when one of them is NaN (PHI then reports it in the order of the
+// terms).
+bool phi_side_by_side(const REAL (&X)[8], REAL (&PHIS)[8]) {
+  for (REAL x : X) {
+    if (std::isnan(x)) return false;
+  }
+  phi_lanes(X, PHIS);
+  phi_lanes(X + 4, PHIS + 4);
+  return true;
+}
+
+// The eight arguments of PHI in the terms of one index.
+struct IndexArguments {
+  REAL Y1, Y2, Y3, Y4;      // pieces 1 and 2
+  REAL Y2L, Y1L, Y3U, Y4U;  // pieces 3 and 4: Y2 - RL, Y1 - RL, Y3 + RU, Y4 + RU
+
+  // Every term of the index has PHI(XP) = PHI(XQ) = 0.
+  bool all_zero() const {
+    return Y1 <= kPhiLastZero && Y2 <= kPhiLastZero && Y3 <= kPhiLastZero &&
+           Y4 <= kPhiLastZero && Y2L <= kPhiLastZero && Y1L <= kPhiLastZero &&
+           Y3U <= kPhiLastZero && Y4U <= kPhiLastZero;
+  }
+};
 
 // The layer of the band: x = U - DELTA*Z puts the upper edge S*Z above W(A)
 // and the lower one 2*CA - S*Z below it.
@@ -138,47 +188,60 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   g.CU = CU;
   g.CL = CL;
 
-  REAL SUM = 0.0f;
-  // The four image terms of index K, each with its sign, handed to TAKE in the
-  // order of the series; returns how many were skipped (exponent beyond L).
-  const auto index = [&](INTEGER K, auto&& TAKE) -> INTEGER {
+  const auto arguments = [&](INTEGER K) {
     const REAL YK = XREAL(K) * R;
-    const REAL KK = XREAL(K * K) * WV;
     const REAL Y1 = XREAL(YK) + UL;
     const REAL Y2 = XREAL(YK) + UU;
     const REAL Y3 = XREAL(YK) - UL;
     const REAL Y4 = XREAL(YK) - UU;
+    return IndexArguments{Y1, Y2, Y3, Y4, REAL(XREAL(Y2) - RL), REAL(XREAL(Y1) - RL),
+                          REAL(XREAL(Y3) + RU), REAL(XREAL(Y4) + RU)};
+  };
+  // The four image terms of index K handed to TAKE in the order of the series;
+  // returns how many were skipped (exponent beyond L). Where all four take
+  // the double route of their exponential (every exponent in [0, L]), the
+  // eight values of PHI are formed side by side first (with PHI_SIDE_BY_SIDE).
+  const auto index = [&](INTEGER K, const IndexArguments& y, bool PHI_SIDE_BY_SIDE,
+                         auto&& TAKE) -> INTEGER {
+    const REAL KK = XREAL(K * K) * WV;
+    const REAL E[4] = {REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G3)),
+                       REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3)),
+                       REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL)),
+                       REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G1 + HU))};
+    const REAL ARGUMENTS[8] = {y.Y2, y.Y1, y.Y3, y.Y4, y.Y2L, y.Y1L, y.Y3U, y.Y4U};
+    REAL PHIS[8];
+    bool FORMED = PHI_SIDE_BY_SIDE;
+    for (const REAL& EXPONENT : E) FORMED = FORMED && EXPONENT >= 0.0f && EXPONENT <= L;
+    FORMED = FORMED && phi_side_by_side(ARGUMENTS, PHIS);
     INTEGER SKIPPED = 0;
-    const REAL E1 = XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G3);
-    if (E1 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(image_term(E1, Y2, Y1, g, K, 1));
-    }
-    const REAL E2 = XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3);
-    if (E2 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(image_term(E2, Y3, Y4, g, K, 2));
-    }
-    const REAL E3 = XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL);
-    if (E3 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(-image_term(E3, XREAL(Y2) - RL, XREAL(Y1) - RL, g, K, 3));
-    }
-    const REAL E4 = XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G1 + HU);
-    if (E4 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(-image_term(E4, XREAL(Y3) + RU, XREAL(Y4) + RU, g, K, 4));
+    for (int PIECE = 1; PIECE <= 4; ++PIECE) {
+      const int i = 2 * (PIECE - 1);
+      if (E[PIECE - 1] > L) {
+        ++SKIPPED;
+      } else {
+        TAKE(ImageTerm{E[PIECE - 1], ARGUMENTS[i], ARGUMENTS[i + 1], K, PIECE, PIECE >= 3,
+                       FORMED ? PHIS + i : nullptr});
+      }
     }
     return SKIPPED;
   };
+  // With both slopes 0 every exponent is 0: each factor is exactly 1 and no
+  // term can report. The arguments then fall with K (R <= 0, each rounding
+  // monotonic), so once all eight of an index are at or below kPhiLastZero
+  // every later term, index 101 included, adds exactly 0, and the sum is final.
+  const bool FLAT = WV == 0 && G1 == 0 && G2 == 0 && G3 == 0 && HU == 0 && HL == 0 && R <= 0;
+  REAL SUM = 0.0f;
   r.at(6);
   INTEGER K = 1;
   for (; K <= 100; ++K) {
-    if (index(K, [&](XREAL TERM) { SUM = XREAL(SUM) + TERM; }) == 4) break;
+    const IndexArguments y = arguments(K);
+    if (FLAT && y.all_zero()) {
+      SUM = XREAL(SUM) + 0.0f;  // as the first zero term: a sum of -0 becomes +0
+      break;
+    }
+    if (index(K, y, true, [&](const ImageTerm& t) { SUM = add_image_term(SUM, t, g); }) == 4) {
+      break;
+    }
   }
   // The limit ended the series. Index 101 bounds what is left out; where it can
   // still move P the band is narrow against sqrt(TEND) for all its length (the
@@ -186,7 +249,8 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   // dual series of such a band (as in GWPS0B) gives a probability below 1E-300.
   if (K > 100) {
     XREAL LEFT_OUT = 0;
-    index(101, [&](XREAL TERM) { LEFT_OUT += std::fabs(TERM); });
+    index(101, arguments(101), false,
+          [&](const ImageTerm& t) { LEFT_OUT += std::fabs(image_term(t, g)); });
     if (LEFT_OUT >= kNegligible) {
       P = 0.0f;
       return;

@@ -6,6 +6,21 @@
 
 namespace bcross {
 
+// The line entry routine: the straight-line boundary C + D*t over a window
+// [A, B], P{W(t) < C + D*t} or, two-sided, P{-(C + D*t) < W(t) < C + D*t}
+// for all t in [A, B]. The window is checked as WWPR checks it (A < 0 or
+// A > B: IER = 101, P = 0.0). P = 0.0 exactly, before any formula, where
+// W(0) = 0 rules the event out: one-sided, C <= 0 over a window from time 0;
+// two-sided, a half-width C + D*t <= 0 at A or at B (outside the
+// preconditions of the band routines, which would give meaningless values,
+// NaN or floods of exponential failures). A window of zero length is the
+// single time B: PHI(U) or 2*PHI(U) - 1 with U = (C + D*B)/sqrt(B) stored,
+// and 1.0 at B = 0, since the late-window quadratures would divide by its
+// zero length. A = 0 goes to GWP0B or GWPS0B, any other window to GWPAB or
+// GWPSAB, whose 123.0 or 124.0 becomes IER with P = 0.0. P lies in [0, 1].
+void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
+                      REAL& P, INTEGER& IER);
+
 // One-sided line. GWPAB returns 123.0 in P when its quadrature fails.
 void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P);
 void GWPAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P);

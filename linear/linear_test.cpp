@@ -3,7 +3,7 @@
 // (linear/reference/make_cases.py), the cap of the upper limit, and the
 // reports of the exponential.
 #include "linear/linear.h"
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 
 #include <gtest/gtest.h>
 
@@ -71,7 +71,7 @@ REAL literal_line(REAL B, REAL C, REAL D) {
 TEST(StatedValues, BandsFromTimeZero) {
   // D = 0: exactly 100 terms, 0.3707778 with this normal approximation.
   EXPECT_EQ(band(1, 1, 0), 0x1.7bad2ap-2f);  // 0.370777756
-  EXPECT_EQ(fields::format_fixed(band(1, 1, 0)), "    0.370778");
+  EXPECT_NEAR(band(1, 1, 0), 0.370778, 5e-7);  // printed 0.370778
   // A widening band stops after 9 terms; the general series agrees.
   const REAL symmetric = band(1, 1, 0.5f);
   EXPECT_NEAR(symmetric, 0.639775, 5e-7);

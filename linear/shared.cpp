@@ -8,7 +8,6 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL PI = 3.1415927f;
 constexpr REAL EXP_LIMIT = 88.72284f;  // from here on the exponential fails
 
 // 1/sqrt(2*pi) and sqrt(pi/2) to the full extended precision: the exact terms
@@ -51,8 +50,7 @@ REAL density_weight(const REAL& G, const REAL& X) {
   const REAL L = exponent_limit();
   REAL E = XREAL(X) * X / 2;
   if (E > L) E = L;
-  const REAL TWOPI = XREAL(2.0f) * PI;
-  return XREAL(G) * EXP(-XREAL(E)) / SQRT(TWOPI);
+  return weighted_density(E, G);
 }
 
 }  // namespace bcross

@@ -2,18 +2,39 @@
 // range limits, and the non-adaptive Gauss-Kronrod-Patterson quadrature.
 #pragma once
 
-#include "console/records.h"
+#include "core/core.h"
 
 namespace bcross {
 
 // XMIN = 1.0E-37 and XMAX = 1.0E+38, the guards of the numerical routines.
 void FLOW(REAL& XMIN, REAL& XMAX);
 
-// The exponent limit L = -ln(XMIN) as a REAL (85.19565); the same on every call.
-REAL exponent_limit();
+// The exponent limit L = -ln(XMIN) as a REAL (85.19565), formed at compile
+// time (a test forms it again from FLOW and the logarithm).
+constexpr REAL kExponentLimit = 0x1.54c858p+6f;
+constexpr REAL exponent_limit() { return kExponentLimit; }
 
 // The standard normal distribution function.
 REAL PHI(const REAL& X);
+
+// RESULT[i] = PHI(X[i]) for i = 0 to 3, the four evaluated side by side in
+// double lanes (SSE2, or AVX2 where the processor has it); any argument that
+// needs PHI's extended route, a NaN among them, is handed to PHI in order.
+void phi_lanes(const REAL* X, REAL* RESULT);
+namespace detail {
+// The two forms phi_lanes chooses between (the AVX2 one only where the
+// processor has it), for the tests of both.
+void phi_lanes_sse2(const REAL* X, REAL* RESULT);
+void phi_lanes_avx2(const REAL* X, REAL* RESULT);
+bool has_avx2();
+}  // namespace detail
+
+// PHI's saturated tails, found and proved over every REAL: PHI(x) is exactly
+// 0 for every x <= kPhiLastZero (-9.15695095; the lower tail quantised to
+// 2^-64 is 0 there) and exactly 1 for every x >= kPhiFirstOne (5.42039585;
+// 1 - q rounds to 1), and neither just inside.
+constexpr REAL kPhiLastZero = -0x1.2505bep+3f;
+constexpr REAL kPhiFirstOne = 0x1.5ae7c4p+2f;
 
 // PHI evaluated step by step as written, with FLOW, the logarithm and the
 // extended exponential on every call: the yardstick against which the fast
@@ -28,6 +49,24 @@ REAL phi_literal(const REAL& X);
 // density_factor_literal.
 REAL density_factor(const REAL& E, const REAL& G);
 REAL density_factor_literal(const REAL& E, const REAL& G);
+
+// The term of an exponential series added to its REAL sum at once:
+// REAL(S + exp(-E)*(U - V)), or REAL(S - exp(-E)*(U - V)) with NEGATE, the
+// exponential, U - V, the term and the sum formed at extended precision and
+// only the sum rounded to REAL. For
+// 0 <= E <= L (where the exponential cannot fail) in double arithmetic
+// wherever that gives the same REAL; otherwise, and for a NaN, the extended
+// evaluation, exponential_term_sum_literal, with its report.
+REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
+                          bool NEGATE = false);
+REAL exponential_term_sum_literal(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
+                                  bool NEGATE = false);
+
+// G*exp(-E)/sqrt(2*pi) with one rounding to REAL at the end (2*pi rounded to
+// REAL before the extended square root): the density weight of the band
+// integrand. The same double route for 0 <= E <= L as exponential_term_sum.
+REAL weighted_density(const REAL& E, const REAL& G);
+REAL weighted_density_literal(const REAL& E, const REAL& G);
 
 // EPMACH = 1.0E-7, UFLOW = 1.0E-37, OFLOW = 1.0E+38.
 void QMACO(REAL& EPMACH, REAL& UFLOW, REAL& OFLOW);
@@ -66,5 +105,25 @@ constexpr REAL kNegligible = 0x1p-25f;
 // value, infinity included, makes the conversion undefined). Call it only
 // when P >= 100.0.
 INTEGER carried_error(const REAL& P);
+
+// The end of every entry routine, after its dispatch: a P of 100.0 or more is
+// an error number carried up (IER = carried_error(P), P = 0.0); any other P is
+// clamped into [0, 1], where rounding and truncation may have left it a few
+// units outside. Values inside [0, 1] (and a NaN) are kept bit for bit.
+void finish_probability(REAL& P, INTEGER& IER);
+
+// Events that cannot happen to a process started at W(0) = 0, told from the
+// parameters alone, so that the entry routines return exactly 0.0 before any
+// formula (and any report of its elementary functions) is evaluated. The
+// comparisons are exact: C + D*t is formed in the extended format, where the
+// product of two REALs is exact and a sum of two exact values keeps its sign.
+//
+// Below the line C + D*t (or the level C, D = 0) over a window from time 0
+// with C <= 0: W(0) = 0 is not below the boundary.
+bool line_excludes_start(const REAL& A, const REAL& C);
+// Inside the band -(C + D*t) < W(t) < C + D*t over [A, B] with the half-width
+// C + D*t <= 0 at A or at B (a single time A = B included): the band is empty
+// there (and, being linear, nowhere else on the window).
+bool band_closes(const REAL& A, const REAL& B, const REAL& C, const REAL& D);
 
 }  // namespace bcross

@@ -1,6 +1,8 @@
-// The exhaustive proofs that the double routes of PHI and of the density
-// factor are bit-identical to their literal evaluations. Disabled by default;
-// they take a few minutes of CPU, spread over processes:
+// The exhaustive proofs that the double routes of PHI (its saturated tails
+// included), of the density factors and of the exponential series terms are
+// bit-identical to their literal evaluations. Disabled by default; they take
+// a few minutes of CPU, spread over processes (BCROSS_SWEEP_WORKERS of them,
+// one per processor without it):
 //   numeric_test --gtest_also_run_disabled_tests --gtest_filter='PhiSweep.*'
 // Processes, not threads: the routine chain of the console layer is global.
 #include <gtest/gtest.h>
@@ -13,6 +15,8 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -38,7 +42,9 @@ using Slice = SliceResult (*)(std::uint64_t begin, std::uint64_t end);
 // prints the sum of the results.
 SliceResult in_processes(std::uint64_t total, Slice slice, const char* what) {
   const auto start = std::chrono::steady_clock::now();
-  const unsigned workers = std::max(1u, std::thread::hardware_concurrency());
+  const char* wanted = std::getenv("BCROSS_SWEEP_WORKERS");
+  const unsigned workers =
+      std::max(1u, wanted ? unsigned(std::atoi(wanted)) : std::thread::hardware_concurrency());
   std::vector<int> pipes;
   std::vector<pid_t> children;
   for (unsigned w = 0; w < workers; ++w) {
@@ -88,27 +94,75 @@ SliceResult phi_slice(std::uint64_t begin, std::uint64_t end) {
   return result;
 }
 
+// Each REAL in each of the four lanes beside three others (a NaN, a tail, an
+// argument that needs the extended route), against PHI, in both forms of the
+// lanes (about 3.4E10 lanes; the AVX2 form where the processor has it).
+SliceResult lanes_slice(std::uint64_t begin, std::uint64_t end) {
+  void (*const forms[2])(const REAL*, REAL*) = {
+      detail::phi_lanes_sse2, detail::has_avx2() ? detail::phi_lanes_avx2 : detail::phi_lanes_sse2};
+  SliceResult result;
+  const REAL others[3] = {std::numeric_limits<REAL>::quiet_NaN(), -10.0f,
+                          std::bit_cast<REAL>(0x3E25FE7Eu)};
+  for (std::uint64_t u = begin; u < end; ++u) {
+    const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
+    const REAL expected = PHI(x);
+    for (auto lanes : forms) {
+      for (int lane = 0; lane < 4; ++lane) {
+        REAL X[4];
+        for (int i = 0, k = 0; i < 4; ++i) X[i] = i == lane ? x : others[k++];
+        REAL RESULT[4];
+        lanes(X, RESULT);
+        result.compare(bits(RESULT[lane]), bits(expected), u);
+      }
+    }
+  }
+  return result;
+}
+
+TEST(PhiSweep, DISABLED_LanesGivePhiForEveryReal) {
+  const SliceResult all = in_processes(std::uint64_t{1} << 32, lanes_slice, "lanes of PHI");
+  EXPECT_EQ(all.mismatches, 0u) << "first at bit pattern " << std::hex << all.first_mismatch;
+}
+
 // Every REAL that is a number (about 4.3E9 arguments).
 TEST(PhiSweep, DISABLED_EveryRealIsBitIdentical) {
   const SliceResult all = in_processes(std::uint64_t{1} << 32, phi_slice, "arguments of PHI");
   EXPECT_EQ(all.mismatches, 0u) << "first at bit pattern " << std::hex << all.first_mismatch;
 }
 
-SliceResult density_slice(std::uint64_t begin, std::uint64_t end) {
+// The double routes that take exp(-E) for an exponent 0 <= E <= L: the
+// density factor of the Wiener integrands and the band's density weight with
+// a handful of factors, and a handful of series terms added to their sums (a
+// first term, a converging alternating sum, a sum near 1 with a tiny
+// difference, a difference of two values near 1).
+SliceResult exponent_slice(std::uint64_t begin, std::uint64_t end) {
+  struct Term {
+    REAL S, U, V;
+    bool NEGATE;
+  };
+  constexpr Term terms[] = {{0.0f, -1.0f, 0.0f, false},
+                            {-0.36787945f, 0.70000005f, 0.2f, true},
+                            {0.99999994f, 1.0E-12f, 3.0E-13f, false},
+                            {0.12345678f, 0.99999994f, 0.9999999f, true}};
   SliceResult result;
   for (std::uint64_t u = begin; u < end; ++u) {
     const REAL E = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
     for (REAL G : {1.0f, 0.57798f, 0.3333333f, -5.9604645E-8f}) {
       result.compare(bits(density_factor(E, G)), bits(density_factor_literal(E, G)), u);
+      result.compare(bits(weighted_density(E, G)), bits(weighted_density_literal(E, G)), u);
+    }
+    for (const Term& t : terms) {
+      result.compare(bits(exponential_term_sum(t.S, E, t.U, t.V, t.NEGATE)),
+                     bits(exponential_term_sum_literal(t.S, E, t.U, t.V, t.NEGATE)), u);
     }
   }
   return result;
 }
 
-// Every exponent REAL in [0, L] with a handful of factors (about 4.5E9 pairs).
-TEST(PhiSweep, DISABLED_DensityFactorOverEveryExponent) {
+// Every exponent REAL in [0, L] (about 1.1E9, 13.4E9 evaluations).
+TEST(PhiSweep, DISABLED_ExponentialsOverEveryExponent) {
   const std::uint64_t top = std::uint64_t{bits(exponent_limit())} + 1;
-  const SliceResult all = in_processes(top, density_slice, "(exponent, factor) pairs");
+  const SliceResult all = in_processes(top, exponent_slice, "(exponent, use) pairs");
   EXPECT_EQ(all.mismatches, 0u) << "first at exponent bit pattern " << std::hex
                                 << all.first_mismatch;
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -8,7 +9,7 @@
 
 #include "numeric/numeric.h"
 #include "numeric/reference/phi_cases.h"
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 
 namespace bcross {
 namespace {
@@ -59,6 +60,18 @@ TEST(Phi, UpperValuesReachOneAtTheRealSpacing) {
   EXPECT_EQ(PHI(7.0f), 1.0f);
 }
 
+// The saturated tails begin exactly at the two constants: PHI is 0 at
+// kPhiLastZero and 1 at kPhiFirstOne, and neither one REAL further in (that
+// nothing beyond them differs is the exhaustive sweep's part).
+TEST(Phi, SaturatedTailsBeginAtTheirConstants) {
+  for (auto phi : {PHI, phi_literal}) {
+    EXPECT_EQ(bits(phi(kPhiLastZero)), bits(0.0f));
+    EXPECT_GT(phi(std::nextafter(kPhiLastZero, 0.0f)), 0.0f);
+    EXPECT_EQ(bits(phi(kPhiFirstOne)), bits(1.0f));
+    EXPECT_LT(phi(std::nextafter(kPhiFirstOne, 0.0f)), 1.0f);
+  }
+}
+
 TEST(Phi, GuardAndInfinities) {
   // Beyond a*a/2 >= L the tail is 0 without the polynomial; the values agree
   // with those just inside, which are 0 and 1 already.
@@ -82,6 +95,36 @@ TEST(Phi, FastRouteIsBitIdenticalOnASample) {
     ++compared;
   }
   EXPECT_GT(compared, 1000000);
+}
+
+// Four arguments side by side give what PHI gives for each, every lane on its
+// own: a sample of every REAL in each lane position, the lanes mixing the
+// tails, NaN, infinities and the arguments that need the extended route.
+class PhiLanes : public testing::TestWithParam<void (*)(const REAL*, REAL*)> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == detail::phi_lanes_avx2 && !detail::has_avx2()) GTEST_SKIP() << "no AVX2";
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, PhiLanes,
+                         testing::Values(phi_lanes, detail::phi_lanes_sse2, detail::phi_lanes_avx2));
+
+TEST_P(PhiLanes, BitIdenticalToPhiOnASample) {
+  const auto lanes = GetParam();
+  const REAL specials[] = {std::numeric_limits<REAL>::quiet_NaN(), -std::numeric_limits<REAL>::infinity(),
+                           kPhiLastZero, kPhiFirstOne, std::bit_cast<REAL>(0x397FFFC1u),
+                           std::bit_cast<REAL>(0x3E25FE7Eu), -0.0f, 0.0f};
+  std::uint32_t k = 0;
+  for (std::uint64_t u = 0; u <= 0xFFFFFFFFu; u += 4093, ++k) {
+    REAL X[4] = {std::bit_cast<REAL>(static_cast<std::uint32_t>(u)), specials[k % 8],
+                 std::bit_cast<REAL>(static_cast<std::uint32_t>(u * 2654435761u)), -X[0]};
+    std::swap(X[0], X[k % 4]);
+    REAL RESULT[4];
+    lanes(X, RESULT);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(bits(RESULT[i]), bits(PHI(X[i]))) << "x = " << X[i] << " in lane " << i;
+    }
+  }
 }
 
 // Arguments at which a step of the double route lies near a REAL midpoint, so
@@ -133,6 +176,73 @@ TEST(DensityFactor, DoubleRouteIsBitIdenticalOnASample) {
   EXPECT_TRUE(std::isnan(density_factor(nan, 1.0f)));
   EXPECT_EQ(captured.error, "\r\nError in EXP       Error number 1008\r\n");
   EXPECT_EQ(density_factor(0.0f, 1.0f), REAL(1.0L / std::sqrt(XREAL(REAL(2.0f * 3.1415927f)))));
+}
+
+// S + exp(-E)*(U - V) as a series adds it: a sample of exponents over
+// [0, L] (both ends included) with sums and differences of every size and both
+// signs of the term.
+TEST(ExponentialTermSum, DoubleRouteIsBitIdenticalOnASample) {
+  const std::uint32_t top = std::bit_cast<std::uint32_t>(exponent_limit());
+  const REAL sums[] = {0.0f, -0.0f, 0.5f, -0.3f, 1.0E-10f, 0.99999994f, -1.0E-30f};
+  const REAL pairs[][2] = {{0.9f, 0.1f},    {1.0f, 0.0f},    {0.5f, 0.49999997f}, {1.0E-20f, 0.0f},
+                           {0.0f, 1.0E-19f}, {-1.0f, 0.0f},  {0.3f, 0.3f},        {0.999999f, 2.0E-9f}};
+  for (std::uint32_t u = 0; u <= top + 1; u += (u == top ? 1 : 65521)) {
+    const REAL E = std::bit_cast<REAL>(std::min(u, top));
+    for (REAL S : sums) {
+      for (const auto& [U, V] : pairs) {
+        for (bool NEGATE : {false, true}) {
+          ASSERT_EQ(bits(exponential_term_sum(S, E, U, V, NEGATE)),
+                    bits(exponential_term_sum_literal(S, E, U, V, NEGATE)))
+              << "S = " << S << ", E = " << E << ", U = " << U << ", V = " << V
+              << (NEGATE ? ", negated" : "");
+        }
+      }
+    }
+  }
+}
+
+// Sums on a REAL midpoint, where only the extended evaluation can decide
+// (ties to even), and exponents outside [0, L], which the extended route takes
+// with its report where the exponential fails.
+TEST(ExponentialTermSum, MidpointsAndExponentsOutsideTheDoubleRoute) {
+  struct Case {
+    REAL S, E, U, V;
+    REAL expected;
+  };
+  const Case cases[] = {
+      {1.0f, 0.0f, 0x1p-24f, 0.0f, 1.0f},                 // 1 + half a unit: to even, down
+      {1.0f, 0.0f, 0x3p-24f, 0.0f, 1.0f + 0x1p-22f},      // 1 + 1.5 units: to even, up
+      {0.5f, -0.0f, -0x1p-26f, 0.0f, 0.5f},                // half a unit below 0.5: to even, up
+      {0.25f, -1.0f, 0.5f, 0.0f, REAL(0.25L + std::exp(1.0L) / 2)},
+      {0.25f, 86.0f, 1.0f, 0.0f, REAL(0.25L + std::exp(-86.0L))},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(bits(exponential_term_sum(c.S, c.E, c.U, c.V)), bits(c.expected)) << "E = " << c.E;
+    EXPECT_EQ(bits(exponential_term_sum_literal(c.S, c.E, c.U, c.V)), bits(c.expected));
+  }
+  testing_support::CapturedStreams captured;
+  EXPECT_EQ(exponential_term_sum(0.0f, -100.0f, 1.0f, 0.0f), std::numeric_limits<REAL>::infinity());
+  EXPECT_TRUE(std::isnan(exponential_term_sum(0.0f, std::numeric_limits<REAL>::quiet_NaN(), 1.0f, 0.0f)));
+  const std::string report = "\r\nError in EXP       Error number 1008\r\n";
+  EXPECT_EQ(captured.error, report + report);
+}
+
+// G*exp(-E)/sqrt(2*pi) with one rounding, for the band integrand.
+TEST(WeightedDensity, DoubleRouteIsBitIdenticalOnASample) {
+  const std::uint32_t top = std::bit_cast<std::uint32_t>(exponent_limit());
+  const REAL factors[] = {1.0f, 0.99999994f, 0.57798f, 1.0E-7f, -5.9604645E-8f, 0.0f, -0.0f, 7.0f};
+  for (std::uint32_t u = 0; u <= top; u += 4099) {
+    const REAL E = std::bit_cast<REAL>(u);
+    for (REAL G : factors) {
+      ASSERT_EQ(bits(weighted_density(E, G)), bits(weighted_density_literal(E, G)))
+          << "E = " << E << ", G = " << G;
+    }
+  }
+  testing_support::CapturedStreams captured;
+  const REAL nan = std::numeric_limits<REAL>::quiet_NaN();
+  EXPECT_TRUE(std::isnan(weighted_density(nan, 1.0f)));
+  EXPECT_EQ(captured.error, "\r\nError in EXP       Error number 1008\r\n");
+  EXPECT_EQ(bits(weighted_density(1.0f, nan)), bits(weighted_density_literal(1.0f, nan)));
 }
 
 TEST(RangeLimits, FlowQmacoAndTheExponentLimit) {

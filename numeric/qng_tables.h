@@ -8,7 +8,7 @@
 // but the 10-point one. Index k of a table in the comments counts from 1.
 #pragma once
 
-#include "console/records.h"
+#include "core/core.h"
 
 namespace bcross::qng_tables {
 

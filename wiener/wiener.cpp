@@ -59,20 +59,36 @@ REAL LFUNC2(const REAL& Z, const Layer& layer) {
 // The window length B - A: exact for the windows whose layer is thin (B < 2*A).
 REAL length(const REAL& A, const REAL& B) { return REAL(XREAL(B) - A); }
 
+using Impossible = bool (*)(const REAL& A, const REAL& B, const REAL& C);
 using SingleTime = REAL (*)(const REAL& U);
 using FromZero = void (*)(const REAL& B, const REAL& C, REAL& P);
 using LateWindow = void (*)(const REAL& A, const REAL& B, const REAL& C, REAL& P);
 
-// The entry routines WWPR and WWAS: the window check (101), the degenerate
-// windows, the dispatch, and the error number a lower routine carries in P.
-void enter(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow late,
-           const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
+// The events of probability 0 for W(0) = 0: a level C <= 0 over a window from
+// time 0, one-sided; a band of half-width C <= 0 over any window, two-sided.
+bool level_excludes_start(const REAL& A, const REAL&, const REAL& C) {
+  return line_excludes_start(A, C);
+}
+bool band_is_empty(const REAL& A, const REAL& B, const REAL& C) {
+  return band_closes(A, B, C, 0.0f);
+}
+
+// The entry routines WWPR and WWAS: the window check (101), the events that
+// are impossible from the parameters (P = 0.0 without any formula), the
+// degenerate windows, the dispatch, and the finish of P (the error number a
+// lower routine carries in it, the clamp into [0, 1]).
+void enter(Routine& r, Impossible impossible, SingleTime single_time, FromZero from_zero,
+           LateWindow late, const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   if (A > B || A < 0.0f) {
     IER = 101;
     P = 0.0f;
     return;
   }
   IER = 0;
+  if (impossible(A, B, C)) {
+    P = 0.0f;
+    return;
+  }
   r.at(3);
   if (A == B && B == 0.0f) {  // the single time 0, where W = 0; -0.0 counts as 0
     P = 1.0f;
@@ -83,10 +99,7 @@ void enter(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow la
   } else {
     late(A, B, C, P);
   }
-  if (P >= 100.0f) {
-    IER = carried_error(P);
-    P = 0.0f;
-  }
+  finish_probability(P, IER);
 }
 
 }  // namespace
@@ -95,10 +108,12 @@ void enter(Routine& r, SingleTime single_time, FromZero from_zero, LateWindow la
 // One-sided: P{W(t) < C for all t in [A, B]}.
 
 // IER: 0, 101 (A > B or A < 0), 121 (the quadrature of a late window failed;
-// P = 0.0 then).
+// P = 0.0 then). P = 0.0 exactly for a level C <= 0 over a window from time 0
+// (the single time 0 included); a negative level over a later window is a
+// proper boundary. P lies in [0, 1].
 void WWPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWPR"};
-  enter(r, PHI, WP0B, WPAB, A, B, C, P, IER);
+  enter(r, level_excludes_start, PHI, WP0B, WPAB, A, B, C, P, IER);
 }
 
 // The reflection principle: P = 2*PHI(C/sqrt(B)) - 1, for B > 0.
@@ -139,10 +154,11 @@ REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
 // Two-sided: P{-C < W(t) < C for all t in [A, B]}.
 
 // IER: 0, 101 (A > B or A < 0), 122 (the quadrature of a late window failed;
-// P = 0.0 then).
+// P = 0.0 then). P = 0.0 exactly for a half-width C <= 0, over any window.
+// P lies in [0, 1].
 void WWAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWAS"};
-  enter(r, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
+  enter(r, band_is_empty, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
 }
 
 // The eigenfunction series for the exit time from (-C, C), for B > 0:
@@ -234,23 +250,52 @@ void WIEN1(const REAL& CL, const REAL& CU, const REAL& T, REAL& PW) {
   const REAL ZU = REAL(XREAL(CU) / SQ);
   const REAL ZL = REAL(XREAL(CL) / SQ);
   const REAL DZ = REAL(XREAL(CU) / SQ - XREAL(CL) / SQ);  // from the unrounded quotients
-  const auto term = [&](int k) {
+  // The two arguments of PHI in term k: -k*DZ - ZL from the unrounded
+  // -k*DZ, and V + ZU from V = -k*DZ stored.
+  const auto arguments = [&](int k, REAL* X) {
     const XREAL SHIFT = XREAL(-k) * DZ;  // exact
     const REAL V = REAL(SHIFT);
-    const REAL PHI1 = PHI(REAL(SHIFT - ZL));
-    const REAL PHI2 = PHI(REAL(XREAL(V) + ZU));
-    return REAL(XREAL(PHI2) + PHI1);
+    X[0] = REAL(SHIFT - ZL);
+    X[1] = REAL(XREAL(V) + ZU);
+  };
+  const auto term = [&](const REAL& PHI1, const REAL& PHI2) { return REAL(XREAL(PHI2) + PHI1); };
+  // Term k, and term k + 1 in NEXT with true: the four values of PHI side by
+  // side, unless an argument is NaN (then term k alone, by PHI, which reports).
+  const auto terms = [&](int k, REAL& TERM, REAL& NEXT) {
+    REAL X[4];
+    arguments(k, X);
+    arguments(k + 1, X + 2);
+    if (std::isnan(X[0]) || std::isnan(X[1]) || std::isnan(X[2]) || std::isnan(X[3])) {
+      const REAL PHI1 = PHI(X[0]);
+      TERM = term(PHI1, PHI(X[1]));
+      return false;
+    }
+    REAL PHIS[4];
+    phi_lanes(X, PHIS);
+    TERM = term(PHIS[0], PHIS[1]);
+    NEXT = term(PHIS[2], PHIS[3]);
+    return true;
   };
   REAL SIGN = 1.0f;
   REAL SUM = 1.0f;
+  REAL NEXT = 0.0f;
+  bool HAVE_NEXT = false;  // NEXT holds the term of the next k
   int k = 1;
   for (; k <= 100; ++k) {
-    const REAL TERM = term(k);
+    REAL TERM = NEXT;
+    HAVE_NEXT = !HAVE_NEXT && terms(k, TERM, NEXT);
     if (std::fabs(TERM) < 1.0E-9f) break;  // strict: a term of 1.0E-9 is added
     SIGN = -SIGN;
     SUM = REAL(SUM + 2.0f * XREAL(TERM) * SIGN);
   }
-  if (k > 100 && 2.0f * XREAL(term(101)) >= kNegligible) {
+  const auto left_out = [&] {  // term 101
+    if (HAVE_NEXT) return NEXT;
+    REAL X[2];
+    arguments(101, X);
+    const REAL PHI1 = PHI(X[0]);
+    return term(PHI1, PHI(X[1]));
+  };
+  if (k > 100 && 2.0f * XREAL(left_out()) >= kNegligible) {
     PW = 0.0f;
     return;
   }

@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 #include "wiener/reference/cases.h"
 #include "wiener/wiener.h"
 
@@ -55,14 +55,16 @@ TEST_P(EntryRoutine, RejectsWindowsThatEndBeforeTheyStartOrStartBeforeZero) {
   }
 }
 
-TEST_P(EntryRoutine, TimeZeroAloneIsCertainForEveryLevel) {
-  for (REAL C : {-3.0f, 0.0f, 1.0f}) {
+// At the single time 0, W = 0 lies below every positive level (and inside
+// every band of positive half-width), and below or inside no other.
+TEST_P(EntryRoutine, TimeZeroAloneHoldsForPositiveLevelsOnly) {
+  for (REAL C : {-3.0f, -0.0f, 0.0f, 1.0E-30f, 1.0f}) {
     for (REAL zero : {0.0f, -0.0f}) {
       REAL P = 7.0f;
       INTEGER IER = 7;
       GetParam()(zero, zero, C, P, IER);
       EXPECT_EQ(IER, 0);
-      EXPECT_EQ(P, 1.0f);
+      EXPECT_EQ(P, C > 0.0f ? 1.0f : 0.0f) << C;
     }
   }
 }
@@ -83,12 +85,9 @@ TEST(OneSided, SingleTimesAndWindowsFromZero) {
   INTEGER IER;
   WWPR(4.0f, 4.0f, 2.0f, P, IER);  // the quotient 2/sqrt(4) is stored before PHI
   EXPECT_EQ(P, PHI(1.0f));
-  WWPR(0.0f, 1.0f, 0.0f, P, IER);  // 2*PHI(0) - 1 with PHI(0) just below 0.5
-  EXPECT_EQ(P, -std::ldexp(1.0f, -24));
+  WWPR(0.0f, 1.0f, 1.959964f, P, IER);
   EXPECT_EQ(IER, 0);
-  WWPR(0.0f, 1.0f, -1.0f, P, IER);  // a negative level is not rejected
-  EXPECT_EQ(IER, 0);
-  EXPECT_NEAR(P, -0.6826895f, 2.0E-7f);
+  EXPECT_NEAR(P, 0.95f, 2.0E-7f);
 }
 
 TEST(OneSided, LateWindowIntegrandAcceptedAfter43Points) {
@@ -196,7 +195,8 @@ TEST(TwoSided, SingleTimesAndTheSeriesFromZero) {
 // For Q = pi^2*B/(8*C^2) >= 88.72284 the first exponential fails with its
 // report, and the sum goes on from 0; no further term is added.
 TEST(TwoSided, FirstExponentialFailsForNarrowBands) {
-  for (REAL C : {0.1f, 0.0f}) {
+  {
+    const REAL C = 0.1f;
     testing_support::CapturedStreams captured;
     REAL P = 7.0f;
     INTEGER IER = 7;

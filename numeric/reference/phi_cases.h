@@ -2,7 +2,7 @@
 // formula with its rounding points emulated at high precision.
 #pragma once
 
-#include "console/records.h"
+#include "core/core.h"
 
 namespace bcross::phi_reference {
 

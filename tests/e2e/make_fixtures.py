@@ -13,6 +13,7 @@ Run it from anywhere: python3 tests/e2e/make_fixtures.py
 """
 import os
 import shutil
+import struct
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -202,6 +203,22 @@ def bridge_reads(jopt):
     return [PROMPT_C, PROMPT_A]
 
 
+def float32(x):
+    return struct.unpack("f", struct.pack("f", x))[0]
+
+
+def halvings_onto_zero(x1):
+    """The bisection steps from [0, x1] when every midpoint lies above P:
+    XM = X0 - (X0 - X1)/2 halves X1 (exactly, in REAL) until it rounds onto 0."""
+    steps = 0
+    while True:
+        steps += 1
+        x1_next = float32(0.0 - (0.0 - x1) / 2.0)
+        if x1_next == 0.0:
+            return steps
+        x1 = x1_next
+
+
 def progress(r, steps):
     for i in range(1, steps + 1):
         r.rec("+ THE COMPUTATIONS ARE IN PROGRESS, ITERATION NO. =" + ("%d" % i).rjust(5))
@@ -369,7 +386,7 @@ def back_to_menu_and_stop(r, reports):
 # Every kind of window, one-sided.
 fixture("wiener_one_sided_windows", dialog_run("1", WIENER_TEXTS, [
     ("0", "1", "0", "0", "    1.000000"),       # the single time 0
-    ("0", "-3", "0", "0", "    1.000000"),      # ... for any C
+    ("0", "-3", "0", "0", "    0.000000"),      # ... but not below a level C <= 0
     ("0", "2", "4", "4", "    0.841345"),       # the single time 4: PHI(1)
     ("0", "1.959964", "0", "1", "    0.950000"),  # reflection principle
     ("0", "1", "1", "2", "    0.577980"),       # quadrature
@@ -394,6 +411,19 @@ fixture("wiener_two_sided_windows", dialog_run("1", WIENER_TEXTS, [
 fixture("wiener_two_sided_exponential_report", dialog_run("1", WIENER_TEXTS, [
     ("1", "0.1", "0", "1", "    0.000000"),
 ], reports=[("EXP", 1008, [("WPAS0B", 3), ("WWAS", 3), WIENER, MAIN])]))
+
+# Boundaries that exclude the start and empty bands hold with probability 0,
+# decided before any formula, so nothing reaches the error stream; a negative
+# level after time 0 is a boundary like any other.
+fixture("wiener_excluded_start", dialog_run("1", WIENER_TEXTS, [
+    ("0", "-1", "0", "1", "    0.000000"),
+    ("0", "0", "0", "1", "    0.000000"),
+    ("0", "-1", "0.5", "1", "    0.025171"),
+    ("1", "-1", "0", "1", "    0.000000"),
+    ("1", "0", "0", "1", "    0.000000"),      # the series' first exponential would fail
+    ("1", "-1", "0.5", "1", "    0.000000"),
+    ("1", "-1", "2", "2", "    0.000000"),
+]))
 
 # Where the literal series and quadratures were plainly wrong: a wide band
 # from time 0 (the series stopped at 101 terms above 1), a narrow band on a
@@ -478,6 +508,22 @@ fixture("bridge_narrow_bands", dialog_run("2", BRIDGE_TEXTS, [
     ("1", "0.01", "0", "0.5", "    0.000000"),
 ]))
 
+# The bridge is pinned to 0 at times 0 and 1: a level C <= 0 over a window
+# that reaches either, or a band of half-width C <= 0, holds with probability
+# 0; a negative level inside (0, 1) is a boundary like any other. A start so
+# small that 1 - A rounds to 1 is the whole interval.
+fixture("bridge_excluded_start", dialog_run("2", BRIDGE_TEXTS, [
+    ("0", "-0.5", "0", "1", "    0.000000"),
+    ("0", "-0.5", "0", "0.5", "    0.000000"),
+    ("0", "0", "0.2", "1", "    0.000000"),
+    ("0", "-0.5", "0.2", "0.6", "    0.009595"),
+    ("1", "-0.5", "0", "1", "    0.000000"),
+    ("1", "-0.5", "0.2", "0.6", "    0.000000"),
+    ("1", "0", "0.5", "0.5", "    0.000000"),
+    ("0", "1", "1E-8", "1", "    0.864665"),
+    ("1", "1", "1E-8", "1", "    0.730000"),
+]))
+
 # exp(-2*C*C) fails for C = 7; the probability is 1 to REAL precision.
 fixture("bridge_exponential_report", dialog_run("2", BRIDGE_TEXTS, [
     ("0", "7", "0", "1", "    1.000000"),
@@ -528,7 +574,19 @@ fixture("inverse_wiener_errors", parameter_run("3", False, [
     (0, 1, "0.9", ["0", "100", "0"], 0, 131),
     (0, 3, "0.5", ["1", "65"], 0, 101),                  # the window [65, 64]
     (2, 7, "0.5", ["-1", "1", "0.5"], 0, 101),           # the line's window is checked
-    (0, 1, "0.01", ["1", "2", "0"], 153, 133),           # below every reachable P
+    (0, 1, "0.01", ["1", "2", "0"], 0, 131),             # the root is a negative level
+    # At the single time 0 the probability jumps from 0 (C <= 0) to 1: the
+    # interval narrows onto the jump until it cannot shrink.
+    (2, 7, "0.5", ["0", "0", "0"], halvings_onto_zero(8.0), 133),
+]))
+
+# A band that closes inside the window for every level of the search interval
+# (C + D*B < 0 up to C = 8), or from time 0 for every slope (C < 0): each
+# evaluation is 0 at once, without a report.
+fixture("inverse_wiener_closed_bands", parameter_run("3", False, [
+    (3, 9, "0", ["0.5", "16", "-1"], 0, "    0.000000"),
+    (3, 9, "0.3", ["0.5", "16", "-1"], 0, 131),
+    (3, 10, "0.3", ["0", "1", "-1"], 0, 131),
 ]))
 
 fixture("inverse_bridge_problems", parameter_run("4", True, [
@@ -552,6 +610,12 @@ fixture("inverse_bridge_options_and_errors", parameter_run("4", True, [
     (0, 3, "0.5", ["1", "1.5"], 0, 102),
     (1, 4, "0", ["0", "1"], 0, "    0.000000"),
 ]))
+
+# A start so small that the reversed window rounds to [0, 1]: the solve of
+# the whole interval, with its one exponential failure at C = 8.
+fixture("inverse_bridge_start_near_zero", parameter_run("4", True, [
+    (0, 1, "0.9", ["1E-8", "1"], 19, "    1.072983"),
+], reports=[("EXP", 1008, [("BB01", 1), ("BBPR", 4), ("INVBB", 4), BB, MAIN])]))
 
 if __name__ == "__main__":
     write_all()

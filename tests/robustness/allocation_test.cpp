@@ -13,7 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "bridge/bridge.h"
-#include "console/records.h"
+#include "core/core.h"
 #include "inverse/inverse.h"
 #include "linear/linear.h"
 #include "numeric/numeric.h"
@@ -95,12 +95,12 @@ void* aligned_alloc(std::size_t align, std::size_t n) {
 namespace bcross {
 namespace {
 
-// A terminal that drops what is written, so that the reports of failed
-// functions and the solvers' progress records cost nothing here.
-std::size_t no_input(void*, char*, std::size_t) { return 0; }
-void drop(void*, const char*, std::size_t) {}
-void no_finish(void*, int) { std::abort(); }
-const Terminal kDiscard{no_input, drop, drop, no_finish, nullptr};
+// Sinks that drop what they get, so that the reports of failed functions and
+// the solvers' progress cost nothing here.
+void drop_report(void*, std::string_view) {}
+void drop_progress(void*, INTEGER) {}
+const ReportSink kDiscardReports{drop_report, nullptr};
+const ProgressSink kDiscardProgress{drop_progress, nullptr};
 
 // Parameters for the sweep: ordinary values and the edges that send the
 // routines down their other branches (zero, negative, tiny, huge, infinite).
@@ -161,7 +161,7 @@ void sweep() {
       sink += A + B + C + D;
     }
   }
-  // The elementary functions' failures write reports through the terminal.
+  // The elementary functions' failures hand their reports to the sink.
   const XREAL inf = std::numeric_limits<XREAL>::infinity();
   sink += float(EXP(100) + EXP(-inf) + LOG(-1) + SQRT(-1) + POWER(-2, 0.5L) + POWER(0, -1));
 }
@@ -176,13 +176,12 @@ TEST(Allocation, TheCounterSeesAnAllocation) {
 }
 
 TEST(Allocation, NoComputingRoutineAllocates) {
-  use_terminal(&kDiscard);
+  const SinkScope discard(&kDiscardReports, &kDiscardProgress);
   Routine main{"BPMAIN"};
   allocations = 0;
   counting = true;
   sweep();
   counting = false;
-  use_terminal(nullptr);
   EXPECT_EQ(allocations, 0) << (BCROSS_COUNT_MALLOC ? "malloc and operator new counted"
                                                      : "operator new counted (sanitizer build)");
   std::printf("allocations during the sweep: %ld (%s)\n", allocations,

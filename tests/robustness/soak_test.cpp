@@ -206,14 +206,7 @@ class Typist {
 struct Pass {
   int option;  // menu option 1 to 4
   std::string lines;
-  // Options 1 and 2: the parameters lie where the prompts ask for them (C
-  // from 0.001 to 10, 0 <= A <= B <= 10, B <= 1 for the bridge), so the
-  // probability must lie in [0, 1] up to rounding. Outside, a negative level
-  // may step beyond [0, 1], as the routines' formulas do.
-  bool in_range = false;
 };
-
-double value_of(const std::string& field) { return bcross::reference::real_field(field).value; }
 
 Pass random_pass(Typist& t, int option) {
   auto line = [](const std::string& s) { return s + "\r\n"; };
@@ -228,8 +221,6 @@ Pass random_pass(Typist& t, int option) {
       const std::string C = t.value(0.01, 3.0), A = t.pick(3) == 0 ? "0" : t.number(a),
                         B = t.pick(8) == 0 ? t.value(0, 2) : t.number(t.uniform(a, top));
       p.lines += line(C) + line(A) + line(B);
-      const double c = value_of(C), a_ = value_of(A), b = value_of(B);
-      p.in_range = c >= 0.001 && c <= 10 && a_ >= 0 && a_ <= b && b <= (option == 1 ? 10 : 1);
       break;
     }
     case 3: {
@@ -333,10 +324,9 @@ void run_session(std::uint64_t seed, long passes, Clock::duration bound, Figures
         if (filled) {
           ++figures.results["probability " + field];
         } else {
-          if (pass.in_range) {  // rounding may step a hair outside [0, 1]
-            EXPECT_TRUE(p >= -1.0e-6 && p <= 1.0 + 1.0e-6)
-                << context << ": probability " << field << " for option " << option << " with\n" << pass.lines;
-          }
+          // Whatever was typed, a probability the program prints lies in [0, 1].
+          EXPECT_TRUE(p >= 0.0 && p <= 1.0)
+              << context << ": probability " << field << " for option " << option << " with\n" << pass.lines;
           ++figures.results[p < 0 ? "a probability below 0" : p > 1 ? "a probability above 1" : "a probability"];
         }
       } else {

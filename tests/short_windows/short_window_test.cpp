@@ -12,7 +12,7 @@
 
 #include "bridge/bridge.h"
 #include "linear/linear.h"
-#include "numeric/test_terminal.h"
+#include "testing/capture.h"
 #include "tests/short_windows/reference/short_window_cases.h"
 #include "wiener/wiener.h"
 

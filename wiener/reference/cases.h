@@ -2,7 +2,7 @@
 // values of the inputs.
 #pragma once
 
-#include "console/records.h"
+#include "core/core.h"
 
 namespace bcross::wiener_reference {
 

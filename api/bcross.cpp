@@ -1,0 +1,172 @@
+// The library on the single-precision engine: the request's values rounded to
+// REAL, the engine's sinks pointed at the caller's functions for the time of
+// the call, and the entry routine or solver of the request.
+#include "api/bcross.h"
+
+#include "bridge/bridge.h"
+#include "core/core.h"
+#include "inverse/inverse.h"
+#include "linear/linear.h"
+#include "wiener/wiener.h"
+
+namespace bcross {
+
+static_assert(kNotAvailable == kUnavailable);
+
+namespace {
+
+constexpr std::string_view kNames[] = {"wiener", "wiener2", "line", "line2", "bridge", "bridge2"};
+
+// The caller's functions as the engine's sinks, installed on the calling
+// thread while the object lives.
+class Delivery {
+ public:
+  explicit Delivery(const Options& options)
+      : options_(options), scope_(&reports_, options.progress ? &progress_ : nullptr) {}
+  int reports() const { return reports_seen_; }
+
+ private:
+  static void deliver_report(void* self, std::string_view text) {
+    auto& d = *static_cast<Delivery*>(self);
+    ++d.reports_seen_;
+    if (d.options_.report) d.options_.report(text);
+  }
+  static void deliver_progress(void* self, INTEGER iteration) {
+    static_cast<Delivery*>(self)->options_.progress(iteration);
+  }
+
+  const Options& options_;
+  int reports_seen_ = 0;
+  const ReportSink reports_{deliver_report, this};
+  const ProgressSink progress_{deliver_progress, this};
+  SinkScope scope_;
+};
+
+// The solvers' problem number: 1 to 3 (C, A, B) one-sided, 4 to 6 two-sided
+// for both processes; 7, 8 (C, D) the line, 9, 10 the band. 0: not offered.
+INTEGER problem(Kind kind, Unknown unknown) {
+  switch (kind) {
+    case Kind::wiener:
+    case Kind::bridge:
+    case Kind::wiener2:
+    case Kind::bridge2: {
+      const int first = kind == Kind::wiener || kind == Kind::bridge ? 1 : 4;
+      switch (unknown) {
+        case Unknown::C: return INTEGER(first);
+        case Unknown::A: return INTEGER(first + 1);
+        case Unknown::B: return INTEGER(first + 2);
+        case Unknown::D: return 0;
+      }
+      return 0;
+    }
+    case Kind::line:
+    case Kind::line2: {
+      const int first = kind == Kind::line ? 7 : 9;
+      switch (unknown) {
+        case Unknown::C: return INTEGER(first);
+        case Unknown::D: return INTEGER(first + 1);
+        case Unknown::A:
+        case Unknown::B: return 0;
+      }
+      return 0;
+    }
+  }
+  return 0;
+}
+
+bool is_bridge(Kind kind) { return kind == Kind::bridge || kind == Kind::bridge2; }
+
+Result failure(int error) {
+  Result r;
+  r.error = error;
+  return r;
+}
+
+}  // namespace
+
+std::string_view error_message(int error) {
+  const char* meaning = error_meaning(error);
+  return meaning ? meaning : "an error number bcross does not give";
+}
+
+bool known_error(int error) { return error_meaning(error) != nullptr; }
+
+Result probability(Kind kind, const Parameters& parameters, const Options& options) {
+  if (options.engine != Engine::single) return failure(kNotAvailable);
+  const REAL A = REAL(parameters.A);
+  const REAL B = REAL(parameters.B);
+  const REAL C = REAL(parameters.C);
+  const REAL D = REAL(parameters.D);
+  REAL P = 0.0f;
+  INTEGER IER = 0;
+  Result result;
+  {
+    const Delivery delivery(options);
+    switch (kind) {
+      case Kind::wiener: WWPR(A, B, C, P, IER); break;
+      case Kind::wiener2: WWAS(A, B, C, P, IER); break;
+      case Kind::line: line_probability(false, A, B, C, D, P, IER); break;
+      case Kind::line2: line_probability(true, A, B, C, D, P, IER); break;
+      case Kind::bridge: BBPR(A, B, C, P, IER); break;
+      case Kind::bridge2: BBAS(A, B, C, P, IER); break;
+      default: IER = kNotAvailable; break;
+    }
+    result.reports = delivery.reports();
+  }
+  result.error = IER;
+  if (IER == 0) {
+    result.value = double(P);
+    result.complement = 1.0 - double(P);
+  }
+  return result;
+}
+
+Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
+             const Options& options) {
+  if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
+  const INTEGER JOPT = problem(kind, unknown);
+  if (JOPT == 0) return failure(kNotAvailable);
+  REAL A = REAL(parameters.A);
+  REAL B = REAL(parameters.B);
+  REAL C = REAL(parameters.C);
+  REAL D = REAL(parameters.D);
+  const REAL P = REAL(target);
+  INTEGER IER = 0;
+  Result result;
+  {
+    const Delivery delivery(options);
+    if (is_bridge(kind)) {
+      INVBB(A, B, C, P, JOPT, IER);
+    } else {
+      INVWW(A, B, C, D, P, JOPT, IER);
+    }
+    result.reports = delivery.reports();
+  }
+  result.error = IER;
+  if (IER == 0) {
+    switch (unknown) {
+      case Unknown::C: result.value = double(C); break;
+      case Unknown::A: result.value = double(A); break;
+      case Unknown::B: result.value = double(B); break;
+      case Unknown::D: result.value = double(D); break;
+    }
+  }
+  return result;
+}
+
+std::string_view kind_name(Kind kind) {
+  const auto i = static_cast<unsigned>(kind);
+  return i < std::size(kNames) ? kNames[i] : std::string_view("unknown");
+}
+
+bool parse_kind(std::string_view name, Kind& kind) {
+  for (unsigned i = 0; i < std::size(kNames); ++i) {
+    if (name == kNames[i]) {
+      kind = static_cast<Kind>(i);
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace bcross

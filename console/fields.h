@@ -1,0 +1,33 @@
+// The console's input fields and output fields: pure conversions, testable
+// on their own, shared with the calculator, which prints values as the
+// dialogs do.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "core/types.h"
+
+namespace bcross {
+
+namespace fields {
+
+constexpr int kMaxLine = 1024;
+
+// An integer field of `width` characters at the start of `line`. Returns 0 or
+// the failure number (2514, 2530).
+int parse_integer(std::string_view line, int width, INTEGER& value);
+// The "(F12.0)" field. Returns 0 or the failure number (2519, 4000).
+int parse_real(std::string_view line, REAL& value);
+// "(A1)".
+char parse_character(std::string_view line);
+
+std::string format_integer(long value, int width);  // "I3", "I5"
+std::string format_fixed(REAL value);               // "F12.6"
+constexpr std::size_t kFixedWidth = 12;
+void format_fixed(REAL value, char (&field)[kFixedWidth]);  // the same, without allocating
+
+}  // namespace fields
+
+}  // namespace bcross

@@ -1,0 +1,33 @@
+#include "core/errors.h"
+
+namespace bcross {
+
+const ErrorEntry kErrorTable[13] = {
+    {kWienerWindow, "the window must satisfy 0 <= A <= B"},
+    {kBridgeWindow, "the window must satisfy 0 <= A <= B <= 1"},
+    {kWienerProblem, "the Wiener-process problem must be one of 1 to 10"},
+    {kBridgeProblem, "the Brownian-bridge problem must be one of 1 to 6"},
+    {kLevelQuadrature, "the quadrature of the one-sided probability did not reach its accuracy"},
+    {kLevelQuadrature2, "the quadrature of the two-sided probability did not reach its accuracy"},
+    {kLineQuadrature,
+     "the quadrature of the one-sided line probability did not reach its accuracy"},
+    {kLineQuadrature2,
+     "the quadrature of the two-sided band probability did not reach its accuracy"},
+    {kWienerRange,
+     "the probability is not attained inside the search interval (C and D in [0, 8], "
+     "A in [0, B], B in [A, 64] one-sided or [A, 128] two-sided)"},
+    {kBridgeRange,
+     "the probability is not attained inside the search interval (C in [0, 8], "
+     "A in [0, B], B in [A, 1])"},
+    {kWienerStall, "the probability cannot be reached to the tolerance"},
+    {kBridgeStall, "the probability cannot be reached to the tolerance"},
+    {kUnavailable, "the request is not offered by this engine"},
+};
+
+const char* error_meaning(int number) noexcept {
+  for (const ErrorEntry& e : kErrorTable)
+    if (e.number == number) return e.meaning;
+  return nullptr;
+}
+
+}  // namespace bcross

@@ -1,0 +1,284 @@
+"""Tests of the Python module: its values against the calculator's, numpy
+broadcasting, failures as NaN or ComputationError, solves, and threads.
+
+Run by ctest (python_module) with PYTHONPATH set to the build tree's package
+and BCROSS_CALC naming the calculator.
+"""
+
+import csv
+import io
+import math
+import os
+import subprocess
+import threading
+
+import numpy as np
+import pytest
+
+import bcross
+
+# (kind, for, A, B, C, D, P): every branch of the entry routines (windows from
+# 0, later windows, a single time, the bridge's reversal of time), failures,
+# and a solve of every parameter the single-precision engine offers.
+CASES = [
+    ("wiener", "", 0, 1, 1, "", ""),
+    ("wiener", "", 1, 2, 1, "", ""),
+    ("wiener", "", 0.5, 3, 0.3, "", ""),
+    ("wiener", "", 2, 2, 1, "", ""),
+    ("wiener", "", 0, 0, 1, "", ""),
+    ("wiener2", "", 0, 1, 1, "", ""),
+    ("wiener2", "", 1, 2, 1, "", ""),
+    ("wiener2", "", 0.2, 0.6, 0.05, "", ""),
+    ("line", "", 0, 1, 1, 0.5, ""),
+    ("line", "", 0.5, 2, 1, -0.2, ""),
+    ("line", "", 2, 2, 1, 0.5, ""),
+    ("line2", "", 0, 1, 1, 0.5, ""),
+    ("line2", "", 0.5, 1.5, 1, 0.3, ""),
+    ("bridge", "", 0, 1, 1, "", ""),
+    ("bridge", "", 0, 0.5, 1, "", ""),
+    ("bridge", "", 0.2, 0.7, 0.8, "", ""),
+    ("bridge", "", 0.3, 1, 0.5, "", ""),
+    ("bridge2", "", 0, 1, 1, "", ""),
+    ("bridge2", "", 0.2, 0.6, 1, "", ""),
+    ("wiener", "", 2, 1, 1, "", ""),           # 101
+    ("wiener2", "", -1, 1, 1, "", ""),         # 101
+    ("bridge", "", 0, 1.5, 1, "", ""),         # 102
+    ("wiener", "", 1, 1.0001, 1, "", ""),      # 121
+    ("wiener", "C", 0, 1, "", "", 0.5),
+    ("wiener", "A", "", 2, 1, "", 0.6),
+    ("wiener", "B", 0.5, "", 1, "", 0.4),
+    ("wiener2", "C", 0.5, 1.5, "", "", 0.3),
+    ("bridge", "C", 0, 1, "", "", 0.9),
+    ("bridge2", "B", 0.1, "", 0.8, "", 0.6),
+    ("line", "C", 0, 1, "", 0.5, 0.7),
+    ("line2", "D", 0, 1, 1, "", 0.5),
+    ("wiener", "C", 0, 100, "", "", 0.9),      # 131
+    ("bridge", "C", 0.2, 0.7, "", "", 0.9999),  # 132
+]
+
+
+def calculator_records(cases):
+    """The calculator's records (--full) for the cases, in order."""
+    text = io.StringIO()
+    writer = csv.writer(text, lineterminator="\n")
+    writer.writerow(["kind", "for", "A", "B", "C", "D", "P"])
+    writer.writerows(cases)
+    run = subprocess.run([os.environ["BCROSS_CALC"], "batch", "--full"], input=text.getvalue(),
+                         capture_output=True, text=True, check=False)
+    assert run.returncode in (0, 1), run.stderr
+    return list(csv.DictReader(io.StringIO(run.stdout)))
+
+
+def call(kind, solve_for, A, B, C, D, P, **options):
+    numbers = {name: float(value) for name, value in zip("ABCDP", (A, B, C, D, P))
+               if value != ""}
+    if not solve_for:
+        return bcross.prob(kind, numbers["A"], numbers["B"], numbers["C"], numbers.get("D", 0.0),
+                           **options)
+    return bcross.solve(kind, solve_for, **numbers, **options)
+
+
+def test_values_and_errors_are_the_calculators():
+    records = calculator_records(CASES)
+    assert len(records) == len(CASES)
+    for case, record in zip(CASES, records):
+        value = call(*case)
+        assert type(value) is float
+        if record["error"]:
+            assert math.isnan(value), case
+            with pytest.raises(bcross.ComputationError) as raised:
+                call(*case, errors="raise")
+            assert raised.value.code == int(record["error"]), case
+            assert raised.value.message == record["message"], case
+            assert raised.value.index is None
+            assert str(raised.value) == f"{record['error']}: {record['message']}"
+        else:
+            # The shortest decimal of the single-precision result, read back.
+            assert value == float(np.float32(record["result"])), case
+
+
+def test_crossing_is_one_minus_the_probability():
+    C = np.array([0.25, 1.0, 3.0])
+    for kind in ("wiener", "line2", "bridge2"):
+        P = bcross.prob(kind, 0.2, 0.9, C, 0.5)
+        assert np.array_equal(bcross.prob(kind, 0.2, 0.9, C, 0.5, crossing=True), 1.0 - P)
+
+
+class TestBroadcasting:
+    def test_shapes_combine_as_for_a_ufunc(self):
+        A = np.array([[0.0], [0.5], [1.0]])    # (3, 1)
+        C = [0.5, 1.0]                          # (2,)
+        P = bcross.prob("wiener", A, 2.0, C)
+        assert P.shape == (3, 2) and P.dtype == np.float64
+        for i in range(3):
+            for j in range(2):
+                assert P[i, j] == bcross.prob("wiener", A[i, 0], 2.0, C[j])
+
+    def test_every_argument_can_carry_the_shape(self):
+        grid = np.array([0.3, 0.6])
+        for position in range(4):
+            args = [0.1, 0.9, 1.0, 0.5]
+            args[position] = grid + args[position]
+            P = bcross.prob("line2", *args)
+            expected = [bcross.prob("line2", *[a[k] if i == position else a
+                                              for i, a in enumerate(args)]) for k in range(2)]
+            assert P.tolist() == expected
+
+    def test_strided_and_transposed_inputs(self):
+        C = np.linspace(0.1, 3.0, 24).reshape(4, 6)
+        B = np.linspace(1.0, 2.0, 6)
+        direct = bcross.prob("wiener2", 0.5, B, C)
+        assert np.array_equal(bcross.prob("wiener2", 0.5, B[None, :], C.T.copy().T), direct)
+        assert np.array_equal(bcross.prob("wiener2", 0.5, B, np.asfortranarray(C)), direct)
+        assert np.array_equal(bcross.prob("wiener2", 0.5, B[::2], C[:, ::2]), direct[:, ::2])
+        assert np.array_equal(bcross.prob("wiener2", 0.5, B[::-1], C[::-1, ::-1]),
+                              direct[::-1, ::-1])
+
+    def test_scalars_give_a_float_and_arrays_an_array(self):
+        assert type(bcross.prob("wiener", 1, 2, 1)) is float
+        assert type(bcross.prob("wiener", np.float32(1), np.int64(2), np.array(1.0))) is float
+        assert bcross.prob("wiener", [1], 2, 1).shape == (1,)
+        assert bcross.prob("wiener", 1, 2, np.empty((0, 3))).shape == (0, 3)
+        assert type(bcross.solve("wiener", "C", P=0.5, A=0, B=1)) is float
+
+    def test_shapes_that_do_not_broadcast(self):
+        with pytest.raises(ValueError, match=r"broadcast.*\(2,\) \(3,\)"):
+            bcross.prob("wiener", [0, 1], [2, 3, 4], 1)
+
+    def test_inputs_that_are_not_numbers(self):
+        with pytest.raises(TypeError, match="C must be a number"):
+            bcross.prob("wiener", 0, 1, "one")
+
+
+class TestFailures:
+    def test_failed_elements_are_nan_and_the_others_kept(self):
+        P = bcross.prob("wiener", [0.0, 2.0, 1.0, -1.0], 1.5, 1.0)
+        assert np.isnan(P[[1, 3]]).all()
+        assert P[0] == bcross.prob("wiener", 0, 1.5, 1) and P[2] == bcross.prob("wiener", 1, 1.5, 1)
+
+    def test_raise_names_the_first_failure_in_c_order(self):
+        A = np.zeros((3, 4))
+        A[2, 1] = A[1, 3] = 5.0  # the window 5 < t < 1
+        with pytest.raises(bcross.ComputationError) as raised:
+            bcross.prob("wiener", A, 1.0, 1.0, errors="raise")
+        error = raised.value
+        assert (error.code, error.index) == (101, (1, 3))
+        assert error.message == "the window must satisfy 0 <= A <= B"
+        assert str(error) == "101: the window must satisfy 0 <= A <= B (at index (1, 3))"
+        assert isinstance(error, ArithmeticError)
+
+    def test_a_request_the_engine_does_not_offer_always_raises(self):
+        # The single-precision engine solves the lines for C and D only.
+        with pytest.raises(bcross.ComputationError) as raised:
+            bcross.solve("line", "A", P=[0.5, 0.6], B=1, C=1, D=0.5)
+        assert raised.value.code == 141 and raised.value.index == (0,)
+        with pytest.raises(bcross.ComputationError) as raised:
+            bcross.solve("wiener", "C", Q=0.5, A=0, B=1)
+        assert raised.value.code == 141 and raised.value.index is None
+
+    @pytest.mark.parametrize("call, error, text", [
+        (lambda: bcross.prob("brownian", 0, 1, 1), ValueError, "unknown kind 'brownian'"),
+        (lambda: bcross.prob("wiener", 0, 1, 1, errors="ignore"), ValueError, "errors must be"),
+        (lambda: bcross.prob("wiener", 0, 1, 1, threads=0), ValueError, "threads must be"),
+        (lambda: bcross.solve("wiener", "D", P=0.5, A=0, B=1, C=1), ValueError,
+         r'unknown must be one of "C", "A" or "B" for wiener'),
+        (lambda: bcross.solve("line", "E", P=0.5, A=0, B=1, C=1), ValueError,
+         r'"C", "A", "B" or "D" for line'),
+        (lambda: bcross.solve("wiener", "C", A=0, B=1), TypeError, "exactly one of P and Q"),
+        (lambda: bcross.solve("wiener", "C", P=0.5, Q=0.5, A=0, B=1), TypeError, "exactly one"),
+        (lambda: bcross.solve("wiener", "C", P=0.5, A=0, B=1, C=2), TypeError, "C is the unknown"),
+        (lambda: bcross.solve("wiener", "C", P=0.5, A=0), TypeError, "B is missing"),
+        (lambda: bcross.solve("line2", "D", P=0.5, A=0, B=1), TypeError, "C is missing"),
+    ])
+    def test_usage_errors(self, call, error, text):
+        with pytest.raises(error, match=text):
+            call()
+
+
+class TestSolve:
+    @pytest.mark.parametrize("kind, unknown, given, P", [
+        ("wiener", "C", dict(A=0.0, B=1.0), [0.2, 0.5, 0.8]),
+        ("wiener", "A", dict(B=2.0, C=1.0), [0.55, 0.6, 0.7]),
+        ("wiener2", "B", dict(A=0.5, C=1.5), [0.2, 0.5, 0.8]),
+        ("bridge", "C", dict(A=0.2, B=0.7), [0.2, 0.5, 0.8]),
+        ("bridge2", "A", dict(B=0.9, C=0.8), [0.5, 0.6, 0.7]),
+        ("line", "C", dict(A=0.0, B=1.0, D=0.5), [0.2, 0.5, 0.8]),
+        ("line2", "D", dict(A=0.0, B=1.0, C=1.0), [0.4, 0.6, 0.9]),
+    ])
+    def test_the_probability_at_the_solution_is_the_target(self, kind, unknown, given, P):
+        P = np.array(P)
+        found = bcross.solve(kind, unknown, P=P, **given)
+        assert found.shape == (3,) and not np.isnan(found).any()
+        for target, value in zip(P, found):
+            parameters = dict(given, **{unknown: value})
+            D = parameters.get("D", 0.0)
+            reached = bcross.prob(kind, parameters["A"], parameters["B"], parameters["C"], D)
+            assert reached == pytest.approx(target, abs=1e-5)
+            assert value == bcross.solve(kind, unknown, P=target, **given)
+
+    def test_targets_and_parameters_broadcast(self):
+        found = bcross.solve("wiener", "C", P=[[0.3], [0.6]], A=0.0, B=[1.0, 2.0, 4.0])
+        assert found.shape == (2, 3)
+        assert found[1, 2] == bcross.solve("wiener", "C", P=0.6, A=0, B=4)
+        assert (np.diff(found, axis=1) > 0).all()  # a longer window needs a higher level
+
+    def test_line_slope_defaults_to_zero(self):
+        assert bcross.solve("line", "C", P=0.5, A=0, B=1) == bcross.solve("line", "C", P=0.5,
+                                                                          A=0, B=1, D=0)
+
+
+class TestThreads:
+    @staticmethod
+    def mixed_grid():
+        # Cheap and costly elements and failures spread over a 2-D array
+        # whose inputs are laid out differently (C order, Fortran order, a
+        # broadcast row), so that every thread starts its blocks mid-row.
+        rng = np.random.default_rng(7)
+        shape = (50, 80)
+        A = rng.choice([0.0, 0.25, 1.0], shape)
+        B = A + rng.uniform(0.1, 2.0, shape)
+        B.flat[rng.integers(0, B.size, 20)] = -1.0  # failures (101)
+        C = np.asfortranarray(rng.uniform(0.05, 3.0, shape))
+        return A, B, C
+
+    def test_every_thread_count_gives_the_same_array(self):
+        A, B, C = self.mixed_grid()
+        one = bcross.prob("wiener2", A, B, C, threads=1)
+        assert np.isnan(one).sum() > 0
+        for threads in (2, 7, None):
+            assert np.array_equal(bcross.prob("wiener2", A, B, C, threads=threads), one,
+                                  equal_nan=True)
+        row = C[3]  # broadcast along the first axis
+        expected = bcross.prob("wiener2", A, B, np.tile(row, (A.shape[0], 1)), threads=1)
+        assert np.array_equal(bcross.prob("wiener2", A, B, row), expected, equal_nan=True)
+
+    def test_raise_reports_the_first_failure_whatever_the_threads(self):
+        A, B, C = self.mixed_grid()
+        first = tuple(int(i) for i in np.argwhere(B < 0)[0])
+        for threads in (1, 5, None):
+            with pytest.raises(bcross.ComputationError) as raised:
+                bcross.prob("wiener2", A, B, C, errors="raise", threads=threads)
+            assert raised.value.index == first
+
+    def test_the_gil_is_released_while_computing(self):
+        ticks = 0
+        running = threading.Event()
+        done = threading.Event()
+
+        def count():
+            nonlocal ticks
+            running.set()
+            while not done.is_set():
+                ticks += 1
+
+        counter = threading.Thread(target=count)
+        counter.start()
+        running.wait()
+        try:
+            before = ticks
+            bcross.prob("wiener2", 0.5, 1.5, np.full(3000, 0.05), threads=1)
+            during = ticks - before
+        finally:
+            done.set()
+            counter.join()
+        assert during > 1000
