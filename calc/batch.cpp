@@ -219,17 +219,22 @@ bool Batch::header(const Record& record) {
     message("header: " + problem);
     return false;
   }
-  // JSON keys must differ: a name given again gets its place ("id", "id#2").
-  for (std::size_t i = 0; i < names_.size(); ++i) {
+  // JSON keys must differ: a name given again gets its place ("id", "id#2"),
+  // also where two names differ only in bytes that are not UTF-8 (each
+  // becomes U+FFFD).
+  std::vector<std::string> valid;
+  for (const std::string& name : names_)
+    valid.push_back(nlohmann::json::parse(json_string(name)).get<std::string>());
+  for (std::size_t i = 0; i < valid.size(); ++i) {
     auto taken = [&](const std::string& key) {
       for (std::size_t k = 0; k < i; ++k)
         if (json_keys_[k] == key) return true;
-      for (std::size_t k = i + 1; k < names_.size(); ++k)
-        if (names_[k] == key && key != names_[i]) return true;
+      for (std::size_t k = i + 1; k < valid.size(); ++k)
+        if (valid[k] == key && key != valid[i]) return true;
       return false;
     };
-    std::string key = names_[i];
-    for (std::size_t n = 2; taken(key); ++n) key = names_[i] + "#" + std::to_string(n);
+    std::string key = valid[i];
+    for (std::size_t n = 2; taken(key); ++n) key = valid[i] + "#" + std::to_string(n);
     json_keys_.push_back(std::move(key));
   }
   if (options_.format == Format::kCsv) {
@@ -352,7 +357,8 @@ namespace {
 // once it has been written, so memory stays that of the ring.
 class Window {
  public:
-  Window(Batch& batch, int jobs, Output& out) : batch_(batch), out_(out), slots_(new Slot[kSlots]) {
+  Window(Batch& batch, int jobs, Output& out)
+      : batch_(batch), out_(out), jobs_(jobs), slots_(new Slot[kSlots]) {
     for (long i = 0; i < kSlots; ++i) slots_[i].log.take_turns(&Window::wait_turn, this);
     for (int j = 0; j < jobs; ++j) workers_.emplace_back([this] { work(); });
   }
@@ -418,7 +424,7 @@ class Window {
         // A share of what is waiting, so that the last requests spread too.
         const long waiting = published_ - claimed_;
         first = claimed_;
-        last = first + std::clamp(waiting / (2 * static_cast<long>(workers_.size())), 1L, 16L);
+        last = first + std::clamp(waiting / (2 * jobs_), 1L, 16L);
         claimed_ = last;
       }
       for (long i = first; i < last; ++i) {
@@ -472,6 +478,7 @@ class Window {
 
   Batch& batch_;
   Output& out_;
+  const long jobs_;
   std::unique_ptr<Slot[]> slots_;
   std::vector<std::thread> workers_;
   std::mutex mutex_;

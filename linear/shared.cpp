@@ -1,5 +1,6 @@
 // What the line and band routines share: the density weight of the
-// late-window integrands, and the terms of falling lines and narrowing bands.
+// late-window integrands, and the terms of falling lines and
+// narrowing bands.
 #include <cmath>
 
 #include "linear/linear.h"
@@ -8,7 +9,7 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL EXP_LIMIT = 88.72284f;  // from here on the exponential fails
+constexpr REAL EXP_LIMIT = kExpLimit;  // from here on the exponential fails
 
 // 1/sqrt(2*pi) and sqrt(pi/2) to the full extended precision: the exact terms
 // are meant to be exact, not to reproduce the REAL constant of PHI.
@@ -39,16 +40,16 @@ XREAL scaled_normal_tail(XREAL E, XREAL X) {
 
 XREAL falling_term(XREAL E, const REAL& XP, const REAL& XQ, const ExactTerm& EXACT) {
   if (-E < EXP_LIMIT) {
-    const XREAL LITERAL = EXP(-E) * (XREAL(PHI(XP)) - PHI(XQ));
+    const XREAL DIRECT = EXP(-E) * (XREAL(PHI(XP)) - PHI(XQ));
     const XREAL CHECK = scaled_normal_tail(E, XP) - scaled_normal_tail(E, XQ);
-    if (std::fabs(LITERAL - CHECK) <= kTermTolerance) return LITERAL;
+    if (std::fabs(DIRECT - CHECK) <= kTermTolerance) return DIRECT;
   }
   return scaled_normal_tail(EXACT.E, EXACT.XP) - scaled_normal_tail(EXACT.E, EXACT.XQ);
 }
 
 REAL density_weight(const REAL& G, const REAL& X) {
   const REAL L = exponent_limit();
-  REAL E = XREAL(X) * X / 2;
+  REAL E = REAL(XREAL(X) * X / 2);
   if (E > L) E = L;
   return weighted_density(E, G);
 }

@@ -5,7 +5,7 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL EPS = 5.0E-6f;  // both tolerances of every window quadrature
+constexpr REAL EPS = kQuadratureTolerance;
 constexpr XREAL kInvSqrt2Pi = 0.398942280401432677939946059934381868L;
 constexpr XREAL kWidths = 8;  // the layer piece spans 8 widths: 2*PHI(-8) is 1.2E-15
 
@@ -22,10 +22,16 @@ REAL layer_point(const REAL& Z, const IntegrandBlock& block) {
   return own.integrand(Z, own.layer);
 }
 
-// The split quadrature, or false (nothing evaluated) where the layer is not thin.
-bool integrate_across_layer(Routine& R, Integrand F, LayerIntegrand LAYER, const REAL& XLOW,
-                            const IntegrandBlock& BLOCK, const REAL& T, REAL& RESULT,
-                            INTEGER& IER) {
+}  // namespace
+
+XREAL layer_weight(const REAL& Z, const Layer& layer) {
+  const XREAL X = layer.U - layer.DELTA * Z;
+  return layer.DELTA * EXP(-X * X / 2) * kInvSqrt2Pi;
+}
+
+bool integrate_across_layer(Routine& R, Integrand F, LayerIntegrand LAYER,
+                            const IntegrandBlock& BLOCK, const REAL& T, const REAL& XLOW,
+                            REAL& RESULT, INTEGER& IER) {
   const REAL A = BLOCK.A;
   // 100*T is exact in the extended format; a window of no positive length is
   // left to the caller's quadrature (and its preconditions).
@@ -41,7 +47,7 @@ bool integrate_across_layer(Routine& R, Integrand F, LayerIntegrand LAYER, const
   layer.U = layer.CA / SQRT(A);
   layer.DELTA = SQRT(XREAL(T) / A);
   layer.S = REAL(SQRT(T));
-  if (!(layer.U <= 8)) return false;
+  if (!(layer.U <= kStandardBound)) return false;
   const REAL XS = REAL(layer.U - kWidths * layer.DELTA);
   if (!(XS > XLOW)) return false;
   const REAL ZS = REAL((layer.U - XS) / layer.DELTA);
@@ -58,27 +64,6 @@ bool integrate_across_layer(Routine& R, Integrand F, LayerIntegrand LAYER, const
   IER = BULK_IER != 0 ? BULK_IER : EDGE_IER;
   RESULT = REAL(XREAL(BULK) + EDGE);
   return true;
-}
-
-}  // namespace
-
-XREAL layer_weight(const REAL& Z, const Layer& layer) {
-  const XREAL X = layer.U - layer.DELTA * Z;
-  return layer.DELTA * EXP(-X * X / 2) * kInvSqrt2Pi;
-}
-
-INTEGER integrate_late_window(Routine& R, Integrand F, LayerIntegrand LAYER, const REAL& XLOW,
-                              const IntegrandBlock& BLOCK, const REAL& T, REAL& RESULT) {
-  INTEGER IER = 0;
-  R.at(2);
-  if (integrate_across_layer(R, F, LAYER, XLOW, BLOCK, T, RESULT, IER)) return IER;
-  REAL U = (XREAL(BLOCK.C) + XREAL(BLOCK.A) * BLOCK.D) / SQRT(BLOCK.A);
-  cap_upper_limit(U);
-  REAL ABSERR = 0.0f;
-  INTEGER NEVAL = 0;
-  R.at(3);
-  QNG(F, BLOCK, XLOW, U, EPS, EPS, RESULT, ABSERR, NEVAL, IER);
-  return IER;
 }
 
 }  // namespace bcross

@@ -44,19 +44,31 @@ using LayerIntegrand = REAL (*)(const REAL& Z, const Layer& layer);
 // the weight of dz in a layer integrand.
 XREAL layer_weight(const REAL& Z, const Layer& layer);
 
-// The quadrature of a late window in the frame R of its routine (step 2 forms
-// the upper limit, step 3 calls QNG), with the block (A, B, C, D) of its
-// integrand F. Returns the completion code of QNG (the first nonzero one
-// where there are two quadratures) and the integral in RESULT.
-//
-// Where the layer is thin (T < A/100, the split point XS above XLOW, and
-// U <= 8), F from XLOW to XS plus LAYER over the layer, rounded to REAL. T is the window's length B - A, which the caller may know more
-// accurately than the difference of the stored ends.
-//
-// Otherwise F from XLOW to U rounded to REAL and capped at 8.0, with both
-// tolerances 5.0E-6: the value of every window with T >= A/100. (Where U is
-// capped the layer lies beyond 8, outside the normal bulk.)
-INTEGER integrate_late_window(Routine& R, Integrand F, LayerIntegrand LAYER, const REAL& XLOW,
-                              const IntegrandBlock& BLOCK, const REAL& T, REAL& RESULT);
+// The split quadrature where the layer is thin, in the frame R of the window
+// routine (its step 3 makes the calls): T < A/100, the split point XS above
+// XLOW, and U <= 8 (where the limit is capped at 8 the layer lies beyond the
+// cap, outside the normal bulk). F with its block BLOCK (A, B, C, D) from
+// XLOW to XS, plus LAYER over the layer; RESULT is their sum rounded to REAL
+// and IER the first nonzero completion code of the two quadratures, or 0. T is
+// the window's length B - A, which the caller may know more accurately than
+// the difference of the stored ends. Returns false, without evaluating
+// anything, where the layer is not thin.
+bool integrate_across_layer(Routine& R, Integrand F, LayerIntegrand LAYER,
+                            const IntegrandBlock& BLOCK, const REAL& T, const REAL& XLOW,
+                            REAL& RESULT, INTEGER& IER);
+
+// The quadrature of a late window with its boundary layer: split where the
+// layer is thin, and otherwise the quadrature over the whole interval of
+// numeric.h (F from XLOW to UPPER() capped at 8.0), which every window with
+// T >= A/100 keeps. Returns the completion code.
+template <class Upper>
+INTEGER integrate_late_window(Routine& R, Integrand F, LayerIntegrand LAYER,
+                              const IntegrandBlock& BLOCK, const REAL& T, const REAL& XLOW,
+                              Upper UPPER, REAL& RESULT) {
+  INTEGER IER = 0;
+  R.at(2);
+  if (integrate_across_layer(R, F, LAYER, BLOCK, T, XLOW, RESULT, IER)) return IER;
+  return integrate_late_window(R, F, BLOCK, XLOW, UPPER, RESULT);
+}
 
 }  // namespace bcross

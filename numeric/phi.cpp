@@ -1,4 +1,5 @@
 // The standard normal distribution function and the REAL range limits.
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace {
 // t = 1/(1 + p*a); absolute error of the formula below 7.5E-8.
 constexpr REAL P = 0.2316419f;
 constexpr REAL BK[5] = {0.319381530f, -0.356563782f, 1.781477937f, -1.821255978f, 1.330274429f};
-constexpr REAL PI = 3.1415927f;
+constexpr REAL PI = kPi;
 
 // sqrt(2*pi) with 2*pi rounded to REAL before the square root, the root kept
 // extended, and its reciprocal within one double unit (the test of the range
@@ -198,7 +199,7 @@ void FLOW(REAL& XMIN, REAL& XMAX) {
   XMAX = 1.0E+38f;
 }
 
-// PHI(x) by 26.2.17, for every REAL x, bit-identical to phi_literal: the same
+// PHI(x) by 26.2.17, for every REAL x, bit-identical to phi_stepwise: the same
 // steps with the constants formed at compile time, in double arithmetic
 // wherever that gives the same REAL, and the saturated tails at once. Nothing
 // in it fails for a number x; the frame is pushed only for a NaN, whose
@@ -274,23 +275,31 @@ bool has_avx2() {
 }
 }  // namespace detail
 
-}  // namespace bcross
+namespace {
 
-// Chooses the lanes of phi_lanes once, when the program is loaded.
-extern "C" {
-static void (*bcross_choose_phi_lanes())(const bcross::REAL*, bcross::REAL*) {
-  return bcross::detail::has_avx2() ? bcross::detail::phi_lanes_avx2
-                                    : bcross::detail::phi_lanes_sse2;
+using Lanes = void (*)(const REAL*, REAL*);
+void choose_lanes(const REAL* X, REAL* RESULT);
+
+// The form of the lanes, chosen by the first call (the processor does not
+// change while the program runs; a second thread that chooses too chooses
+// the same).
+constinit std::atomic<Lanes> chosen_lanes{choose_lanes};
+
+void choose_lanes(const REAL* X, REAL* RESULT) {
+  const Lanes lanes = detail::has_avx2() ? detail::phi_lanes_avx2 : detail::phi_lanes_sse2;
+  chosen_lanes.store(lanes, std::memory_order_relaxed);
+  lanes(X, RESULT);
 }
+
+}  // namespace
+
+void phi_lanes(const REAL* X, REAL* RESULT) {
+  chosen_lanes.load(std::memory_order_relaxed)(X, RESULT);
 }
-
-namespace bcross {
-
-void phi_lanes(const REAL* X, REAL* RESULT) __attribute__((ifunc("bcross_choose_phi_lanes")));
 
 REAL density_factor(const REAL& E, const REAL& G) {
   // A NaN exponent is reported by the extended exponential.
-  if (std::isnan(E)) return density_factor_literal(E, G);
+  if (std::isnan(E)) return density_factor_stepwise(E, G);
   // exp(-E)*G in double is within 2^-43 of the exact product, relative.
   const double PRODUCT_D = exponential(E) * G;
   std::uint32_t spread = 0;
@@ -298,10 +307,10 @@ REAL density_factor(const REAL& E, const REAL& G) {
   const double QUOTIENT = PRODUCT * kReciprocal;  // within 2^-52 relative
   const REAL RESULT = rounded(QUOTIENT, std::fabs(QUOTIENT) * 0x1p-50, spread);
   if (spread == 0) return RESULT;
-  return density_factor_literal(E, G);
+  return density_factor_stepwise(E, G);
 }
 
-REAL density_factor_literal(const REAL& E, const REAL& G) {
+REAL density_factor_stepwise(const REAL& E, const REAL& G) {
   const REAL PRODUCT = REAL(EXP(-XREAL(E)) * G);
   return REAL(XREAL(PRODUCT) / kRoot);
 }
@@ -322,10 +331,10 @@ REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REA
       return RESULT;
     }
   }
-  return exponential_term_sum_literal(S, E, U, V, NEGATE);
+  return exponential_term_sum_stepwise(S, E, U, V, NEGATE);
 }
 
-REAL exponential_term_sum_literal(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
+REAL exponential_term_sum_stepwise(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
                                   bool NEGATE) {
   const XREAL TERM = EXP(-XREAL(E)) * (XREAL(U) - V);
   return REAL(NEGATE ? XREAL(S) - TERM : XREAL(S) + TERM);
@@ -339,14 +348,14 @@ REAL weighted_density(const REAL& E, const REAL& G) {
     REAL RESULT;
     if (clear_of_midpoints(WEIGHT, std::fabs(WEIGHT) * 0x1p-41, RESULT)) return RESULT;
   }
-  return weighted_density_literal(E, G);
+  return weighted_density_stepwise(E, G);
 }
 
-REAL weighted_density_literal(const REAL& E, const REAL& G) {
+REAL weighted_density_stepwise(const REAL& E, const REAL& G) {
   return REAL(XREAL(G) * EXP(-XREAL(E)) / SQRT(REAL(2.0f * XREAL(PI))));
 }
 
-REAL phi_literal(const REAL& X) {
+REAL phi_stepwise(const REAL& X) {
   Routine r{"PHI"};
   const REAL A = std::fabs(X);
   REAL XMIN, XMAX;

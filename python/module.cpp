@@ -290,11 +290,17 @@ py::object run(const Broadcast<N>& b, bool raise, int threads, const Element& el
   return out;
 }
 
+// A parameter as an array of doubles. Real numbers only, as numpy holds them
+// (booleans, integers, floats, or objects that convert to float): a complex
+// value would lose its imaginary part, and numpy would parse strings.
 Array as_array(const py::object& value, const char* name) {
   if (value.is_none()) throw py::type_error(std::string(name) + " is missing");
-  Array array = Array::ensure(value);
-  if (!array) throw py::type_error(std::string(name) + " must be a number or an array of numbers");
-  return array;
+  const py::array raw = py::array::ensure(value);
+  const std::string_view real_kinds = "biufO";
+  if (raw && real_kinds.find(raw.dtype().kind()) != std::string_view::npos) {
+    if (Array array = Array::ensure(raw)) return array;
+  }
+  throw py::type_error(std::string(name) + " must be a real number or an array of them");
 }
 
 bcross::Options engine_options(bool precise) {

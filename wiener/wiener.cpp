@@ -11,12 +11,13 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL PI = 3.1415927f;
+constexpr REAL PI = kPi;
 
 // The normal density at X times a probability G, the end of both late-window
 // integrands: (exp(-E)*G)/sqrt(2*pi) with E = X*X/2 stored as REAL, capped at
 // L (a strict test: at equality E keeps X*X/2), and the product exp(-E)*G
-// rounded to REAL before the division. The exponential cannot fail: E <= L.
+// rounded to REAL before the division (the lines round otherwise: see
+// numeric.h). The exponential cannot fail: E <= L.
 REAL density_times(const REAL& X, const REAL& G) {
   const REAL L = exponent_limit();
   const XREAL HALF_SQUARE = XREAL(X) * X / 2.0f;
@@ -73,33 +74,28 @@ bool band_is_empty(const REAL& A, const REAL& B, const REAL& C) {
   return band_closes(A, B, C, 0.0f);
 }
 
-// The entry routines WWPR and WWAS: the window check (101), the events that
-// are impossible from the parameters (P = 0.0 without any formula), the
-// degenerate windows, the dispatch, and the finish of P (the error number a
-// lower routine carries in it, the clamp into [0, 1]).
-void enter(Routine& r, Impossible impossible, SingleTime single_time, FromZero from_zero,
-           LateWindow late, const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
-  if (A > B || A < 0.0f) {
-    IER = 101;
-    P = 0.0f;
-    return;
-  }
-  IER = 0;
-  if (impossible(A, B, C)) {
-    P = 0.0f;
-    return;
-  }
-  r.at(3);
-  if (A == B && B == 0.0f) {  // the single time 0, where W = 0; -0.0 counts as 0
-    P = 1.0f;
-  } else if (A == B) {
-    P = single_time(standardised(B, C));
-  } else if (A == 0.0f) {
-    from_zero(B, C, P);
-  } else {
-    late(A, B, C, P);
-  }
-  finish_probability(P, IER);
+// WWPR and WWAS: windows of the Wiener process, both calls from step 3.
+constexpr EntryRule kWindow{kWienerWindow, std::numeric_limits<REAL>::infinity(), 3, 3};
+
+// The entry routines WWPR and WWAS on the entry skeleton: the events that are
+// impossible from the parameters, the single time (time 0, where W = 0, has
+// probability 1; -0.0 counts as 0) and the dispatch to the routines from time
+// 0 and for later windows.
+void wiener_entry(Routine& r, Impossible impossible, SingleTime single_time, FromZero from_zero,
+                  LateWindow late, const REAL& A, const REAL& B, const REAL& C, REAL& P,
+                  INTEGER& IER) {
+  const auto excluded = [&] { return impossible(A, B, C); };
+  const auto single = [&](const REAL& T) {
+    return T == 0.0f ? 1.0f : single_time(standardised(T, C));
+  };
+  const auto window = [&](REAL& Q) {
+    if (A == 0.0f) {
+      from_zero(B, C, Q);
+    } else {
+      late(A, B, C, Q);
+    }
+  };
+  enter(&r, kWindow, A, B, excluded, single, window, P, IER);
 }
 
 }  // namespace
@@ -113,7 +109,7 @@ void enter(Routine& r, Impossible impossible, SingleTime single_time, FromZero f
 // proper boundary. P lies in [0, 1].
 void WWPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWPR"};
-  enter(r, level_excludes_start, PHI, WP0B, WPAB, A, B, C, P, IER);
+  wiener_entry(r, level_excludes_start, PHI, WP0B, WPAB, A, B, C, P, IER);
 }
 
 // The reflection principle: P = 2*PHI(C/sqrt(B)) - 1, for B > 0.
@@ -130,10 +126,12 @@ void WP0B(const REAL& B, const REAL& C, REAL& P) {
 // layer below C/sqrt(A) in the layer's own variable (numeric/late_window.h).
 void WPAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPAB"};
+  const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
   const INTEGER IER =
-      integrate_late_window(r, WFUNC1, LFUNC1, -8.0f, {A, B, C, 0.0f}, length(A, B), RESULT);
-  P = IER != 0 ? 121.0f : RESULT;
+      integrate_late_window(r, WFUNC1, LFUNC1, {A, B, C, 0.0f}, length(A, B), -kStandardBound,
+                            upper, RESULT);
+  P = IER != 0 ? REAL(kLevelQuadrature) : RESULT;
 }
 
 REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
@@ -158,7 +156,7 @@ REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
 // P lies in [0, 1].
 void WWAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWAS"};
-  enter(r, band_is_empty, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
+  wiener_entry(r, band_is_empty, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
 }
 
 // The eigenfunction series for the exit time from (-C, C), for B > 0:
@@ -203,11 +201,12 @@ void WPAS0B(const REAL& B, const REAL& C, REAL& P) {
 // C/sqrt(A) for a window shorter than A/100, as in WPAB.
 void WPASAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPASAB"};
+  const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  const INTEGER IER =
-      integrate_late_window(r, WFUNC2, LFUNC2, 0.0f, {A, B, C, 0.0f}, length(A, B), RESULT);
+  const INTEGER IER = integrate_late_window(r, WFUNC2, LFUNC2, {A, B, C, 0.0f}, length(A, B),
+                                            0.0f, upper, RESULT);
   if (IER != 0) {
-    P = 122.0f;
+    P = REAL(kLevelQuadrature2);
   } else {
     P = REAL(2.0f * XREAL(RESULT));
   }

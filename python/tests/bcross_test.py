@@ -145,9 +145,17 @@ class TestBroadcasting:
         with pytest.raises(ValueError, match=r"broadcast.*\(2,\) \(3,\)"):
             bcross.prob("wiener", [0, 1], [2, 3, 4], 1)
 
-    def test_inputs_that_are_not_numbers(self):
-        with pytest.raises(TypeError, match="C must be a number"):
-            bcross.prob("wiener", 0, 1, "one")
+    @pytest.mark.parametrize("C", ["one", ["1.5"], 1 + 2j, np.array([1.0], dtype=complex),
+                                   np.datetime64("2026-01-01")])
+    def test_inputs_that_are_not_real_numbers(self, C):
+        with pytest.raises(TypeError, match="C must be a real number"):
+            bcross.prob("wiener", 0, 1, C)
+
+    def test_inputs_that_convert_to_float(self):
+        from decimal import Decimal
+        expected = bcross.prob("wiener", 0, 1, 1.0)
+        for C in (True, np.int8(1), np.uint64(1), np.float16(1), Decimal(1), np.array([1], object)):
+            assert bcross.prob("wiener", 0, 1, C) == pytest.approx(expected, abs=0), C
 
 
 class TestFailures:

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "tests/process.h"
+#include "testing/process.h"
 
 namespace {
 
@@ -472,9 +472,9 @@ TEST(CalcBatch, InputWithoutLineEndsIsBounded) {
 
 TEST(CalcBatch, JsonRecordsAreValidAndKeepTheInputApart) {
   const Result r = calc({"batch", "--format", "json"},
-                        "line,result,error,message,kind,A,B,C,id,id\n"
-                        "7,x,y,z,wiener,0,1,1,\xff\xfe,\"a\nb\"\n"
-                        "8,x,y,z,wiener,0,1,1e39,,\n");
+                        "line,result,error,message,kind,A,B,C,id,id,n\xc5,n\xb8\n"
+                        "7,x,y,z,wiener,0,1,1,\xff\xfe,\"a\nb\",1,2\n"
+                        "8,x,y,z,wiener,0,1,1e39,,,,\n");
   EXPECT_EQ(r.status, 1) << r.err;
   const std::vector<std::string> records = lines_of(r.out);
   ASSERT_EQ(records.size(), 2u) << r.out;
@@ -486,6 +486,10 @@ TEST(CalcBatch, JsonRecordsAreValidAndKeepTheInputApart) {
   EXPECT_EQ(first["input"]["result"], "x");
   EXPECT_EQ(first["input"]["id"], "\xef\xbf\xbd\xef\xbf\xbd");  // each invalid byte replaced
   EXPECT_EQ(first["input"]["id#2"], "a\nb");
+  // Names that differ only in bytes that are not UTF-8 stay two keys.
+  EXPECT_EQ(first["input"]["n\xef\xbf\xbd"], "1");
+  EXPECT_EQ(first["input"]["n\xef\xbf\xbd#2"], "2");
+  EXPECT_EQ(first["input"].size(), 12u);
   EXPECT_EQ(first["result"], 0.68269);
   EXPECT_EQ(first["error"], nullptr);
   EXPECT_EQ(first["reports"], 0);

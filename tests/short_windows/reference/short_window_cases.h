@@ -2,7 +2,7 @@
 // (40 digits, mpmath), at REAL arguments.
 #pragma once
 
-#include "console/records.h"
+#include "core/core.h"
 
 namespace bcross::short_window_reference {
 
