@@ -24,7 +24,8 @@ BENCHMARK_CAPTURE(Inside, BBAB, bcross::BBAB, 0.2f, 0.6f, 1.0f)->Unit(benchmark:
 // Windows shorter than A/100, split at the boundary layer below the limit.
 BENCHMARK_CAPTURE(Inside, BBASAB_short, bcross::BBASAB, 0.5f, 0.500025f, 1.0f)
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Inside, BBAB_short, bcross::BBAB, 0.5f, 0.500025f, 1.0f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Inside, BBAB_short, bcross::BBAB, 0.5f, 0.500025f, 1.0f)
+    ->Unit(benchmark::kMicrosecond);
 
 void Whole(benchmark::State& state, REAL C) {
   REAL P = 0.0f;

@@ -128,9 +128,8 @@ void WPAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPAB"};
   const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  const INTEGER IER =
-      integrate_late_window(r, WFUNC1, LFUNC1, {A, B, C, 0.0f}, length(A, B), -kStandardBound,
-                            upper, RESULT);
+  const INTEGER IER = integrate_late_window(r, WFUNC1, LFUNC1, {A, B, C, 0.0f}, length(A, B),
+                                            -kStandardBound, upper, RESULT);
   P = IER != 0 ? REAL(kLevelQuadrature) : RESULT;
 }
 
@@ -203,8 +202,8 @@ void WPASAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPASAB"};
   const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  const INTEGER IER = integrate_late_window(r, WFUNC2, LFUNC2, {A, B, C, 0.0f}, length(A, B),
-                                            0.0f, upper, RESULT);
+  const INTEGER IER =
+      integrate_late_window(r, WFUNC2, LFUNC2, {A, B, C, 0.0f}, length(A, B), 0.0f, upper, RESULT);
   if (IER != 0) {
     P = REAL(kLevelQuadrature2);
   } else {

@@ -13,8 +13,8 @@
 #include "bridge/bridge.h"
 #include "bridge/reference/bridge_cases.h"
 #include "linear/linear.h"
-#include "linear/reference/cases.h"
 #include "linear/reference/band_cases.h"
+#include "linear/reference/cases.h"
 #include "tests/domain/reference/domain_cases.h"
 #include "tests/short_windows/reference/short_window_cases.h"
 #include "wiener/reference/cases.h"
@@ -91,9 +91,7 @@ std::vector<Row> rows(Family family) {
       for (const auto& c : band_reference::kGwpsabCases)
         out.push_back({c.x[0], c.x[1], c.x[2], c.x[3], c.exact});
       break;
-    case Family::kBridge:
-      short_windows(short_window_reference::kBridge);
-      break;
+    case Family::kBridge: short_windows(short_window_reference::kBridge); break;
     case Family::kBridge2:
       short_windows(short_window_reference::kBridge2);
       for (const auto& c : bridge_reference::kCases)

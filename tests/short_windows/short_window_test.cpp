@@ -64,8 +64,8 @@ const Family kFamilies[] = {
 
 std::string describe(const Family& f, const Case& c) {
   char text[160];
-  std::snprintf(text, sizeof text, "%s A=%.9g B=%.9g C=%.9g D=%.9g", f.name, c.x[0], c.x[1],
-                c.x[2], c.x[3]);
+  std::snprintf(text, sizeof text, "%s A=%.9g B=%.9g C=%.9g D=%.9g", f.name, c.x[0], c.x[1], c.x[2],
+                c.x[3]);
   return text;
 }
 
