@@ -1,5 +1,5 @@
-// The quadrature of a late window, shared by the four window routines, and the
-// boundary layer that a short window puts below its upper limit.
+// The boundary layer that a short window puts below the upper limit of a
+// late-window quadrature, and the quadrature split at it.
 //
 // A late-window probability integrates over x = W(A)/sqrt(A) up to the
 // standardised boundary U = (C + A*D)/sqrt(A). Below U the probability for the
@@ -17,6 +17,13 @@
 // z = (U - XS)/DELTA (about 8), by an integrand that is handed the distances
 // to the boundaries as sqrt(T)*z, free of the cancellation in
 // C + A*D - sqrt(A)*x. Both pieces use QNG with the tolerances of the window.
+//
+// The layer counts as thin for T < A/100 (DELTA < 0.1): it is then less than
+// 0.8 wide, while the 21-point stage over [-8, 1], say, has its last points
+// 0.02, 0.12, 0.31 and 0.61 below U. The quadrature over the whole
+// interval fails or misses the layer from about T = A/1000 down, and is
+// accurate to a few 1E-7 from about T = A/300 on; every window from A/100 on
+// keeps its result bit for bit.
 #pragma once
 
 #include "numeric/numeric.h"
