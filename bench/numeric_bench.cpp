@@ -33,7 +33,7 @@ void BM_Phi(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Phi<bcross::PHI>)->Name("PHI");
-BENCHMARK(BM_Phi<bcross::phi_literal>)->Name("PHI_literal");
+BENCHMARK(BM_Phi<bcross::phi_stepwise>)->Name("PHI_stepwise");
 
 // Four arguments at once; the time per argument is a quarter of the figure.
 void BM_PhiLanes(benchmark::State& state) {

@@ -15,8 +15,11 @@ const KindInfo kKinds[6] = {
 };
 
 const KindInfo* find_kind(std::string_view name) {
-  for (const KindInfo& k : kKinds)
-    if (name == k.name) return &k;
+  // The names with their lengths, formed once: this runs for every request.
+  static const std::string_view kNames[] = {kKinds[0].name, kKinds[1].name, kKinds[2].name,
+                                            kKinds[3].name, kKinds[4].name, kKinds[5].name};
+  for (int i = 0; i < 6; ++i)
+    if (name == kNames[i]) return &kKinds[i];
   return nullptr;
 }
 

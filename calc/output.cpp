@@ -2,6 +2,7 @@
 // the first that fails ends the program.
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -51,12 +52,17 @@ void Text::add_number(long n) {
 }
 
 void Text::add_csv(std::string_view text, bool quote_empty) {
+  // The bytes that make a field need quotes, as a table: this runs for
+  // every field of every record.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : {',', '"', '\r', '\n'}) special[c] = true;
+    return special;
+  }();
   bool quote = text.empty() ? quote_empty : text.front() == ' ' || text.front() == '\t' ||
                                                 text.back() == ' ' || text.back() == '\t';
-  for (std::size_t i = 0; i < text.size() && !quote; ++i) {
-    const char c = text[i];
-    quote = c == ',' || c == '"' || c == '\r' || c == '\n';
-  }
+  for (std::size_t i = 0; i < text.size() && !quote; ++i)
+    quote = kSpecial[static_cast<unsigned char>(text[i])];
   if (!quote) return add(text);
   // The library's quoting: the field in quotes, a quote inside doubled.
   const std::size_t at = bytes_.size();

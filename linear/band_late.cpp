@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "linear/linear.h"
+#include "numeric/late_window.h"
 
 namespace bcross {
 
@@ -60,7 +61,7 @@ XREAL image_term(const ImageTerm& t, const Images& g) {
 REAL add_image_term(const REAL& SUM, const ImageTerm& t, const Images& g) {
   if (falling(t) || !(t.E >= 0.0f && t.E <= exponent_limit())) {
     const XREAL TERM = image_term(t, g);
-    return t.NEGATE ? XREAL(SUM) - TERM : XREAL(SUM) + TERM;
+    return REAL(t.NEGATE ? XREAL(SUM) - TERM : XREAL(SUM) + TERM);
   }
   if (t.PHIS) return exponential_term_sum(SUM, t.E, t.PHIS[0], t.PHIS[1], t.NEGATE);
   const REAL PP = PHI(t.XP);
@@ -93,16 +94,39 @@ struct IndexArguments {
   }
 };
 
+// The layer of the band: x = U - DELTA*Z puts the upper edge S*Z above W(A)
+// and the lower one 2*CA - S*Z below it.
+REAL LFUNC4(const REAL& Z, const Layer& layer) {
+  Routine r{"LFUNC4"};
+  const XREAL UPPER = XREAL(layer.S) * Z;
+  const REAL CL = REAL(UPPER - 2 * layer.CA);
+  const REAL DL = -layer.D;
+  const REAL CU = REAL(UPPER);
+  REAL G = 0.0f;
+  r.at(1);
+  WIENER(CL, DL, CU, layer.D, layer.T, G);
+  return REAL(layer_weight(Z, layer) * G);
+}
+
 }  // namespace
 
 // P{-(C + D*t) < W(t) < C + D*t, A <= t <= B}, 0 < A < B: twice the integral
 // over x = W(A)/sqrt(A) from 0 to U = (C + A*D)/sqrt(A), U capped at 8.0.
 // P = 124.0 when the quadrature fails; otherwise 2*RESULT, not clamped.
+// A window shorter than A/100 is split at its boundary layer below U
+// (numeric/late_window.h).
 void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P) {
+  band_late_window(A, B, REAL(XREAL(B) - A), C, D, P);
+}
+
+void band_late_window(const REAL& A, const REAL& B, const REAL& T, const REAL& C, const REAL& D,
+                      REAL& P) {
   Routine r{"GWPSAB"};
   REAL RESULT = 0.0f;
-  const INTEGER IER = integrate_late_window(r, WFUNC4, XLOW, A, B, C, D, RESULT);
-  P = IER != 0 ? 124.0f : XREAL(2.0f) * RESULT;
+  const auto upper = [&] { return REAL((XREAL(C) + XREAL(A) * D) / SQRT(A)); };
+  const INTEGER IER =
+      integrate_late_window(r, WFUNC4, LFUNC4, {A, B, C, D}, T, XLOW, upper, RESULT);
+  P = IER != 0 ? REAL(kLineQuadrature2) : REAL(XREAL(2.0f) * RESULT);
 }
 
 // phi(X) * WIENER(-(CA + Y), -D, CA - Y, D, B - A) with CA = C + A*D and
@@ -110,13 +134,13 @@ void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P)
 REAL WFUNC4(const REAL& X, const IntegrandBlock& block) {
   Routine r{"WFUNC4"};
   const auto& [A, B, C, D] = block;
-  const REAL CA = XREAL(C) + XREAL(A) * D;
+  const REAL CA = REAL(XREAL(C) + XREAL(A) * D);
   r.at(2);
-  const REAL Y = SQRT(A) * X;
-  const REAL CL = -(XREAL(CA) + Y);
+  const REAL Y = REAL(SQRT(A) * X);
+  const REAL CL = REAL(-(XREAL(CA) + Y));
   const REAL DL = -D;
-  const REAL CU = XREAL(CA) - Y;
-  const REAL TEND = XREAL(B) - A;
+  const REAL CU = REAL(XREAL(CA) - Y);
+  const REAL TEND = REAL(XREAL(B) - A);
   REAL G = 0.0f;
   r.at(3);
   WIENER(CL, DL, CU, D, TEND, G);
@@ -135,20 +159,20 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   Routine r{"WIENER"};
   r.at(1);
   const XREAL SX = SQRT(TEND);
-  const REAL S = SX;
-  const REAL UU = (XREAL(CU) + XREAL(DU) * TEND) / S;
-  const REAL UL = (XREAL(CL) + XREAL(DL) * TEND) / S;
-  const REAL W = XREAL(CU) - CL;
-  const REAL V = XREAL(DU) - DL;
-  const REAL WV = XREAL(W) * V;
-  const REAL G1 = XREAL(CU) * V + XREAL(DU) * W;
-  const REAL G2 = XREAL(CL) * V + XREAL(DL) * W;
-  const REAL G3 = XREAL(DL) * CU - XREAL(CL) * DU;
-  const REAL HU = XREAL(CU) * DU;
-  const REAL HL = XREAL(CL) * DL;
-  const REAL R = XREAL(-2.0f) * W / S;
-  const REAL RU = XREAL(2.0f) * CU / S;
-  const REAL RL = XREAL(2.0f) * CL / S;
+  const REAL S = REAL(SX);
+  const REAL UU = REAL((XREAL(CU) + XREAL(DU) * TEND) / S);
+  const REAL UL = REAL((XREAL(CL) + XREAL(DL) * TEND) / S);
+  const REAL W = REAL(XREAL(CU) - CL);
+  const REAL V = REAL(XREAL(DU) - DL);
+  const REAL WV = REAL(XREAL(W) * V);
+  const REAL G1 = REAL(XREAL(CU) * V + XREAL(DU) * W);
+  const REAL G2 = REAL(XREAL(CL) * V + XREAL(DL) * W);
+  const REAL G3 = REAL(XREAL(DL) * CU - XREAL(CL) * DU);
+  const REAL HU = REAL(XREAL(CU) * DU);
+  const REAL HL = REAL(XREAL(CL) * DL);
+  const REAL R = REAL(XREAL(-2.0f) * W / S);
+  const REAL RU = REAL(XREAL(2.0f) * CU / S);
+  const REAL RL = REAL(XREAL(2.0f) * CL / S);
   const REAL L = exponent_limit();
 
   Images g{};
@@ -167,11 +191,11 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   g.CL = CL;
 
   const auto arguments = [&](INTEGER K) {
-    const REAL YK = XREAL(K) * R;
-    const REAL Y1 = XREAL(YK) + UL;
-    const REAL Y2 = XREAL(YK) + UU;
-    const REAL Y3 = XREAL(YK) - UL;
-    const REAL Y4 = XREAL(YK) - UU;
+    const REAL YK = REAL(XREAL(K) * R);
+    const REAL Y1 = REAL(XREAL(YK) + UL);
+    const REAL Y2 = REAL(XREAL(YK) + UU);
+    const REAL Y3 = REAL(XREAL(YK) - UL);
+    const REAL Y4 = REAL(XREAL(YK) - UU);
     return IndexArguments{Y1, Y2, Y3, Y4, REAL(XREAL(Y2) - RL), REAL(XREAL(Y1) - RL),
                           REAL(XREAL(Y3) + RU), REAL(XREAL(Y4) + RU)};
   };
@@ -181,7 +205,7 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   // eight values of PHI are formed side by side first (with PHI_SIDE_BY_SIDE).
   const auto index = [&](INTEGER K, const IndexArguments& y, bool PHI_SIDE_BY_SIDE,
                          auto&& TAKE) -> INTEGER {
-    const REAL KK = XREAL(K * K) * WV;
+    const REAL KK = REAL(XREAL(K * K) * WV);
     const REAL E[4] = {REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G3)),
                        REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3)),
                        REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL)),
@@ -214,7 +238,7 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   for (; K <= 100; ++K) {
     const IndexArguments y = arguments(K);
     if (FLAT && y.all_zero()) {
-      SUM = XREAL(SUM) + 0.0f;  // as the first zero term: a sum of -0 becomes +0
+      SUM = REAL(XREAL(SUM) + 0.0f);  // as the first zero term: a sum of -0 becomes +0
       break;
     }
     if (index(K, y, true, [&](const ImageTerm& t) { SUM = add_image_term(SUM, t, g); }) == 4) {
@@ -235,7 +259,7 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
     }
   }
   r.at(7);
-  P = (XREAL(1.0f) - PHI(-UU)) - PHI(UL) + SUM;
+  P = REAL((XREAL(1.0f) - PHI(-UU)) - PHI(UL) + SUM);
 }
 
 }  // namespace bcross

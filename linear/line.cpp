@@ -3,12 +3,23 @@
 #include <limits>
 
 #include "linear/linear.h"
+#include "numeric/late_window.h"
 
 namespace bcross {
 
 namespace {
 
-constexpr REAL XLOW = -8.0f;  // drops a normal tail of about 6.2E-16
+constexpr REAL XLOW = -kStandardBound;  // drops a normal tail of about 6.2E-16
+
+// The layer of the line: x = U - DELTA*Z puts the line CX = S*Z above W(A).
+REAL LFUNC3(const REAL& Z, const Layer& layer) {
+  Routine r{"LFUNC3"};
+  const REAL CX = REAL(XREAL(layer.S) * Z);
+  REAL G = 0.0f;
+  r.at(1);
+  GWP0B(layer.T, CX, layer.D, G);
+  return REAL(layer_weight(Z, layer) * G);
+}
 
 }  // namespace
 
@@ -23,9 +34,9 @@ void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   Routine r{"GWP0B"};
   r.at(1);
   const XREAL SX = SQRT(B);
-  const REAL S = SX;
-  const REAL U1 = (XREAL(C) + XREAL(B) * D) / S;
-  const REAL U2 = (XREAL(B) * D - C) / S;
+  const REAL S = REAL(SX);
+  const REAL U1 = REAL((XREAL(C) + XREAL(B) * D) / S);
+  const REAL U2 = REAL((XREAL(B) * D - C) / S);
   r.at(3);
   const XREAL E = XREAL(2.0f) * C * D;  // exact: a product of two REALs
   if (C < 0.0f && D > 0.0f) {
@@ -37,31 +48,39 @@ void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   const XREAL PHI1 = PHI(U1);
   if (E < 0 && U2 <= 0.0f) {
     constexpr REAL NONE = -std::numeric_limits<REAL>::infinity();
-    P = PHI1 - falling_term(E, U2, NONE, {E, (XREAL(B) * D - C) / SX, NONE});
+    P = REAL(PHI1 - falling_term(E, U2, NONE, {E, (XREAL(B) * D - C) / SX, NONE}));
     return;
   }
   const XREAL F = EXP(-E);
-  P = PHI1 - F * PHI(U2);
+  P = REAL(PHI1 - F * PHI(U2));
 }
 
 // P{W(t) < C + D*t, A <= t <= B}, 0 < A < B: the integral over x = W(A)/sqrt(A)
 // from -8.0 to U = (C + A*D)/sqrt(A) of phi(x) * GWP0B(B - A, C + A*D - sqrt(A)*x, D).
-// U is capped at 8.0.
+// U is capped at 8.0; a window shorter than A/100 is split at its boundary
+// layer below U (numeric/late_window.h).
 // P = 123.0 when the quadrature fails; otherwise the integral, not clamped.
 void GWPAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P) {
+  line_late_window(A, B, REAL(XREAL(B) - A), C, D, P);
+}
+
+void line_late_window(const REAL& A, const REAL& B, const REAL& T, const REAL& C, const REAL& D,
+                      REAL& P) {
   Routine r{"GWPAB"};
   REAL RESULT = 0.0f;
-  const INTEGER IER = integrate_late_window(r, WFUNC3, XLOW, A, B, C, D, RESULT);
-  P = IER != 0 ? 123.0f : RESULT;
+  const auto upper = [&] { return REAL((XREAL(C) + XREAL(A) * D) / SQRT(A)); };
+  const INTEGER IER =
+      integrate_late_window(r, WFUNC3, LFUNC3, {A, B, C, D}, T, XLOW, upper, RESULT);
+  P = IER != 0 ? REAL(kLineQuadrature) : RESULT;
 }
 
 // phi(X) * GWP0B(B - A, (C + A*D) - sqrt(A)*X, D), the density exponent capped at L.
 REAL WFUNC3(const REAL& X, const IntegrandBlock& block) {
   Routine r{"WFUNC3"};
   const auto& [A, B, C, D] = block;
-  const REAL T = XREAL(B) - A;
+  const REAL T = REAL(XREAL(B) - A);
   r.at(3);
-  const REAL CX = (XREAL(C) + XREAL(A) * D) - SQRT(A) * X;
+  const REAL CX = REAL((XREAL(C) + XREAL(A) * D) - SQRT(A) * X);
   REAL G = 0.0f;
   r.at(4);
   GWP0B(T, CX, D, G);

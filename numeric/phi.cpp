@@ -14,7 +14,7 @@ namespace {
 // t = 1/(1 + p*a); absolute error of the formula below 7.5E-8.
 constexpr REAL P = 0.2316419f;
 constexpr REAL BK[5] = {0.319381530f, -0.356563782f, 1.781477937f, -1.821255978f, 1.330274429f};
-constexpr REAL PI = 3.1415927f;
+constexpr REAL PI = kPi;
 
 // sqrt(2*pi) with 2*pi rounded to REAL before the square root, the root kept
 // extended, and its reciprocal within one double unit (the test of the range
@@ -202,7 +202,7 @@ void FLOW(REAL& XMIN, REAL& XMAX) {
   XMAX = 1.0E+38f;
 }
 
-// PHI(x) by 26.2.17, for every REAL x, bit-identical to phi_literal: the same
+// PHI(x) by 26.2.17, for every REAL x, bit-identical to phi_stepwise: the same
 // steps with the constants formed at compile time, in double arithmetic
 // wherever that gives the same REAL, and the saturated tails at once. Nothing
 // in it fails for a number x; the frame is pushed only for a NaN, whose
@@ -302,7 +302,7 @@ void phi_lanes(const REAL* X, REAL* RESULT) {
 
 REAL density_factor(const REAL& E, const REAL& G) {
   // A NaN exponent is reported by the extended exponential.
-  if (std::isnan(E)) return density_factor_literal(E, G);
+  if (std::isnan(E)) return density_factor_stepwise(E, G);
   // exp(-E)*G in double is within 2^-43 of the exact product, relative.
   const double PRODUCT_D = exponential(E) * G;
   std::uint32_t spread = 0;
@@ -310,10 +310,10 @@ REAL density_factor(const REAL& E, const REAL& G) {
   const double QUOTIENT = PRODUCT * kReciprocal;  // within 2^-52 relative
   const REAL RESULT = rounded(QUOTIENT, std::fabs(QUOTIENT) * 0x1p-50, spread);
   if (spread == 0) return RESULT;
-  return density_factor_literal(E, G);
+  return density_factor_stepwise(E, G);
 }
 
-REAL density_factor_literal(const REAL& E, const REAL& G) {
+REAL density_factor_stepwise(const REAL& E, const REAL& G) {
   const REAL PRODUCT = REAL(EXP(-XREAL(E)) * G);
   return REAL(XREAL(PRODUCT) / kRoot);
 }
@@ -334,10 +334,10 @@ REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REA
       return RESULT;
     }
   }
-  return exponential_term_sum_literal(S, E, U, V, NEGATE);
+  return exponential_term_sum_stepwise(S, E, U, V, NEGATE);
 }
 
-REAL exponential_term_sum_literal(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
+REAL exponential_term_sum_stepwise(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
                                   bool NEGATE) {
   const XREAL TERM = EXP(-XREAL(E)) * (XREAL(U) - V);
   return REAL(NEGATE ? XREAL(S) - TERM : XREAL(S) + TERM);
@@ -351,14 +351,14 @@ REAL weighted_density(const REAL& E, const REAL& G) {
     REAL RESULT;
     if (clear_of_midpoints(WEIGHT, std::fabs(WEIGHT) * 0x1p-41, RESULT)) return RESULT;
   }
-  return weighted_density_literal(E, G);
+  return weighted_density_stepwise(E, G);
 }
 
-REAL weighted_density_literal(const REAL& E, const REAL& G) {
+REAL weighted_density_stepwise(const REAL& E, const REAL& G) {
   return REAL(XREAL(G) * EXP(-XREAL(E)) / SQRT(REAL(2.0f * XREAL(PI))));
 }
 
-REAL phi_literal(const REAL& X) {
+REAL phi_stepwise(const REAL& X) {
   Routine r{"PHI"};
   const REAL A = std::fabs(X);
   REAL XMIN, XMAX;

@@ -5,16 +5,19 @@
 
 #include "wiener/wiener.h"
 
+#include "numeric/late_window.h"
+
 namespace bcross {
 
 namespace {
 
-constexpr REAL PI = 3.1415927f;
+constexpr REAL PI = kPi;
 
 // The normal density at X times a probability G, the end of both late-window
 // integrands: (exp(-E)*G)/sqrt(2*pi) with E = X*X/2 stored as REAL, capped at
 // L (a strict test: at equality E keeps X*X/2), and the product exp(-E)*G
-// rounded to REAL before the division. The exponential cannot fail: E <= L.
+// rounded to REAL before the division (the lines round otherwise: see
+// numeric.h). The exponential cannot fail: E <= L.
 REAL density_times(const REAL& X, const REAL& G) {
   const REAL L = exponent_limit();
   const XREAL HALF_SQUARE = XREAL(X) * X / 2.0f;
@@ -32,21 +35,30 @@ REAL standardised(const REAL& B, const REAL& C) {
 // 2*PHI(U) - 1 from the REAL value of PHI, rounded to REAL.
 REAL two_sided_phi(const REAL& U) { return REAL(2.0f * XREAL(PHI(U)) - 1.0f); }
 
-// The quadrature of a late window, steps 1 to 3 of WPAB and WPASAB: the block
-// holds A, B, C; the upper limit C/sqrt(A) is rounded to REAL and capped at
-// 8.0; both tolerances are 5.0E-6. Returns the completion code of QNG.
-INTEGER integrate_late_window(Routine& r, Integrand F, const REAL& XLOW, const REAL& A,
-                              const REAL& B, const REAL& C, REAL& RESULT) {
-  const IntegrandBlock block{A, B, C, 0.0f};
-  r.at(2);
-  REAL XHIGH = REAL(C / SQRT(A));
-  cap_upper_limit(XHIGH);
-  REAL ABSERR;
-  INTEGER NEVAL, IER;
-  r.at(3);
-  QNG(F, block, XLOW, XHIGH, 5.0E-6f, 5.0E-6f, RESULT, ABSERR, NEVAL, IER);
-  return IER;
+// The layer of the one-sided level: x = U - DELTA*Z puts the level Z standard
+// deviations of the increment above W(A), so G = 2*PHI(Z) - 1.
+REAL LFUNC1(const REAL& Z, const Layer& layer) {
+  Routine r{"LFUNC1"};
+  r.at(1);
+  const REAL G = two_sided_phi(Z);
+  return REAL(layer_weight(Z, layer) * G);
 }
+
+// The layer of the band (-C, C): the upper level S*Z above W(A), the lower one
+// 2*C - S*Z below it.
+REAL LFUNC2(const REAL& Z, const Layer& layer) {
+  Routine r{"LFUNC2"};
+  const XREAL UPPER = XREAL(layer.S) * Z;
+  const REAL CL = REAL(UPPER - 2 * layer.CA);
+  const REAL CU = REAL(UPPER);
+  REAL W;
+  r.at(1);
+  WIEN1(CL, CU, layer.T, W);
+  return REAL(layer_weight(Z, layer) * W);
+}
+
+// The window length B - A: exact for the windows whose layer is thin (B < 2*A).
+REAL length(const REAL& A, const REAL& B) { return REAL(XREAL(B) - A); }
 
 using Impossible = bool (*)(const REAL& A, const REAL& B, const REAL& C);
 using SingleTime = REAL (*)(const REAL& U);
@@ -62,33 +74,28 @@ bool band_is_empty(const REAL& A, const REAL& B, const REAL& C) {
   return band_closes(A, B, C, 0.0f);
 }
 
-// The entry routines WWPR and WWAS: the window check (101), the events that
-// are impossible from the parameters (P = 0.0 without any formula), the
-// degenerate windows, the dispatch, and the finish of P (the error number a
-// lower routine carries in it, the clamp into [0, 1]).
-void enter(Routine& r, Impossible impossible, SingleTime single_time, FromZero from_zero,
-           LateWindow late, const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
-  if (A > B || A < 0.0f) {
-    IER = 101;
-    P = 0.0f;
-    return;
-  }
-  IER = 0;
-  if (impossible(A, B, C)) {
-    P = 0.0f;
-    return;
-  }
-  r.at(3);
-  if (A == B && B == 0.0f) {  // the single time 0, where W = 0; -0.0 counts as 0
-    P = 1.0f;
-  } else if (A == B) {
-    P = single_time(standardised(B, C));
-  } else if (A == 0.0f) {
-    from_zero(B, C, P);
-  } else {
-    late(A, B, C, P);
-  }
-  finish_probability(P, IER);
+// WWPR and WWAS: windows of the Wiener process, both calls from step 3.
+constexpr EntryRule kWindow{kWienerWindow, std::numeric_limits<REAL>::infinity(), 3, 3};
+
+// The entry routines WWPR and WWAS on the entry skeleton: the events that are
+// impossible from the parameters, the single time (time 0, where W = 0, has
+// probability 1; -0.0 counts as 0) and the dispatch to the routines from time
+// 0 and for later windows.
+void wiener_entry(Routine& r, Impossible impossible, SingleTime single_time, FromZero from_zero,
+                  LateWindow late, const REAL& A, const REAL& B, const REAL& C, REAL& P,
+                  INTEGER& IER) {
+  const auto excluded = [&] { return impossible(A, B, C); };
+  const auto single = [&](const REAL& T) {
+    return T == 0.0f ? 1.0f : single_time(standardised(T, C));
+  };
+  const auto window = [&](REAL& Q) {
+    if (A == 0.0f) {
+      from_zero(B, C, Q);
+    } else {
+      late(A, B, C, Q);
+    }
+  };
+  enter(&r, kWindow, A, B, excluded, single, window, P, IER);
 }
 
 }  // namespace
@@ -102,7 +109,7 @@ void enter(Routine& r, Impossible impossible, SingleTime single_time, FromZero f
 // proper boundary. P lies in [0, 1].
 void WWPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWPR"};
-  enter(r, level_excludes_start, PHI, WP0B, WPAB, A, B, C, P, IER);
+  wiener_entry(r, level_excludes_start, PHI, WP0B, WPAB, A, B, C, P, IER);
 }
 
 // The reflection principle: P = 2*PHI(C/sqrt(B)) - 1, for B > 0.
@@ -115,11 +122,15 @@ void WP0B(const REAL& B, const REAL& C, REAL& P) {
 // P = integral over x from -8 to min(C/sqrt(A), 8) of
 // phi(x)*(2*PHI((C - sqrt(A)*x)/sqrt(B - A)) - 1), for 0 < A < B, or 121.0
 // when the quadrature fails. The normal mass beyond either limit 8 (6.2E-16)
-// is dropped.
+// is dropped. A window shorter than A/100 is integrated across its boundary
+// layer below C/sqrt(A) in the layer's own variable (numeric/late_window.h).
 void WPAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPAB"};
+  const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  P = integrate_late_window(r, WFUNC1, -8.0f, A, B, C, RESULT) != 0 ? 121.0f : RESULT;
+  const INTEGER IER = integrate_late_window(r, WFUNC1, LFUNC1, {A, B, C, 0.0f}, length(A, B),
+                                            -kStandardBound, upper, RESULT);
+  P = IER != 0 ? REAL(kLevelQuadrature) : RESULT;
 }
 
 REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
@@ -144,7 +155,7 @@ REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
 // P lies in [0, 1].
 void WWAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWAS"};
-  enter(r, band_is_empty, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
+  wiener_entry(r, band_is_empty, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
 }
 
 // The eigenfunction series for the exit time from (-C, C), for B > 0:
@@ -185,12 +196,16 @@ void WPAS0B(const REAL& B, const REAL& C, REAL& P) {
 
 // P = 2 * integral over x from 0 to min(C/sqrt(A), 8) of
 // phi(x)*WIEN1(-(C + sqrt(A)*x), C - sqrt(A)*x, B - A), for 0 < A < B, or
-// 122.0 when the quadrature fails.
+// 122.0 when the quadrature fails; split at the boundary layer below
+// C/sqrt(A) for a window shorter than A/100, as in WPAB.
 void WPASAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPASAB"};
+  const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  if (integrate_late_window(r, WFUNC2, 0.0f, A, B, C, RESULT) != 0) {
-    P = 122.0f;
+  const INTEGER IER =
+      integrate_late_window(r, WFUNC2, LFUNC2, {A, B, C, 0.0f}, length(A, B), 0.0f, upper, RESULT);
+  if (IER != 0) {
+    P = REAL(kLevelQuadrature2);
   } else {
     P = REAL(2.0f * XREAL(RESULT));
   }
