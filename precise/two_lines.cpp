@@ -1,0 +1,203 @@
+// two_lines: the band from time 0, and late windows by conditioning on the
+// value at the window's start (precise/two_lines.h).
+#include "precise/two_lines.h"
+
+#include <algorithm>
+#include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/quadrature/gauss_kronrod.hpp>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "precise/two_lines_band.h"
+#include "precise/two_lines_normal.h"
+
+namespace bcross {
+namespace {
+
+using two_lines_detail::Band;
+using two_lines_detail::normal_above;
+using two_lines_detail::normal_below;
+using two_lines_detail::normal_between;
+
+constexpr Split kNone{0.0, 1.0};
+#ifdef TWO_LINES_COUNT
+}  // namespace
+int two_lines_evaluations = 0;
+namespace {
+#endif
+constexpr double kTolerance = 5E-14;
+
+// Globally adaptive Gauss-Kronrod (7, 15) quadrature of the pair of positive
+// integrands (P, Q) together, each to kTolerance relative: the panel with the
+// largest error relative to its integral's total is halved until the errors
+// of each add up to at most the tolerance of its total. The error estimate is
+// QUADPACK's, (200 |K - G|/I)^1.5 of the absolute deviation I, since the
+// Kronrod sum is far better than the Gauss one it is compared with.
+class PairQuadrature {
+ public:
+  // The integrals of f over the panels between the cuts; `known` is added to
+  // the totals against which the errors are measured.
+  template <class F>
+  Split integrate(F&& f, const std::vector<double>& cuts, Split known) {
+    std::vector<Panel> panels;
+    Split total{0.0, 0.0}, error{0.0, 0.0};
+    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+      Panel p{cuts[i], cuts[i + 1], {}, {}};
+      rule(f, p);
+      add(total, error, p, 1.0);
+      panels.push_back(p);
+    }
+    auto worst = [&](const Panel& x, const Panel& y) { return weight(x, total, known) < weight(y, total, known); };
+    for (int budget = 2000; budget > 0; --budget) {
+      if (error.P <= kTolerance * (total.P + known.P) && error.Q <= kTolerance * (total.Q + known.Q)) break;
+      auto it = std::max_element(panels.begin(), panels.end(), worst);
+      const Panel p = *it;
+      const double m = 0.5 * (p.a + p.b);
+      if (!(p.a < m && m < p.b)) break;  // no more digits in the abscissae
+      Panel left{p.a, m, {}, {}}, right{m, p.b, {}, {}};
+      rule(f, left);
+      rule(f, right);
+      add(total, error, p, -1.0);
+      add(total, error, left, 1.0);
+      add(total, error, right, 1.0);
+      *it = left;
+      panels.push_back(right);
+    }
+    return total;
+  }
+
+ private:
+  struct Panel {
+    double a, b;
+    Split value, error;
+  };
+
+  static void add(Split& total, Split& error, const Panel& p, double sign) {
+    total.P += sign * p.value.P;
+    total.Q += sign * p.value.Q;
+    error.P += sign * p.error.P;
+    error.Q += sign * p.error.Q;
+  }
+
+  static double weight(const Panel& p, const Split& total, const Split& known) {
+    const double tp = total.P + known.P, tq = total.Q + known.Q;
+    return std::max(tp > 0.0 ? p.error.P / tp : 0.0, tq > 0.0 ? p.error.Q / tq : 0.0);
+  }
+
+ private:
+  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 15>;
+  using Gauss = boost::math::quadrature::gauss<double, 7>;
+
+  template <class F>
+  static void rule(F& f, Panel& p) {
+    const double half = 0.5 * (p.b - p.a), mid = 0.5 * (p.a + p.b);
+    const auto& x = Kronrod::abscissa();
+    const auto& wk = Kronrod::weights();
+    const auto& wg = Gauss::weights();
+    Split fx[15];
+    fx[0] = f(mid);
+    for (int i = 1; i < 8; ++i) {
+      fx[2 * i - 1] = f(mid - half * x[i]);
+      fx[2 * i] = f(mid + half * x[i]);
+    }
+    double kp = wk[0] * fx[0].P, kq = wk[0] * fx[0].Q;
+    double gp = wg[0] * fx[0].P, gq = wg[0] * fx[0].Q;
+    for (int i = 1; i < 8; ++i) {
+      kp += wk[i] * (fx[2 * i - 1].P + fx[2 * i].P);
+      kq += wk[i] * (fx[2 * i - 1].Q + fx[2 * i].Q);
+      if (i % 2 == 0) {  // the Gauss nodes are the Kronrod ones of even index
+        gp += wg[i / 2] * (fx[2 * i - 1].P + fx[2 * i].P);
+        gq += wg[i / 2] * (fx[2 * i - 1].Q + fx[2 * i].Q);
+      }
+    }
+    // absolute deviation from the mean, for the error scaling
+    const double mp = kp / 2.0, mq = kq / 2.0;
+    double ap = wk[0] * std::fabs(fx[0].P - mp), aq = wk[0] * std::fabs(fx[0].Q - mq);
+    for (int i = 1; i < 8; ++i) {
+      ap += wk[i] * (std::fabs(fx[2 * i - 1].P - mp) + std::fabs(fx[2 * i].P - mp));
+      aq += wk[i] * (std::fabs(fx[2 * i - 1].Q - mq) + std::fabs(fx[2 * i].Q - mq));
+    }
+    auto scaled = [](double k, double g, double dev) {
+      const double e = std::fabs(k - g);
+      if (dev == 0.0 || e == 0.0) return e;
+      return dev * std::min(1.0, std::pow(200.0 * e / dev, 1.5));
+    };
+    p.value = {half * kp, half * kq};
+    p.error = {half * scaled(kp, gp, ap), half * scaled(kq, gq, aq)};
+  }
+};
+
+// The window [A, B], A > 0: W(A) = x has the N(0, A) density, and from x the
+// band is x - b1 - a1 t < W < x + b2 + a2 t with b1 = x - lo, b2 = hi - x.
+Split late_window(double c1, double d1, double c2, double d2, double A, double B) {
+  const double lo = c1 + d1 * A, hi = c2 + d2 * A;
+  const double sA = std::sqrt(A);
+  const double outside = normal_below(lo / sA) + normal_above(hi / sA);
+  if (A == B) return {normal_between(lo / sA, hi / sA), outside};
+  const double T = std::isinf(B) ? B : B - A;
+  const Band band(-d1, d2, hi - lo, T);
+  const double scale = 1.0 / (std::sqrt(2.0 * std::numbers::pi) * sA);
+  auto f = [&](double x) -> Split {
+#ifdef TWO_LINES_COUNT
+    ++two_lines_evaluations;
+#endif
+    const double b1 = x - lo, b2 = hi - x;
+    if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};
+    const Split s = band.at(b1, b2);
+    const double density = scale * std::exp(-0.5 * (x / sA) * (x / sA));
+    return {density * s.P, density * s.Q};
+  };
+  // Panels graded by 8 from each edge, starting at the width of the boundary
+  // layer (sqrt T, or the decay length 1/a of the crossing from an infinite
+  // horizon), meeting at the middle.
+  const double mid = 0.5 * (lo + hi), half = 0.5 * (hi - lo);
+  const double steep = std::max({std::fabs(d1), std::fabs(d2), 1E-300});
+  double layer = std::isinf(T) ? 1.0 / steep : std::min(std::sqrt(T), 1.0 / steep);
+  layer = std::max(std::min(layer, half), half * 1E-12);
+  std::vector<double> cuts{lo, mid, hi};
+  for (double h = layer; h < half; h *= 8.0) {
+    cuts.push_back(lo + h);
+    cuts.push_back(hi - h);
+  }
+  // the bulk of the density, and where the crossings from the bulk
+  // concentrate: paths from x cross an edge e at distance |e - x| within T
+  // with probability about exp(-(e - x)^2/(2T)), which against the density
+  // peaks at x = e A/(A + T), spread sqrt(A T/(A + T))
+  for (double k : {0.0, -3.0, 3.0, -8.0, 8.0}) cuts.push_back(k * sA);
+  if (!std::isinf(T)) {
+    const double spread = std::sqrt(A * T / (A + T));
+    for (double e : {lo, hi}) {
+      if (std::fabs(e) < 3.0 * std::sqrt(A + T)) continue;  // the peak is in the bulk or the layer
+      const double peak = e * A / (A + T);
+      for (double k : {-3.0, 0.0, 3.0}) cuts.push_back(peak + k * spread);
+    }
+  }
+  std::erase_if(cuts, [&](double x) { return !(lo <= x && x <= hi); });
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  PairQuadrature quadrature;
+  Split r = quadrature.integrate(f, cuts, {0.0, outside});
+  r.Q += outside;
+  return r;
+}
+
+}  // namespace
+
+Split two_lines(double c1, double d1, double c2, double d2, double A, double B) {
+  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+  if (!(std::isfinite(c1) && std::isfinite(d1) && std::isfinite(c2) && std::isfinite(d2) &&
+        std::isfinite(A) && A >= 0.0 && B >= A)) {
+    return {nan, nan};
+  }
+  const bool infinite = std::isinf(B);
+  if (infinite ? !(d1 < 0.0 && 0.0 < d2) : !(c1 + d1 * B < c2 + d2 * B)) return kNone;
+  if (!(c1 + d1 * A < c2 + d2 * A)) return kNone;
+  if (A == 0.0 && !(c1 < 0.0 && 0.0 < c2)) return kNone;
+  if (B == 0.0) return {1.0, 0.0};
+  const Split s = A > 0.0 ? late_window(c1, d1, c2, d2, A, B) : Band(-d1, d2, c2 - c1, B).at(-c1, c2);
+  // a sum of terms of both signs may round just outside [0, 1]
+  return {std::clamp(s.P, 0.0, 1.0), std::clamp(s.Q, 0.0, 1.0)};
+}
+
+}  // namespace bcross
