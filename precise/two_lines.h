@@ -1,0 +1,61 @@
+// The probability that a standard Wiener process stays between two straight
+// lines over a time window, in double precision.
+#pragma once
+
+namespace bcross {
+
+// A probability P and its complement Q = 1 - P, each computed directly, so
+// that the smaller of the two keeps its relative accuracy.
+struct Split {
+  double P, Q;
+};
+
+// two_lines(c1, d1, c2, d2, A, B)
+//
+// P = P{ c1 + d1*t < W(t) < c2 + d2*t for every A <= t <= B } for the standard
+// Wiener process W (W(0) = 0), and Q = 1 - P.
+//
+// 0 <= A <= B; B may be +infinity, and then P > 0 only for d1 < 0 < d2 (the
+// lines diverge and W, which grows like sqrt(t log log t), cannot cross
+// either eventually with certainty). P = 0 exactly, without evaluation, where
+// A = 0 and not c1 < 0 < c2, or where the lower line reaches the upper one at
+// A or at B (and so within [A, B]). A = B is the normal probability that W(A)
+// lies in the open band.
+//
+// METHOD
+// From time 0, with the band -(b1 + a1*t) < W(t) < b2 + a2*t, S = b1 + b2,
+// the density of W(T) killed at the lines is Anderson's image series
+//   sum over k of kappa_k [phi_T(y + 2kS) - exp(-2 a2 (b2 + 2kS)) phi_T(y - 2b2 - 2kS)],
+//   kappa_k = exp(-2k^2 (a1 + a2) S + 2k (a2 b1 - a1 b2)),
+// each image integrated over the band at T as a difference of normal
+// distribution functions (T. W. Anderson, "A modification of the sequential
+// probability ratio test to reduce the sample size", Ann. Math. Statist. 31,
+// 1960). Its terms fall like exp(-rho k^2), rho = 2((a1 + a2) S + S^2/T).
+// The dual series comes from the projective time change tau = t/(1 + lambda t),
+// lambda = (a1 + a2)/S, which makes the lines parallel, and Girsanov's theorem,
+// which makes them constant: the eigenfunction expansion of the constant band
+// against a Gaussian weight at the end of the window, with terms falling like
+// exp(-pi^2 n^2/rho) (Poisson summation of the images). The faster of the two is
+// chosen per request, as in D. Muravey, "Computing wedge probabilities: finite
+// time horizon case" (2019); a handful of terms reach the rounding of the sum.
+// Over an infinite horizon the time change ends in a Brownian bridge and both
+// series are theta series in closed form (Kolmogorov's distribution for the
+// bridge over [0, 1] between two constant levels). A late window conditions on
+// W(A) = x: P is the integral of the N(0, A) density times the probability
+// from x between the lines shifted to time A, Q the normal mass outside the
+// band at A plus the integral of the conditional crossing probability; both by
+// adaptive Gauss-Kronrod quadrature on panels graded geometrically into the
+// boundary layers at the band's edges, whose width is sqrt(B - A).
+//
+// ACCURACY
+// Against exact values (40 digits, precise/reference/make_two_lines_cases.py),
+// relative error of P and of Q where the value is at least 1E-300:
+//   region                                  cases   worst P     worst Q
+//   (filled in from precise/two_lines_accuracy_test.cpp)
+//
+// ERRORS
+// NaN for both P and Q where an argument is NaN, an intercept or slope is not
+// finite, A < 0, or B < A.
+Split two_lines(double c1, double d1, double c2, double d2, double A, double B);
+
+}  // namespace bcross

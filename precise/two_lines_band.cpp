@@ -1,0 +1,314 @@
+// The band between two lines from a start inside it: Anderson's images and
+// the dual eigenfunction series (precise/two_lines.h has the mathematics).
+#include "precise/two_lines_band.h"
+
+#include <algorithm>
+#include <boost/math/quadrature/gauss.hpp>
+#include <cmath>
+#include <numbers>
+
+#include "precise/two_lines_normal.h"
+
+namespace bcross::two_lines_detail {
+namespace {
+
+using std::numbers::pi;
+constexpr double kEpsilon = 0x1p-56;  // a term below this times the sum is rounding
+
+// sin(pi*u) and cos(pi*u) for 0 <= u <= 1, exact at u = 1/2 and u = 1.
+void sincos_pi(double u, double& s, double& c) {
+  const double r = std::min(u, 1.0 - u);  // sin(pi u) = sin(pi (1 - u))
+  s = std::sin(pi * r);
+  c = std::sin(pi * (0.5 - u));
+}
+
+// The same at u = b1/(b1 + b2), from the two distances, so that the sine
+// near either end keeps the digits of the smaller distance.
+void sincos_pi(double b1, double b2, double& s, double& c) {
+  const double S = b1 + b2;
+  s = std::sin(pi * (std::min(b1, b2) / S));
+  c = std::sin(pi * ((b2 - b1) / (2.0 * S)));
+}
+
+// The eigenfunction sum 2 sum_n sin(n pi u0) sin(n pi u) decay_n at one u,
+// by the Chebyshev recurrence sin((n+1)x) = 2 cos x sin(nx) - sin((n-1)x).
+double eigen_kernel(const double* weight, int terms, double s, double c) {
+  double prev = 0.0, cur = s, sum = 0.0;
+  for (int n = 1; n <= terms; ++n) {
+    sum += weight[n] * cur;
+    const double next = 2.0 * c * cur - prev;
+    prev = cur;
+    cur = next;
+  }
+  return 2.0 * sum;
+}
+
+using Legendre = boost::math::quadrature::gauss<double, 30>;
+
+// log of the coefficient ratio of the image j and its reflection in the
+// nearer line (see images_finite): small with the distance b to that line.
+double pair_delta(double a1, double a2, double b1, double b2, bool upper, double j) {
+  return upper ? 2.0 * b2 * (2.0 * j * (a1 + a2) - a2) : -2.0 * b1 * (a1 * (1.0 + 2.0 * j) + 2.0 * j * a2);
+}
+
+}  // namespace
+
+Band::Band(double a1, double a2, double S, double T)
+    : a1_(a1), a2_(a2), S_(S), T_(T), infinite_(std::isinf(T)), sqrtT_(std::sqrt(T)) {
+  const double X = (a1 + a2) * S;
+  const double rho = 2.0 * (X + (infinite_ ? 0.0 : S * S / T));
+  dual_ = rho < pi;
+  lambda_ = (a1 + a2) / S;
+  if (infinite_) {
+    tau_ = S / (a1 + a2);
+    alpha_ = 0.0;
+    half_log_stretch_ = 0.0;
+  } else {
+    const double stretch = (S + (a1 + a2) * T) / S;  // 1 + lambda*T, without cancelling
+    tau_ = T / stretch;
+    alpha_ = lambda_ * stretch / 2.0;
+    half_log_stretch_ = 0.5 * std::log1p((a1 + a2) * T / S);
+  }
+  // exp(-n^2 theta): the series is cut where a term is below the rounding of
+  // its first (the kernel's factors are at most 1 in size).
+  const double theta = pi * pi * tau_ / (2.0 * S * S);
+  terms_ = 0;
+  decay_[0] = 1.0;
+  for (int n = 1; n <= kMaxTerms; ++n) {
+    decay_[n] = std::exp(-theta * n * n);
+    terms_ = n;
+    if (decay_[n] < kEpsilon * decay_[1] * 1E-3) break;
+  }
+}
+
+Split Band::at(double b1, double b2) const {
+  if (!dual_) return images(b1, b2);
+  Split r = eigen(b1, b2);
+  // The eigenfunction sum gives P; its complement is formed only where it
+  // cannot cancel, otherwise the images give Q directly.
+  if (r.P > 0.5) r.Q = images(b1, b2).Q;
+  return r;
+}
+
+Split Band::images(double b1, double b2) const {
+  return infinite_ ? images_infinite(b1, b2) : images_finite(b1, b2);
+}
+
+// P = sum_k kappa_k (1 - e_k) with kappa_k = exp(-2k^2 X + 2kY) and
+// e_k = exp(-2 a2 (b2 + 2kS)), the images' normal masses having all become 1.
+// The source (kappa_0 = 1) is paired with its reflection in the nearer line,
+// 1 - exp(-2 a b) by expm1. Terms by the recurrence of their ratios.
+//
+// Near a line the pairs of images_finite: P = -sum_j kappa_j expm1(delta_j).
+Split Band::images_infinite(double b1, double b2) const {
+  const double X = (a1_ + a2_) * S_;
+  const double Y = a2_ * b1 - a1_ * b2;
+  if (std::min(b1, b2) < 0.25 * S_) {
+    const bool upper = b2 <= b1;
+    double P = 0.0, Q = 0.0;
+    for (int k = 0; k < 200; ++k) {
+      double size = 0.0;
+      for (int j : {k, -k}) {
+        const double kappa = std::exp(-2.0 * j * j * X + 2.0 * j * Y);
+        const double d = pair_delta(a1_, a2_, b1, b2, upper, j);
+        P -= kappa * std::expm1(d);
+        Q += kappa * std::exp(d) - (j == 0 ? 0.0 : kappa);
+        size = std::max(size, kappa);
+        if (k == 0) break;
+      }
+      if (k > 1 && size < kEpsilon * 1E-3 * std::min(P, Q)) break;
+    }
+    return {P, Q};
+  }
+  const double q = std::exp(-4.0 * X);
+  const bool upper = b2 <= b1;
+  // pos_k = exp(-2k^2 X + 2kY), k != 0; neg_k = pos_k e_k = exp(-2k^2 X + 2k Y' - 2 a2 b2).
+  const double Y2 = Y - 2.0 * a2_ * S_;
+  double pos = 0.0, neg = 0.0;
+  const double neg0 = std::exp(-2.0 * a2_ * b2);
+  auto sweep = [&](double base, double ratio, double& sum, int skip_sign) {
+    // sum over k >= 1 of base * prod_{j<k} ratio q^j; skip_sign marks the pair
+    double t = base, r = ratio;
+    for (int k = 1; k < 200; ++k) {
+      t *= r;
+      r *= q;
+      if (k != skip_sign) sum += t;
+      if (t < kEpsilon * 1E-3 * sum && k > 1) break;
+      if (t == 0.0) break;
+    }
+  };
+  sweep(1.0, std::exp(-2.0 * X + 2.0 * Y), pos, 0);
+  sweep(1.0, std::exp(-2.0 * X - 2.0 * Y), pos, 0);
+  // neg_k for k >= 1 and k <= -1; the pair partner (k = -1 for the lower line) is skipped
+  sweep(neg0, std::exp(-2.0 * X + 2.0 * Y2), neg, 0);
+  double neg_minus = 0.0;
+  sweep(neg0, std::exp(-2.0 * X - 2.0 * Y2), neg_minus, upper ? 0 : 1);
+  Split r;
+  if (upper) {
+    r.P = -std::expm1(-2.0 * a2_ * b2) + pos - (neg + neg_minus);
+    r.Q = neg0 + neg + neg_minus - pos;
+  } else {
+    const double partner = std::exp(-2.0 * a1_ * b1);
+    r.P = -std::expm1(-2.0 * a1_ * b1) + pos - (neg0 + neg + neg_minus);
+    r.Q = partner + neg0 + neg + neg_minus - pos;
+  }
+  return r;
+}
+
+// Each image against the band at T: kappa (Phi(hi) - Phi(lo)).
+//
+// Near a line the sum is small and its terms are not: there each image
+// pos_j (at -2jS) is paired with the reflection that tends to it as the start
+// tends to the line, neg_-j at 2b2 - 2jS for the upper line, neg_-1-j at
+// -2b1 - 2jS for the lower one. The reflection's band is the image's shifted
+// by s = -2b2/sqrt T (or 2b1/sqrt T), its coefficient kappa_j exp(delta_j)
+// with delta_j = 2b2 (2j (a1 + a2) - a2) (or -2b1 (a1 (1 + 2j) + 2j a2)), and
+//   kappa D(l, u) - kappa e^delta D(l+s, u+s)
+//     = kappa [D(l, l+s) - D(u, u+s)] - kappa expm1(delta) D(l+s, u+s),
+// each part small with the distance to the line and formed without cancelling.
+Split Band::images_finite(double b1, double b2) const {
+  const double X = (a1_ + a2_) * S_;
+  const double Y = a2_ * b1 - a1_ * b2;
+  const double l = -(b1 + a1_ * T_) / sqrtT_;
+  const double u = (b2 + a2_ * T_) / sqrtT_;
+  const double step = 2.0 * S_ / sqrtT_;
+  auto log_kappa = [&](double k) { return -2.0 * k * k * X + 2.0 * k * Y; };
+  auto band_mass = [](double log_factor, double x, double y) {  // signed
+    return x <= y ? scaled_between(log_factor, x, y) : -scaled_between(log_factor, y, x);
+  };
+  const bool paired = std::min(b1, b2) < 0.25 * S_;
+  const bool upper = b2 <= b1;
+  const double s = upper ? -2.0 * b2 / sqrtT_ : 2.0 * b1 / sqrtT_;
+  // (contribution to P, to Q, size) of the image j with its reflection
+  struct Term {
+    double p, q, size;
+  };
+  auto term = [&](double j) -> Term {
+    const double lk = log_kappa(j), lj = l + j * step, uj = u + j * step;
+    if (paired) {
+      const double dj = pair_delta(a1_, a2_, b1, b2, upper, j);
+      const double shifted = band_mass(lk, lj + s, uj + s);
+      const double p = scaled_step(lk, lj, s) - scaled_step(lk, uj, s) - std::expm1(dj) * shifted;
+      const double reflected = std::exp(dj) * shifted;
+      const double q = j == 0.0 ? normal_below(l) + normal_above(u) + reflected : reflected - band_mass(lk, lj, uj);
+      return {p, q, std::max(std::fabs(p), std::fabs(q))};
+    }
+    // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
+    const double source = band_mass(lk, lj, uj);
+    const double ls = lk - 2.0 * a2_ * (b2 + 2.0 * j * S_);
+    const double reflected = band_mass(ls, lj - step * (b2 / S_ + 2.0 * j), uj - step * (b2 / S_ + 2.0 * j));
+    const double q = j == 0.0 ? normal_below(l) + normal_above(u) + reflected : reflected - source;
+    return {source - reflected, q, std::max(source, reflected)};
+  };
+  const Term t0 = term(0.0);
+  double P = t0.p, Q = t0.q;
+  // outwards in both directions until the terms are below the rounding of the
+  // smaller sum and falling
+  double last[2] = {INFINITY, INFINITY};
+  bool done[2] = {false, false};
+  for (int k = 1; k < 400 && !(done[0] && done[1]); ++k) {
+    for (int side = 0; side < 2; ++side) {
+      if (done[side]) continue;
+      const Term t = term(side == 0 ? k : -k);
+      P += t.p;
+      Q += t.q;
+      done[side] = (t.size < kEpsilon * 1E-3 * std::min(std::fabs(P), std::fabs(Q)) && t.size <= last[side]) ||
+                   (t.size == 0.0 && last[side] == 0.0);
+      last[side] = t.size;
+    }
+  }
+  return {P, Q};
+}
+
+// The time change makes the band constant, (c1, c2) = (-b1, b2), for a
+// Brownian motion V from 0 weighted at the end by g(v), log g quadratic:
+//   log g(v) = log sqrt(1 + lambda T) - sigma v - sigma^2 tau/2 - alpha (v + sigma tau)^2,
+// sigma = (a2 b1 - a1 b2)/S the common slope the lines had after the change.
+// With v = c1 + S u, P = integral over 0 < u < 1 of g times the kernel
+// 2 sum_n sin(n pi u0) sin(n pi u) exp(-n^2 pi^2 tau/(2 S^2)), u0 = b1/S.
+// Over an infinite horizon V is pinned at the lines' meeting height and P is
+// the kernel there over the free density.
+Split Band::eigen(double b1, double b2) const {
+  const double S = S_;
+  double s0, c0;
+  sincos_pi(b1, b2, s0, c0);
+  // weights sin(n pi u0) decay_n
+  std::array<double, kMaxTerms + 1> weight{};
+  {
+    double prev = 0.0, cur = s0;
+    for (int n = 1; n <= terms_; ++n) {
+      weight[n] = cur * decay_[n];
+      const double next = 2.0 * c0 * cur - prev;
+      prev = cur;
+      cur = next;
+    }
+  }
+  const double sigma = (a2_ * b1 - a1_ * b2) / S;
+  if (infinite_) {
+    double s, c;
+    sincos_pi(a1_, a2_, s, c);  // at u* = a1/(a1 + a2)
+    const double X = (a1_ + a2_) * S;
+    const double P = 2.0 * std::sqrt(2.0 * pi / X) * std::exp(sigma * sigma * tau_ / 2.0) *
+                     0.5 * eigen_kernel(weight.data(), terms_, s, c);
+    return {P, 1.0 - P};
+  }
+  const double c1 = -b1;
+  const double shifted = c1 + sigma * tau_;
+  const double g0 = half_log_stretch_ - sigma * c1 - sigma * sigma * tau_ / 2.0 - alpha_ * shifted * shifted;
+  const double g1 = S * (-sigma - 2.0 * alpha_ * shifted);
+  const double g2 = alpha_ * S * S;  // log g = g0 + g1 u - g2 u^2
+  double P = 0.0;
+  if (g2 == 0.0) {
+    // parallel lines: integral of sin(n pi u) exp(g0 + g1 u) in closed form
+    const double e0 = std::exp(g0), e1 = std::exp(g0 + g1), em = -std::expm1(g1) * e0;
+    for (int n = 1; n <= terms_; ++n) {
+      const double k = n * pi;
+      P += 2.0 * weight[n] * k * ((n % 2) ? e0 + e1 : em) / (g1 * g1 + k * k);
+    }
+    return {P, 1.0 - P};
+  }
+  // Window of u where log g is within 50 of its largest value on [0, 1].
+  auto f = [&](double u) { return g0 + u * (g1 - g2 * u); };
+  double lo = 0.0, hi = 1.0;
+  const double vertex = g1 / (2.0 * g2);
+  constexpr double kDepth = 50.0;
+  if (g2 > 0.0) {
+    const double top = std::clamp(vertex, 0.0, 1.0);
+    const double r = std::sqrt((top - vertex) * (top - vertex) + kDepth / g2);
+    lo = std::max(0.0, vertex - r);
+    hi = std::min(1.0, vertex + r);
+  } else {
+    const double f0 = f(0.0), f1 = f(1.0), top = std::max(f0, f1);
+    if (std::min(f0, f1) < top - kDepth) {
+      // convex: the part near the higher end where f is within kDepth of it
+      // (f - top + kDepth has one root in [0, 1] between the ends)
+      double a = 0.0, b = 1.0;
+      for (int i = 0; i < 60; ++i) {
+        const double m = 0.5 * (a + b);
+        ((f(m) >= top - kDepth) == (f0 >= f1) ? a : b) = m;
+      }
+      if (f0 >= f1) hi = b; else lo = a;
+    }
+  }
+  // Gauss-Legendre panels of at most a few widths of the Gaussian weight.
+  const double width = hi - lo;
+  const double spread = std::fabs(g2) > 0.0 ? 1.0 / std::sqrt(2.0 * std::fabs(g2)) : 1.0;
+  const int panels = std::clamp(static_cast<int>(std::ceil(width / (6.0 * spread))), 1, 16);
+  const double h = width / panels;
+  const auto& x = Legendre::abscissa();
+  const auto& w = Legendre::weights();
+  for (int p = 0; p < panels; ++p) {
+    const double mid = lo + (p + 0.5) * h, half = 0.5 * h;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      for (int side = -1; side <= 1; side += 2) {
+        const double uu = mid + side * half * x[i];
+        double s, c;
+        sincos_pi(uu, s, c);
+        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight.data(), terms_, s, c);
+      }
+    }
+  }
+  return {P, 1.0 - P};
+}
+
+}  // namespace bcross::two_lines_detail
