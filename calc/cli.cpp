@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "calc/calc.h"
+#include "calc/general.h"
 
 namespace bcross::calc {
 
@@ -221,6 +222,8 @@ int run_command_line(int argc, const char* const* argv) {
     }
   }
 
+  const GeneralCommands general(prob, solve);
+
   CLI::App* batch = app.add_subcommand("batch", "CSV requests, one result record each");
   std::string file = "-";
   std::string batch_kind, batch_for;
@@ -272,6 +275,7 @@ int run_command_line(int argc, const char* const* argv) {
                         : format_name == "json" ? Format::kJson
                                                 : Format::kPlain;
   if (batch->parsed()) return batch_request(file, batch_kind, batch_for, format, full);
+  if (general.parsed()) return general.run(format);
   for (int s = 0; s < 2; ++s)
     for (const KindCommand& k : kinds[s])
       if (k.app->parsed()) return single_request(k, s == 1, format, full);
