@@ -40,7 +40,7 @@ void Line(benchmark::State& state, REAL B, REAL C, REAL D) {
   }
 }
 BENCHMARK_CAPTURE(Line, GWP0B_rising, 1.0f, 1.0f, 0.5f);
-BENCHMARK_CAPTURE(Line, GWP0B_falling_literal, 1.0f, 1.0f, -0.01f);
+BENCHMARK_CAPTURE(Line, GWP0B_falling_direct, 1.0f, 1.0f, -0.01f);
 BENCHMARK_CAPTURE(Line, GWP0B_falling_exact, 1.0f, 6.0f, -6.0f);
 
 void Band(benchmark::State& state, REAL B, REAL C, REAL D) {

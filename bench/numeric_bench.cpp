@@ -33,7 +33,20 @@ void BM_Phi(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Phi<bcross::PHI>)->Name("PHI");
-BENCHMARK(BM_Phi<bcross::phi_literal>)->Name("PHI_literal");
+BENCHMARK(BM_Phi<bcross::phi_stepwise>)->Name("PHI_stepwise");
+
+// Four arguments at once; the time per argument is a quarter of the figure.
+void BM_PhiLanes(benchmark::State& state) {
+  const std::vector<REAL>& xs = phi_arguments();
+  std::size_t i = 0;
+  REAL RESULT[4];
+  for (auto _ : state) {
+    bcross::phi_lanes(&xs[i], RESULT);
+    benchmark::DoNotOptimize(RESULT);
+    i = (i + 4) & 1023;
+  }
+}
+BENCHMARK(BM_PhiLanes)->Name("PHI_four_lanes");
 
 // The standard normal density: smooth, accepted after 43 points on [-4, 4].
 REAL density(const REAL& X, const IntegrandBlock&) {

@@ -6,8 +6,9 @@ does nothing (a C program whose main returns 0, built here with cc).
 
 Each program is started RUNS times (default 2000) in turns, standard input
 from a file holding "5" CR LF, the other streams to /dev/null; prints the
-median and the 10th percentile of the wall time per start, and the excess over
-the process that does nothing.
+median and the 10th percentile of the wall time per start, the median CPU time
+of the process itself (user and system, less sensitive to a busy machine), and
+the excess of both medians over the process that does nothing.
 """
 import os
 import statistics
@@ -32,6 +33,7 @@ def main():
             f.write(b"5\r\n")
         programs = [nothing] + args
         times = {p: [] for p in programs}
+        cpu = {p: [] for p in programs}
         null = os.open(os.devnull, os.O_WRONLY)
         for _ in range(runs):
             for p in programs:
@@ -41,16 +43,20 @@ def main():
                                      file_actions=[(os.POSIX_SPAWN_DUP2, stdin, 0),
                                                    (os.POSIX_SPAWN_DUP2, null, 1),
                                                    (os.POSIX_SPAWN_DUP2, null, 2)])
-                os.waitpid(pid, 0)
+                _, _, usage = os.wait4(pid, 0)
                 times[p].append(time.perf_counter() - start)
+                cpu[p].append(usage.ru_utime + usage.ru_stime)
                 os.close(stdin)
         base = statistics.median(times[nothing])
+        base_cpu = statistics.median(cpu[nothing])
         for p in programs:
             t = sorted(times[p])
             med = statistics.median(t)
+            med_cpu = statistics.median(cpu[p])
             name = "nothing" if p == nothing else p
-            print(f"{name:50} median {med * 1e3:6.3f} ms  p10 {t[len(t) // 10] * 1e3:6.3f} ms"
-                  f"  excess {(med - base) * 1e3:6.3f} ms")
+            print(f"{name:40} wall median {med * 1e3:6.3f} ms  p10 {t[len(t) // 10] * 1e3:6.3f} ms"
+                  f"  excess {(med - base) * 1e3:6.3f} ms;  CPU median {med_cpu * 1e3:6.3f} ms"
+                  f"  excess {(med_cpu - base_cpu) * 1e3:6.3f} ms")
     return 0
 
 

@@ -30,53 +30,44 @@ struct BridgeKind {
 };
 
 // The Wiener time s = t/(1 - t) of bridge time t, stored as a REAL.
-REAL wiener_time(const REAL& t) { return XREAL(t) / (XREAL(1.0f) - t); }
+REAL wiener_time(const REAL& t) { return REAL(XREAL(t) / (XREAL(1.0f) - t)); }
 
-// Steps 1 to 5 of BBPR and BBAS, in the frame R of the caller.
+// BBPR and BBAS: windows inside [0, 1]; a single time from step 3, the
+// routine of a window from step 4.
+constexpr EntryRule kWindow{kBridgeWindow, 1.0f, 3, 4};
+
+// The entry routines BBPR and BBAS on the entry skeleton.
 void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL& B,
                   const REAL& C, REAL& P, INTEGER& IER) {
-  if (A > B || B > 1.0f || A < 0.0f) {
-    IER = 102;
-    P = 0.0f;
-    return;
-  }
-  IER = 0;
-  if (kind.impossible(A, B, C)) {
-    P = 0.0f;
-    return;
-  }
-  if (A == B) {
+  const auto excluded = [&] { return kind.impossible(A, B, C); };
+  const auto single = [&](const REAL& T) {
     // Exact comparisons: a negative zero is zero.
-    if (B == 1.0f || B == 0.0f) {
-      P = 1.0f;
-    } else {
-      R.at(3);
-      const REAL X = XREAL(C) / SQRT(XREAL(B) * (XREAL(1.0f) - B));
-      const REAL F = PHI(X);
-      P = kind.two_sided ? REAL(XREAL(2.0f) * F - 1.0f) : F;
-    }
-  } else {
-    R.at(4);
+    if (T == 1.0f || T == 0.0f) return 1.0f;
+    const REAL X = REAL(XREAL(C) / SQRT(XREAL(T) * (XREAL(1.0f) - T)));
+    const REAL F = PHI(X);
+    return kind.two_sided ? REAL(XREAL(2.0f) * F - 1.0f) : F;
+  };
+  const auto window = [&](REAL& Q) {
     if (A == 0.0f) {
       if (B == 1.0f) {
-        kind.whole(C, P);
+        kind.whole(C, Q);
       } else {
-        kind.from_zero(B, C, P);
+        kind.from_zero(B, C, Q);
       }
     } else if (B == 1.0f) {
-      const REAL T = XREAL(1.0f) - A;  // time reversal: [A, 1] becomes [0, 1 - A]
+      const REAL T = REAL(XREAL(1.0f) - A);  // time reversal: [A, 1] becomes [0, 1 - A]
       if (T == 1.0f) {
         // A <= 2^-25 rounds the reversed window to the whole [0, 1], where the
         // time map T/(1 - T) would divide by zero.
-        kind.whole(C, P);
+        kind.whole(C, Q);
       } else {
-        kind.from_zero(T, C, P);
+        kind.from_zero(T, C, Q);
       }
     } else {
-      kind.inside(A, B, C, P);
+      kind.inside(A, B, C, Q);
     }
-  }
-  finish_probability(P, IER);
+  };
+  enter(&R, kWindow, A, B, excluded, single, window, P, IER);
 }
 
 constexpr BridgeKind kOneSided{level_excludes_pinned_end, BB01, BB0B, BBAB, false};
@@ -99,7 +90,7 @@ void BBPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
 void BB01(const REAL& C, REAL& P) {
   Routine r{"BB01"};
   r.at(1);
-  P = XREAL(1.0f) - EXP(XREAL(C) * -2.0f * C);
+  P = REAL(XREAL(1.0f) - EXP(XREAL(C) * -2.0f * C));
 }
 
 // [0, B], B < 1: GWP0B on the Wiener window [0, B/(1 - B)] with slope C.
@@ -148,13 +139,13 @@ void BBAS01(const REAL& C, REAL& P) {
     SUM = exponential_term_sum(SUM, E, SIGN, 0.0f);  // exp(-E)*(SIGN - 0) is exp(-E)*SIGN
   }
   if (K > 100) {
-    const REAL E = XREAL(101 * 101) * Q;
+    const REAL E = REAL(XREAL(101 * 101) * Q);
     if (E < L && XREAL(2.0f) * EXP(-XREAL(E)) >= kNegligible) {
       P = 0.0f;
       return;
     }
   }
-  P = XREAL(1.0f) + XREAL(2.0f) * SUM;
+  P = REAL(XREAL(1.0f) + XREAL(2.0f) * SUM);
 }
 
 // [0, B], B < 1: GWPS0B on [0, B/(1 - B)] with slope C.

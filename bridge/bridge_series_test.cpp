@@ -1,6 +1,6 @@
 // The two-sided bridge where its series are truncated too early: BBAS over
 // every kind of window, levels from 0.001 to 10, against exact values
-// (bridge/reference/make_bridge_cases.py), and bit for bit where the literal
+// (bridge/reference/make_bridge_cases.py), and bit for bit where the plain
 // sums have converged.
 #include <gtest/gtest.h>
 
@@ -13,16 +13,17 @@
 namespace bcross {
 namespace {
 
-// Every probability with IER = 0 within 1E-5 of the exact value and no
-// further than 1E-6 outside [0, 1]; a quadrature failure (124) is no probability.
+// Every row ends with its expected IER (the status column: 0, or a quadrature
+// failure, 124, which is no probability); every probability lies within 1E-5
+// of the exact value and no further than 1E-6 outside [0, 1].
 TEST(BridgeSeries, AgreesWithExactValues) {
   for (const auto& c : bridge_reference::kCases) {
     SCOPED_TRACE(testing::Message() << "BBAS(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2] << ")");
     REAL P = -1.0f;
     INTEGER IER = -1;
     BBAS(c.x[0], c.x[1], c.x[2], P, IER);
-    if (IER == 124) continue;
-    ASSERT_EQ(IER, 0);
+    ASSERT_EQ(IER, c.status);
+    if (c.status != 0) continue;
     EXPECT_NEAR(P, c.exact, 1E-5);
     EXPECT_GE(P, -1E-6);
     EXPECT_LE(P, 1.0 + 1E-6);
@@ -30,11 +31,11 @@ TEST(BridgeSeries, AgreesWithExactValues) {
 }
 
 // Below C of about 0.03 the 100 terms of the whole-interval series leave out
-// terms that still count; the literal values quoted are replaced by the exact
+// terms that still count; the values of the plain series quoted are replaced by the exact
 // probability, 0 in REAL (about 1E-1300 for C = 0.02).
 TEST(BridgeSeries, TruncatedSumsGiveTheExactValue) {
   struct Case {
-    REAL A, B, C;  // literal value in the comment
+    REAL A, B, C;  // the plain series' value on the right
   };
   for (const Case& c : {Case{0.0f, 1.0f, 0.02f},        // 3.1E-4
                         Case{0.0f, 1.0f, 0.001f},       // 0.98
@@ -48,7 +49,7 @@ TEST(BridgeSeries, TruncatedSumsGiveTheExactValue) {
   }
 }
 
-// Results of the literal series, recorded before the truncated sums were
+// Results of the plain series, recorded before the truncated sums were
 // completed. C = 0.05 and 0.03 run all 100 terms of the whole-interval series,
 // but what they leave out is below the rounding of the sum: unchanged. Sums
 // whose rounding left them below 0 (-4.8E-7 and less) are clamped to 0.

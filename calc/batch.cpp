@@ -1,126 +1,184 @@
 // The batch: CSV requests in, one record per request out, in the same order.
 //
 // Memory stays the same for any input: the input is read through one fixed
-// buffer, a line is held only while it is worked on (longer lines than
-// kMaxLine are answered with an error and skipped), and the output goes
-// through the fixed buffer of Output, which is written out before every read
-// that may wait, so a pipeline sees each result as soon as its request is in.
-#include <cerrno>
-#include <cstring>
+// buffer and parsed by libcsv (RFC 4180: fields quoted or not, quotes doubled
+// inside quotes, line ends LF, CR LF or CR, also inside a quoted field), a
+// record is held only while it is worked on and never beyond kMaxRecord
+// characters, and the output goes through the fixed buffer of Output, which
+// is written out before every read that may wait, so a pipeline sees each
+// result as soon as its request is in.
+#include "calc/batch.h"
 
+#include <poll.h>
 #include <unistd.h>
 
-#include "calc/calc.h"
+#include <algorithm>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace bcross::calc {
 
-namespace {
+// ---------------------------------------------------------------------------
+// The reader.
 
-constexpr std::size_t kMaxLine = 8192;
+CsvReader::CsvReader(int fd, std::function<void()> before_read)
+    : fd_(fd), before_read_(std::move(before_read)) {
+  reset_parser();
+}
 
-class LineReader {
- public:
-  LineReader(int fd, Output& out) : fd_(fd), out_(out) {}
+CsvReader::~CsvReader() { csv_free(&parser_); }
 
-  // The next line without its end (LF or CR LF); false at the end of input.
-  // `too_long` tells that the line had more than kMaxLine characters; the
-  // rest of it has been skipped.
-  bool next(std::string_view& line, bool& too_long) {
-    std::size_t n = 0;
-    bool any = false;
-    too_long = false;
-    for (;;) {
-      if (next_ == end_ && !fill()) {
-        if (!any) return false;
-        break;
-      }
-      any = true;
-      const char c = buffer_[next_++];
-      if (c == '\n') break;
-      if (n < kMaxLine) {
-        line_[n++] = c;
-      } else {
-        too_long = true;
-      }
-    }
-    if (n > 0 && line_[n - 1] == '\r' && !too_long) --n;
-    line = std::string_view(line_, n);
-    return true;
-  }
+void CsvReader::reset_parser() {
+  if (parser_started_) csv_free(&parser_);
+  // Strict: a quote inside an unquoted field or text after a closing quote is
+  // an error, not a guess; and a quote left open at the end is one too.
+  csv_init(&parser_, CSV_STRICT | CSV_STRICT_FINI);
+  parser_started_ = true;
+}
 
-  const char* failure() const { return failure_; }
+void CsvReader::on_field(void* bytes, std::size_t n, void* self) {
+  Record& r = *static_cast<CsvReader*>(self)->record_;
+  if (n > 0) r.text.append(static_cast<const char*>(bytes), n);
+  r.ends.push_back(static_cast<std::uint32_t>(r.text.size()));
+}
 
- private:
-  bool fill() {
-    if (failure_ || finished_) return false;
-    out_.flush();
-    for (;;) {
-      const ssize_t got = ::read(fd_, buffer_, sizeof buffer_);
-      if (got > 0) {
-        next_ = 0;
-        end_ = static_cast<std::size_t>(got);
-        return true;
-      }
-      if (got == 0) {
-        finished_ = true;
-        return false;
-      }
-      if (errno != EINTR) {
-        failure_ = std::strerror(errno);
-        return false;
-      }
+void CsvReader::on_record(int, void* self) { static_cast<CsvReader*>(self)->done_ = true; }
+
+bool CsvReader::fill() {
+  if (!failure_.empty() || finished_) return false;
+  before_read_();
+  next_ = end_ = 0;
+  // A spreadsheet may begin its file with the UTF-8 byte-order mark: the
+  // first read goes on until it can tell.
+  const std::size_t want = started_ ? 1 : 3;
+  while (end_ < want) {
+    const ssize_t got = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+    if (got > 0) {
+      end_ += static_cast<std::size_t>(got);
+    } else if (got == 0) {
+      finished_ = true;
+      break;
+    } else if (errno != EINTR) {
+      failure_ = std::string("cannot read the input: ") + std::strerror(errno);
+      return false;
     }
   }
+  if (!started_) {
+    started_ = true;
+    if (end_ >= 3 && std::memcmp(buffer_, "\xEF\xBB\xBF", 3) == 0) next_ = 3;
+  }
+  return next_ < end_;
+}
 
-  int fd_;
-  Output& out_;
-  char buffer_[1 << 16];
-  std::size_t next_ = 0;
-  std::size_t end_ = 0;
-  bool finished_ = false;
-  const char* failure_ = nullptr;
-  char line_[kMaxLine];
-};
+void CsvReader::advance(std::size_t n) {
+  const char* begin = buffer_ + next_;
+  next_ += n;
+  if (n == 0) return;
+  const char last = begin[n - 1];
+  if (last != '\r' && last != '\n') {
+    after_cr_ = false;
+    return;
+  }
+  if (n > 1) after_cr_ = false;
+  // CR LF is one line end; the LF may come in the next read.
+  if (last == '\r' || !after_cr_) ++lines_;
+  after_cr_ = last == '\r';
+}
 
-// Splits a CSV line into the values of its fields (a quoted field loses its
-// quotes, and a doubled quote inside stands for one). Returns an empty
-// string or what is wrong with the line. `values` keeps its storage from
-// line to line.
-std::string split(std::string_view line, std::vector<std::string>& values, std::size_t& count) {
-  count = 0;
-  std::size_t i = 0;
+bool CsvReader::skip_to_line_end() {
+  std::size_t skipped = 0;
   for (;;) {
-    if (count == values.size()) values.emplace_back();
-    std::string& value = values[count++];
-    value.clear();
-    std::size_t start = i;
-    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-    if (i < line.size() && line[i] == '"') {
-      ++i;
-      for (;;) {
-        if (i == line.size()) return "field " + std::to_string(count) + " has no closing quote";
-        if (line[i] == '"') {
-          if (i + 1 < line.size() && line[i + 1] == '"') {
-            value += '"';
-            i += 2;
-            continue;
-          }
-          ++i;
-          break;
-        }
-        value += line[i++];
-      }
-      while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
-      if (i < line.size() && line[i] != ',')
-        return "field " + std::to_string(count) + " has text after its closing quote";
-    } else {
-      i = start;
-      while (i < line.size() && line[i] != ',') value += line[i++];
+    if (next_ == end_ && !fill()) return failure_.empty();
+    const char* begin = buffer_ + next_;
+    const char* stop = buffer_ + end_;
+    const char* p = begin;
+    while (p != stop && *p != '\r' && *p != '\n') ++p;
+    if (p != stop) {
+      advance(static_cast<std::size_t>(p - begin) + 1);
+      return true;
     }
-    if (i == line.size()) return {};
-    ++i;  // the comma
+    skipped += static_cast<std::size_t>(p - begin);
+    advance(static_cast<std::size_t>(p - begin));
+    if (skipped > kMaxSkip) {
+      failure_ = "no line end within " + std::to_string(kMaxSkip) +
+                 " bytes after the over-long record of line " + std::to_string(skip_line_);
+      return false;
+    }
   }
 }
+
+void CsvReader::reject(Record& record, std::string problem, bool line_ended) {
+  record.text.clear();
+  record.ends.clear();
+  record.problem = std::move(problem);
+  skip_ = !line_ended;
+  skip_line_ = record.line;
+  reset_parser();
+}
+
+bool CsvReader::next(Record& record) {
+  record.text.clear();
+  record.ends.clear();
+  record.problem.clear();
+  record_ = &record;
+  done_ = false;
+  if (skip_) {
+    skip_ = false;
+    if (!skip_to_line_end()) return false;
+  }
+  bool in_record = false;
+  std::size_t size = 0;
+  for (;;) {
+    if (next_ == end_ && !fill()) {
+      if (!failure_.empty() || ended_ || !in_record) return false;
+      ended_ = true;  // the last record has no line end
+      if (csv_fini(&parser_, on_field, on_record, this) != 0)
+        reject(record, "a quoted field has no closing quote", true);
+      return true;
+    }
+    // One piece: up to and including the next line end, or what the buffer holds.
+    const char* begin = buffer_ + next_;
+    const char* stop = buffer_ + end_;
+    const char* p = begin;
+    while (p != stop && *p != '\r' && *p != '\n') ++p;
+    const bool line_end = p != stop;
+    const std::size_t body = static_cast<std::size_t>(p - begin);
+    const std::size_t n = body + (line_end ? 1 : 0);
+    if (!in_record) {
+      bool blank = true;
+      for (const char* q = begin; q != p && blank; ++q) blank = *q == ' ' || *q == '\t';
+      if (blank) {  // blank lines carry no record
+        advance(n);
+        continue;
+      }
+      in_record = true;
+      record.line = lines_ + 1;
+    }
+    if (size + body > kMaxRecord) {
+      advance(n);
+      reject(record, "the record is longer than " + std::to_string(kMaxRecord) + " characters",
+             line_end);
+      return true;
+    }
+    size += n;
+    const std::size_t parsed = csv_parse(&parser_, begin, n, on_field, on_record, this);
+    advance(n);
+    if (parsed != n) {
+      reject(record, "a quote inside an unquoted field, or text after a closing quote", line_end);
+      return true;
+    }
+    if (done_) return true;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The requests.
+
+namespace {
 
 bool same_name(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -133,171 +191,394 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-// The columns the batch reads, by their place in the header (-1: absent).
-struct Columns {
-  int kind = -1;
-  int solve_for = -1;
-  int parameter[5] = {-1, -1, -1, -1, -1};  // A, B, C, D, P
-};
-
-// The column of a header name, or an empty string and nothing set for a
-// column the batch only repeats.
-std::string assign(Columns& columns, std::string_view name, int index) {
-  static constexpr const char* kNames[] = {"A", "B", "C", "D", "P"};
-  int* slot = nullptr;
-  if (same_name(name, "kind")) slot = &columns.kind;
-  if (same_name(name, "for")) slot = &columns.solve_for;
-  for (int i = 0; i < 5; ++i)
-    if (same_name(name, kNames[i])) slot = &columns.parameter[i];
-  if (!slot) return {};
-  if (*slot >= 0) return "the header names the column " + std::string(name) + " twice";
-  *slot = index;
-  return {};
-}
-
 char solve_letter(std::string_view text) {
   if (text.size() != 1) return '?';
   const char c = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
   return c == 'A' || c == 'B' || c == 'C' || c == 'D' ? c : '?';
 }
 
-class Batch {
- public:
-  Batch(const BatchOptions& options, Output& out) : options_(options), out_(out) {}
+}  // namespace
 
-  // The header line; false (with the message written) when it cannot be used.
-  bool header(std::string_view line) {
-    std::size_t count = 0;
-    std::string problem = split(line, values_, count);
-    for (std::size_t i = 0; problem.empty() && i < count; ++i) {
-      names_.emplace_back(trim(values_[i]));
-      problem = assign(columns_, names_.back(), static_cast<int>(i));
-    }
-    if (problem.empty() && columns_.kind < 0 && !options_.kind)
-      problem = "the header names no kind column, and no --kind is given";
-    if (!problem.empty()) {
-      message("header: " + problem);
+bool Batch::header(const Record& record) {
+  std::string problem = record.problem;
+  static constexpr const char* kNames[] = {"A", "B", "C", "D", "P"};
+  for (std::size_t i = 0; problem.empty() && i < record.size(); ++i) {
+    const std::string_view name = record.field(i);
+    names_.emplace_back(name);
+    int* slot = nullptr;
+    if (same_name(trim(name), "kind")) slot = &columns_.kind;
+    if (same_name(trim(name), "for")) slot = &columns_.solve_for;
+    for (int k = 0; k < 5; ++k)
+      if (same_name(trim(name), kNames[k])) slot = &columns_.parameter[k];
+    if (slot && *slot >= 0) problem = "the header names the column " + std::string(name) + " twice";
+    if (slot) *slot = static_cast<int>(i);
+  }
+  if (problem.empty() && columns_.kind < 0 && !options_.kind)
+    problem = "the header names no kind column, and no --kind is given";
+  if (!problem.empty()) {
+    message("header: " + problem);
+    return false;
+  }
+  // JSON keys must differ: a name given again gets its place ("id", "id#2"),
+  // also where two names differ only in bytes that are not UTF-8 (each
+  // becomes U+FFFD).
+  std::vector<std::string> valid;
+  for (const std::string& name : names_)
+    valid.push_back(nlohmann::json::parse(json_string(name)).get<std::string>());
+  for (std::size_t i = 0; i < valid.size(); ++i) {
+    auto taken = [&](const std::string& key) {
+      for (std::size_t k = 0; k < i; ++k)
+        if (json_keys_[k] == key) return true;
+      for (std::size_t k = i + 1; k < valid.size(); ++k)
+        if (valid[k] == key && key != valid[i]) return true;
       return false;
-    }
-    std::vector<Field> fields = fields_of(0);
-    add_result_fields(fields, Outcome{}, {}, false);
-    if (options_.format == Format::kCsv) out_.add(csv_header(fields));
-    return true;
+    };
+    std::string key = valid[i];
+    for (std::size_t n = 2; taken(key); ++n) key = valid[i] + "#" + std::to_string(n);
+    json_keys_.push_back(std::move(key));
   }
+  if (options_.format == Format::kCsv) {
+    for (const std::string& name : names_) {
+      out_.add_csv(name, true);  // an empty name too, so that it stays a column
+      out_.add(',');
+    }
+    out_.add(kAnswerColumns);
+    out_.add('\n');
+  }
+  return true;
+}
 
-  void request(std::string_view line, long number, bool too_long) {
-    ++requests_;
-    std::size_t count = 0;
-    std::string problem;
-    if (too_long) {
-      problem = "the line is longer than " + std::to_string(kMaxLine) + " characters";
+std::string_view Batch::value(const Record& record, int column) const {
+  return column >= 0 ? trim(record.field(static_cast<std::size_t>(column))) : std::string_view{};
+}
+
+void Batch::prepare(Slot& slot) const {
+  const Record& record = slot.record;
+  slot.readable = false;
+  slot.problem.clear();
+  slot.echo = false;
+  if (!record.problem.empty()) {
+    slot.problem = record.problem;
+    return;
+  }
+  if (record.size() != names_.size()) {
+    slot.problem = "the record has " + std::to_string(record.size()) + " fields, the header " +
+                   std::to_string(names_.size());
+    return;
+  }
+  slot.echo = true;
+  const KindInfo* kind = options_.kind;
+  if (!value(record, columns_.kind).empty()) {
+    kind = find_kind(value(record, columns_.kind));
+    if (!kind) {
+      slot.problem = "unknown kind '" + std::string(value(record, columns_.kind)) + "'";
+      return;
+    }
+  }
+  if (!kind) {
+    slot.problem = "the kind is missing";
+    return;
+  }
+  char solve_for = options_.solve_for;
+  if (!value(record, columns_.solve_for).empty()) {
+    solve_for = solve_letter(value(record, columns_.solve_for));
+    if (solve_for == '?') {
+      slot.problem = "'" + std::string(value(record, columns_.solve_for)) + "' is not one of C, A, B, D";
+      return;
+    }
+  }
+  ParameterTexts texts;
+  for (int i = 0; i < 5; ++i) texts[i] = value(record, columns_.parameter[i]);
+  slot.problem = make_request(*kind, solve_for, texts, "", slot.request);
+  slot.readable = slot.problem.empty();
+}
+
+void Batch::compute(Slot& slot, bool stream_reports) const {
+  slot.log.start(options_.reports, slot.record.line, stream_reports, slot.index);
+  slot.outcome = slot.readable ? evaluate(slot.request, &slot.log) : Outcome{};
+}
+
+void Batch::format(Slot& slot) const {
+  std::string problem;
+  if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
+  const Answer answer{slot.readable ? &slot.outcome : nullptr, problem, slot.outcome.reports,
+                      options_.full};
+  Text& text = slot.text;
+  text.clear();
+  if (options_.format == Format::kCsv) {
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      if (i > 0) text.add(',');
+      if (slot.echo) text.add_csv(slot.record.field(i));
+    }
+    add_csv_answer(text, answer);
+    return;
+  }
+  // The slot's record keeps its keys from request to request; its strings
+  // keep their storage.
+  nlohmann::ordered_json& json = slot.json;
+  if (!json.is_object()) {
+    json["line"] = 0;
+    nlohmann::ordered_json& input = json["input"] = nlohmann::ordered_json::object();
+    for (const std::string& key : json_keys_) input[key] = nullptr;
+  }
+  json["line"] = slot.record.line;
+  auto field = json["input"].begin();
+  for (std::size_t i = 0; i < names_.size(); ++i, ++field) {
+    if (!slot.echo) {
+      *field = nullptr;
+    } else if (field->is_string()) {
+      field->get_ref<std::string&>().assign(slot.record.field(i));
     } else {
-      problem = split(line, values_, count);
-      if (problem.empty() && count != names_.size())
-        problem = "the line has " + std::to_string(count) + " fields, the header " +
-                  std::to_string(names_.size());
+      *field = std::string(slot.record.field(i));
     }
-    if (!problem.empty()) count = 0;  // nothing of the line is repeated
-    std::optional<Outcome> outcome;
-    if (problem.empty()) {
-      Request r;
-      problem = read_request(r);
-      if (problem.empty()) outcome = evaluate(r);
+  }
+  add_json_answer(json, answer);
+  add_json_record(text, json);
+}
+
+void Batch::emit(Slot& slot) {
+  ++requests_;
+  if (!slot.readable || slot.outcome.error != 0) {
+    if (failed_++ == 0) first_failed_ = slot.record.line;
+  }
+  slot.log.write_pending(slot.outcome.reports);
+  out_.add(slot.text.view());
+  out_.flush_if_full();
+}
+
+int Batch::finish(const std::string& read_failure) {
+  out_.flush();
+  if (!read_failure.empty()) {
+    message(read_failure);
+    return 2;
+  }
+  if (failed_ == 0) return 0;
+  message(std::to_string(failed_) + " of " + std::to_string(requests_) +
+          " requests failed, the first on line " + std::to_string(first_failed_));
+  return 1;
+}
+
+// ---------------------------------------------------------------------------
+// Several jobs.
+
+namespace {
+
+// The requests in flight: a ring of slots that the reader (the calling
+// thread) fills in input order, the workers prepare, compute and format in
+// any order, and the reader writes out in input order. A slot is reused only
+// once it has been written, so memory stays that of the ring.
+class Window {
+ public:
+  Window(Batch& batch, int jobs, Output& out)
+      : batch_(batch), out_(out), jobs_(jobs), slots_(new Slot[kSlots]) {
+    for (long i = 0; i < kSlots; ++i) slots_[i].log.take_turns(&Window::wait_turn, this);
+    for (int j = 0; j < jobs; ++j) workers_.emplace_back([this] { work(); });
+  }
+  ~Window() { stop(); }
+
+  // Reads every request of `reader` and writes its record.
+  void run(CsvReader& reader) {
+    for (;;) {
+      while (read_ - emitted_ < kSlots) {
+        Slot& slot = slots_[read_ % kSlots];
+        slot.index = read_;
+        if (!reader.next(slot.record)) {
+          publish();
+          emit_until(read_);
+          return;
+        }
+        ++read_;
+        if (read_ - published_ >= kPublish) publish();
+        emit_ready();
+      }
+      publish();
+      emit_until(emitted_ + 1);  // the ring is full: wait for the oldest
     }
-    if (!problem.empty()) problem = "line " + std::to_string(number) + ": " + problem;
-    if (!outcome || outcome->error != 0) {
-      if (failed_++ == 0) first_failed_ = number;
-    }
-    std::vector<Field> fields = fields_of(count);
-    if (options_.format == Format::kJson)
-      fields.insert(fields.begin(), Field{"line", std::to_string(number), true});
-    add_result_fields(fields, outcome, problem, options_.full);
-    out_.add(options_.format == Format::kJson ? json_record(fields) : csv_record(fields));
   }
 
-  int finish(const char* read_failure) {
+  // Before a read that would wait: everything read so far goes out.
+  void drain() {
+    publish();
+    emit_until(read_);
     out_.flush();
-    if (read_failure) {
-      message(std::string("cannot read the input: ") + read_failure);
-      return 2;
-    }
-    if (failed_ == 0) return 0;
-    message(std::to_string(failed_) + " of " + std::to_string(requests_) +
-            " requests failed, the first on line " + std::to_string(first_failed_));
-    return 1;
   }
 
  private:
-  std::string_view value(int column) const {
-    return column >= 0 ? trim(values_[static_cast<std::size_t>(column)]) : std::string_view{};
+  static constexpr long kSlots = 1024;
+  static constexpr long kPublish = 64;  // slots handed to the workers at once
+
+  void publish() {
+    if (published_ == read_) return;
+    {
+      std::lock_guard lock(mutex_);
+      published_ = read_;
+      unclaimed_.store(published_ - claimed_, std::memory_order_relaxed);
+    }
+    work_.notify_all();
   }
 
-  std::string read_request(Request& r) const {
-    const KindInfo* kind = options_.kind;
-    if (!value(columns_.kind).empty()) {
-      kind = find_kind(value(columns_.kind));
-      if (!kind) return "unknown kind '" + std::string(value(columns_.kind)) + "'";
+  void stop() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
     }
-    if (!kind) return "the kind is missing";
-    char solve_for = options_.solve_for;
-    if (!value(columns_.solve_for).empty()) {
-      solve_for = solve_letter(value(columns_.solve_for));
-      if (solve_for == '?')
-        return "'" + std::string(value(columns_.solve_for)) + "' is not one of C, A, B, D";
-    }
-    ParameterTexts texts;
-    for (int i = 0; i < 5; ++i) texts[i] = value(columns_.parameter[i]);
-    return make_request(*kind, solve_for, texts, "", r);
+    work_.notify_all();
+    for (std::thread& t : workers_) t.join();
+    workers_.clear();
   }
 
-  // The fields of the line as given (the first `count` values; empty ones
-  // beyond), under the names of the header.
-  std::vector<Field> fields_of(std::size_t count) const {
-    std::vector<Field> fields;
-    fields.reserve(names_.size() + 4);
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      bool parameter = false;
-      for (int c : columns_.parameter) parameter = parameter || c == static_cast<int>(i);
-      fields.push_back(Field{names_[i], i < count ? values_[i] : std::string{}, parameter});
-      if (parameter) fields.back().text = std::string(trim(fields.back().text));
+  void work() {
+    for (;;) {
+      long first = 0, last = 0;
+      // Work comes in shares of kPublish requests: a short wait for the
+      // next share costs less than going to sleep and being woken.
+      for (int spin = 0; spin < 64 && unclaimed_.load(std::memory_order_relaxed) == 0; ++spin)
+        std::this_thread::yield();
+      {
+        std::unique_lock lock(mutex_);
+        work_.wait(lock, [&] { return claimed_ < published_ || stopping_; });
+        if (claimed_ >= published_) return;
+        claim(first, last);
+      }
+      process(first, last);
+      wake_reader();
     }
-    return fields;
   }
 
-  const BatchOptions& options_;
+  // A share of what is waiting, so that the last requests spread too.
+  // Called with the mutex held and work waiting.
+  void claim(long& first, long& last) {
+    const long waiting = published_ - claimed_;
+    first = claimed_;
+    last = first + std::clamp(waiting / (2 * jobs_), 1L, 16L);
+    claimed_ = last;
+    unclaimed_.store(published_ - claimed_, std::memory_order_relaxed);
+  }
+
+  void process(long first, long last) {
+    for (long i = first; i < last; ++i) {
+      Slot& slot = slots_[i % kSlots];
+      batch_.prepare(slot);
+      batch_.compute(slot, false);
+      batch_.format(slot);
+      slot.done.store(i, std::memory_order_release);
+    }
+  }
+
+  // The reader, rather than wait, computes a share itself; not where a
+  // request may have to wait for its turn to write its reports, since the
+  // reader is the one who writes the requests before it.
+  bool help() {
+    if (batch_.reports_wait_for_turn()) return false;
+    long first = 0, last = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (claimed_ >= published_) return false;
+      claim(first, last);
+    }
+    process(first, last);
+    return true;
+  }
+
+  // The reader waits on `progress_` when it cannot go on; a worker wakes it
+  // after each share of work (not after each request: that would cost a
+  // system call per request).
+  void wake_reader() {
+    progress_.fetch_add(1, std::memory_order_release);
+    progress_.notify_one();
+  }
+
+  // Writes the slots before `end` in order, waiting for them to be done.
+  void emit_until(long end) {
+    for (;;) {
+      emit_ready();
+      if (emitted_ >= end) return;
+      const unsigned seen = progress_.load(std::memory_order_acquire);
+      if (slots_[emitted_ % kSlots].done.load(std::memory_order_acquire) == emitted_) continue;
+      if (help()) continue;
+      progress_.wait(seen, std::memory_order_acquire);
+    }
+  }
+
+  // Writes the slots that are done, in order, without waiting.
+  void emit_ready() {
+    for (; emitted_ < read_; next_turn()) {
+      Slot& slot = slots_[emitted_ % kSlots];
+      if (slot.done.load(std::memory_order_acquire) != emitted_) return;
+      batch_.emit(slot);
+    }
+  }
+
+  void next_turn() {
+    ++emitted_;
+    if (turn_waiters_.load() > 0) {
+      std::lock_guard lock(mutex_);
+      turn_.notify_all();
+    }
+  }
+
+  // A request with more reports than its slot keeps waits until every
+  // request before it is out; then its reports go out as they come.
+  static void wait_turn(void* self, long index) {
+    auto& w = *static_cast<Window*>(self);
+    w.wake_reader();  // the requests before this one may all be done
+    std::unique_lock lock(w.mutex_);
+    ++w.turn_waiters_;
+    w.turn_.wait(lock, [&] { return w.emitted_.load() == index; });
+    --w.turn_waiters_;
+  }
+
+  Batch& batch_;
   Output& out_;
-  std::vector<std::string> names_;
-  std::vector<std::string> values_;
-  Columns columns_;
-  long requests_ = 0;
-  long failed_ = 0;
-  long first_failed_ = 0;
+  const long jobs_;
+  std::unique_ptr<Slot[]> slots_;
+  std::vector<std::thread> workers_;
+  std::mutex mutex_;
+  std::condition_variable work_;
+  std::condition_variable turn_;
+  long published_ = 0;  // under mutex_
+  long claimed_ = 0;    // under mutex_
+  std::atomic<long> unclaimed_ = 0;  // published_ - claimed_, for a look without the mutex
+  bool stopping_ = false;
+  long read_ = 0;                  // the reader's own
+  std::atomic<long> emitted_ = 0;  // written by the reader only
+  std::atomic<int> turn_waiters_ = 0;
+  std::atomic<unsigned> progress_ = 0;
 };
+
+bool would_wait(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) == 0;
+}
 
 }  // namespace
 
 int run_batch(int input, const BatchOptions& options, Output& out) {
-  LineReader reader(input, out);
   Batch batch(options, out);
-  std::string_view line;
-  bool too_long = false;
-  long number = 0;
-  bool have_header = false;
-  while (reader.next(line, too_long)) {
-    ++number;
-    if (!too_long && trim(line).empty()) continue;  // blank lines carry no request
-    if (!have_header) {
-      if (too_long) {
-        message("header: the line is longer than " + std::to_string(kMaxLine) + " characters");
-        return 2;
-      }
-      // A spreadsheet may begin its file with the UTF-8 byte-order mark.
-      if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
-      if (!batch.header(line)) return 2;
-      have_header = true;
-      continue;
-    }
-    batch.request(line, number, too_long);
+  if (options.jobs > 1) {
+    Window* window = nullptr;
+    CsvReader reader(input, [&] {
+      if (!window) return out.flush();
+      if (would_wait(input)) window->drain();
+    });
+    Slot first;
+    if (!reader.next(first.record)) return batch.finish(reader.failure());
+    if (!batch.header(first.record)) return 2;
+    Window parallel(batch, options.jobs, out);
+    window = &parallel;
+    parallel.run(reader);
+    window = nullptr;
+    return batch.finish(reader.failure());
+  }
+  CsvReader reader(input, [&] { out.flush(); });
+  Slot slot;
+  if (!reader.next(slot.record)) return batch.finish(reader.failure());  // no header: no request
+  if (!batch.header(slot.record)) return 2;
+  while (reader.next(slot.record)) {
+    batch.prepare(slot);
+    batch.compute(slot, true);
+    batch.format(slot);
+    batch.emit(slot);
   }
   return batch.finish(reader.failure());
 }

@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,15 +48,76 @@ struct Request {
 
 // The parameters a request reads, in the order A, B, C, D, P (e.g. "ABC" for
 // a probability of a constant level, "BCP" for a solve of A).
-std::string inputs(Kind kind, char solve_for);
+std::string_view inputs(Kind kind, char solve_for);
 
-// The value found (probability or parameter) or the error number; 0 is success.
+// The value found (probability or parameter) or the error number (0 is
+// success), and how many elementary-function reports the request produced.
 struct Outcome {
   REAL value = 0.0f;
   INTEGER error = 0;
+  int reports = 0;
 };
 
-Outcome evaluate(const Request& request);
+class ReportLog;
+
+// Evaluates through the library; the reports go to `log` (none: counted only).
+Outcome evaluate(const Request& request, ReportLog* log = nullptr);
+
+// ---------------------------------------------------------------------------
+// Reports of failed elementary functions.
+
+// What a request writes about its reports on the error stream: one line with
+// their number and the first of them (the default), every report, or nothing.
+enum class ReportPolicy { kSummary, kAll, kNone };
+
+// Where the error stream's lines about reports come from: the request's
+// number in the batch (its line) or 0 for a request of the command line.
+class ReportLog {
+ public:
+  ReportLog();
+  ReportLog(const ReportLog&) = delete;
+  ReportLog& operator=(const ReportLog&) = delete;
+
+  // `stream`: with kAll, write every report at once instead of keeping it;
+  // `index`: the request's place among those of the batch (for take_turns).
+  void start(ReportPolicy policy, long line, bool stream, long index = 0);
+  // The library's options that hand this log the reports (made once: a
+  // request costs no new function object).
+  const Options& options() const { return policy_ == ReportPolicy::kNone ? quiet_ : options_; }
+  // One report, the whole text as the dialogs write it.
+  void add(std::string_view report);
+  // The lines this request writes on the error stream, those not yet
+  // written; `count` is the number of its reports.
+  void write_pending(int count);
+  // With kAll and reports kept, more than kKeep bytes of them make the log
+  // call `wait(context, index)` (which returns once every earlier request is
+  // out) and then write them as they come.
+  void take_turns(void (*wait)(void*, long), void* context);
+  static constexpr std::size_t kKeep = std::size_t(1) << 16;
+
+ private:
+  void add_line(std::string_view prefix_text, std::string_view report);
+
+  Options options_;
+  Options quiet_;  // no report texts: counted only
+  ReportPolicy policy_ = ReportPolicy::kSummary;
+  void (*wait_)(void*, long) = nullptr;
+  void* wait_context_ = nullptr;
+  long index_ = 0;
+  long line_ = 0;
+  bool stream_ = false;
+  bool have_first_ = false;
+  bool summarised_ = false;
+  std::string first_;    // the first report in one line
+  std::string pending_;  // kAll without streaming: the tagged lines kept
+};
+
+// The report in one line: its lines joined by "; ", runs of blanks made one
+// ("Error in EXP Error number 1008; Called at WPAS0B + 0x00003").
+void append_one_line(std::string& line, std::string_view report);
+
+// ---------------------------------------------------------------------------
+// Requests from text.
 
 // The texts given for A, B, C, D and P, in this order; an empty view is a
 // parameter not given.
@@ -64,9 +125,9 @@ using ParameterTexts = std::string_view[5];
 
 // Builds a request from the texts of the parameters it reads (the others are
 // not looked at). Returns an empty string, or what is wrong with the request:
-// a solve the kind does not offer, a parameter missing or not a number, a P
-// outside [0, 1]. `prefix` goes before a parameter's letter in the text ("-"
-// for the options of the command line).
+// a solve the kind does not offer, a parameter missing, not a number or
+// beyond the range of REAL, a P outside [0, 1]. `prefix` goes before a
+// parameter's letter in the text ("-" for the options of the command line).
 std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
                          std::string_view prefix, Request& request);
 
@@ -74,15 +135,23 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
 // 0 <= A <= B"); "error number N" for a number not in the table.
 std::string error_text(int error);
 
+enum class NumberStatus { kNumber, kNotANumber, kOutOfRange };
+
 // A number as typed: an optional sign, digits with at most one decimal point,
-// an optional exponent (E, e, D or d with an optionally signed integer);
-// blanks around it are allowed. Converted as the dialogs convert their
-// "(F12.0)" fields: the decimal value rounded to REAL. nullopt for anything
-// else (empty, "nan", "inf", hexadecimal, trailing text).
-std::optional<REAL> parse_number(std::string_view text);
+// an optional exponent (E, e, D or d with an optionally signed integer of at
+// most five digits' worth, -32768 to 32767, as is the power of ten it gives
+// with the digits after the point); blanks around it are allowed. Rounded
+// correctly to REAL, as the dialogs convert their "(F12.0)" fields, so both
+// read the same REAL; a value below the smallest subnormal is zero with its
+// sign. kOutOfRange for a value beyond the largest REAL, kNotANumber for
+// anything else (empty, "nan", "inf", hexadecimal, trailing text).
+NumberStatus parse_number(std::string_view text, REAL& value);
 
 // A value as the dialogs print it ("F12.6" without the leading blanks), or,
-// with `full`, the shortest decimal that reads back as the same REAL.
+// with `full`, the shortest decimal that reads back as the same REAL. Returns
+// the length written into `text`.
+constexpr std::size_t kValueChars = 32;
+std::size_t format_value(REAL value, bool full, char (&text)[kValueChars]);
 std::string format_value(REAL value, bool full);
 
 // True when `text` is a JSON number (the six-decimal field may be asterisks
@@ -92,52 +161,63 @@ bool is_json_number(std::string_view text);
 // The text without the blanks and tabs around it.
 std::string_view trim(std::string_view text);
 
-// Output quoting.
-std::string csv_field(std::string_view text);
-std::string json_string(std::string_view text);
-
 // ---------------------------------------------------------------------------
 // Output.
 
 enum class Format { kPlain, kCsv, kJson };
 
-// Buffered standard output (a fixed buffer, written whole when full and
-// whenever flush is called).
-class Output {
- public:
-  void add(std::string_view bytes);
-  void flush();
-  ~Output() { flush(); }
+// Exit status when a write to the standard output or the error stream fails.
+inline constexpr int kOutputLost = 3;
 
- private:
-  char buffer_[1 << 16];
-  std::size_t size_ = 0;
+// Text being built: a record, or the output on its way out. The string
+// keeps its capacity, so that a text built again and again allocates only
+// while it grows.
+class Text {
+ public:
+  void add(std::string_view bytes) { bytes_.append(bytes); }
+  void add(char c) { bytes_.push_back(c); }
+  void add_number(long n);
+  // A CSV field, quoted (by libcsv) where it has to be: a comma, a quote, a
+  // line end or blanks at either end, or `quote_empty` and no text.
+  void add_csv(std::string_view text, bool quote_empty = false);
+  std::string_view view() const { return bytes_; }
+  void clear() { bytes_.clear(); }
+
+ protected:
+  std::string bytes_;
 };
 
-// Bytes on the error stream, at once: the reports of failed elementary
-// functions, as the dialogs write them.
+// Buffered output to a file descriptor (the standard output unless told
+// otherwise), written whole when it holds 64 KiB and whenever flush is
+// called. A write that fails ends the program with kOutputLost after a
+// message on the error stream.
+class Output : public Text {
+ public:
+  explicit Output(int fd = 1) : fd_(fd) { bytes_.reserve(kSize + kMaxRecordText); }
+  Output(const Output&) = delete;
+  Output& operator=(const Output&) = delete;
+  ~Output() { flush(); }
+  void flush_if_full() {
+    if (bytes_.size() >= kSize) flush();
+  }
+  void flush();
+
+ private:
+  static constexpr std::size_t kSize = std::size_t(1) << 16;
+  static constexpr std::size_t kMaxRecordText = std::size_t(1) << 15;
+  int fd_;
+};
+
+// Bytes on the error stream, at once; a failure ends the program with
+// kOutputLost.
 void write_error(std::string_view bytes);
 
 // A message on the error stream: "bcross-calc: " and the text, one line.
 void message(std::string_view text);
 
-// One field of an output record: its name, its text, and for JSON whether the
-// text is written as a number (otherwise as a string; an empty text that is
-// not a number is written as null).
-struct Field {
-  std::string name;
-  std::string text;
-  bool number = false;
-};
-
-std::string csv_header(const std::vector<Field>& fields);
-std::string csv_record(const std::vector<Field>& fields);
-std::string json_record(const std::vector<Field>& fields);
-
-// The result fields of a record: "result", "error" (the error number, "input"
-// for a request that could not be read, empty on success) and "message".
-void add_result_fields(std::vector<Field>& fields, const std::optional<Outcome>& outcome,
-                       std::string_view input_problem, bool full);
+// JSON text for a string: the library's escaping, an invalid UTF-8 byte
+// replaced by U+FFFD.
+std::string json_string(std::string_view text);
 
 // ---------------------------------------------------------------------------
 // The commands.
@@ -147,15 +227,24 @@ struct BatchOptions {
   bool full = false;
   const KindInfo* kind = nullptr;  // for lines without a kind of their own
   char solve_for = 0;              // for lines without a "for" of their own
+  ReportPolicy reports = ReportPolicy::kSummary;
+  int jobs = 1;  // requests computed side by side; the output is the same for any number
 };
+
+// The longest record (and header) of a batch, in characters; a longer record
+// is an input error, and the batch goes on at the next line end.
+inline constexpr std::size_t kMaxRecord = 8192;
+// How far past an over-long record a line end is looked for before the
+// input counts as unusable.
+inline constexpr std::size_t kMaxSkip = std::size_t(1) << 20;
 
 // Reads the CSV requests from the file descriptor `input` and writes one
 // record per request. Exit status: 0 when every request succeeded, 1 when any
-// failed, 2 when the header cannot be used.
+// failed, 2 when the header or the input cannot be used.
 int run_batch(int input, const BatchOptions& options, Output& out);
 
 // The whole command line; returns the exit status (0, 1 computation error,
-// 2 usage error).
+// 2 usage error, 3 output lost).
 int run_command_line(int argc, const char* const* argv);
 
 }  // namespace bcross::calc

@@ -1,5 +1,6 @@
 // The command line of bcross-calc: prob, solve and batch.
 #include <fcntl.h>
+#include <sched.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -7,9 +8,10 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <thread>
 
-#include "calc/calc.h"
 #include "calc/general.h"
+#include "calc/records.h"
 
 namespace bcross::calc {
 
@@ -31,7 +33,10 @@ constexpr const char* kFooter =
     "Kinds (see 'bcross-calc prob --help'): wiener, wiener2, line, line2, bridge, bridge2.\n"
     "Values are printed with six decimals as in bcross; --full prints the shortest decimal\n"
     "that reads back as the same single-precision value.\n"
-    "Exit status: 0 success, 1 computation error (an error number), 2 usage error.\n"
+    "Reports of failed elementary functions go to standard error: one line per request with\n"
+    "their number and the first (--reports all: every report, --reports none: none).\n"
+    "Exit status: 0 success, 1 computation error (an error number), 2 usage error,\n"
+    "3 the output could not be written.\n"
     "\nExamples:\n"
     "  bcross-calc prob wiener -A 1 -B 2 -C 1\n"
     "  bcross-calc prob line2 -A 0 -B 1 -C 1 -D 0.5 --format json\n"
@@ -57,15 +62,19 @@ constexpr const char* kSolveFooter =
     "[A, 128] for wiener2 and [A, 1] for the bridge (error 131, 132 outside them).\n";
 
 constexpr const char* kBatchFooter =
-    "\nThe input is CSV: a header line naming the columns, then one request per line.\n"
-    "Columns read (names in any case): kind, for (empty: a probability; C, A, B or D: a\n"
-    "solve), A, B, C, D, P; a column of another name is only repeated. --kind and --for\n"
-    "stand in for a missing column or an empty field. Every record repeats the request's\n"
-    "fields and adds result, error (the error number, 'input' for a request that could\n"
-    "not be read) and message; a bad line never stops the batch. Blank lines are skipped.\n"
-    "The records are CSV, or JSON objects one a line with --format json; --full as above.\n"
+    "\nThe input is CSV (RFC 4180: quoted fields may hold commas, quotes and line ends;\n"
+    "lines end in LF, CR LF or CR; a UTF-8 byte-order mark is allowed): a header naming the\n"
+    "columns, then one request per record. Columns read (names in any case): kind, for\n"
+    "(empty: a probability; C, A, B or D: a solve), A, B, C, D, P; a column of another\n"
+    "name is only repeated. --kind and --for stand in for a missing column or an empty\n"
+    "field. Every record repeats the request's fields and adds result, error (the error\n"
+    "number, 'input' for a request that could not be read), message and reports (the\n"
+    "number of elementary-function reports); a bad record never stops the batch. Blank\n"
+    "lines are skipped; a record longer than 8192 characters is an input error.\n"
+    "The records are CSV, or JSON objects one a line with --format json (the request's\n"
+    "fields under \"input\"); --full as above.\n"
     "Exit status: 0 all requests succeeded, 1 some failed, 2 the header or the input\n"
-    "cannot be used.\n"
+    "cannot be used, 3 the output could not be written.\n"
     "\nExample:\n"
     "  printf 'kind,for,A,B,C,P\\nwiener,C,0,1,,0.5\\nwiener2,,1,2,1,\\n' | bcross-calc batch\n";
 
@@ -112,7 +121,8 @@ int usage_error(const std::string& text, const std::string& command) {
   return 2;
 }
 
-int single_request(const KindCommand& k, bool solve, Format format, bool full) {
+int single_request(const KindCommand& k, bool solve, Format format, bool full,
+                   ReportPolicy reports) {
   std::string problem;
   char solve_for = 0;
   if (solve) {
@@ -136,20 +146,45 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full) {
   const std::string command = std::string(solve ? "solve " : "prob ") + k.kind->name + " ";
   if (!problem.empty()) return usage_error(problem, command);
 
-  const Outcome outcome = evaluate(request);
+  ReportLog log;
+  log.start(reports, 0, true);
+  const Outcome outcome = evaluate(request, &log);
+  log.write_pending(outcome.reports);
+  const Answer answer{&outcome, {}, outcome.reports, full};
   Output out;
   if (format == Format::kPlain) {
-    if (outcome.error == 0) out.add(format_value(outcome.value, full) + "\n");
-  } else {
-    std::vector<Field> fields{{"kind", k.kind->name, false}};
-    if (solve) fields.push_back({"for", std::string(1, solve_for), false});
-    for (char letter : inputs(k.kind->kind, solve_for)) {
-      const int i = static_cast<int>(std::string_view(kLetters).find(letter));
-      fields.push_back({std::string(1, letter), std::string(trim(texts[i])), true});
+    if (outcome.error == 0) {
+      char value[kValueChars];
+      out.add(std::string_view(value, format_value(outcome.value, full, value)));
+      out.add('\n');
     }
-    add_result_fields(fields, outcome, {}, full);
-    out.add(format == Format::kCsv ? csv_header(fields) + csv_record(fields)
-                                   : json_record(fields));
+  } else if (format == Format::kCsv) {
+    out.add(solve ? "kind,for," : "kind,");
+    std::string_view letters = inputs(k.kind->kind, solve_for);
+    for (char letter : letters) {
+      out.add(letter);
+      out.add(',');
+    }
+    out.add(kAnswerColumns);
+    out.add('\n');
+    out.add(k.kind->name);
+    if (solve) {
+      out.add(',');
+      out.add(solve_for);
+    }
+    for (char letter : letters) {
+      out.add(',');
+      out.add_csv(trim(texts[std::string_view(kLetters).find(letter)]));
+    }
+    add_csv_answer(out, answer);
+  } else {
+    nlohmann::ordered_json record;
+    record["kind"] = k.kind->name;
+    if (solve) record["for"] = std::string(1, solve_for);
+    for (char letter : inputs(k.kind->kind, solve_for))
+      record[std::string(1, letter)] = json_value(trim(texts[std::string_view(kLetters).find(letter)]));
+    add_json_answer(record, answer);
+    add_json_record(out, record);
   }
   out.flush();
   if (outcome.error == 0) return 0;
@@ -157,9 +192,18 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full) {
   return 1;
 }
 
+// The cores this process may run on.
+int cores_available() {
+  cpu_set_t set;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+  return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+}
+
 int batch_request(const std::string& file, const std::string& kind, const std::string& solve_for,
-                  Format format, bool full) {
+                  Format format, bool full, ReportPolicy reports, int jobs) {
   BatchOptions options;
+  options.reports = reports;
+  options.jobs = jobs > 0 ? jobs : cores_available();
   options.format = format == Format::kJson ? Format::kJson : Format::kCsv;
   options.full = full;
   if (!kind.empty()) options.kind = find_kind(kind);
@@ -191,6 +235,13 @@ int run_command_line(int argc, const char* const* argv) {
       ->check(CLI::IsMember({"plain", "csv", "json"}))
       ->capture_default_str();
   app.add_flag("--full", full, "every digit of the single-precision result");
+  std::string reports_name = "summary";
+  app.add_option("--reports", reports_name,
+                 "reports of failed elementary functions: summary (one line per request), all "
+                 "(one line per report) or none")
+      ->check(CLI::IsMember({"summary", "all", "none"}))
+      ->capture_default_str();
+  app.set_version_flag("--version", std::string("bcross-calc ") + BCROSS_VERSION);
 
   CLI::App* prob = app.add_subcommand("prob", "a boundary-crossing probability");
   CLI::App* solve =
@@ -234,6 +285,12 @@ int run_command_line(int argc, const char* const* argv) {
   for (const KindInfo& k : kKinds) kind_names.emplace_back(k.name);
   batch->add_option("--kind", batch_kind, "the kind of the lines that name none")
       ->check(CLI::IsMember(kind_names));
+  int jobs = 0;
+  batch->add_option("--jobs", jobs,
+                    "requests computed side by side (default: the cores available); the output "
+                    "is the same for any number")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
   batch->add_option("--for", batch_for, "the parameter to find on the lines that name none")
       ->check(CLI::IsMember({"C", "A", "B", "D"}, CLI::ignore_case));
 
@@ -274,11 +331,14 @@ int run_command_line(int argc, const char* const* argv) {
   const Format format = format_name == "csv"    ? Format::kCsv
                         : format_name == "json" ? Format::kJson
                                                 : Format::kPlain;
-  if (batch->parsed()) return batch_request(file, batch_kind, batch_for, format, full);
+  const ReportPolicy reports = reports_name == "all"    ? ReportPolicy::kAll
+                               : reports_name == "none" ? ReportPolicy::kNone
+                                                        : ReportPolicy::kSummary;
+  if (batch->parsed()) return batch_request(file, batch_kind, batch_for, format, full, reports, jobs);
   if (general.parsed()) return general.run(format);
   for (int s = 0; s < 2; ++s)
     for (const KindCommand& k : kinds[s])
-      if (k.app->parsed()) return single_request(k, s == 1, format, full);
+      if (k.app->parsed()) return single_request(k, s == 1, format, full, reports);
   CLI::App* parent = prob->parsed() ? prob : solve;
   return usage_error(parent->get_name() + " needs a kind: " + kKindList,
                      parent->get_name() + " ");

@@ -15,14 +15,17 @@ const KindInfo kKinds[6] = {
 };
 
 const KindInfo* find_kind(std::string_view name) {
-  for (const KindInfo& k : kKinds)
-    if (name == k.name) return &k;
+  // The names with their lengths, formed once: this runs for every request.
+  static const std::string_view kNames[] = {kKinds[0].name, kKinds[1].name, kKinds[2].name,
+                                            kKinds[3].name, kKinds[4].name, kKinds[5].name};
+  for (int i = 0; i < 6; ++i)
+    if (name == kNames[i]) return &kKinds[i];
   return nullptr;
 }
 
 const KindInfo& info(Kind kind) { return kKinds[static_cast<int>(kind)]; }
 
-std::string inputs(Kind kind, char solve_for) {
+std::string_view inputs(Kind kind, char solve_for) {
   const bool slope = info(kind).has_slope;
   switch (solve_for) {
     case 0: return slope ? "ABCD" : "ABC";
@@ -31,35 +34,6 @@ std::string inputs(Kind kind, char solve_for) {
     case 'B': return "ACP";
     default: return "ABCP";  // 'D'
   }
-}
-
-std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
-                         std::string_view prefix, Request& request) {
-  static constexpr char kLetters[] = "ABCDP";
-  if (solve_for != 0 && std::string_view(kind.solvable).find(solve_for) == std::string_view::npos) {
-    std::string offered;
-    for (const char* c = kind.solvable; *c; ++c) {
-      if (!offered.empty()) offered += c[1] ? ", " : " or ";
-      offered += *c;
-    }
-    return std::string(kind.name) + " cannot be solved for " + solve_for + " (only for " +
-           offered + ")";
-  }
-  request = Request{};
-  request.kind = kind.kind;
-  request.solve_for = solve_for;
-  REAL* values[5] = {&request.A, &request.B, &request.C, &request.D, &request.P};
-  for (char letter : inputs(kind.kind, solve_for)) {
-    const int i = static_cast<int>(std::string_view(kLetters).find(letter));
-    const std::string name = std::string(prefix) + letter;
-    if (trim(texts[i]).empty()) return name + " is missing";
-    const std::optional<REAL> value = parse_number(texts[i]);
-    if (!value) return name + ": '" + std::string(texts[i]) + "' is not a number";
-    *values[i] = *value;
-  }
-  if (solve_for != 0 && !(request.P >= 0.0f && request.P <= 1.0f))
-    return std::string(prefix) + "P must lie in [0, 1]";
-  return {};
 }
 
 namespace {
@@ -75,17 +49,17 @@ bcross::Unknown unknown(char solve_for) {
 
 }  // namespace
 
-Outcome evaluate(const Request& request) {
+Outcome evaluate(const Request& request, ReportLog* log) {
   // The kinds of the calculator and of the library are listed in the same order.
   const auto kind = static_cast<bcross::Kind>(static_cast<int>(request.kind));
   const Parameters parameters{request.A, request.B, request.C, request.D};
-  Options options;
-  options.report = write_error;
+  static const Options kCounted;  // the reports only counted
+  const Options& options = log ? log->options() : kCounted;
   const Result result = request.solve_for == 0
                             ? probability(kind, parameters, options)
                             : solve(kind, unknown(request.solve_for), request.P, parameters, options);
   // The single engine's values are REALs widened to double: narrowing is exact.
-  return Outcome{static_cast<REAL>(result.value), static_cast<INTEGER>(result.error)};
+  return Outcome{static_cast<REAL>(result.value), static_cast<INTEGER>(result.error), result.reports};
 }
 
 }  // namespace bcross::calc

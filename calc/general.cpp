@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/bcross.h"
+#include "calc/records.h"
 
 namespace bcross::calc {
 namespace {
@@ -194,6 +195,11 @@ int GeneralCommands::run(const Command& c, Format format) const {
     auto line_text = [](const std::optional<Line>& l, const std::string& typed) {
       return l ? std::string(trim(typed)) : std::string();
     };
+    struct Field {
+      const char* name;
+      std::string text;
+      bool number;
+    };
     std::vector<Field> fields{{"process", c.pinned ? "pinned" : "brownian", false}};
     if (c.solve) fields.push_back({"for", c.unknown, false});
     fields.push_back({"A", solve_A ? "" : shortest(g.A), true});
@@ -212,7 +218,25 @@ int GeneralCommands::run(const Command& c, Format format) const {
     fields.push_back({"result", r.ok() ? shortest(value) : "", true});
     fields.push_back({"error", r.ok() ? "" : std::to_string(r.error), true});
     fields.push_back({"message", r.ok() ? "" : error_text(r.error), false});
-    out.add(format == Format::kCsv ? csv_header(fields) + csv_record(fields) : json_record(fields));
+    if (format == Format::kCsv) {
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out.add(',');
+        out.add(fields[i].name);
+      }
+      out.add('\n');
+      for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (i) out.add(',');
+        out.add_csv(fields[i].text);
+      }
+      out.add('\n');
+    } else {
+      nlohmann::ordered_json record;
+      for (const Field& f : fields) {
+        if (f.text.empty()) record[f.name] = nullptr;
+        else record[f.name] = f.number ? json_value(f.text) : nlohmann::ordered_json(f.text);
+      }
+      add_json_record(out, record);
+    }
   }
   out.flush();
   if (r.ok()) return 0;

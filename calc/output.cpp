@@ -1,31 +1,84 @@
-// The calculator's buffered output, its messages and its records.
-#include <cstdio>
+// The calculator's standard output and error stream: every write checked,
+// the first that fails ends the program.
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <charconv>
+#include <cstdlib>
 #include <cstring>
+
+#include <csv.h>
+#include <nlohmann/json.hpp>
 
 #include "calc/calc.h"
 
 namespace bcross::calc {
 
-void write_error(std::string_view bytes) {
-  std::fwrite(bytes.data(), 1, bytes.size(), stderr);
-  std::fflush(stderr);
+namespace {
+
+// Every byte or false (errno tells why).
+bool write_all(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    const ssize_t put = ::write(fd, bytes, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
 }
 
-void Output::add(std::string_view bytes) {
-  while (!bytes.empty()) {
-    if (size_ == sizeof buffer_) flush();
-    const std::size_t n = std::min(bytes.size(), sizeof buffer_ - size_);
-    std::memcpy(buffer_ + size_, bytes.data(), n);
-    size_ += n;
-    bytes.remove_prefix(n);
+// Output that did not arrive must not end as a success: the program stops at
+// once (other threads may still be computing, so without unwinding), saying
+// why on the error stream unless that is what failed.
+[[noreturn]] void output_lost(int fd) {
+  const int cause = errno;
+  if (fd != STDERR_FILENO) {
+    std::string text = "bcross-calc: the output could not be written: ";
+    text += std::strerror(cause);
+    text += '\n';
+    (void)write_all(STDERR_FILENO, text.data(), text.size());
   }
+  std::_Exit(kOutputLost);
+}
+
+}  // namespace
+
+void Text::add_number(long n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  add(std::string_view(digits, static_cast<std::size_t>(end - digits)));
+}
+
+void Text::add_csv(std::string_view text, bool quote_empty) {
+  // The bytes that make a field need quotes, as a table: this runs for
+  // every field of every record.
+  static constexpr auto kSpecial = [] {
+    std::array<bool, 256> special{};
+    for (unsigned char c : {',', '"', '\r', '\n'}) special[c] = true;
+    return special;
+  }();
+  bool quote = text.empty() ? quote_empty : text.front() == ' ' || text.front() == '\t' ||
+                                                text.back() == ' ' || text.back() == '\t';
+  for (std::size_t i = 0; i < text.size() && !quote; ++i)
+    quote = kSpecial[static_cast<unsigned char>(text[i])];
+  if (!quote) return add(text);
+  // The library's quoting: the field in quotes, a quote inside doubled.
+  const std::size_t at = bytes_.size();
+  const std::size_t room = 2 * text.size() + 2;
+  bytes_.resize(at + room);
+  bytes_.resize(at + csv_write(bytes_.data() + at, room, text.data(), text.size()));
 }
 
 void Output::flush() {
-  if (size_ == 0) return;
-  std::fwrite(buffer_, 1, size_, stdout);
-  std::fflush(stdout);
-  size_ = 0;
+  if (bytes_.empty()) return;
+  if (!write_all(fd_, bytes_.data(), bytes_.size())) output_lost(fd_);
+  bytes_.clear();
+}
+
+void write_error(std::string_view bytes) {
+  if (!write_all(STDERR_FILENO, bytes.data(), bytes.size())) output_lost(STDERR_FILENO);
 }
 
 void message(std::string_view text) {
@@ -35,63 +88,9 @@ void message(std::string_view text) {
   write_error(line);
 }
 
-std::string csv_header(const std::vector<Field>& fields) {
-  std::string line;
-  for (const Field& f : fields) {
-    if (!line.empty()) line += ',';
-    line += csv_field(f.name);
-  }
-  return line + '\n';
-}
-
-std::string csv_record(const std::vector<Field>& fields) {
-  std::string line;
-  bool first = true;
-  for (const Field& f : fields) {
-    if (!first) line += ',';
-    first = false;
-    line += csv_field(f.text);
-  }
-  return line + '\n';
-}
-
-std::string json_record(const std::vector<Field>& fields) {
-  std::string line = "{";
-  bool first = true;
-  for (const Field& f : fields) {
-    if (!first) line += ", ";
-    first = false;
-    line += json_string(f.name);
-    line += ": ";
-    if (f.number && is_json_number(f.text)) {
-      line += f.text;
-    } else if (f.text.empty()) {
-      line += "null";
-    } else {
-      line += json_string(f.text);
-    }
-  }
-  return line + "}\n";
-}
-
-void add_result_fields(std::vector<Field>& fields, const std::optional<Outcome>& outcome,
-                       std::string_view input_problem, bool full) {
-  Field result{"result", "", true};
-  Field error{"error", "", true};
-  Field text{"message", "", false};
-  if (!outcome) {
-    error.text = "input";
-    error.number = false;
-    text.text = input_problem;
-  } else if (outcome->error != 0) {
-    error.text = std::to_string(outcome->error);
-    text.text = error_text(outcome->error);
-  } else {
-    result.text = format_value(outcome->value, full);
-  }
-  fields.push_back(std::move(result));
-  fields.push_back(std::move(error));
-  fields.push_back(std::move(text));
+std::string json_string(std::string_view text) {
+  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
+                                                nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace bcross::calc

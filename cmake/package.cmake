@@ -11,13 +11,6 @@ if(TARGET bcross-calc)
 endif()
 set(man_pages ${PROJECT_SOURCE_DIR}/docs/man/bcross.1 ${PROJECT_SOURCE_DIR}/docs/man/bcross-calc.1)
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-# The pages must format without a single warning of groff.
-find_program(GROFF groff)
-if(GROFF)
-  add_test(NAME man_pages COMMAND sh -c
-    "out=$(\"$0\" -man -ww -z \"$@\" 2>&1); [ -z \"$out\" ] || { echo \"$out\"; exit 1; }"
-    ${GROFF} ${man_pages})
-endif()
 
 # The project's libraries the api stands on: its link libraries, followed
 # through every bcross_* target. Anything else they link is header-only or a

@@ -141,19 +141,37 @@ std::string format_integer(long value, int width) {
 // "F12.6", rounded from the exact binary value, a tie away from zero.
 // |x| * 10^6 is exact in the extended format (24 + 14 significant bits), so
 // rounding it to an integer is the only rounding.
-std::string format_fixed(REAL value) {
-  constexpr std::size_t kWidth = 12;
-  if (std::isnan(value)) return std::string(kWidth, '?');
-  if (std::isinf(value)) return std::string(kWidth, value > 0 ? '+' : '-');
+void format_fixed(REAL value, char (&field)[kFixedWidth]) {
+  constexpr std::size_t kWidth = kFixedWidth;
+  auto fill = [&](char c) { std::memset(field, c, kWidth); };
+  if (std::isnan(value)) return fill('?');
+  if (std::isinf(value)) return fill(value > 0 ? '+' : '-');
   XREAL scaled = std::fabs(XREAL(value)) * 1000000.0L;
-  if (scaled >= 1.0e12L) return std::string(kWidth, '*');
-  unsigned long long units = static_cast<unsigned long long>(std::round(scaled));
-  bool negative = std::signbit(value) && units != 0;
-  char text[32];
-  int len = std::snprintf(text, sizeof text, "%s%llu.%06llu", negative ? "-" : "", units / 1000000,
-                          units % 1000000);
-  if (static_cast<std::size_t>(len) > kWidth) return std::string(kWidth, '*');
-  return std::string(kWidth - static_cast<std::size_t>(len), ' ') + text;
+  if (scaled >= 1.0e12L) return fill('*');
+  // scaled < 2^40 has at most 44 significant bits, so scaled + 1/2 is exact
+  // and its integer part is scaled rounded, a tie away from zero.
+  unsigned long long units = static_cast<unsigned long long>(scaled + 0.5L);
+  const bool negative = std::signbit(value) && units != 0;
+  // Digits from the right: six decimals, the point, at least one integer digit.
+  std::size_t at = kWidth;
+  for (int i = 0; i < 6; ++i, units /= 10) field[--at] = static_cast<char>('0' + units % 10);
+  field[--at] = '.';
+  do {
+    if (at == 0) return fill('*');
+    field[--at] = static_cast<char>('0' + units % 10);
+    units /= 10;
+  } while (units != 0);
+  if (negative) {
+    if (at == 0) return fill('*');
+    field[--at] = '-';
+  }
+  std::memset(field, ' ', at);
+}
+
+std::string format_fixed(REAL value) {
+  char field[kFixedWidth];
+  format_fixed(value, field);
+  return std::string(field, kFixedWidth);
 }
 
 }  // namespace bcross::fields

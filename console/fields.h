@@ -3,6 +3,7 @@
 // dialogs do.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,8 @@ char parse_character(std::string_view line);
 
 std::string format_integer(long value, int width);  // "I3", "I5"
 std::string format_fixed(REAL value);               // "F12.6"
+constexpr std::size_t kFixedWidth = 12;
+void format_fixed(REAL value, char (&field)[kFixedWidth]);  // the same, without allocating
 
 }  // namespace fields
 

@@ -27,20 +27,39 @@ std::size_t read_stdin(void*, char* buffer, std::size_t n) {
   }
 }
 
-void write_fd(int fd, const char* bytes, std::size_t n) {
+// Every byte or false (errno tells why). Async-signal-safe.
+bool write_all(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
     ssize_t put = ::write(fd, bytes, n);
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return;  // a closed stream loses the output, the run goes on
-    }
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
     bytes += put;
     n -= static_cast<std::size_t>(put);
   }
+  return true;
 }
 
-void write_stdout(void*, const char* bytes, std::size_t n) { write_fd(STDOUT_FILENO, bytes, n); }
-void write_stderr(void*, const char* bytes, std::size_t n) { write_fd(STDERR_FILENO, bytes, n); }
+// A write that fails (a full disk, a closed stream, a reader that has gone)
+// ends the run at once with a status of its own: going on would answer
+// questions nobody sees and end with the status of a run that was heard. The
+// message goes to the error stream unless that is the stream that failed.
+[[noreturn]] void output_lost(int fd) {
+  const int cause = errno;
+  if (fd != STDERR_FILENO) {
+    std::string text = "\r\nOutput could not be written: ";
+    text += std::strerror(cause);
+    text += "\r\n";
+    (void)write_all(STDERR_FILENO, text.data(), text.size());
+  }
+  ::_exit(kOutputLostStatus);
+}
+
+void write_stdout(void*, const char* bytes, std::size_t n) {
+  if (!write_all(STDOUT_FILENO, bytes, n)) output_lost(STDOUT_FILENO);
+}
+void write_stderr(void*, const char* bytes, std::size_t n) {
+  if (!write_all(STDERR_FILENO, bytes, n)) output_lost(STDERR_FILENO);
+}
 void exit_process(void*, int status) { std::exit(status); }
 
 constexpr Terminal kStandardStreams{read_stdin, write_stdout, write_stderr, exit_process, nullptr};
@@ -175,8 +194,8 @@ std::string_view line_or_fail(int step) {
 
 void break_handler(int) {
   static const char message[] = "\r\nExecution terminated because of CTRL-BREAK\r\n";
-  write_fd(STDERR_FILENO, message, sizeof message - 1);
-  if (pending_line) write_fd(STDOUT_FILENO, "\r\n", 2);
+  (void)write_all(STDERR_FILENO, message, sizeof message - 1);
+  if (pending_line) (void)write_all(STDOUT_FILENO, "\r\n", 2);
   ::_exit(254);
 }
 

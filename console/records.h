@@ -38,8 +38,12 @@ INTEGER read_integer(int width, int step);  // "(I1)" for width 1, a two-charact
 REAL read_real(int step);                   // "(F12.0)"
 char read_character(int step);              // "(A1)" and the A of "(A,F12.6)"
 
-// The normal stop of the run, stop code 0.
+// The normal stop of the run, stop code 0. The other endings: 255 after a
+// failed read or at the end of input, 254 on CTRL-BREAK, and
+// kOutputLostStatus when a write to the standard output or the error stream
+// fails (the run stops at the first such write).
 [[noreturn]] void stop_run();
+inline constexpr int kOutputLostStatus = 253;
 
 // Installs the CTRL-BREAK (SIGINT) handler. Called once by the main program.
 void catch_break();

@@ -5,8 +5,9 @@
     PYTHONPATH=build/python python3 examples/dask_grid.py HOST:8786  # a cluster
 
 Every worker needs the module importable (the same PYTHONPATH, or the package
-installed on each machine); each block is one call of bcross.prob, which
-shares its elements among the worker's threads.
+installed on each machine). Each block is one call of bcross.prob on one of
+the workers' threads; dask already keeps every core busy with blocks, so each
+call keeps to its own thread (threads=1).
 """
 
 import sys
@@ -22,7 +23,7 @@ def grid(client):
     # P{ -C < W(t) < C for A < t < 2 } for 1,000 levels and 1,000 window starts.
     C = da.linspace(0.05, 3.0, 1000, chunks=250)[:, None]
     A = da.linspace(0.0, 1.9, 1000, chunks=250)[None, :]
-    P = da.map_blocks(bcross.prob, "wiener2", A, 2.0, C, dtype=np.float64,
+    P = da.map_blocks(bcross.prob, "wiener2", A, 2.0, C, threads=1, dtype=np.float64,
                       meta=np.empty((0, 0)))
     return client.compute(P).result()
 

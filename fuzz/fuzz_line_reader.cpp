@@ -12,7 +12,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_terminal.h"
-#include "tests/robustness/reference_fields.h"
+#include "testing/reference_fields.h"
 
 namespace {
 

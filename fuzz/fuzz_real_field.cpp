@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "fuzz/fuzz_terminal.h"
-#include "tests/robustness/reference_fields.h"
+#include "testing/reference_fields.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace bcross;

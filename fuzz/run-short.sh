@@ -13,7 +13,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"fuzz_line_reader fuzz_integer_field fuzz_real_field fuzz_output_fields fuzz_dialogs"}
+targets=${FUZZ_TARGETS:-"fuzz_line_reader fuzz_integer_field fuzz_real_field fuzz_output_fields fuzz_dialogs fuzz_batch"}
 
 "$top/scripts/prerequisites.sh"
 install() {
@@ -42,6 +42,8 @@ for t in $targets; do
   extra=()
   # A run of the whole dialog may hold many requests; a slow one is a hang.
   [ "$t" = fuzz_dialogs ] && extra=(-max_len=2048 -timeout=30)
+  # A batch too: its requests are computed.
+  [ "$t" = fuzz_batch ] && extra=(-max_len=4096 -timeout=30)
   "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 \
     -artifact_prefix="$build/findings/$t-" "${extra[@]}" "$work" "$top/fuzz/corpus/$t" \
     >"$build/findings/$t.log" 2>&1 &

@@ -13,7 +13,7 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL TOL = 1.0E-6f;
+constexpr REAL TOL = kSolveTolerance;
 
 // |X - P|, the difference taken at extended precision.
 XREAL distance(const REAL& X, const REAL& P) { return std::fabs(XREAL(X) - P); }
@@ -32,15 +32,15 @@ struct Row {
 };
 
 constexpr Row kWienerRows[10] = {
-    {WWPR, false, kC, 0.0f},    {WWPR, false, kA, 0.0f},    {WWPR, false, kB, 64.0f},
-    {WWAS, false, kC, 0.0f},    {WWAS, false, kA, 0.0f},    {WWAS, false, kB, 128.0f},
+    {WWPR, false, kC, 0.0f},    {WWPR, false, kA, 0.0f},    {WWPR, false, kB, kWienerEndSearch},
+    {WWAS, false, kC, 0.0f},    {WWAS, false, kA, 0.0f},    {WWAS, false, kB, kWienerEndSearch2},
     {nullptr, false, kC, 0.0f}, {nullptr, false, kD, 0.0f}, {nullptr, true, kC, 0.0f},
     {nullptr, true, kD, 0.0f},
 };
 
 constexpr Row kBridgeRows[6] = {
-    {BBPR, false, kC, 0.0f}, {BBPR, false, kA, 0.0f}, {BBPR, false, kB, 1.0f},
-    {BBAS, false, kC, 0.0f}, {BBAS, false, kA, 0.0f}, {BBAS, false, kB, 1.0f},
+    {BBPR, false, kC, 0.0f}, {BBPR, false, kA, 0.0f}, {BBPR, false, kB, kBridgeEndSearch},
+    {BBAS, false, kC, 0.0f}, {BBAS, false, kA, 0.0f}, {BBAS, false, kB, kBridgeEndSearch},
 };
 
 // E(x): the forward probability of the row with x in place of the solved-for
@@ -90,7 +90,7 @@ void bisect(Routine& r, const Row& row, REAL& A, REAL& B, REAL& C, REAL& D, cons
   REAL* const arguments[] = {&A, &B, &C, &D};
   REAL& X = *arguments[row.slot];
   REAL X0 = row.slot == kB ? row.far_end : 0.0f;
-  REAL X1 = row.slot == kA ? B : row.slot == kB ? A : 8.0f;
+  REAL X1 = row.slot == kA ? B : row.slot == kB ? A : kLevelSearchEnd;
 
   REAL P0;
   r.at(3);
@@ -119,7 +119,7 @@ void bisect(Routine& r, const Row& row, REAL& A, REAL& B, REAL& C, REAL& D, cons
   for (;;) {
     // Formed in this order at extended precision, then rounded: the rounding
     // decides the last steps of every solve.
-    const REAL XM = XREAL(X0) - (XREAL(X0) - X1) / 2.0f;
+    const REAL XM = REAL(XREAL(X0) - (XREAL(X0) - X1) / 2.0f);
     report_progress(ITER);
     ITER = INTEGER(ITER + 1);
     REAL PM;
@@ -147,20 +147,20 @@ void bisect(Routine& r, const Row& row, REAL& A, REAL& B, REAL& C, REAL& D, cons
 void INVWW(REAL& A, REAL& B, REAL& C, REAL& D, const REAL& P, const INTEGER& JOPT, INTEGER& IER) {
   Routine r{"INVWW"};
   if (JOPT < 1 || JOPT > 10) {
-    IER = 111;
+    IER = kWienerProblem;
     return;
   }
-  bisect(r, kWienerRows[JOPT - 1], A, B, C, D, P, 131, 133, IER);
+  bisect(r, kWienerRows[JOPT - 1], A, B, C, D, P, kWienerRange, kWienerStall, IER);
 }
 
 void INVBB(REAL& A, REAL& B, REAL& C, const REAL& P, const INTEGER& JOPT, INTEGER& IER) {
   Routine r{"INVBB"};
   if (JOPT < 1 || JOPT > 6) {
-    IER = 112;
+    IER = kBridgeProblem;
     return;
   }
   REAL no_slope = 0.0f;  // the bridge rows read no D
-  bisect(r, kBridgeRows[JOPT - 1], A, B, C, no_slope, P, 132, 134, IER);
+  bisect(r, kBridgeRows[JOPT - 1], A, B, C, no_slope, P, kBridgeRange, kBridgeStall, IER);
 }
 
 }  // namespace bcross

@@ -1,5 +1,16 @@
 // The inverse problems: given a probability P, find the parameter selected by
 // JOPT by bisection of a fixed starting interval.
+//
+// Names: INV an inverse problem, WW the Wiener process (problems 1 to 6 of the
+// constant levels, 7 to 10 of the lines), BB the Brownian bridge; JOPT the
+// problem number, X0 and X1 the ends of the interval, XM its midpoint.
+//
+// Steps shown in the reports: INVWW, INVBB 3 the probability at X0, 4 at X1,
+// 11 at a midpoint (the progress records count these evaluations).
+//
+// ACCURACY: a solve ends at the first point whose probability lies within
+// 1.0E-6 of P (at X0 or X1 only strictly inside); the parameter found is as
+// accurate as the forward routine's probability and its slope there allow.
 #pragma once
 
 #include "core/core.h"
@@ -11,8 +22,8 @@
 //
 //   111  INVWW  JOPT outside 1 to 10
 //   112  INVBB  JOPT outside 1 to 6
-//   101  INVWW  problems 7 to 10: A < 0 or A > B (the check of WWPR, made by
-//               the solver because the line routines take no such window)
+//   101  INVWW  problems 7 to 10: A < 0 or A > B (the window check of the
+//               line entry routine)
 //   131  INVWW  P not attained inside the starting interval (among these
 //               a P whose root is a negative level: one-sided over a window
 //               after time 0, a P below the probability at level 0)

@@ -72,8 +72,8 @@ REAL bridge_forward(int JOPT, REAL A, REAL B, REAL C) {
 }
 
 // ---------------------------------------------------------------------------
-// The worked examples. A P equal to the forward probability at the k-th
-// midpoint of the example comes back as that very midpoint after k records,
+// Solves traced step by step. A P equal to the forward probability at the k-th
+// midpoint of the trace comes back as that very midpoint after k records,
 // which holds only if the midpoints are tried in the order given.
 
 TEST_F(Solver, WienerLevelTriesTheMidpointsOfTheWorkedExample) {

@@ -28,14 +28,14 @@ void GWPS0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   const REAL L = exponent_limit();
   r.at(2);
   const XREAL SX = SQRT(B);
-  const REAL S = SX;
-  const REAL Z = (XREAL(C) + XREAL(B) * D) / S;
-  const REAL Q = XREAL(2.0f) * C * D;
+  const REAL S = REAL(SX);
+  const REAL Z = REAL((XREAL(C) + XREAL(B) * D) / S);
+  const REAL Q = REAL(XREAL(2.0f) * C * D);
   // Term K without its sign, for its exponent E = Q*K*K < L.
   const auto term = [&](INTEGER K, const REAL& E) -> XREAL {
-    const REAL Y = -(XREAL(2 * K) * C) / S;
-    const REAL XP = XREAL(Z) + Y;
-    const REAL XQ = XREAL(Y) - Z;
+    const REAL Y = REAL(-(XREAL(2 * K) * C) / S);
+    const REAL XP = REAL(XREAL(Z) + Y);
+    const REAL XQ = REAL(XREAL(Y) - Z);
     if (E < 0 && XP <= 0.0f && XQ <= 0.0f) {
       // 2*C*D*K^2 is exact in the extended format
       const XREAL CB = XREAL(C) + XREAL(B) * D;
@@ -50,19 +50,19 @@ void GWPS0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   r.at(4);
   INTEGER K = 1;
   for (; K <= 100; ++K) {
-    const REAL E = XREAL(Q) * K * K;
+    const REAL E = REAL(XREAL(Q) * K * K);
     if (E >= L) break;
     SIGN = -SIGN;
-    SUM = XREAL(SUM) + SIGN * term(K, E);
+    SUM = REAL(XREAL(SUM) + SIGN * term(K, E));
   }
   if (K > 100) {  // the limit ended the series: the first term left out
-    const REAL E = XREAL(Q) * 101 * 101;
+    const REAL E = REAL(XREAL(Q) * 101 * 101);
     if (E < L && XREAL(2.0f) * std::fabs(term(101, E)) >= kNegligible) {
       P = 0.0f;
       return;
     }
   }
-  P = XREAL(1.0f) - XREAL(2.0f) * PHI(-Z) + XREAL(2.0f) * SUM;
+  P = REAL(XREAL(1.0f) - XREAL(2.0f) * PHI(-Z) + XREAL(2.0f) * SUM);
 }
 
 }  // namespace bcross

@@ -40,6 +40,7 @@ struct ImageTerm {
   INTEGER K;
   int PIECE;
   bool NEGATE;
+  const REAL* PHIS;  // PHI(XP) and PHI(XQ) when formed already, or null
 };
 
 // A term of a narrowing band (E < 0, both tails below zero) is a falling term.
@@ -59,11 +60,24 @@ XREAL image_term(const ImageTerm& t, const Images& g) {
 REAL add_image_term(const REAL& SUM, const ImageTerm& t, const Images& g) {
   if (falling(t) || !(t.E >= 0.0f && t.E <= exponent_limit())) {
     const XREAL TERM = image_term(t, g);
-    return t.NEGATE ? XREAL(SUM) - TERM : XREAL(SUM) + TERM;
+    return REAL(t.NEGATE ? XREAL(SUM) - TERM : XREAL(SUM) + TERM);
   }
+  if (t.PHIS) return exponential_term_sum(SUM, t.E, t.PHIS[0], t.PHIS[1], t.NEGATE);
   const REAL PP = PHI(t.XP);
   const REAL PQ = PHI(t.XQ);
   return exponential_term_sum(SUM, t.E, PP, PQ, t.NEGATE);
+}
+
+// PHI of eight arguments, four side by side at a time; false, with nothing
+// formed, when one of them is NaN (PHI then reports it in the order of the
+// terms).
+bool phi_side_by_side(const REAL (&X)[8], REAL (&PHIS)[8]) {
+  for (REAL x : X) {
+    if (std::isnan(x)) return false;
+  }
+  phi_lanes(X, PHIS);
+  phi_lanes(X + 4, PHIS + 4);
+  return true;
 }
 
 // The eight arguments of PHI in the terms of one index.
@@ -87,8 +101,9 @@ struct IndexArguments {
 void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   Routine r{"GWPSAB"};
   REAL RESULT = 0.0f;
-  const INTEGER IER = integrate_late_window(r, WFUNC4, XLOW, A, B, C, D, RESULT);
-  P = IER != 0 ? 124.0f : XREAL(2.0f) * RESULT;
+  const auto upper = [&] { return REAL((XREAL(C) + XREAL(A) * D) / SQRT(A)); };
+  const INTEGER IER = integrate_late_window(r, WFUNC4, {A, B, C, D}, XLOW, upper, RESULT);
+  P = IER != 0 ? REAL(kLineQuadrature2) : REAL(XREAL(2.0f) * RESULT);
 }
 
 // phi(X) * WIENER(-(CA + Y), -D, CA - Y, D, B - A) with CA = C + A*D and
@@ -96,13 +111,13 @@ void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P)
 REAL WFUNC4(const REAL& X, const IntegrandBlock& block) {
   Routine r{"WFUNC4"};
   const auto& [A, B, C, D] = block;
-  const REAL CA = XREAL(C) + XREAL(A) * D;
+  const REAL CA = REAL(XREAL(C) + XREAL(A) * D);
   r.at(2);
-  const REAL Y = SQRT(A) * X;
-  const REAL CL = -(XREAL(CA) + Y);
+  const REAL Y = REAL(SQRT(A) * X);
+  const REAL CL = REAL(-(XREAL(CA) + Y));
   const REAL DL = -D;
-  const REAL CU = XREAL(CA) - Y;
-  const REAL TEND = XREAL(B) - A;
+  const REAL CU = REAL(XREAL(CA) - Y);
+  const REAL TEND = REAL(XREAL(B) - A);
   REAL G = 0.0f;
   r.at(3);
   WIENER(CL, DL, CU, D, TEND, G);
@@ -121,20 +136,20 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   Routine r{"WIENER"};
   r.at(1);
   const XREAL SX = SQRT(TEND);
-  const REAL S = SX;
-  const REAL UU = (XREAL(CU) + XREAL(DU) * TEND) / S;
-  const REAL UL = (XREAL(CL) + XREAL(DL) * TEND) / S;
-  const REAL W = XREAL(CU) - CL;
-  const REAL V = XREAL(DU) - DL;
-  const REAL WV = XREAL(W) * V;
-  const REAL G1 = XREAL(CU) * V + XREAL(DU) * W;
-  const REAL G2 = XREAL(CL) * V + XREAL(DL) * W;
-  const REAL G3 = XREAL(DL) * CU - XREAL(CL) * DU;
-  const REAL HU = XREAL(CU) * DU;
-  const REAL HL = XREAL(CL) * DL;
-  const REAL R = XREAL(-2.0f) * W / S;
-  const REAL RU = XREAL(2.0f) * CU / S;
-  const REAL RL = XREAL(2.0f) * CL / S;
+  const REAL S = REAL(SX);
+  const REAL UU = REAL((XREAL(CU) + XREAL(DU) * TEND) / S);
+  const REAL UL = REAL((XREAL(CL) + XREAL(DL) * TEND) / S);
+  const REAL W = REAL(XREAL(CU) - CL);
+  const REAL V = REAL(XREAL(DU) - DL);
+  const REAL WV = REAL(XREAL(W) * V);
+  const REAL G1 = REAL(XREAL(CU) * V + XREAL(DU) * W);
+  const REAL G2 = REAL(XREAL(CL) * V + XREAL(DL) * W);
+  const REAL G3 = REAL(XREAL(DL) * CU - XREAL(CL) * DU);
+  const REAL HU = REAL(XREAL(CU) * DU);
+  const REAL HL = REAL(XREAL(CL) * DL);
+  const REAL R = REAL(XREAL(-2.0f) * W / S);
+  const REAL RU = REAL(XREAL(2.0f) * CU / S);
+  const REAL RL = REAL(XREAL(2.0f) * CL / S);
   const REAL L = exponent_limit();
 
   Images g{};
@@ -153,42 +168,39 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   g.CL = CL;
 
   const auto arguments = [&](INTEGER K) {
-    const REAL YK = XREAL(K) * R;
-    const REAL Y1 = XREAL(YK) + UL;
-    const REAL Y2 = XREAL(YK) + UU;
-    const REAL Y3 = XREAL(YK) - UL;
-    const REAL Y4 = XREAL(YK) - UU;
+    const REAL YK = REAL(XREAL(K) * R);
+    const REAL Y1 = REAL(XREAL(YK) + UL);
+    const REAL Y2 = REAL(XREAL(YK) + UU);
+    const REAL Y3 = REAL(XREAL(YK) - UL);
+    const REAL Y4 = REAL(XREAL(YK) - UU);
     return IndexArguments{Y1, Y2, Y3, Y4, REAL(XREAL(Y2) - RL), REAL(XREAL(Y1) - RL),
                           REAL(XREAL(Y3) + RU), REAL(XREAL(Y4) + RU)};
   };
   // The four image terms of index K handed to TAKE in the order of the series;
-  // returns how many were skipped (exponent beyond L).
-  const auto index = [&](INTEGER K, const IndexArguments& y, auto&& TAKE) -> INTEGER {
-    const REAL KK = XREAL(K * K) * WV;
+  // returns how many were skipped (exponent beyond L). Where all four take
+  // the double route of their exponential (every exponent in [0, L]), the
+  // eight values of PHI are formed side by side first (with PHI_SIDE_BY_SIDE).
+  const auto index = [&](INTEGER K, const IndexArguments& y, bool PHI_SIDE_BY_SIDE,
+                         auto&& TAKE) -> INTEGER {
+    const REAL KK = REAL(XREAL(K * K) * WV);
+    const REAL E[4] = {REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G3)),
+                       REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3)),
+                       REAL(XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL)),
+                       REAL(XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G1 + HU))};
+    const REAL ARGUMENTS[8] = {y.Y2, y.Y1, y.Y3, y.Y4, y.Y2L, y.Y1L, y.Y3U, y.Y4U};
+    REAL PHIS[8];
+    bool FORMED = PHI_SIDE_BY_SIDE;
+    for (const REAL& EXPONENT : E) FORMED = FORMED && EXPONENT >= 0.0f && EXPONENT <= L;
+    FORMED = FORMED && phi_side_by_side(ARGUMENTS, PHIS);
     INTEGER SKIPPED = 0;
-    const REAL E1 = XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G3);
-    if (E1 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(ImageTerm{E1, y.Y2, y.Y1, K, 1, false});
-    }
-    const REAL E2 = XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G3);
-    if (E2 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(ImageTerm{E2, y.Y3, y.Y4, K, 2, false});
-    }
-    const REAL E3 = XREAL(2.0f) * (XREAL(KK) + XREAL(K) * G2 + HL);
-    if (E3 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(ImageTerm{E3, y.Y2L, y.Y1L, K, 3, true});
-    }
-    const REAL E4 = XREAL(2.0f) * (XREAL(KK) - XREAL(K) * G1 + HU);
-    if (E4 > L) {
-      ++SKIPPED;
-    } else {
-      TAKE(ImageTerm{E4, y.Y3U, y.Y4U, K, 4, true});
+    for (int PIECE = 1; PIECE <= 4; ++PIECE) {
+      const int i = 2 * (PIECE - 1);
+      if (E[PIECE - 1] > L) {
+        ++SKIPPED;
+      } else {
+        TAKE(ImageTerm{E[PIECE - 1], ARGUMENTS[i], ARGUMENTS[i + 1], K, PIECE, PIECE >= 3,
+                       FORMED ? PHIS + i : nullptr});
+      }
     }
     return SKIPPED;
   };
@@ -203,10 +215,12 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   for (; K <= 100; ++K) {
     const IndexArguments y = arguments(K);
     if (FLAT && y.all_zero()) {
-      SUM = XREAL(SUM) + 0.0f;  // as the first zero term: a sum of -0 becomes +0
+      SUM = REAL(XREAL(SUM) + 0.0f);  // as the first zero term: a sum of -0 becomes +0
       break;
     }
-    if (index(K, y, [&](const ImageTerm& t) { SUM = add_image_term(SUM, t, g); }) == 4) break;
+    if (index(K, y, true, [&](const ImageTerm& t) { SUM = add_image_term(SUM, t, g); }) == 4) {
+      break;
+    }
   }
   // The limit ended the series. Index 101 bounds what is left out; where it can
   // still move P the band is narrow against sqrt(TEND) for all its length (the
@@ -214,7 +228,7 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
   // dual series of such a band (as in GWPS0B) gives a probability below 1E-300.
   if (K > 100) {
     XREAL LEFT_OUT = 0;
-    index(101, arguments(101),
+    index(101, arguments(101), false,
           [&](const ImageTerm& t) { LEFT_OUT += std::fabs(image_term(t, g)); });
     if (LEFT_OUT >= kNegligible) {
       P = 0.0f;
@@ -222,7 +236,7 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
     }
   }
   r.at(7);
-  P = (XREAL(1.0f) - PHI(-UU)) - PHI(UL) + SUM;
+  P = REAL((XREAL(1.0f) - PHI(-UU)) - PHI(UL) + SUM);
 }
 
 }  // namespace bcross

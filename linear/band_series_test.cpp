@@ -1,7 +1,7 @@
 // The band series where 100 terms are not enough: GWPS0B, WIENER and through
 // it GWPSAB against exact values (linear/reference/make_band_cases.py) over
 // narrow and wide bands, short and long windows, and bit for bit where the
-// literal sum has converged.
+// plain sum has converged.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -42,33 +42,34 @@ TEST(BandSeries, BetweenTwoLinesAgreesWithExactValues) {
   }
 }
 
-// Every probability the quadrature accepts; a failure (124.0) is no probability.
+// Every row with its expected completion (the status column: 0, or 124, the
+// quadrature failure GWPSAB carries in P, which is no probability).
 TEST(BandSeries, LateWindowAgreesWithExactValues) {
   for (const auto& c : band_reference::kGwpsabCases) {
     SCOPED_TRACE(testing::Message() << "GWPSAB(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2]
                                     << ", " << c.x[3] << ")");
     REAL P = -1.0f;
     GWPSAB(c.x[0], c.x[1], c.x[2], c.x[3], P);
-    if (P == 124.0f) continue;
-    EXPECT_PROBABILITY(P, c.exact);
+    ASSERT_EQ(P >= 100.0f ? carried_error(P) : 0, c.status);
+    if (c.status == 0) EXPECT_PROBABILITY(P, c.exact);
   }
 }
 
-// Where the literal truncation has not converged: the literal values quoted on
-// the left (far from the exact ones) become the exact value in REAL.
+// Where the plain truncation has not converged: the plain sums quoted on the
+// right (far from the exact ones) become the exact value in REAL.
 TEST(BandSeries, TruncatedSumsGiveTheExactValue) {
   REAL P = -1.0f;
-  GWPS0B(1.0f, 0.01f, 0.0f, P);  // literally 0.00106; exactly about 1E-5358
+  GWPS0B(1.0f, 0.01f, 0.0f, P);  // plain sum 0.00106; exactly about 1E-5358
   EXPECT_EQ(P, 0.0f);
-  GWPS0B(100.0f, 0.001f, 0.1f, P);  // literally 0.0905
+  GWPS0B(100.0f, 0.001f, 0.1f, P);  // plain sum 0.0905
   EXPECT_EQ(P, 0.0f);
-  GWPSAB(1.0f, 2.0f, 0.005f, 0.0f, P);  // literally 2.1E-6
+  GWPSAB(1.0f, 2.0f, 0.005f, 0.0f, P);  // plain sum 2.1E-6
   EXPECT_EQ(P, 0.0f);
-  WIENER(-0.01f, 0.0f, 0.01f, 0.0f, 1.0f, P);  // literally 0.0455
+  WIENER(-0.01f, 0.0f, 0.01f, 0.0f, 1.0f, P);  // plain sum 0.0455
   EXPECT_EQ(P, 0.0f);
 }
 
-// Results of the literal series, recorded before the truncated sums were
+// Results of the plain series, recorded before the truncated sums were
 // completed: every sum that has converged (including D = 0, B = 1, C = 1 over
 // its 100 terms, and bands narrow enough to need nearly all of them) stays bit
 // for bit what it was.

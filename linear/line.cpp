@@ -8,7 +8,7 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL XLOW = -8.0f;  // drops a normal tail of about 6.2E-16
+constexpr REAL XLOW = -kStandardBound;  // drops a normal tail of about 6.2E-16
 
 }  // namespace
 
@@ -23,9 +23,9 @@ void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   Routine r{"GWP0B"};
   r.at(1);
   const XREAL SX = SQRT(B);
-  const REAL S = SX;
-  const REAL U1 = (XREAL(C) + XREAL(B) * D) / S;
-  const REAL U2 = (XREAL(B) * D - C) / S;
+  const REAL S = REAL(SX);
+  const REAL U1 = REAL((XREAL(C) + XREAL(B) * D) / S);
+  const REAL U2 = REAL((XREAL(B) * D - C) / S);
   r.at(3);
   const XREAL E = XREAL(2.0f) * C * D;  // exact: a product of two REALs
   if (C < 0.0f && D > 0.0f) {
@@ -37,11 +37,11 @@ void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   const XREAL PHI1 = PHI(U1);
   if (E < 0 && U2 <= 0.0f) {
     constexpr REAL NONE = -std::numeric_limits<REAL>::infinity();
-    P = PHI1 - falling_term(E, U2, NONE, {E, (XREAL(B) * D - C) / SX, NONE});
+    P = REAL(PHI1 - falling_term(E, U2, NONE, {E, (XREAL(B) * D - C) / SX, NONE}));
     return;
   }
   const XREAL F = EXP(-E);
-  P = PHI1 - F * PHI(U2);
+  P = REAL(PHI1 - F * PHI(U2));
 }
 
 // P{W(t) < C + D*t, A <= t <= B}, 0 < A < B: the integral over x = W(A)/sqrt(A)
@@ -51,17 +51,18 @@ void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
 void GWPAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   Routine r{"GWPAB"};
   REAL RESULT = 0.0f;
-  const INTEGER IER = integrate_late_window(r, WFUNC3, XLOW, A, B, C, D, RESULT);
-  P = IER != 0 ? 123.0f : RESULT;
+  const auto upper = [&] { return REAL((XREAL(C) + XREAL(A) * D) / SQRT(A)); };
+  const INTEGER IER = integrate_late_window(r, WFUNC3, {A, B, C, D}, XLOW, upper, RESULT);
+  P = IER != 0 ? REAL(kLineQuadrature) : RESULT;
 }
 
 // phi(X) * GWP0B(B - A, (C + A*D) - sqrt(A)*X, D), the density exponent capped at L.
 REAL WFUNC3(const REAL& X, const IntegrandBlock& block) {
   Routine r{"WFUNC3"};
   const auto& [A, B, C, D] = block;
-  const REAL T = XREAL(B) - A;
+  const REAL T = REAL(XREAL(B) - A);
   r.at(3);
-  const REAL CX = (XREAL(C) + XREAL(A) * D) - SQRT(A) * X;
+  const REAL CX = REAL((XREAL(C) + XREAL(A) * D) - SQRT(A) * X);
   REAL G = 0.0f;
   r.at(4);
   GWP0B(T, CX, D, G);

@@ -1,5 +1,17 @@
 // The standard Wiener process and straight-line boundaries C + D*t: below one
 // line, and inside the symmetric band -(C + D*t) < W(t) < C + D*t.
+//
+// Names: G a general (straight-line) boundary, W the Wiener process, P a
+// probability, S the symmetric band, 0B a window [0, B] from time 0, AB a
+// window [A, B] with A > 0, WFUNCn the integrand of the n-th late-window
+// quadrature (3: GWPAB, 4: GWPSAB), WIENER the Wiener process between two
+// lines from time 0.
+//
+// Steps shown in the reports: GWP0B 1 sqrt(B), 3 the exponential; GWPAB,
+// GWPSAB 2 the upper limit, 3 QNG; WFUNC3 3 sqrt(A), 4 GWP0B, 6 the density;
+// GWPS0B 2 sqrt(B), 4 the series; WFUNC4 2 sqrt(A), 3 WIENER, 5 the density;
+// WIENER 1 sqrt(TEND), 6 the series, 7 the last terms. The line entry has no
+// frame: its reports show the frames of its caller.
 #pragma once
 
 #include "numeric/numeric.h"
@@ -18,17 +30,32 @@ namespace bcross {
 // and 1.0 at B = 0, since the late-window quadratures would divide by its
 // zero length. A = 0 goes to GWP0B or GWPS0B, any other window to GWPAB or
 // GWPSAB, whose 123.0 or 124.0 becomes IER with P = 0.0. P lies in [0, 1].
+//
+// ACCURACY: worst absolute error 1.9E-7 below one line (54 rows of the
+// reference tables), 1.1E-6 inside the band (1157 rows, narrow and wide,
+// widening and narrowing bands from time 0 and later); the tests hold them
+// below 5E-7 and 2E-6 (tests/accuracy).
+// ERRORS:
+//   101  A < 0 or A > B                                     P = 0.0
+//   123  one-sided: the quadrature of a later window fails  P = 0.0
+//   124  two-sided: the quadrature of a later window fails  P = 0.0
 void line_probability(bool two_sided, const REAL& A, const REAL& B, const REAL& C, const REAL& D,
                       REAL& P, INTEGER& IER);
 
-// One-sided line. GWPAB returns 123.0 in P when its quadrature fails.
+// From time 0, below the line: PHI(U1) - exp(-2*C*D)*PHI(U2), the closed form.
 void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P);
+// A later window below the line: the quadrature over W(A)/sqrt(A); 123.0 in P
+// when it fails.
 void GWPAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P);
+// The integrand of GWPAB: the density of W(A)/sqrt(A) times GWP0B after A.
 REAL WFUNC3(const REAL& X, const IntegrandBlock& block);
 
-// Symmetric band. GWPSAB returns 124.0 in P when its quadrature fails.
+// From time 0, inside the band: the image series.
 void GWPS0B(const REAL& B, const REAL& C, const REAL& D, REAL& P);
+// A later window inside the band: twice the quadrature over W(A)/sqrt(A) >= 0;
+// 124.0 in P when it fails.
 void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P);
+// The integrand of GWPSAB: the density of W(A)/sqrt(A) times WIENER after A.
 REAL WFUNC4(const REAL& X, const IntegrandBlock& block);
 // P{CL + DL*s < W(s) < CU + DU*s for all s in [0, TEND]}.
 void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, const REAL& TEND,
@@ -37,7 +64,7 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
 // The terms of a falling line or a narrowing band. There the factor exp(-E)
 // (E < 0) grows beyond any bound while PHI(XP) - PHI(XQ) (XP, XQ <= 0) falls
 // into the far tail, where PHI is a multiple of 2^-64 (0 below about -9.157)
-// and its approximation error is a few per cent: the literal product first
+// and its approximation error is a few per cent: the direct product first
 // magnifies the tail's error, then overflows. The exact exponent and arguments
 // of such a term, at extended precision:
 struct ExactTerm {
@@ -45,9 +72,9 @@ struct ExactTerm {
   XREAL XP;
   XREAL XQ;  // -infinity where the term has one tail only
 };
-// The term exp(-E) * (PHI(XP) - PHI(XQ)) with E, XP, XQ as the literal
-// arithmetic forms them. The literal value is kept, bit for bit, wherever the
-// factor is in range and the literal product lies within kTermTolerance of the
+// The term exp(-E) * (PHI(XP) - PHI(XQ)) with E, XP, XQ as the direct
+// arithmetic forms them. The direct value is kept, bit for bit, wherever the
+// factor is in range and the direct product lies within kTermTolerance of the
 // exact normal distribution at the same arguments; otherwise the term is formed
 // from EXACT with the exponents combined, exp(-(E + X*X/2)) times the Mills ratio.
 constexpr REAL kTermTolerance = 1.5E-7f;  // twice the error bound of PHI's approximation
@@ -57,14 +84,9 @@ XREAL falling_term(XREAL E, const REAL& XP, const REAL& XQ, const ExactTerm& EXA
 // it is below 1E+38; 0 once E + X*X/2 reaches L. Relative error about 1E-18.
 XREAL scaled_normal_tail(XREAL E, XREAL X);
 
-// The steps that GWPAB and GWPSAB share, in the frame R of the caller: the
-// integrand block (step 1), the upper limit U = (C + A*D)/sqrt(A) capped at 8.0
-// (step 2) and QNG from XLOW to U with both tolerances 5.0E-6 (step 3).
-// Returns the completion code of QNG.
-INTEGER integrate_late_window(Routine& R, Integrand F, const REAL& XLOW, const REAL& A,
-                              const REAL& B, const REAL& C, const REAL& D, REAL& RESULT);
 // G * exp(-E) / sqrt(2*pi) with E = X*X/2 capped at L (equality keeps X*X/2)
-// and 2*pi rounded to REAL: the normal density weight of WFUNC3 and WFUNC4.
+// and 2*pi rounded to REAL, rounded once: the normal density weight of WFUNC3
+// and WFUNC4 (the constant levels round otherwise: see numeric.h).
 REAL density_weight(const REAL& G, const REAL& X);
 
 }  // namespace bcross

@@ -1,8 +1,9 @@
-// Lines and bands: the stated values, the literal arithmetic kept bit for bit
+// Lines and bands: the stated values, the direct arithmetic kept bit for bit
 // where it is accurate, falling lines and narrowing bands against exact values
 // (linear/reference/make_cases.py), the cap of the upper limit, and the
 // reports of the exponential.
 #include "linear/linear.h"
+#include "linear/reference/cases.h"
 #include "testing/capture.h"
 
 #include <gtest/gtest.h>
@@ -15,13 +16,7 @@
 namespace bcross {
 namespace {
 
-struct LineCase { REAL B, C, D; XREAL exact; };
-struct BandCase { REAL B, C, D; XREAL exact; };
-struct WienerCase { REAL CL, DL, CU, DU, TEND; XREAL exact; };
-struct LineLateCase { REAL A, B, C, D; XREAL exact; };
-struct BandLateCase { REAL A, B, C, D; XREAL exact; };
-struct TailCase { XREAL E, X, exact; };
-#include "linear/reference/cases.inc"
+using namespace line_reference;
 
 // Every test of this fixture keeps the error stream, to read the reports.
 class Reports : public ::testing::Test {
@@ -57,7 +52,7 @@ REAL wiener(REAL CL, REAL DL, REAL CU, REAL DU, REAL T) {
 
 // GWP0B as the closed form reads, with its rounding points: the yardstick for
 // the calls that must stay bit-identical.
-REAL literal_line(REAL B, REAL C, REAL D) {
+REAL direct_line(REAL B, REAL C, REAL D) {
   Routine r{"GWP0B"};
   r.at(3);
   const REAL S = SQRT(B);
@@ -108,7 +103,7 @@ TEST(StatedValues, ShortWindowsApproachTheStartTime) {
   EXPECT_LT(band_gap, 0.01);
 }
 
-// Rising lines (exp(-2*C*D) <= 1) keep the literal arithmetic for every
+// Rising lines (exp(-2*C*D) <= 1) keep the direct arithmetic for every
 // argument, the failing exponentials and their reports included.
 TEST_F(Reports, RisingLinesAreBitIdentical) {
   for (const REAL B : {0.01f, 0.5f, 1.0f, 7.0f, 100.0f})
@@ -118,26 +113,24 @@ TEST_F(Reports, RisingLinesAreBitIdentical) {
         const REAL P = line(B, C, D);
         const std::string report = io_.error;
         io_.error.clear();
-        EXPECT_EQ(P, literal_line(B, C, D)) << B << " " << C << " " << D;
+        EXPECT_EQ(P, direct_line(B, C, D)) << B << " " << C << " " << D;
         EXPECT_EQ(report, io_.error) << B << " " << C << " " << D;
       }
 }
 
 // Falling lines keep it where the factor leaves the tail accurate.
-TEST(LiteralArithmetic, FallingLinesSwitchOnlyWhereTheTailIsInaccurate) {
-  // Small factors or tails near the bulk: the literal product is exact to PHI's
-  // own error bound, and the value is the literal one.
+TEST(DirectArithmetic, FallingLinesSwitchOnlyWhereTheTailIsInaccurate) {
+  // Small factors or tails near the bulk: the direct product is exact to PHI's
+  // own error bound, and the value is the direct one.
   for (const LineCase& c : {LineCase{1, 1, -0.01f, 0}, LineCase{1, 2, -0.01f, 0}, LineCase{1, 1, -0.5f, 0},
                             LineCase{100, 1, -0.1f, 0}, LineCase{0.5f, 0.5f, -0.2f, 0},
                             LineCase{1, 1, -6, 0}})
-    EXPECT_EQ(line(c.B, c.C, c.D), literal_line(c.B, c.C, c.D)) << c.B << " " << c.C << " " << c.D;
+    EXPECT_EQ(line(c.B, c.C, c.D), direct_line(c.B, c.C, c.D)) << c.B << " " << c.C << " " << c.D;
   // A large factor times a coarse (U2 = -8) or an amplified (U2 = -3) tail:
-  // the literal value is off by far more than PHI's own error, the routine's is not.
+  // the direct value is off by far more than PHI's own error, the routine's is not.
   for (const LineCase& c : kLineCases) {
-    const bool mended = (c.B == 1 && c.C == 1 && c.D == -3) || (c.B == 1 && c.C == 4 && c.D == -4) ||
-                        (c.B == 100 && c.C == 30 && c.D == -0.5f) || (c.B == 1 && c.C == 3.5f && c.D == -3.5f);
-    if (!mended) continue;
-    EXPECT_GT(std::fabs(literal_line(c.B, c.C, c.D) - c.exact), 2e-6) << c.B << " " << c.C << " " << c.D;
+    if (!c.mended) continue;
+    EXPECT_GT(std::fabs(direct_line(c.B, c.C, c.D) - c.exact), 2e-6) << c.B << " " << c.C << " " << c.D;
     EXPECT_NEAR(line(c.B, c.C, c.D), c.exact, 1e-7) << c.B << " " << c.C << " " << c.D;
   }
 }
@@ -228,11 +221,11 @@ TEST_F(Reports, LineStartingBelowZeroRisingGivesZero) {
   for (const REAL D : {0.5f, 1.0f, 3.0f}) EXPECT_LT(std::fabs(line_late(1, 2, -30, D)), 1e-15f) << D;
   EXPECT_EQ(io_.error, "");
   // Not rising: the formula as it stands, negligible through GWPAB.
-  EXPECT_EQ(line(1, -1, -0.5f), literal_line(1, -1, -0.5f));
+  EXPECT_EQ(line(1, -1, -0.5f), direct_line(1, -1, -0.5f));
   EXPECT_LT(std::fabs(line_late(1, 2, -20, 0)), 1e-15f);
 }
 
-// Former failures: the literal arithmetic gives NaN, loses 0.033, and ends in
+// Former failures: the direct arithmetic gives NaN, loses 0.033, and ends in
 // 124 with about 32,000 reports.
 TEST_F(Reports, FormerFailures) {
   EXPECT_NEAR(line(1, 8, -6), 0.9734127527, 1e-7);

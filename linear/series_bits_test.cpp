@@ -50,7 +50,7 @@ TEST(SeriesBits, LateBandAsRecorded) {
 
 // A band that is 0 wide against sqrt(TEND) sums all 100 indices of a constant
 // band without the early end (its terms never vanish): the index-101 test
-// still decides, as recorded for the literal series (P = 0).
+// still decides, as recorded for the plain series (P = 0).
 TEST(SeriesBits, NarrowConstantBandStillReachesTheLimit) {
   REAL P = -1.0f;
   WIENER(-0.001f, 0.0f, 0.001f, 0.0f, 1.0f, P);

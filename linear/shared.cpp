@@ -1,5 +1,5 @@
-// What the line and band routines share: the late-window quadrature, the
-// density weight of its integrands, and the terms of falling lines and
+// What the line and band routines share: the density weight of the
+// late-window integrands, and the terms of falling lines and
 // narrowing bands.
 #include <cmath>
 
@@ -9,8 +9,7 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL EPS = 5.0E-6f;          // both tolerances of the quadrature
-constexpr REAL EXP_LIMIT = 88.72284f;  // from here on the exponential fails
+constexpr REAL EXP_LIMIT = kExpLimit;  // from here on the exponential fails
 
 // 1/sqrt(2*pi) and sqrt(pi/2) to the full extended precision: the exact terms
 // are meant to be exact, not to reproduce the REAL constant of PHI.
@@ -41,33 +40,16 @@ XREAL scaled_normal_tail(XREAL E, XREAL X) {
 
 XREAL falling_term(XREAL E, const REAL& XP, const REAL& XQ, const ExactTerm& EXACT) {
   if (-E < EXP_LIMIT) {
-    const XREAL LITERAL = EXP(-E) * (XREAL(PHI(XP)) - PHI(XQ));
+    const XREAL DIRECT = EXP(-E) * (XREAL(PHI(XP)) - PHI(XQ));
     const XREAL CHECK = scaled_normal_tail(E, XP) - scaled_normal_tail(E, XQ);
-    if (std::fabs(LITERAL - CHECK) <= kTermTolerance) return LITERAL;
+    if (std::fabs(DIRECT - CHECK) <= kTermTolerance) return DIRECT;
   }
   return scaled_normal_tail(EXACT.E, EXACT.XP) - scaled_normal_tail(EXACT.E, EXACT.XQ);
 }
 
-// U is capped at 8.0 once stored: beyond it the density has no mass the
-// quadrature could see, and a far limit leaves the bulk to a handful of points.
-// Limits up to 8.0 are unchanged.
-INTEGER integrate_late_window(Routine& R, Integrand F, const REAL& XLOW, const REAL& A,
-                              const REAL& B, const REAL& C, const REAL& D, REAL& RESULT) {
-  const IntegrandBlock block{A, B, C, D};
-  R.at(2);
-  REAL U = (XREAL(C) + XREAL(A) * D) / SQRT(A);
-  cap_upper_limit(U);
-  REAL ABSERR = 0.0f;
-  INTEGER NEVAL = 0;
-  INTEGER IER = 0;
-  R.at(3);
-  QNG(F, block, XLOW, U, EPS, EPS, RESULT, ABSERR, NEVAL, IER);
-  return IER;
-}
-
 REAL density_weight(const REAL& G, const REAL& X) {
   const REAL L = exponent_limit();
-  REAL E = XREAL(X) * X / 2;
+  REAL E = REAL(XREAL(X) * X / 2);
   if (E > L) E = L;
   return weighted_density(E, G);
 }

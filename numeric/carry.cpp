@@ -8,7 +8,7 @@
 namespace bcross {
 
 void cap_upper_limit(REAL& XHIGH) {
-  if (XHIGH > 8.0f) XHIGH = 8.0f;
+  if (XHIGH > kStandardBound) XHIGH = kStandardBound;
 }
 
 INTEGER carried_error(const REAL& P) {

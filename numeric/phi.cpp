@@ -1,4 +1,5 @@
 // The standard normal distribution function and the REAL range limits.
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdint>
@@ -13,7 +14,7 @@ namespace {
 // t = 1/(1 + p*a); absolute error of the formula below 7.5E-8.
 constexpr REAL P = 0.2316419f;
 constexpr REAL BK[5] = {0.319381530f, -0.356563782f, 1.781477937f, -1.821255978f, 1.330274429f};
-constexpr REAL PI = 3.1415927f;
+constexpr REAL PI = kPi;
 
 // sqrt(2*pi) with 2*pi rounded to REAL before the square root, the root kept
 // extended, and its reciprocal within one double unit (the test of the range
@@ -51,21 +52,6 @@ REAL finish(const REAL& X, const XREAL& Q) {
   return X < 0.0f ? REAL(1.0f - V) : REAL(V);
 }
 
-// REAL(R), with a record of whether every value within ERROR of R (the exact
-// one and the extended approximation among them) rounds to the same REAL: it
-// does when R - ERROR and R + ERROR do, as rounding is monotonic. SPREAD
-// collects the bits in which the two differ, so it stays 0 while all is clear
-// (a NaN sets bits too).
-REAL rounded(double R, double ERROR, std::uint32_t& SPREAD) {
-  SPREAD |= std::bit_cast<std::uint32_t>(static_cast<REAL>(R - ERROR)) ^
-            std::bit_cast<std::uint32_t>(static_cast<REAL>(R + ERROR));
-  return static_cast<REAL>(R);
-}
-
-// exp(-y) for 0 <= y < L in double arithmetic, within 2^-43 of the exact
-// value relative: exp(-y) = 2^-(m + j/64) * exp(r) with |r| <= ln(2)/128, the
-// powers 2^(-j/64) from a table and exp(r) by its Taylor polynomial of degree 4
-// (remainder below 2^-44.5).
 // 2^(-j/64) for j = 0 to 63, each the double nearest to the extended exp2.
 constexpr double kPowers[64] = {
     0x1p+0,               0x1.fa7c1819e90d8p-1, 0x1.f50765b6e454p-1,  0x1.efa1bee615a27p-1,
@@ -86,52 +72,115 @@ constexpr double kPowers[64] = {
     0x1.0b5586cf9890fp-1, 0x1.0874518759bc8p-1, 0x1.059b0d3158574p-1, 0x1.02c9a3e778061p-1,
 };
 
-[[gnu::always_inline]] inline double exponential(double y) {
-    constexpr double kSixtyFourOverLn2 = 92.33248261689366;
-    constexpr double kLn2OverSixtyFourHigh = 0x1.62e42fefa0000p-7;  // 38 bits: n*high is exact
-    constexpr double kLn2OverSixtyFourLow = 0x1.cf79abc9e3b3ap-46;
-    constexpr double kShift = 0x1.8p52;  // adding it rounds to an integer
-    const double shifted = y * kSixtyFourOverLn2 + kShift;
-    const std::uint64_t n = std::bit_cast<std::uint64_t>(shifted) & 0xFFFFF;  // 0 <= n < 7870
-    const double N = shifted - kShift;
-    const double r = (N * kLn2OverSixtyFourHigh - y) + N * kLn2OverSixtyFourLow;  // n*ln2/64 - y
-    const double p = 1.0 + r * (1.0 + r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0))));
-    const double scale = std::bit_cast<double>((1023 - (n >> 6)) << 52);  // 2^-m
-  return kPowers[n & 63] * scale * p;
+// The double route is written once for two kinds of lanes: one double (PHI
+// and the other scalar routines) and four doubles side by side (phi_lanes).
+// Every operation is the same IEEE operation in each lane, so a lane gives
+// exactly what the one-lane route gives for its argument.
+// The four-lane helpers are inlined into phi_lanes, so no 32-byte vector
+// crosses a call and the calling convention does not matter.
+#pragma GCC diagnostic ignored "-Wpsabi"
+using v4d = double __attribute__((vector_size(32)));
+using v4f = float __attribute__((vector_size(16)));
+using v4u = std::uint32_t __attribute__((vector_size(16)));
+using v4w = std::uint64_t __attribute__((vector_size(32)));
+
+struct OneLane {
+  using D = double;
+  using F = REAL;
+  using U = std::uint32_t;
+  using W = std::uint64_t;
+  static D wide(F x) { return x; }
+  static F narrow(D x) { return static_cast<F>(x); }
+  static U bits(F x) { return std::bit_cast<U>(x); }
+  static W bits(D x) { return std::bit_cast<W>(x); }
+  static D from_bits(W w) { return std::bit_cast<D>(w); }
+  static D power(W j) { return kPowers[j]; }
+};
+
+struct FourLanes {
+  using D = v4d;
+  using F = v4f;
+  using U = v4u;
+  using W = v4w;
+  static D wide(F x) { return __builtin_convertvector(x, D); }
+  static F narrow(D x) { return __builtin_convertvector(x, F); }
+  static U bits(F x) { return reinterpret_cast<U>(x); }
+  static W bits(D x) { return reinterpret_cast<W>(x); }
+  static D from_bits(W w) { return reinterpret_cast<D>(w); }
+  static D power(W j) { return D{kPowers[j[0]], kPowers[j[1]], kPowers[j[2]], kPowers[j[3]]}; }
+};
+
+// REAL(R), with a record of whether every value within ERROR of R (the exact
+// one and the extended approximation among them) rounds to the same REAL: it
+// does when R - ERROR and R + ERROR do, as rounding is monotonic. SPREAD
+// collects the bits in which the two differ, so it stays 0 while all is clear
+// (a NaN sets bits too).
+template <class L>
+[[gnu::always_inline]] inline typename L::F rounded(typename L::D R, typename L::D ERROR,
+                                                    typename L::U& SPREAD) {
+  SPREAD |= L::bits(L::narrow(R - ERROR)) ^ L::bits(L::narrow(R + ERROR));
+  return L::narrow(R);
 }
 
-// PHI(x) for a number x with y = a*a/2 < L and E = exp(-y) rounded to REAL,
-// in double arithmetic. A product of two REAL values is exact in double as in
+REAL rounded(double R, double ERROR, std::uint32_t& SPREAD) {
+  return rounded<OneLane>(R, ERROR, SPREAD);
+}
+
+// exp(-y) for 0 <= y <= L in double arithmetic, within 2^-43 of the exact
+// value relative: exp(-y) = 2^-(m + j/64) * exp(r) with |r| <= ln(2)/128, the
+// powers 2^(-j/64) from the table and exp(r) by its Taylor polynomial of
+// degree 4 (remainder below 2^-44.5).
+template <class L>
+[[gnu::always_inline]] inline typename L::D exponential(typename L::D y) {
+  constexpr double kSixtyFourOverLn2 = 92.33248261689366;
+  constexpr double kLn2OverSixtyFourHigh = 0x1.62e42fefa0000p-7;  // 38 bits: n*high is exact
+  constexpr double kLn2OverSixtyFourLow = 0x1.cf79abc9e3b3ap-46;
+  constexpr double kShift = 0x1.8p52;  // adding it rounds to an integer
+  const typename L::D shifted = y * kSixtyFourOverLn2 + kShift;
+  const typename L::W n = L::bits(shifted) & 0xFFFFF;  // 0 <= n < 7870
+  const typename L::D N = shifted - kShift;
+  const typename L::D r = (N * kLn2OverSixtyFourHigh - y) + N * kLn2OverSixtyFourLow;  // n*ln2/64 - y
+  const typename L::D p = 1.0 + r * (1.0 + r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0))));
+  const typename L::D scale = L::from_bits((1023 - (n >> 6)) << 52);  // 2^-m
+  return L::power(n & 63) * scale * p;
+}
+
+[[gnu::always_inline]] inline double exponential(double y) { return exponential<OneLane>(y); }
+
+// PHI(x) for numbers x with y = a*a/2 < L and E = exp(-y) rounded to REAL, in
+// double arithmetic. A product of two REAL values is exact in double as in
 // extended; every other rounded step is taken in double within a known error
 // and gives the REAL of the extended evaluation whenever its result is clear of
-// the REAL midpoints. False when a step is not clear (a few arguments in a
-// million): the caller then takes the extended evaluation. v = 1 - q lies on
-// the grid 2^-64 of [0.5, 1), which a double reproduces by rounding q at that
-// grid.
-bool phi_in_double(const REAL& X, const REAL& A, const REAL& E, REAL& RESULT) {
-  std::uint32_t spread = 0;
-  const double T_D = 1.0 / (1.0 + static_cast<double>(P) * A);  // within 2^-52 relative
-  const REAL T = rounded(T_D, T_D * 0x1p-50, spread);
-  REAL TK = 1.0f;
-  REAL S = 0.0f;
+// the REAL midpoints. SPREAD is not 0 in a lane where a step is not clear (a
+// few arguments in a million): that argument then takes the extended
+// evaluation. v = 1 - q lies on the grid 2^-64 of [0.5, 1), which a double
+// reproduces by rounding q at that grid.
+template <class L>
+[[gnu::always_inline]] inline typename L::F phi_in_double(typename L::F X, typename L::F A,
+                                                          typename L::F E, typename L::U& SPREAD) {
+  using D = typename L::D;
+  using F = typename L::F;
+  const D T_D = 1.0 / (1.0 + static_cast<double>(P) * L::wide(A));  // within 2^-52 relative
+  const F T = rounded<L>(T_D, T_D * 0x1p-50, SPREAD);
+  F TK = F{} + 1.0f;
+  F S = F{};
 #pragma GCC unroll 5
   for (const REAL& B : BK) {
-    const double PRODUCT = static_cast<double>(T) * TK;  // exact
-    TK = T * TK;                                         // the REAL nearest to PRODUCT
+    const D PRODUCT = L::wide(T) * L::wide(TK);  // exact
+    TK = T * TK;                                 // the REAL nearest to PRODUCT
     // |b*product| < 2 and |sum| < 2: the double sum is within 2^-51.
-    S = rounded(S + static_cast<double>(B) * PRODUCT, 0x1p-50, spread);
+    S = rounded<L>(L::wide(S) + static_cast<double>(B) * PRODUCT, D{} + 0x1p-50, SPREAD);
   }
-  const double Z_D = E * kReciprocal;  // within 2^-52 relative
-  const double Q = static_cast<double>(rounded(Z_D, Z_D * 0x1p-50, spread)) * S;  // exact
+  const D Z_D = L::wide(E) * kReciprocal;  // within 2^-52 relative
+  const D Q = L::wide(rounded<L>(Z_D, Z_D * 0x1p-50, SPREAD)) * L::wide(S);  // exact
   // q at the grid 2^-64, ties to even as the extended v: exact for q >= 2^-12
   // (48 bits from 2^-12 down reach 2^-59 at most).
-  const double GRID = Q < 0x1p-12 ? (Q + 0x1p-12) - 0x1p-12 : Q;
-  if (X < 0.0f) {
-    RESULT = static_cast<REAL>(GRID);  // 1 - v = GRID exactly
-  } else {
-    RESULT = rounded(1.0 - GRID, 0x1p-53, spread);  // within 2^-54
-  }
-  return spread == 0;
+  const D GRID = Q < 0x1p-12 ? (Q + 0x1p-12) - 0x1p-12 : Q;
+  // x < 0: 1 - v = GRID exactly; otherwise 1 - GRID within 2^-54.
+  typename L::U UPPER{};
+  const F V = rounded<L>(1.0 - GRID, D{} + 0x1p-53, UPPER);
+  SPREAD |= X < 0.0f ? typename L::U{} : UPPER;
+  return X < 0.0f ? L::narrow(GRID) : V;
 }
 
 // REAL(R) when every value within ERROR of R rounds to the same REAL and that
@@ -150,7 +199,7 @@ void FLOW(REAL& XMIN, REAL& XMAX) {
   XMAX = 1.0E+38f;
 }
 
-// PHI(x) by 26.2.17, for every REAL x, bit-identical to phi_literal: the same
+// PHI(x) by 26.2.17, for every REAL x, bit-identical to phi_stepwise: the same
 // steps with the constants formed at compile time, in double arithmetic
 // wherever that gives the same REAL, and the saturated tails at once. Nothing
 // in it fails for a number x; the frame is pushed only for a NaN, whose
@@ -172,14 +221,85 @@ REAL PHI(const REAL& X) {
   std::uint32_t spread = 0;
   REAL E = rounded(EXPONENTIAL, EXPONENTIAL * 0x1p-42, spread);
   if (spread != 0) E = REAL(EXP(-XREAL(Y)));
-  REAL RESULT;
-  if (phi_in_double(X, A, E, RESULT)) return RESULT;
+  spread = 0;
+  const REAL RESULT = phi_in_double<OneLane>(X, A, E, spread);
+  if (spread == 0) return RESULT;
   return finish(X, tail(E, kRoot, polynomial(A)));
+}
+
+namespace {
+
+// Four arguments side by side. A lane in a saturated tail takes its 0 or 1, a
+// lane whose argument is NaN or where a step is not clear takes PHI itself, in
+// the order of the lanes.
+[[gnu::always_inline]] inline void phi_side_by_side(const REAL* X, REAL* RESULT) {
+  using L = FourLanes;
+  const v4f x = {X[0], X[1], X[2], X[3]};
+  const auto SATURATED = (x <= kPhiLastZero) | (x >= kPhiFirstOne);
+  if (SATURATED[0] && SATURATED[1] && SATURATED[2] && SATURATED[3]) {  // far out in the series
+    for (int i = 0; i < 4; ++i) RESULT[i] = X[i] < 0.0f ? 0.0f : 1.0f;
+    return;
+  }
+  const v4f A = reinterpret_cast<v4f>(L::bits(x) & 0x7FFFFFFFu);
+  const v4d AD = L::wide(A);
+  const v4f Y = L::narrow(AD * AD * 0.5);  // a*a/2 is exact in double
+  const v4d EXPONENTIAL = exponential<L>(L::wide(Y));
+  v4u spread{};
+  const v4f E = rounded<L>(EXPONENTIAL, EXPONENTIAL * 0x1p-42, spread);
+  const v4f R = phi_in_double<L>(x, A, E, spread);
+  for (int i = 0; i < 4; ++i) {
+    if (X[i] <= kPhiLastZero) {
+      RESULT[i] = 0.0f;
+    } else if (X[i] >= kPhiFirstOne) {
+      RESULT[i] = 1.0f;
+    } else if (spread[i] != 0 || std::isnan(X[i])) {
+      RESULT[i] = PHI(X[i]);
+    } else {
+      RESULT[i] = R[i];
+    }
+  }
+}
+
+}  // namespace
+
+namespace detail {
+// The four lanes in two SSE2 registers (every x86-64 processor has them) or in
+// one AVX2 register.
+void phi_lanes_sse2(const REAL* X, REAL* RESULT) { phi_side_by_side(X, RESULT); }
+[[gnu::target("avx2")]] void phi_lanes_avx2(const REAL* X, REAL* RESULT) {
+  phi_side_by_side(X, RESULT);
+}
+bool has_avx2() {
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+}  // namespace detail
+
+namespace {
+
+using Lanes = void (*)(const REAL*, REAL*);
+void choose_lanes(const REAL* X, REAL* RESULT);
+
+// The form of the lanes, chosen by the first call (the processor does not
+// change while the program runs; a second thread that chooses too chooses
+// the same).
+constinit std::atomic<Lanes> chosen_lanes{choose_lanes};
+
+void choose_lanes(const REAL* X, REAL* RESULT) {
+  const Lanes lanes = detail::has_avx2() ? detail::phi_lanes_avx2 : detail::phi_lanes_sse2;
+  chosen_lanes.store(lanes, std::memory_order_relaxed);
+  lanes(X, RESULT);
+}
+
+}  // namespace
+
+void phi_lanes(const REAL* X, REAL* RESULT) {
+  chosen_lanes.load(std::memory_order_relaxed)(X, RESULT);
 }
 
 REAL density_factor(const REAL& E, const REAL& G) {
   // A NaN exponent is reported by the extended exponential.
-  if (std::isnan(E)) return density_factor_literal(E, G);
+  if (std::isnan(E)) return density_factor_stepwise(E, G);
   // exp(-E)*G in double is within 2^-43 of the exact product, relative.
   const double PRODUCT_D = exponential(E) * G;
   std::uint32_t spread = 0;
@@ -187,10 +307,10 @@ REAL density_factor(const REAL& E, const REAL& G) {
   const double QUOTIENT = PRODUCT * kReciprocal;  // within 2^-52 relative
   const REAL RESULT = rounded(QUOTIENT, std::fabs(QUOTIENT) * 0x1p-50, spread);
   if (spread == 0) return RESULT;
-  return density_factor_literal(E, G);
+  return density_factor_stepwise(E, G);
 }
 
-REAL density_factor_literal(const REAL& E, const REAL& G) {
+REAL density_factor_stepwise(const REAL& E, const REAL& G) {
   const REAL PRODUCT = REAL(EXP(-XREAL(E)) * G);
   return REAL(XREAL(PRODUCT) / kRoot);
 }
@@ -211,10 +331,10 @@ REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REA
       return RESULT;
     }
   }
-  return exponential_term_sum_literal(S, E, U, V, NEGATE);
+  return exponential_term_sum_stepwise(S, E, U, V, NEGATE);
 }
 
-REAL exponential_term_sum_literal(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
+REAL exponential_term_sum_stepwise(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
                                   bool NEGATE) {
   const XREAL TERM = EXP(-XREAL(E)) * (XREAL(U) - V);
   return REAL(NEGATE ? XREAL(S) - TERM : XREAL(S) + TERM);
@@ -228,14 +348,14 @@ REAL weighted_density(const REAL& E, const REAL& G) {
     REAL RESULT;
     if (clear_of_midpoints(WEIGHT, std::fabs(WEIGHT) * 0x1p-41, RESULT)) return RESULT;
   }
-  return weighted_density_literal(E, G);
+  return weighted_density_stepwise(E, G);
 }
 
-REAL weighted_density_literal(const REAL& E, const REAL& G) {
+REAL weighted_density_stepwise(const REAL& E, const REAL& G) {
   return REAL(XREAL(G) * EXP(-XREAL(E)) / SQRT(REAL(2.0f * XREAL(PI))));
 }
 
-REAL phi_literal(const REAL& X) {
+REAL phi_stepwise(const REAL& X) {
   Routine r{"PHI"};
   const REAL A = std::fabs(X);
   REAL XMIN, XMAX;

@@ -1,6 +1,6 @@
 // The exhaustive proofs that the double routes of PHI (its saturated tails
 // included), of the density factors and of the exponential series terms are
-// bit-identical to their literal evaluations. Disabled by default; they take
+// bit-identical to their step-by-step evaluations. Disabled by default; they take
 // a few minutes of CPU, spread over processes (BCROSS_SWEEP_WORKERS of them,
 // one per processor without it):
 //   numeric_test --gtest_also_run_disabled_tests --gtest_filter='PhiSweep.*'
@@ -29,9 +29,9 @@ struct SliceResult {
   std::uint64_t mismatches = 0;
   std::uint64_t first_mismatch = 0;
 
-  void compare(std::uint32_t fast, std::uint32_t literal, std::uint64_t where) {
+  void compare(std::uint32_t fast, std::uint32_t stepwise, std::uint64_t where) {
     ++compared;
-    if (fast != literal && mismatches++ == 0) first_mismatch = where;
+    if (fast != stepwise && mismatches++ == 0) first_mismatch = where;
   }
 };
 
@@ -88,9 +88,39 @@ SliceResult phi_slice(std::uint64_t begin, std::uint64_t end) {
   SliceResult result;
   for (std::uint64_t u = begin; u < end; ++u) {
     const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
-    if (!std::isnan(x)) result.compare(bits(PHI(x)), bits(phi_literal(x)), u);
+    if (!std::isnan(x)) result.compare(bits(PHI(x)), bits(phi_stepwise(x)), u);
   }
   return result;
+}
+
+// Each REAL in each of the four lanes beside three others (an ordinary one, a
+// tail, an argument that needs the extended route), against PHI, in both forms
+// of the lanes (about 3.4E10 lanes; the AVX2 form where the processor has it).
+// NaN beside the others is the unit test's part: its report makes it slow.
+SliceResult lanes_slice(std::uint64_t begin, std::uint64_t end) {
+  void (*const forms[2])(const REAL*, REAL*) = {
+      detail::phi_lanes_sse2, detail::has_avx2() ? detail::phi_lanes_avx2 : detail::phi_lanes_sse2};
+  SliceResult result;
+  const REAL others[3] = {1.0f, -10.0f, std::bit_cast<REAL>(0x3E25FE7Eu)};
+  for (std::uint64_t u = begin; u < end; ++u) {
+    const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
+    const REAL expected = PHI(x);
+    for (auto lanes : forms) {
+      for (int lane = 0; lane < 4; ++lane) {
+        REAL X[4];
+        for (int i = 0, k = 0; i < 4; ++i) X[i] = i == lane ? x : others[k++];
+        REAL RESULT[4];
+        lanes(X, RESULT);
+        result.compare(bits(RESULT[lane]), bits(expected), u);
+      }
+    }
+  }
+  return result;
+}
+
+TEST(PhiSweep, DISABLED_LanesGivePhiForEveryReal) {
+  const SliceResult all = in_processes(std::uint64_t{1} << 32, lanes_slice, "lanes of PHI");
+  EXPECT_EQ(all.mismatches, 0u) << "first at bit pattern " << std::hex << all.first_mismatch;
 }
 
 // Every REAL that is a number (about 4.3E9 arguments).
@@ -117,12 +147,12 @@ SliceResult exponent_slice(std::uint64_t begin, std::uint64_t end) {
   for (std::uint64_t u = begin; u < end; ++u) {
     const REAL E = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
     for (REAL G : {1.0f, 0.57798f, 0.3333333f, -5.9604645E-8f}) {
-      result.compare(bits(density_factor(E, G)), bits(density_factor_literal(E, G)), u);
-      result.compare(bits(weighted_density(E, G)), bits(weighted_density_literal(E, G)), u);
+      result.compare(bits(density_factor(E, G)), bits(density_factor_stepwise(E, G)), u);
+      result.compare(bits(weighted_density(E, G)), bits(weighted_density_stepwise(E, G)), u);
     }
     for (const Term& t : terms) {
       result.compare(bits(exponential_term_sum(t.S, E, t.U, t.V, t.NEGATE)),
-                     bits(exponential_term_sum_literal(t.S, E, t.U, t.V, t.NEGATE)), u);
+                     bits(exponential_term_sum_stepwise(t.S, E, t.U, t.V, t.NEGATE)), u);
     }
   }
   return result;

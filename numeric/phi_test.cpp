@@ -19,7 +19,7 @@ std::uint32_t bits(REAL x) { return std::bit_cast<std::uint32_t>(x); }
 TEST(Phi, MatchesTheHighPrecisionEmulationOfItsRoundingPoints) {
   for (const auto& c : phi_reference::kCases) {
     EXPECT_EQ(bits(PHI(c.x)), bits(c.phi)) << "x = " << c.x;
-    EXPECT_EQ(bits(phi_literal(c.x)), bits(c.phi)) << "x = " << c.x;
+    EXPECT_EQ(bits(phi_stepwise(c.x)), bits(c.phi)) << "x = " << c.x;
   }
 }
 
@@ -64,7 +64,7 @@ TEST(Phi, UpperValuesReachOneAtTheRealSpacing) {
 // kPhiLastZero and 1 at kPhiFirstOne, and neither one REAL further in (that
 // nothing beyond them differs is the exhaustive sweep's part).
 TEST(Phi, SaturatedTailsBeginAtTheirConstants) {
-  for (auto phi : {PHI, phi_literal}) {
+  for (auto phi : {PHI, phi_stepwise}) {
     EXPECT_EQ(bits(phi(kPhiLastZero)), bits(0.0f));
     EXPECT_GT(phi(std::nextafter(kPhiLastZero, 0.0f)), 0.0f);
     EXPECT_EQ(bits(phi(kPhiFirstOne)), bits(1.0f));
@@ -85,16 +85,46 @@ TEST(Phi, GuardAndInfinities) {
 
 // A sample of every REAL: the fast route (the exponential in double
 // precision, the extended one only near a rounding midpoint) gives the same
-// REAL as the literal evaluation. The exhaustive sweep is bench/phi_sweep.
+// REAL as the step-by-step evaluation. The exhaustive sweep is bench/phi_sweep.
 TEST(Phi, FastRouteIsBitIdenticalOnASample) {
   long compared = 0;
   for (std::uint64_t u = 0; u <= 0xFFFFFFFFu; u += 4093) {
     const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
     if (std::isnan(x)) continue;
-    ASSERT_EQ(bits(PHI(x)), bits(phi_literal(x))) << "bit pattern " << std::hex << u;
+    ASSERT_EQ(bits(PHI(x)), bits(phi_stepwise(x))) << "bit pattern " << std::hex << u;
     ++compared;
   }
   EXPECT_GT(compared, 1000000);
+}
+
+// Four arguments side by side give what PHI gives for each, every lane on its
+// own: a sample of every REAL in each lane position, the lanes mixing the
+// tails, NaN, infinities and the arguments that need the extended route.
+class PhiLanes : public testing::TestWithParam<void (*)(const REAL*, REAL*)> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == detail::phi_lanes_avx2 && !detail::has_avx2()) GTEST_SKIP() << "no AVX2";
+  }
+};
+INSTANTIATE_TEST_SUITE_P(Forms, PhiLanes,
+                         testing::Values(phi_lanes, detail::phi_lanes_sse2, detail::phi_lanes_avx2));
+
+TEST_P(PhiLanes, BitIdenticalToPhiOnASample) {
+  const auto lanes = GetParam();
+  const REAL specials[] = {std::numeric_limits<REAL>::quiet_NaN(), -std::numeric_limits<REAL>::infinity(),
+                           kPhiLastZero, kPhiFirstOne, std::bit_cast<REAL>(0x397FFFC1u),
+                           std::bit_cast<REAL>(0x3E25FE7Eu), -0.0f, 0.0f};
+  std::uint32_t k = 0;
+  for (std::uint64_t u = 0; u <= 0xFFFFFFFFu; u += 4093, ++k) {
+    REAL X[4] = {std::bit_cast<REAL>(static_cast<std::uint32_t>(u)), specials[k % 8],
+                 std::bit_cast<REAL>(static_cast<std::uint32_t>(u * 2654435761u)), -X[0]};
+    std::swap(X[0], X[k % 4]);
+    REAL RESULT[4];
+    lanes(X, RESULT);
+    for (int i = 0; i < 4; ++i) {
+      ASSERT_EQ(bits(RESULT[i]), bits(PHI(X[i]))) << "x = " << X[i] << " in lane " << i;
+    }
+  }
 }
 
 // Arguments at which a step of the double route lies near a REAL midpoint, so
@@ -103,8 +133,8 @@ TEST(Phi, FastRouteIsBitIdenticalOnASample) {
 TEST(Phi, FastRouteFallsBackNearRoundingMidpoints) {
   for (std::uint32_t u : {0x397FFFC1u, 0x397FFFC3u, 0x37EC5B95u, 0x38B9E7ADu, 0x3E25FE7Eu}) {
     const REAL x = std::bit_cast<REAL>(u);
-    EXPECT_EQ(bits(PHI(x)), bits(phi_literal(x))) << "x = " << x;
-    EXPECT_EQ(bits(PHI(-x)), bits(phi_literal(-x))) << "x = " << -x;
+    EXPECT_EQ(bits(PHI(x)), bits(phi_stepwise(x))) << "x = " << x;
+    EXPECT_EQ(bits(PHI(-x)), bits(phi_stepwise(-x))) << "x = " << -x;
   }
 }
 
@@ -116,7 +146,7 @@ TEST(Phi, NotANumberReportsItsExponential) {
   EXPECT_TRUE(std::isnan(PHI(nan)));
   const std::string fast_report = captured.error;
   captured.error.clear();
-  EXPECT_TRUE(std::isnan(phi_literal(nan)));
+  EXPECT_TRUE(std::isnan(phi_stepwise(nan)));
   EXPECT_EQ(fast_report, "\r\nError in EXP       Error number 1008\r\nCalled at PHI      + 0x00005\r\n");
   EXPECT_EQ(captured.error, fast_report);
   EXPECT_EQ(captured.output, "");
@@ -131,16 +161,16 @@ TEST(DensityFactor, DoubleRouteIsBitIdenticalOnASample) {
   for (std::uint32_t u = 0; u <= top; u += 1021) {
     const REAL E = std::bit_cast<REAL>(u);
     for (REAL G : factors) {
-      ASSERT_EQ(bits(density_factor(E, G)), bits(density_factor_literal(E, G)))
+      ASSERT_EQ(bits(density_factor(E, G)), bits(density_factor_stepwise(E, G)))
           << "E = " << E << ", G = " << G;
     }
   }
   const REAL L = exponent_limit();
-  EXPECT_EQ(bits(density_factor(L, 1.0f)), bits(density_factor_literal(L, 1.0f)));
+  EXPECT_EQ(bits(density_factor(L, 1.0f)), bits(density_factor_stepwise(L, 1.0f)));
   const REAL nan = std::numeric_limits<REAL>::quiet_NaN();
-  EXPECT_EQ(bits(density_factor(1.0f, nan)), bits(density_factor_literal(1.0f, nan)));
+  EXPECT_EQ(bits(density_factor(1.0f, nan)), bits(density_factor_stepwise(1.0f, nan)));
   for (REAL G : {std::numeric_limits<REAL>::infinity(), -std::numeric_limits<REAL>::infinity()}) {
-    EXPECT_EQ(bits(density_factor(1.0f, G)), bits(density_factor_literal(1.0f, G)));
+    EXPECT_EQ(bits(density_factor(1.0f, G)), bits(density_factor_stepwise(1.0f, G)));
   }
   testing_support::CapturedStreams captured;
   EXPECT_TRUE(std::isnan(density_factor(nan, 1.0f)));
@@ -162,7 +192,7 @@ TEST(ExponentialTermSum, DoubleRouteIsBitIdenticalOnASample) {
       for (const auto& [U, V] : pairs) {
         for (bool NEGATE : {false, true}) {
           ASSERT_EQ(bits(exponential_term_sum(S, E, U, V, NEGATE)),
-                    bits(exponential_term_sum_literal(S, E, U, V, NEGATE)))
+                    bits(exponential_term_sum_stepwise(S, E, U, V, NEGATE)))
               << "S = " << S << ", E = " << E << ", U = " << U << ", V = " << V
               << (NEGATE ? ", negated" : "");
         }
@@ -188,7 +218,7 @@ TEST(ExponentialTermSum, MidpointsAndExponentsOutsideTheDoubleRoute) {
   };
   for (const Case& c : cases) {
     EXPECT_EQ(bits(exponential_term_sum(c.S, c.E, c.U, c.V)), bits(c.expected)) << "E = " << c.E;
-    EXPECT_EQ(bits(exponential_term_sum_literal(c.S, c.E, c.U, c.V)), bits(c.expected));
+    EXPECT_EQ(bits(exponential_term_sum_stepwise(c.S, c.E, c.U, c.V)), bits(c.expected));
   }
   testing_support::CapturedStreams captured;
   EXPECT_EQ(exponential_term_sum(0.0f, -100.0f, 1.0f, 0.0f), std::numeric_limits<REAL>::infinity());
@@ -204,7 +234,7 @@ TEST(WeightedDensity, DoubleRouteIsBitIdenticalOnASample) {
   for (std::uint32_t u = 0; u <= top; u += 4099) {
     const REAL E = std::bit_cast<REAL>(u);
     for (REAL G : factors) {
-      ASSERT_EQ(bits(weighted_density(E, G)), bits(weighted_density_literal(E, G)))
+      ASSERT_EQ(bits(weighted_density(E, G)), bits(weighted_density_stepwise(E, G)))
           << "E = " << E << ", G = " << G;
     }
   }
@@ -212,7 +242,7 @@ TEST(WeightedDensity, DoubleRouteIsBitIdenticalOnASample) {
   const REAL nan = std::numeric_limits<REAL>::quiet_NaN();
   EXPECT_TRUE(std::isnan(weighted_density(nan, 1.0f)));
   EXPECT_EQ(captured.error, "\r\nError in EXP       Error number 1008\r\n");
-  EXPECT_EQ(bits(weighted_density(1.0f, nan)), bits(weighted_density_literal(1.0f, nan)));
+  EXPECT_EQ(bits(weighted_density(1.0f, nan)), bits(weighted_density_stepwise(1.0f, nan)));
 }
 
 TEST(RangeLimits, FlowQmacoAndTheExponentLimit) {

@@ -2,7 +2,7 @@
 //
 // Provenance: the published QUADPACK coefficients, computed to 101 decimal
 // digits by L. W. Fullerton (Bell Labs, 1981; public domain), here to 33
-// digits. Each literal carries the f suffix, so the compiler stores the REAL
+// digits. Each constant carries the f suffix, so the compiler stores the REAL
 // nearest to the published value. Every rule is symmetric: only the positive
 // abscissae are listed, in decreasing order; the centre 0 belongs to every rule
 // but the 10-point one. Index k of a table in the comments counts from 1.

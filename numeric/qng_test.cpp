@@ -31,6 +31,12 @@ REAL cosine(const REAL& X, const IntegrandBlock& block) {
   points.insert(X);
   return REAL(std::cos(XREAL(block.A) * X));
 }
+// 1/(x*x + A): a peak at 0 that 87 points cannot resolve for small A, where
+// the rescaled error estimate lies between the floor and RESASC.
+REAL peak(const REAL& X, const IntegrandBlock& block) {
+  points.insert(X);
+  return REAL(1.0L / (XREAL(X) * X + XREAL(block.A)));
+}
 
 struct Case {
   const char* name;
@@ -39,6 +45,7 @@ struct Case {
   REAL XLOW, XHIGH, EPSABS, EPSREL;
   double exact;  // the integral; the result must lie within `slack` of it
   double slack;
+  REAL RESULT, ABSERR;  // pinned bit for bit: the error rescaling decides ABSERR
   INTEGER NEVAL, IER;
 };
 
@@ -54,7 +61,8 @@ TEST_P(QngCases, ResultCountAndCode) {
   EXPECT_EQ(NEVAL, c.NEVAL);
   EXPECT_EQ(IER, c.IER);
   EXPECT_NEAR(RESULT, c.exact, c.slack);
-  EXPECT_GE(ABSERR, 0.0f);
+  EXPECT_EQ(RESULT, c.RESULT);
+  EXPECT_EQ(ABSERR, c.ABSERR);
   EXPECT_EQ(points.size(), static_cast<std::size_t>(NEVAL));
   if (c.XLOW != c.XHIGH) {  // reuse: no point is evaluated twice
     EXPECT_EQ(std::set<REAL>(points.begin(), points.end()).size(), points.size());
@@ -64,20 +72,25 @@ TEST_P(QngCases, ResultCountAndCode) {
 const double kCos20 = std::sin(20.0) / 20.0;
 const double kCos50 = std::sin(50.0) / 50.0;
 const double kCos150 = std::sin(150.0) / 150.0;
+const double kPeak = 2.0 * std::atan(1.0 / std::sqrt(double(0.01f))) / std::sqrt(double(0.01f));
 
 INSTANTIATE_TEST_SUITE_P(
     Qng, QngCases,
     ::testing::Values(
-        Case{"one_accepted_by_the_floor", constant, 1.0f, 0.0f, 1.0f, 5.0E-6f, 5.0E-6f, 1.0, 1E-6, 21, 0},
-        Case{"one_finer_than_the_floor", constant, 1.0f, 0.0f, 1.0f, 1.0E-7f, 1.0E-7f, 1.0, 1E-6, 87, 1},
-        Case{"empty_interval", constant, 1.0f, 0.5f, 0.5f, 0.0f, 0.0f, 0.0, 0.0, 21, 0},
-        Case{"reversed_interval", square, 0.0f, 1.0f, 0.0f, 5.0E-6f, 5.0E-6f, -1.0 / 3.0, 1E-7, 21, 0},
-        Case{"degree_19_rule_is_exact", fourth_power, 0.0f, -1.0f, 1.0f, 5.0E-6f, 5.0E-6f, 0.4, 1E-7, 21, 0},
-        Case{"both_negative_is_invalid", constant, 1.0f, 0.0f, 1.0f, -1.0f, -1.0f, 0.0, 0.0, 0, 6},
-        Case{"one_negative_is_valid", fourth_power, 0.0f, -1.0f, 1.0f, -1.0f, 0.0f, 0.4, 1E-7, 87, 1},
-        Case{"stage_two", cosine, 20.0f, 0.0f, 1.0f, 5.0E-6f, 5.0E-6f, kCos20, 1E-6, 43, 0},
-        Case{"stage_three", cosine, 50.0f, 0.0f, 1.0f, 5.0E-6f, 5.0E-6f, kCos50, 1E-6, 87, 0},
-        Case{"not_resolved", cosine, 150.0f, 0.0f, 1.0f, 5.0E-6f, 5.0E-6f, kCos150, 1.0, 87, 1}),
+        // clang-format off
+        //    name                         F             A      XLOW   XHIGH  EPSABS    EPSREL    exact      slack  RESULT           ABSERR          NEVAL IER
+        Case{"one_accepted_by_the_floor", constant,     1.0f,  0.0f,  1.0f,  5.0E-6f,  5.0E-6f,  1.0,       1E-6, 0x1p+0f,         0x1.4f8b58p-18f, 21, 0},
+        Case{"one_finer_than_the_floor",  constant,     1.0f,  0.0f,  1.0f,  1.0E-7f,  1.0E-7f,  1.0,       1E-6, 0x1p+0f,         0x1.4f8b58p-18f, 87, 1},
+        Case{"empty_interval",            constant,     1.0f,  0.5f,  0.5f,  0.0f,     0.0f,     0.0,       0.0,  0x0p+0f,         0x0p+0f,         21, 0},
+        Case{"reversed_interval",         square,       0.0f,  1.0f,  0.0f,  5.0E-6f,  5.0E-6f,  -1.0 / 3, 1E-7, -0x1.555554p-2f, 0x1.bf6476p-20f, 21, 0},
+        Case{"degree_19_rule_is_exact",   fourth_power, 0.0f,  -1.0f, 1.0f,  5.0E-6f,  5.0E-6f,  0.4,       1E-7, 0x1.999998p-2f,  0x1.0c6f78p-19f, 21, 0},
+        Case{"both_negative_is_invalid",  constant,     1.0f,  0.0f,  1.0f,  -1.0f,    -1.0f,    0.0,       0.0,  0x0p+0f,         0x0p+0f,          0, 6},
+        Case{"one_negative_is_valid",     fourth_power, 0.0f,  -1.0f, 1.0f,  -1.0f,    0.0f,     0.4,       1E-7, 0x1.99999ap-2f,  0x1.0c6f78p-19f, 87, 1},
+        Case{"stage_two",                 cosine,       20.0f, 0.0f,  1.0f,  5.0E-6f,  5.0E-6f,  kCos20,    1E-6, 0x1.75f14ap-5f,  0x1.bf191ep-19f, 43, 0},
+        Case{"stage_three",               cosine,       50.0f, 0.0f,  1.0f,  5.0E-6f,  5.0E-6f,  kCos50,    1E-6, -0x1.57e734p-8f, 0x1.6056cp-19f,  87, 0},
+        Case{"not_resolved",              cosine,      150.0f, 0.0f,  1.0f,  5.0E-6f,  5.0E-6f,  kCos150,   1.0,  -0x1.385c48p-8f, 0x1.269236p-1f,  87, 1},
+        Case{"rescaled_estimate",         peak,         0.01f, -1.0f, 1.0f,  5.0E-6f,  5.0E-6f,  kPeak,     0.01, 0x1.d6c2cep+4f,  0x1.9ffb36p-1f,  87, 1}),
+    // clang-format on
     [](const auto& info) { return std::string(info.param.name); });
 
 void integrate(Integrand F, const REAL& A, const REAL& EPS, REAL& RESULT, REAL& ABSERR,

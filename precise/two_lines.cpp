@@ -21,53 +21,68 @@ using two_lines_detail::normal_below;
 using two_lines_detail::normal_between;
 
 constexpr Split kNone{0.0, 1.0};
-constexpr double kTolerance = 1E-14;
+#ifdef TWO_LINES_COUNT
+}  // namespace
+int two_lines_evaluations = 0;
+namespace {
+#endif
+constexpr double kTolerance = 5E-14;
 
-// Adaptive Gauss-Kronrod (7, 15) quadrature of the pair of positive integrands
-// (P, Q) together, each to kTolerance relative. A panel is accepted where its
-// error for each integrand is within the tolerance of the larger of its own
-// value and a thousandth of the total, so that panels which cannot move the
-// total are not refined; the error estimate is QUADPACK's, (200 |K - G|/I)^1.5
-// of the absolute deviation I, since the Kronrod sum is far better than the
-// Gauss one it is compared with.
+// Globally adaptive Gauss-Kronrod (7, 15) quadrature of the pair of positive
+// integrands (P, Q) together, each to kTolerance relative: the panel with the
+// largest error relative to its integral's total is halved until the errors
+// of each add up to at most the tolerance of its total. The error estimate is
+// QUADPACK's, (200 |K - G|/I)^1.5 of the absolute deviation I, since the
+// Kronrod sum is far better than the Gauss one it is compared with.
 class PairQuadrature {
  public:
+  // The integrals of f over the panels between the cuts; `known` is added to
+  // the totals against which the errors are measured.
   template <class F>
-  Split integrate(F&& f, const std::vector<double>& cuts) {
-    struct Panel {
-      double a, b;
-      Split value, error;
-    };
-    std::vector<Panel> todo, done;
-    Split total{0.0, 0.0};
+  Split integrate(F&& f, const std::vector<double>& cuts, Split known) {
+    std::vector<Panel> panels;
+    Split total{0.0, 0.0}, error{0.0, 0.0};
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
       Panel p{cuts[i], cuts[i + 1], {}, {}};
-      rule(f, p.a, p.b, p.value, p.error);
-      total.P += p.value.P;
-      total.Q += p.value.Q;
-      todo.push_back(p);
+      rule(f, p);
+      add(total, error, p, 1.0);
+      panels.push_back(p);
     }
-    Split sum{0.0, 0.0};
-    int budget = 4000;
-    while (!todo.empty()) {
-      Panel p = todo.back();
-      todo.pop_back();
-      const bool fine = p.error.P <= kTolerance * std::max(p.value.P, 1E-3 * total.P) &&
-                        p.error.Q <= kTolerance * std::max(p.value.Q, 1E-3 * total.Q);
-      if (fine || budget <= 0 || p.b - p.a <= 1E-15 * std::max(std::fabs(p.a), std::fabs(p.b))) {
-        sum.P += p.value.P;
-        sum.Q += p.value.Q;
-        continue;
-      }
+    auto worst = [&](const Panel& x, const Panel& y) { return weight(x, total, known) < weight(y, total, known); };
+    for (int budget = 2000; budget > 0; --budget) {
+      if (error.P <= kTolerance * (total.P + known.P) && error.Q <= kTolerance * (total.Q + known.Q)) break;
+      auto it = std::max_element(panels.begin(), panels.end(), worst);
+      const Panel p = *it;
       const double m = 0.5 * (p.a + p.b);
+      if (!(p.a < m && m < p.b)) break;  // no more digits in the abscissae
       Panel left{p.a, m, {}, {}}, right{m, p.b, {}, {}};
-      rule(f, left.a, left.b, left.value, left.error);
-      rule(f, right.a, right.b, right.value, right.error);
-      budget -= 2;
-      todo.push_back(left);
-      todo.push_back(right);
+      rule(f, left);
+      rule(f, right);
+      add(total, error, p, -1.0);
+      add(total, error, left, 1.0);
+      add(total, error, right, 1.0);
+      *it = left;
+      panels.push_back(right);
     }
-    return sum;
+    return total;
+  }
+
+ private:
+  struct Panel {
+    double a, b;
+    Split value, error;
+  };
+
+  static void add(Split& total, Split& error, const Panel& p, double sign) {
+    total.P += sign * p.value.P;
+    total.Q += sign * p.value.Q;
+    error.P += sign * p.error.P;
+    error.Q += sign * p.error.Q;
+  }
+
+  static double weight(const Panel& p, const Split& total, const Split& known) {
+    const double tp = total.P + known.P, tq = total.Q + known.Q;
+    return std::max(tp > 0.0 ? p.error.P / tp : 0.0, tq > 0.0 ? p.error.Q / tq : 0.0);
   }
 
  private:
@@ -75,8 +90,8 @@ class PairQuadrature {
   using Gauss = boost::math::quadrature::gauss<double, 7>;
 
   template <class F>
-  static void rule(F& f, double a, double b, Split& value, Split& error) {
-    const double half = 0.5 * (b - a), mid = 0.5 * (a + b);
+  static void rule(F& f, Panel& p) {
+    const double half = 0.5 * (p.b - p.a), mid = 0.5 * (p.a + p.b);
     const auto& x = Kronrod::abscissa();
     const auto& wk = Kronrod::weights();
     const auto& wg = Gauss::weights();
@@ -108,8 +123,8 @@ class PairQuadrature {
       if (dev == 0.0 || e == 0.0) return e;
       return dev * std::min(1.0, std::pow(200.0 * e / dev, 1.5));
     };
-    value = {half * kp, half * kq};
-    error = {half * scaled(kp, gp, ap), half * scaled(kq, gq, aq)};
+    p.value = {half * kp, half * kq};
+    p.error = {half * scaled(kp, gp, ap), half * scaled(kq, gq, aq)};
   }
 };
 
@@ -124,6 +139,9 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   const Band band(-d1, d2, hi - lo, T);
   const double scale = 1.0 / (std::sqrt(2.0 * std::numbers::pi) * sA);
   auto f = [&](double x) -> Split {
+#ifdef TWO_LINES_COUNT
+    ++two_lines_evaluations;
+#endif
     const double b1 = x - lo, b2 = hi - x;
     if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};
     const Split s = band.at(b1, b2);
@@ -132,7 +150,7 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   };
   // Panels graded by 8 from each edge, starting at the width of the boundary
   // layer (sqrt T, or the decay length 1/a of the crossing from an infinite
-  // horizon), meeting at the middle; and the mode of the density.
+  // horizon), meeting at the middle.
   const double mid = 0.5 * (lo + hi), half = 0.5 * (hi - lo);
   const double steep = std::max({std::fabs(d1), std::fabs(d2), 1E-300});
   double layer = std::isinf(T) ? 1.0 / steep : std::min(std::sqrt(T), 1.0 / steep);
@@ -142,11 +160,24 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
     cuts.push_back(lo + h);
     cuts.push_back(hi - h);
   }
-  if (lo < 0.0 && 0.0 < hi) cuts.push_back(0.0);
+  // the bulk of the density, and where the crossings from the bulk
+  // concentrate: paths from x cross an edge e at distance |e - x| within T
+  // with probability about exp(-(e - x)^2/(2T)), which against the density
+  // peaks at x = e A/(A + T), spread sqrt(A T/(A + T))
+  for (double k : {0.0, -3.0, 3.0, -8.0, 8.0}) cuts.push_back(k * sA);
+  if (!std::isinf(T)) {
+    const double spread = std::sqrt(A * T / (A + T));
+    for (double e : {lo, hi}) {
+      if (std::fabs(e) < 3.0 * std::sqrt(A + T)) continue;  // the peak is in the bulk or the layer
+      const double peak = e * A / (A + T);
+      for (double k : {-3.0, 0.0, 3.0}) cuts.push_back(peak + k * spread);
+    }
+  }
+  std::erase_if(cuts, [&](double x) { return !(lo <= x && x <= hi); });
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   PairQuadrature quadrature;
-  Split r = quadrature.integrate(f, cuts);
+  Split r = quadrature.integrate(f, cuts, {0.0, outside});
   r.Q += outside;
   return r;
 }
@@ -162,10 +193,11 @@ Split two_lines(double c1, double d1, double c2, double d2, double A, double B) 
   const bool infinite = std::isinf(B);
   if (infinite ? !(d1 < 0.0 && 0.0 < d2) : !(c1 + d1 * B < c2 + d2 * B)) return kNone;
   if (!(c1 + d1 * A < c2 + d2 * A)) return kNone;
-  if (A > 0.0) return late_window(c1, d1, c2, d2, A, B);
-  if (!(c1 < 0.0 && 0.0 < c2)) return kNone;
+  if (A == 0.0 && !(c1 < 0.0 && 0.0 < c2)) return kNone;
   if (B == 0.0) return {1.0, 0.0};
-  return Band(-d1, d2, c2 - c1, B).at(-c1, c2);
+  const Split s = A > 0.0 ? late_window(c1, d1, c2, d2, A, B) : Band(-d1, d2, c2 - c1, B).at(-c1, c2);
+  // a sum of terms of both signs may round just outside [0, 1]
+  return {std::clamp(s.P, 0.0, 1.0), std::clamp(s.Q, 0.0, 1.0)};
 }
 
 }  // namespace bcross

@@ -57,7 +57,12 @@ Band::Band(double a1, double a2, double S, double T)
     : a1_(a1), a2_(a2), S_(S), T_(T), infinite_(std::isinf(T)), sqrtT_(std::sqrt(T)) {
   const double X = (a1 + a2) * S;
   const double rho = 2.0 * (X + (infinite_ ? 0.0 : S * S / T));
-  dual_ = rho < pi;
+  // The faster series: images fall like exp(-rho k^2), eigenfunctions like
+  // exp(-pi^2 n^2/rho). An image costs four error functions, an eigenfunction
+  // between parallel lines one product (its integral is elementary), between
+  // other lines a share of a 30-point quadrature: so the eigenfunctions are
+  // chosen up to rho = 10 for parallel lines and up to rho = pi otherwise.
+  dual_ = rho < (a1 + a2 == 0.0 ? 10.0 : pi);
   lambda_ = (a1 + a2) / S;
   if (infinite_) {
     tau_ = S / (a1 + a2);
@@ -69,15 +74,23 @@ Band::Band(double a1, double a2, double S, double T)
     alpha_ = lambda_ * stretch / 2.0;
     half_log_stretch_ = 0.5 * std::log1p((a1 + a2) * T / S);
   }
-  // exp(-n^2 theta): the series is cut where a term is below the rounding of
-  // its first (the kernel's factors are at most 1 in size).
-  const double theta = pi * pi * tau_ / (2.0 * S * S);
-  terms_ = 0;
-  decay_[0] = 1.0;
+  if (dual_) fill_decay(decay_, terms_);
+}
+
+// exp(-n^2 theta), theta = pi^2 tau/(2 S^2), by the recurrence of the ratios:
+// the series is cut where a term is below the rounding of the first (the
+// kernel's other factors are at most 1 in size).
+void Band::fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) const {
+  const double theta = pi * pi * tau_ / (2.0 * S_ * S_);
+  const double q = std::exp(-2.0 * theta);
+  double ratio = std::exp(-theta);
+  decay[0] = 1.0;
+  terms = 0;
   for (int n = 1; n <= kMaxTerms; ++n) {
-    decay_[n] = std::exp(-theta * n * n);
-    terms_ = n;
-    if (decay_[n] < kEpsilon * decay_[1] * 1E-3) break;
+    decay[n] = decay[n - 1] * ratio;  // exp(-n^2 theta) = exp(-(n-1)^2 theta) exp(-(2n-1) theta)
+    ratio *= q;
+    terms = n;
+    if (decay[n] < kEpsilon * decay[1] * 1E-3) break;
   }
 }
 
@@ -176,45 +189,59 @@ Split Band::images_finite(double b1, double b2) const {
   auto band_mass = [](double log_factor, double x, double y) {  // signed
     return x <= y ? scaled_between(log_factor, x, y) : -scaled_between(log_factor, y, x);
   };
+  // log of a bound on exp(log_factor) (Phi(y) - Phi(x)): Phi(-d) <= exp(-d^2/2)/2
+  auto log_bound = [](double log_factor, double x, double y) {
+    const double d = x > 0.0 ? x : (y < 0.0 ? -y : 0.0);
+    return log_factor - 0.5 * d * d;
+  };
   const bool paired = std::min(b1, b2) < 0.25 * S_;
   const bool upper = b2 <= b1;
   const double s = upper ? -2.0 * b2 / sqrtT_ : 2.0 * b1 / sqrtT_;
-  // (contribution to P, to Q, size) of the image j with its reflection
+  const double tails = normal_below(l) + normal_above(u);  // Q of the source
+  // (contribution to P, to Q) of the image j with its reflection; none where
+  // both are below exp(cut)
   struct Term {
-    double p, q, size;
+    double p, q, log_size;
   };
+  double cut = -INFINITY;
   auto term = [&](double j) -> Term {
     const double lk = log_kappa(j), lj = l + j * step, uj = u + j * step;
     if (paired) {
       const double dj = pair_delta(a1_, a2_, b1, b2, upper, j);
+      const double size = std::max(log_bound(lk, lj, uj), log_bound(lk + dj, lj + s, uj + s));
+      if (size < cut) return {0.0, 0.0, size};
       const double shifted = band_mass(lk, lj + s, uj + s);
       const double p = scaled_step(lk, lj, s) - scaled_step(lk, uj, s) - std::expm1(dj) * shifted;
       const double reflected = std::exp(dj) * shifted;
-      const double q = j == 0.0 ? normal_below(l) + normal_above(u) + reflected : reflected - band_mass(lk, lj, uj);
-      return {p, q, std::max(std::fabs(p), std::fabs(q))};
+      const double q = j == 0.0 ? tails + reflected : reflected - band_mass(lk, lj, uj);
+      return {p, q, size};
     }
     // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
-    const double source = band_mass(lk, lj, uj);
     const double ls = lk - 2.0 * a2_ * (b2 + 2.0 * j * S_);
-    const double reflected = band_mass(ls, lj - step * (b2 / S_ + 2.0 * j), uj - step * (b2 / S_ + 2.0 * j));
-    const double q = j == 0.0 ? normal_below(l) + normal_above(u) + reflected : reflected - source;
-    return {source - reflected, q, std::max(source, reflected)};
+    const double lr = lj - step * (b2 / S_ + 2.0 * j), ur = uj - step * (b2 / S_ + 2.0 * j);
+    const double size = std::max(log_bound(lk, lj, uj), log_bound(ls, lr, ur));
+    if (size < cut) return {0.0, 0.0, size};
+    const double source = j == 0.0 && lj < 0.0 && 0.0 < uj ? 1.0 - tails : band_mass(lk, lj, uj);
+    const double reflected = band_mass(ls, lr, ur);
+    const double q = j == 0.0 ? tails + reflected : reflected - source;
+    return {source - reflected, q, size};
   };
   const Term t0 = term(0.0);
   double P = t0.p, Q = t0.q;
-  // outwards in both directions until the terms are below the rounding of the
-  // smaller sum and falling
+  // Outwards in both directions; a side ends where the bound of its terms is
+  // below the rounding of the smaller sum and falling (the log bound is a
+  // concave quadratic in j, so it stays below from there on).
+  cut = std::log(std::max(std::min(std::fabs(P), std::fabs(Q)), 1E-300)) + std::log(kEpsilon);
   double last[2] = {INFINITY, INFINITY};
   bool done[2] = {false, false};
-  for (int k = 1; k < 400 && !(done[0] && done[1]); ++k) {
+  for (int k = 1; k < 1000 && !(done[0] && done[1]); ++k) {
     for (int side = 0; side < 2; ++side) {
       if (done[side]) continue;
       const Term t = term(side == 0 ? k : -k);
       P += t.p;
       Q += t.q;
-      done[side] = (t.size < kEpsilon * 1E-3 * std::min(std::fabs(P), std::fabs(Q)) && t.size <= last[side]) ||
-                   (t.size == 0.0 && last[side] == 0.0);
-      last[side] = t.size;
+      done[side] = t.log_size < cut && t.log_size <= last[side];
+      last[side] = t.log_size;
     }
   }
   return {P, Q};
@@ -230,14 +257,18 @@ Split Band::images_finite(double b1, double b2) const {
 // the kernel there over the free density.
 Split Band::eigen(double b1, double b2) const {
   const double S = S_;
+  std::array<double, kMaxTerms + 1> local{};
+  int terms = terms_;
+  if (!dual_) fill_decay(local, terms);  // asked for where the images serve
+  const auto& decay = dual_ ? decay_ : local;
   double s0, c0;
   sincos_pi(b1, b2, s0, c0);
   // weights sin(n pi u0) decay_n
   std::array<double, kMaxTerms + 1> weight{};
   {
     double prev = 0.0, cur = s0;
-    for (int n = 1; n <= terms_; ++n) {
-      weight[n] = cur * decay_[n];
+    for (int n = 1; n <= terms; ++n) {
+      weight[n] = cur * decay[n];
       const double next = 2.0 * c0 * cur - prev;
       prev = cur;
       cur = next;
@@ -249,7 +280,7 @@ Split Band::eigen(double b1, double b2) const {
     sincos_pi(a1_, a2_, s, c);  // at u* = a1/(a1 + a2)
     const double X = (a1_ + a2_) * S;
     const double P = 2.0 * std::sqrt(2.0 * pi / X) * std::exp(sigma * sigma * tau_ / 2.0) *
-                     0.5 * eigen_kernel(weight.data(), terms_, s, c);
+                     0.5 * eigen_kernel(weight.data(), terms, s, c);
     return {P, 1.0 - P};
   }
   const double c1 = -b1;
@@ -261,7 +292,7 @@ Split Band::eigen(double b1, double b2) const {
   if (g2 == 0.0) {
     // parallel lines: integral of sin(n pi u) exp(g0 + g1 u) in closed form
     const double e0 = std::exp(g0), e1 = std::exp(g0 + g1), em = -std::expm1(g1) * e0;
-    for (int n = 1; n <= terms_; ++n) {
+    for (int n = 1; n <= terms; ++n) {
       const double k = n * pi;
       P += 2.0 * weight[n] * k * ((n % 2) ? e0 + e1 : em) / (g1 * g1 + k * k);
     }
@@ -304,7 +335,7 @@ Split Band::eigen(double b1, double b2) const {
         const double uu = mid + side * half * x[i];
         double s, c;
         sincos_pi(uu, s, c);
-        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight.data(), terms_, s, c);
+        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight.data(), terms, s, c);
       }
     }
   }

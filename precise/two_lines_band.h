@@ -29,6 +29,8 @@ class Band {
  private:
   Split images_infinite(double b1, double b2) const;
   Split images_finite(double b1, double b2) const;
+  static constexpr int kMaxTerms = 40;
+  void fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) const;
 
   double a1_, a2_, S_, T_;
   bool infinite_;
@@ -36,9 +38,8 @@ class Band {
   double sqrtT_;
   double lambda_, tau_, alpha_;  // the time change and the Gaussian end weight
   double half_log_stretch_;      // log sqrt(1 + lambda*T)
-  static constexpr int kMaxTerms = 40;
-  int terms_;                               // eigenfunctions used
-  std::array<double, kMaxTerms + 1> decay_;  // exp(-n^2 pi^2 tau/(2 S^2))
+  int terms_ = 0;                               // eigenfunctions used
+  std::array<double, kMaxTerms + 1> decay_{};  // exp(-n^2 pi^2 tau/(2 S^2))
 };
 
 }  // namespace bcross::two_lines_detail

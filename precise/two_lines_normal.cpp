@@ -53,8 +53,10 @@ double normal_between(double x, double y) {
   if (x > y) return -normal_between(y, x);
   const double half = 0.5 * (y - x), mid = 0.5 * (x + y);
   if (narrow(half, mid)) return normal_density(mid) * narrow_mass(half, mid);
-  if (x >= 0.0) return normal_above(x) - normal_above(y);
-  if (y <= 0.0) return normal_above(-y) - normal_above(-x);
+  // in one tail the farther end is dropped where its mass is below 2^-64 of
+  // the nearer one's: Phi(-y)/Phi(-x) < exp(-(y^2 - x^2)/2) for 0 < x < y
+  if (x >= 0.0) return normal_above(x) - ((y - x) * (y + x) > 89.0 ? 0.0 : normal_above(y));
+  if (y <= 0.0) return normal_above(-y) - ((y - x) * (-x - y) > 89.0 ? 0.0 : normal_above(-x));
   return (1.0 - normal_above(y)) - normal_above(-x);
 }
 

@@ -15,7 +15,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/process.h"
+#include "testing/process.h"
 
 namespace {
 
@@ -62,6 +62,24 @@ TEST_P(Console, MatchesFixtureByteForByte) {
   EXPECT_EQ(visible(run.out), visible(slurp(dir / "out")));
   EXPECT_EQ(visible(run.err), visible(slurp(dir / "err")));
   EXPECT_EQ(run.status, std::stoi(slurp(dir / "status")));
+}
+
+// Output that cannot be written ends the run at the first failed write, with
+// a status of its own and the reason on the error stream; the banner alone is
+// enough to see it.
+TEST(ConsoleOutput, LostOutputEndsTheRunWithItsOwnStatus) {
+  using bcross::testing::StandardOutput;
+  const struct {
+    StandardOutput where;
+    const char* reason;
+  } cases[] = {{StandardOutput::kFull, "No space left on device"},
+               {StandardOutput::kClosed, "Bad file descriptor"},
+               {StandardOutput::kReaderGone, "Broken pipe"}};
+  for (const auto& c : cases) {
+    const Outcome run = run_program(BCROSS_EXE, {}, "1\n0\n1\n0\n1\nN\n5\n", nullptr, 60, c.where);
+    EXPECT_EQ(run.status, 253) << c.reason;
+    EXPECT_EQ(run.err, std::string("\r\nOutput could not be written: ") + c.reason + "\r\n");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, Console, ::testing::ValuesIn(fixture_names()),

@@ -1,7 +1,7 @@
 // The two-sided series with constant levels where their term limit ends them
 // too early: WWAS (through WPAS0B and WPASAB) and WIEN1 against exact values
 // (wiener/reference/make_series_cases.py) over narrow and wide bands, short and
-// long windows, C from 0.001 to 1000, and bit for bit where the literal sums
+// long windows, C from 0.001 to 1000, and bit for bit where the plain sums
 // have converged.
 #include <gtest/gtest.h>
 
@@ -16,23 +16,24 @@ namespace {
 
 using series_reference::Case;
 
-// Every probability with IER = 0 within 1E-5 of the exact value and no further
-// than 1E-6 outside [0, 1]; a quadrature failure (122) is no probability.
+// Every row ends with its expected IER (the status column: 0, or a quadrature
+// failure, 122, which is no probability); every probability lies within 1E-5
+// of the exact value and no further than 1E-6 outside [0, 1].
 TEST(SeriesCompletion, WwasAgreesWithExactValues) {
   for (const Case& c : series_reference::kWwasCases) {
     SCOPED_TRACE(testing::Message() << "WWAS(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2] << ")");
     REAL P = -1.0f;
     INTEGER IER = -1;
     WWAS(c.x[0], c.x[1], c.x[2], P, IER);
-    if (IER == 122) continue;
-    ASSERT_EQ(IER, 0);
+    ASSERT_EQ(IER, c.status);
+    if (c.status != 0) continue;
     EXPECT_NEAR(P, c.exact, 1E-5);
     EXPECT_GE(P, -1E-6);
     EXPECT_LE(P, 1.0 + 1E-6);
   }
 }
 
-// The factor of the late-window integrand. Where its literal sum has converged
+// The factor of the late-window integrand. Where its plain sum has converged
 // it keeps the sum's rounding, which reaches about 1.1E-6 (below 0 for bands
 // whose probability is 0); the integral of WWAS stays inside the range above.
 TEST(SeriesCompletion, Wien1AgreesWithExactValues) {
@@ -46,20 +47,20 @@ TEST(SeriesCompletion, Wien1AgreesWithExactValues) {
 }
 
 // Both sides of the switch of WPAS0B, C/sqrt(B) about 64: below it the 101
-// terms leave out less than the rounding of the sum, and the literal sum stands.
+// terms leave out less than the rounding of the sum, and the plain sum stands.
 TEST(SeriesCompletion, WideBandFromTimeZero) {
   REAL P;
   WPAS0B(1.0f, 64.0f, P);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f800000u);  // the literal sum, 1 by rounding
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f800000u);  // the plain sum, 1 by rounding
   WPAS0B(1.0f, 50.0f, P);
-  EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f7fffffu);  // the literal sum, just below 1
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f7fffffu);  // the plain sum, just below 1
   WPAS0B(1.0f, 70.0f, P);  // the truncated series: 1.0000001
   EXPECT_EQ(P, 1.0f);
   WPAS0B(0.001f, 1000.0f, P);  // 1.00315 truncated
   EXPECT_EQ(P, 1.0f);
 }
 
-// Results of the literal series, recorded before the truncated sums were
+// Results of the plain series, recorded before the truncated sums were
 // completed. They include sums that run to the term limit and still converge
 // (C = 30 and 50 with B = 1; WIEN1 with a band of 0.06*sqrt(T)).
 TEST(SeriesCompletion, ConvergedSumsAreUnchanged) {

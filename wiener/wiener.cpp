@@ -9,12 +9,13 @@ namespace bcross {
 
 namespace {
 
-constexpr REAL PI = 3.1415927f;
+constexpr REAL PI = kPi;
 
 // The normal density at X times a probability G, the end of both late-window
 // integrands: (exp(-E)*G)/sqrt(2*pi) with E = X*X/2 stored as REAL, capped at
 // L (a strict test: at equality E keeps X*X/2), and the product exp(-E)*G
-// rounded to REAL before the division. The exponential cannot fail: E <= L.
+// rounded to REAL before the division (the lines round otherwise: see
+// numeric.h). The exponential cannot fail: E <= L.
 REAL density_times(const REAL& X, const REAL& G) {
   const REAL L = exponent_limit();
   const XREAL HALF_SQUARE = XREAL(X) * X / 2.0f;
@@ -32,22 +33,6 @@ REAL standardised(const REAL& B, const REAL& C) {
 // 2*PHI(U) - 1 from the REAL value of PHI, rounded to REAL.
 REAL two_sided_phi(const REAL& U) { return REAL(2.0f * XREAL(PHI(U)) - 1.0f); }
 
-// The quadrature of a late window, steps 1 to 3 of WPAB and WPASAB: the block
-// holds A, B, C; the upper limit C/sqrt(A) is rounded to REAL and capped at
-// 8.0; both tolerances are 5.0E-6. Returns the completion code of QNG.
-INTEGER integrate_late_window(Routine& r, Integrand F, const REAL& XLOW, const REAL& A,
-                              const REAL& B, const REAL& C, REAL& RESULT) {
-  const IntegrandBlock block{A, B, C, 0.0f};
-  r.at(2);
-  REAL XHIGH = REAL(C / SQRT(A));
-  cap_upper_limit(XHIGH);
-  REAL ABSERR;
-  INTEGER NEVAL, IER;
-  r.at(3);
-  QNG(F, block, XLOW, XHIGH, 5.0E-6f, 5.0E-6f, RESULT, ABSERR, NEVAL, IER);
-  return IER;
-}
-
 using Impossible = bool (*)(const REAL& A, const REAL& B, const REAL& C);
 using SingleTime = REAL (*)(const REAL& U);
 using FromZero = void (*)(const REAL& B, const REAL& C, REAL& P);
@@ -62,33 +47,28 @@ bool band_is_empty(const REAL& A, const REAL& B, const REAL& C) {
   return band_closes(A, B, C, 0.0f);
 }
 
-// The entry routines WWPR and WWAS: the window check (101), the events that
-// are impossible from the parameters (P = 0.0 without any formula), the
-// degenerate windows, the dispatch, and the finish of P (the error number a
-// lower routine carries in it, the clamp into [0, 1]).
-void enter(Routine& r, Impossible impossible, SingleTime single_time, FromZero from_zero,
-           LateWindow late, const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
-  if (A > B || A < 0.0f) {
-    IER = 101;
-    P = 0.0f;
-    return;
-  }
-  IER = 0;
-  if (impossible(A, B, C)) {
-    P = 0.0f;
-    return;
-  }
-  r.at(3);
-  if (A == B && B == 0.0f) {  // the single time 0, where W = 0; -0.0 counts as 0
-    P = 1.0f;
-  } else if (A == B) {
-    P = single_time(standardised(B, C));
-  } else if (A == 0.0f) {
-    from_zero(B, C, P);
-  } else {
-    late(A, B, C, P);
-  }
-  finish_probability(P, IER);
+// WWPR and WWAS: windows of the Wiener process, both calls from step 3.
+constexpr EntryRule kWindow{kWienerWindow, std::numeric_limits<REAL>::infinity(), 3, 3};
+
+// The entry routines WWPR and WWAS on the entry skeleton: the events that are
+// impossible from the parameters, the single time (time 0, where W = 0, has
+// probability 1; -0.0 counts as 0) and the dispatch to the routines from time
+// 0 and for later windows.
+void wiener_entry(Routine& r, Impossible impossible, SingleTime single_time, FromZero from_zero,
+                  LateWindow late, const REAL& A, const REAL& B, const REAL& C, REAL& P,
+                  INTEGER& IER) {
+  const auto excluded = [&] { return impossible(A, B, C); };
+  const auto single = [&](const REAL& T) {
+    return T == 0.0f ? 1.0f : single_time(standardised(T, C));
+  };
+  const auto window = [&](REAL& Q) {
+    if (A == 0.0f) {
+      from_zero(B, C, Q);
+    } else {
+      late(A, B, C, Q);
+    }
+  };
+  enter(&r, kWindow, A, B, excluded, single, window, P, IER);
 }
 
 }  // namespace
@@ -102,7 +82,7 @@ void enter(Routine& r, Impossible impossible, SingleTime single_time, FromZero f
 // proper boundary. P lies in [0, 1].
 void WWPR(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWPR"};
-  enter(r, level_excludes_start, PHI, WP0B, WPAB, A, B, C, P, IER);
+  wiener_entry(r, level_excludes_start, PHI, WP0B, WPAB, A, B, C, P, IER);
 }
 
 // The reflection principle: P = 2*PHI(C/sqrt(B)) - 1, for B > 0.
@@ -118,8 +98,11 @@ void WP0B(const REAL& B, const REAL& C, REAL& P) {
 // is dropped.
 void WPAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPAB"};
+  const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  P = integrate_late_window(r, WFUNC1, -8.0f, A, B, C, RESULT) != 0 ? 121.0f : RESULT;
+  const INTEGER IER =
+      integrate_late_window(r, WFUNC1, {A, B, C, 0.0f}, -kStandardBound, upper, RESULT);
+  P = IER != 0 ? REAL(kLevelQuadrature) : RESULT;
 }
 
 REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
@@ -144,7 +127,7 @@ REAL WFUNC1(const REAL& X, const IntegrandBlock& block) {
 // P lies in [0, 1].
 void WWAS(const REAL& A, const REAL& B, const REAL& C, REAL& P, INTEGER& IER) {
   Routine r{"WWAS"};
-  enter(r, band_is_empty, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
+  wiener_entry(r, band_is_empty, two_sided_phi, WPAS0B, WPASAB, A, B, C, P, IER);
 }
 
 // The eigenfunction series for the exit time from (-C, C), for B > 0:
@@ -188,9 +171,10 @@ void WPAS0B(const REAL& B, const REAL& C, REAL& P) {
 // 122.0 when the quadrature fails.
 void WPASAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPASAB"};
+  const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  if (integrate_late_window(r, WFUNC2, 0.0f, A, B, C, RESULT) != 0) {
-    P = 122.0f;
+  if (integrate_late_window(r, WFUNC2, {A, B, C, 0.0f}, 0.0f, upper, RESULT) != 0) {
+    P = REAL(kLevelQuadrature2);
   } else {
     P = REAL(2.0f * XREAL(RESULT));
   }
@@ -233,23 +217,52 @@ void WIEN1(const REAL& CL, const REAL& CU, const REAL& T, REAL& PW) {
   const REAL ZU = REAL(XREAL(CU) / SQ);
   const REAL ZL = REAL(XREAL(CL) / SQ);
   const REAL DZ = REAL(XREAL(CU) / SQ - XREAL(CL) / SQ);  // from the unrounded quotients
-  const auto term = [&](int k) {
+  // The two arguments of PHI in term k: -k*DZ - ZL from the unrounded
+  // -k*DZ, and V + ZU from V = -k*DZ stored.
+  const auto arguments = [&](int k, REAL* X) {
     const XREAL SHIFT = XREAL(-k) * DZ;  // exact
     const REAL V = REAL(SHIFT);
-    const REAL PHI1 = PHI(REAL(SHIFT - ZL));
-    const REAL PHI2 = PHI(REAL(XREAL(V) + ZU));
-    return REAL(XREAL(PHI2) + PHI1);
+    X[0] = REAL(SHIFT - ZL);
+    X[1] = REAL(XREAL(V) + ZU);
+  };
+  const auto term = [&](const REAL& PHI1, const REAL& PHI2) { return REAL(XREAL(PHI2) + PHI1); };
+  // Term k, and term k + 1 in NEXT with true: the four values of PHI side by
+  // side, unless an argument is NaN (then term k alone, by PHI, which reports).
+  const auto terms = [&](int k, REAL& TERM, REAL& NEXT) {
+    REAL X[4];
+    arguments(k, X);
+    arguments(k + 1, X + 2);
+    if (std::isnan(X[0]) || std::isnan(X[1]) || std::isnan(X[2]) || std::isnan(X[3])) {
+      const REAL PHI1 = PHI(X[0]);
+      TERM = term(PHI1, PHI(X[1]));
+      return false;
+    }
+    REAL PHIS[4];
+    phi_lanes(X, PHIS);
+    TERM = term(PHIS[0], PHIS[1]);
+    NEXT = term(PHIS[2], PHIS[3]);
+    return true;
   };
   REAL SIGN = 1.0f;
   REAL SUM = 1.0f;
+  REAL NEXT = 0.0f;
+  bool HAVE_NEXT = false;  // NEXT holds the term of the next k
   int k = 1;
   for (; k <= 100; ++k) {
-    const REAL TERM = term(k);
+    REAL TERM = NEXT;
+    HAVE_NEXT = !HAVE_NEXT && terms(k, TERM, NEXT);
     if (std::fabs(TERM) < 1.0E-9f) break;  // strict: a term of 1.0E-9 is added
     SIGN = -SIGN;
     SUM = REAL(SUM + 2.0f * XREAL(TERM) * SIGN);
   }
-  if (k > 100 && 2.0f * XREAL(term(101)) >= kNegligible) {
+  const auto left_out = [&] {  // term 101
+    if (HAVE_NEXT) return NEXT;
+    REAL X[2];
+    arguments(101, X);
+    const REAL PHI1 = PHI(X[0]);
+    return term(PHI1, PHI(X[1]));
+  };
+  if (k > 100 && 2.0f * XREAL(left_out()) >= kNegligible) {
     PW = 0.0f;
     return;
   }

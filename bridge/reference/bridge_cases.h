@@ -9,6 +9,7 @@ namespace bcross::bridge_reference {
 struct Case {
   REAL x[3];  // A, B, C
   double exact;
+  INTEGER status = 0;  // the expected IER: 0, or a quadrature failure
 };
 
 inline constexpr Case kCases[] = {

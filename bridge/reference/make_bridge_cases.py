@@ -83,8 +83,9 @@ def main():
     values = band.evaluate(exact, todo)
     band.write_header(os.path.join(HERE, "bridge_cases.h"), "make_bridge_cases.py",
                       "exact two-sided Brownian-bridge probabilities", "bcross::bridge_reference",
-                      "struct Case {\n  REAL x[3];  // A, B, C\n  double exact;\n};\n",
-                      [("Case", "kCases", list(zip(todo, values)))])
+                      "struct Case {\n  REAL x[3];  // A, B, C\n  double exact;\n" + band.STATUS + "};\n",
+                      [("Case", "kCases", [(a, v, band.QUADRATURE_FAILURES.get(("BBAS", a), 0))
+                                           for a, v in zip(todo, values)])])
 
 
 if __name__ == "__main__":

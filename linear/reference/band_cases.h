@@ -9,14 +9,17 @@ namespace bcross::band_reference {
 struct Gwps0bCase {
   REAL x[3];
   double exact;
+  INTEGER status = 0;  // the expected IER: 0, or a quadrature failure
 };
 struct GwpsabCase {
   REAL x[4];
   double exact;
+  INTEGER status = 0;  // the expected IER: 0, or a quadrature failure
 };
 struct WienerCase {
   REAL x[5];
   double exact;
+  INTEGER status = 0;  // the expected IER: 0, or a quadrature failure
 };
 
 inline constexpr Gwps0bCase kGwps0bCases[] = {

@@ -5,7 +5,7 @@ REAL values are rounded to 24 significant bits, extended intermediates to 64,
 the exponential is taken at high precision and rounded to 64 bits (as the
 extended exponential delivers it) before it is stored. Writes phi_cases.h next
 to this script: each case is an argument and the REAL result, both as hexadecimal
-float literals. Run: python3 make_phi_cases.py
+float constants. Run: python3 make_phi_cases.py
 """
 import os
 import random

@@ -11,6 +11,8 @@ import math
 import os
 import subprocess
 import threading
+import time
+import _thread
 
 import numpy as np
 import pytest
@@ -145,9 +147,17 @@ class TestBroadcasting:
         with pytest.raises(ValueError, match=r"broadcast.*\(2,\) \(3,\)"):
             bcross.prob("wiener", [0, 1], [2, 3, 4], 1)
 
-    def test_inputs_that_are_not_numbers(self):
-        with pytest.raises(TypeError, match="C must be a number"):
-            bcross.prob("wiener", 0, 1, "one")
+    @pytest.mark.parametrize("C", ["one", ["1.5"], 1 + 2j, np.array([1.0], dtype=complex),
+                                   np.datetime64("2026-01-01")])
+    def test_inputs_that_are_not_real_numbers(self, C):
+        with pytest.raises(TypeError, match="C must be a real number"):
+            bcross.prob("wiener", 0, 1, C)
+
+    def test_inputs_that_convert_to_float(self):
+        from decimal import Decimal
+        expected = bcross.prob("wiener", 0, 1, 1.0)
+        for C in (True, np.int8(1), np.uint64(1), np.float16(1), Decimal(1), np.array([1], object)):
+            assert bcross.prob("wiener", 0, 1, C) == pytest.approx(expected, abs=0), C
 
 
 class TestFailures:
@@ -259,6 +269,20 @@ class TestThreads:
             with pytest.raises(bcross.ComputationError) as raised:
                 bcross.prob("wiener2", A, B, C, errors="raise", threads=threads)
             assert raised.value.index == first
+
+    @pytest.mark.parametrize("threads", [1, None])
+    def test_an_interrupt_stops_a_long_call(self, threads):
+        # About a minute of work for one thread; the interrupt comes at once.
+        C = np.full(1_000_000, 0.05)
+        timer = threading.Timer(0.2, _thread.interrupt_main)
+        start = time.monotonic()
+        timer.start()
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                bcross.prob("wiener2", 0.5, 1.5, C, threads=threads)
+        finally:
+            timer.cancel()
+        assert time.monotonic() - start < 10
 
     def test_the_gil_is_released_while_computing(self):
         ticks = 0

@@ -9,8 +9,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "tests/process.h"
+#include "testing/process.h"
 
 namespace {
 
@@ -23,6 +24,17 @@ Result run(const char* exe, const std::vector<std::string>& args, const std::str
 
 Result calc(const std::vector<std::string>& args, const std::string& input = "") {
   return run(BCROSS_CALC_EXE, args, input);
+}
+
+// The lines of `text`, without their line ends.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    lines.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return lines;
 }
 
 std::string trimmed(const std::string& s) {
@@ -57,7 +69,8 @@ std::vector<std::string> dialog_answers(const std::string& input) {
 }
 
 // What bcross-calc answers in the same terms.
-std::string calc_answer(const std::vector<std::string>& args) {
+std::string calc_answer(std::vector<std::string> args) {
+  args.insert(args.end(), {"--reports", "none"});
   const Result r = calc(args);
   if (r.status == 0) {
     EXPECT_EQ(r.out.back(), '\n');
@@ -302,10 +315,10 @@ TEST(CalcFormats, CsvJsonAndFullPrecision) {
   const std::string full = with({"--full"}).out;
   EXPECT_NEAR(std::stod(full), std::stod(six), 5.0e-7);
   EXPECT_EQ(with({"--format", "csv"}).out,
-            "kind,A,B,C,result,error,message\nwiener,1,2,1," + six.substr(0, 8) + ",,\n");
+            "kind,A,B,C,result,error,message,reports\nwiener,1,2,1," + six.substr(0, 8) + ",,,0\n");
   EXPECT_EQ(with({"--format", "json"}).out,
-            "{\"kind\": \"wiener\", \"A\": 1, \"B\": 2, \"C\": 1, \"result\": " + six.substr(0, 8) +
-                ", \"error\": null, \"message\": null}\n");
+            "{\"kind\":\"wiener\",\"A\":1,\"B\":2,\"C\":1,\"result\":" + six.substr(0, 7) +
+                ",\"error\":null,\"message\":null,\"reports\":0}\n");
   // The format may stand before the command too.
   EXPECT_EQ(calc({"--format", "csv", "prob", "wiener", "-A", "1", "-B", "2", "-C", "1"}).out,
             with({"--format", "csv"}).out);
@@ -313,7 +326,7 @@ TEST(CalcFormats, CsvJsonAndFullPrecision) {
   const Result error = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "100", "-P", "0.9",
                           "--format", "json"});
   EXPECT_EQ(error.status, 1);
-  EXPECT_NE(error.out.find("\"error\": 131, \"message\": \"the probability is not attained"),
+  EXPECT_NE(error.out.find("\"error\":131,\"message\":\"the probability is not attained"),
             std::string::npos)
       << error.out;
 }
@@ -324,7 +337,7 @@ TEST(CalcFormats, StandardOutputCarriesOnlyResults) {
   const Result r = calc({"solve", "bridge", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find_first_not_of("0123456789.\n"), std::string::npos) << r.out;
-  EXPECT_NE(r.err.find("Error in EXP"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("bcross-calc: 1 elementary-function report: Error in EXP"), 0u) << r.err;
 }
 
 // ---------------------------------------------------------------------------
@@ -336,7 +349,7 @@ TEST(CalcBatch, EveryLineAnsweredInOrderAndBadLinesDoNotStopIt) {
       "1,wiener,,1,2,1,,\r\n"
       "2,wiener,,1,0.5,1,,\r\n"          // 101
       "3,nosuch,,1,2,1,,\r\n"            // unknown kind
-      "4,wiener,,1,2,\"1\r\n"            // unterminated quote
+      "4,wiener,,1,2,1\"x,,\r\n"         // a quote inside an unquoted field
       "5,wiener,,1,2\r\n"                // too few fields
       "\r\n"                             // skipped
       "6,wiener,,1,two,1,,\r\n"          // not a number
@@ -352,18 +365,18 @@ TEST(CalcBatch, EveryLineAnsweredInOrderAndBadLinesDoNotStopIt) {
   const std::string c10 = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5"}).out;
   const std::string p11 = calc({"prob", "bridge2", "-A", "0.2", "-B", "0.6", "-C", "1"}).out;
   const std::string expected =
-      "id,kind,for,A,B,C,D,P,result,error,message\n"
-      "1,wiener,,1,2,1,,," + p1.substr(0, p1.size() - 1) + ",,\n"
-      "2,wiener,,1,0.5,1,,,,101,the window must satisfy 0 <= A <= B\n"
-      "3,nosuch,,1,2,1,,,,input,line 4: unknown kind 'nosuch'\n"
-      ",,,,,,,,,input,line 5: field 6 has no closing quote\n"
-      ",,,,,,,,,input,\"line 6: the line has 5 fields, the header 8\"\n"
-      "6,wiener,,1,two,1,,,,input,line 8: B: 'two' is not a number\n"
-      "7,wiener,C,0,1,,,1.5,,input,\"line 9: P must lie in [0, 1]\"\n"
-      "8,wiener,C,0,,,,0.5,,input,line 10: B is missing\n"
-      "9,line,A,0,1,1,0.5,0.5,,input,line 11: line cannot be solved for A (only for C or D)\n"
-      "\"10, quoted\",wiener,c,0,1,,,0.5," + c10.substr(0, c10.size() - 1) + ",,\n"
-      "11,bridge2,,0.2,0.6,1,,," + p11.substr(0, p11.size() - 1) + ",,\n";
+      "id,kind,for,A,B,C,D,P,result,error,message,reports\n"
+      "1,wiener,,1,2,1,,," + p1.substr(0, p1.size() - 1) + ",,,0\n"
+      "2,wiener,,1,0.5,1,,,,101,the window must satisfy 0 <= A <= B,0\n"
+      "3,nosuch,,1,2,1,,,,input,line 4: unknown kind 'nosuch',0\n"
+      ",,,,,,,,,input,\"line 5: a quote inside an unquoted field, or text after a closing quote\",0\n"
+      ",,,,,,,,,input,\"line 6: the record has 5 fields, the header 8\",0\n"
+      "6,wiener,,1,two,1,,,,input,line 8: B: 'two' is not a number,0\n"
+      "7,wiener,C,0,1,,,1.5,,input,\"line 9: P must lie in [0, 1]\",0\n"
+      "8,wiener,C,0,,,,0.5,,input,line 10: B is missing,0\n"
+      "9,line,A,0,1,1,0.5,0.5,,input,line 11: line cannot be solved for A (only for C or D),0\n"
+      "\"10, quoted\",wiener,c,0,1,,,0.5," + c10.substr(0, c10.size() - 1) + ",,,0\n"
+      "11,bridge2,,0.2,0.6,1,,," + p11.substr(0, p11.size() - 1) + ",,,0\n";
   EXPECT_EQ(r.out, expected);
 }
 
@@ -371,14 +384,18 @@ TEST(CalcBatch, DefaultsJsonAndFiles) {
   const std::string input = "B,C\n1,1\n2,0.5\n";
   const Result csv = calc({"batch", "--kind", "wiener2", "--full"}, input);
   EXPECT_EQ(csv.status, 1);  // A is missing on both lines
-  EXPECT_NE(csv.out.find("1,1,,input,line 2: A is missing\n"), std::string::npos) << csv.out;
+  EXPECT_NE(csv.out.find("1,1,,input,line 2: A is missing,0\n"), std::string::npos) << csv.out;
 
   const Result json = calc({"batch", "--kind", "wiener", "--for", "A", "--format", "json"},
                         "B,C,P\n2,1,0.6\n");
   const std::string a = calc({"solve", "wiener", "--for", "A", "-B", "2", "-C", "1", "-P", "0.6"}).out;
   EXPECT_EQ(json.status, 0) << json.err;
-  EXPECT_EQ(json.out, "{\"line\": 2, \"B\": 2, \"C\": 1, \"P\": 0.6, \"result\": " +
-                          a.substr(0, a.size() - 1) + ", \"error\": null, \"message\": null}\n");
+  const std::string head = "{\"line\":2,\"input\":{\"B\":\"2\",\"C\":\"1\",\"P\":\"0.6\"},\"result\":";
+  const std::string tail = ",\"error\":null,\"message\":null,\"reports\":0}\n";
+  ASSERT_GT(json.out.size(), head.size() + tail.size()) << json.out;
+  EXPECT_EQ(json.out.substr(0, head.size()), head);
+  EXPECT_EQ(json.out.substr(json.out.size() - tail.size()), tail);
+  EXPECT_EQ(std::stod(json.out.substr(head.size())), std::stod(a));
 
   char path[] = "/tmp/calc_batch_XXXXXX";
   const int fd = mkstemp(path);
@@ -389,7 +406,7 @@ TEST(CalcBatch, DefaultsJsonAndFiles) {
   const Result from_file = calc({"batch", path});
   unlink(path);
   EXPECT_EQ(from_file.status, 0);
-  EXPECT_EQ(from_file.out, "kind,A,B,C,result,error,message\nwiener,0,1,1,0.682690,,\n");
+  EXPECT_EQ(from_file.out, "kind,A,B,C,result,error,message,reports\nwiener,0,1,1,0.682690,,,0\n");
 }
 
 TEST(CalcBatch, UnusableHeaderOrInputIsAUsageError) {
@@ -416,9 +433,203 @@ TEST(CalcBatch, OverlongLineIsAnsweredAndSkipped) {
   const Result r = calc({"batch"}, input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
-            "kind,A,B,C,result,error,message\n"
-            ",,,,,input,line 2: the line is longer than 8192 characters\n"
-            "wiener,0,1,1,0.682690,,\n");
+            "kind,A,B,C,result,error,message,reports\n"
+            ",,,,,input,line 2: the record is longer than 8192 characters,0\n"
+            "wiener,0,1,1,0.682690,,,0\n");
+}
+
+// A data frame's index column has no name; a spreadsheet on an old system
+// ends its lines with CR alone; a note may hold a line end.
+TEST(CalcBatch, AnyCsvIsReadRight) {
+  Result r = calc({"batch"}, ",kind,A,B,C\r0,wiener,1,2,1\r1,wiener,0,1,1\r");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "\"\",kind,A,B,C,result,error,message,reports\n"
+            "0,wiener,1,2,1,0.577980,,,0\n1,wiener,0,1,1,0.682690,,,0\n");
+  r = calc({"batch"}, "note,kind,A,B,C\r\n\"two\r\nlines, \"\"quoted\"\"\",wiener,0,1,1\r\nx,wiener,1,2,1\r\n");
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out,
+            "note,kind,A,B,C,result,error,message,reports\n"
+            "\"two\r\nlines, \"\"quoted\"\"\",wiener,0,1,1,0.682690,,,0\n"
+            "x,wiener,1,2,1,0.577980,,,0\n");
+}
+
+TEST(CalcBatch, InputWithoutLineEndsIsBounded) {
+  // The header would never end: over the limit at once.
+  Result r = calc({"batch", "/dev/zero"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "bcross-calc: header: the record is longer than 8192 characters\n");
+  // A request that never ends is answered at the limit; the search for the
+  // line end after it gives up.
+  r = calc({"batch"}, "kind,A,B,C\nwiener,0,1,1\nwiener," + std::string(3 << 20, '1'));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out,
+            "kind,A,B,C,result,error,message,reports\nwiener,0,1,1,0.682690,,,0\n"
+            ",,,,,input,line 3: the record is longer than 8192 characters,0\n");
+  EXPECT_EQ(r.err, "bcross-calc: no line end within 1048576 bytes after the over-long record of line 3\n");
+}
+
+TEST(CalcBatch, JsonRecordsAreValidAndKeepTheInputApart) {
+  const Result r = calc({"batch", "--format", "json"},
+                        "line,result,error,message,kind,A,B,C,id,id,n\xc5,n\xb8\n"
+                        "7,x,y,z,wiener,0,1,1,\xff\xfe,\"a\nb\",1,2\n"
+                        "8,x,y,z,wiener,0,1,1e39,,,,\n");
+  EXPECT_EQ(r.status, 1) << r.err;
+  const std::vector<std::string> records = lines_of(r.out);
+  ASSERT_EQ(records.size(), 2u) << r.out;
+  nlohmann::json first, second;
+  ASSERT_NO_THROW(first = nlohmann::json::parse(records[0])) << records[0];
+  ASSERT_NO_THROW(second = nlohmann::json::parse(records[1])) << records[1];
+  EXPECT_EQ(first["line"], 2);
+  EXPECT_EQ(first["input"]["line"], "7");
+  EXPECT_EQ(first["input"]["result"], "x");
+  EXPECT_EQ(first["input"]["id"], "\xef\xbf\xbd\xef\xbf\xbd");  // each invalid byte replaced
+  EXPECT_EQ(first["input"]["id#2"], "a\nb");
+  // Names that differ only in bytes that are not UTF-8 stay two keys.
+  EXPECT_EQ(first["input"]["n\xef\xbf\xbd"], "1");
+  EXPECT_EQ(first["input"]["n\xef\xbf\xbd#2"], "2");
+  EXPECT_EQ(first["input"].size(), 12u);
+  EXPECT_EQ(first["result"], 0.68269);
+  EXPECT_EQ(first["error"], nullptr);
+  EXPECT_EQ(first["reports"], 0);
+  EXPECT_EQ(second["line"], 4);
+  EXPECT_EQ(second["error"], "input");
+  EXPECT_EQ(second["message"],
+            "line 4: C: '1e39' is beyond the single-precision range (largest 3.4028235e38)");
+}
+
+// ---------------------------------------------------------------------------
+// Reports of failed elementary functions: one line per request by default,
+// a count in every record, every report on request; the values never change.
+
+// A successful bridge solve whose integrand underflows an exponential at
+// every point, and the dialog's count of its reports.
+const std::vector<std::string> kFlood = {"solve", "bridge", "--for", "C", "-A", "0.259",
+                                         "-B",    "0.648",  "-P",    "0.384"};
+constexpr const char* kFloodFirst =
+    "Error in EXP Error number 1008; Called at GWP0B + 0x00003; Called at WFUNC3 + 0x00004; "
+    "Called at QNG + 0x00003; Called at GWPAB + 0x00003; Called at BBAB + 0x00002; "
+    "Called at BBPR + 0x00004; Called at INVBB + 0x00004";
+
+std::size_t count_of(const std::string& text, const std::string& what) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+TEST(CalcReports, OneLinePerRequestUnlessAskedForAll) {
+  const Result dialog = run(BCROSS_EXE, {}, "4\n0\n1\n0.384\n0.259\n0.648\nN\n5\n");
+  const std::size_t reports = count_of(dialog.err, "Error in EXP");
+  ASSERT_EQ(reports, 87u) << dialog.err.substr(0, 300);
+
+  auto with = [](std::vector<std::string> extra) {
+    std::vector<std::string> args = kFlood;
+    args.insert(args.end(), extra.begin(), extra.end());
+    return calc(args);
+  };
+  const Result summary = with({});
+  EXPECT_EQ(summary.status, 0);
+  EXPECT_EQ(summary.err, "bcross-calc: 87 elementary-function reports, the first: " + std::string(kFloodFirst) + "\n");
+  const Result all = with({"--reports", "all"});
+  const std::vector<std::string> lines = lines_of(all.err);
+  ASSERT_EQ(lines.size(), reports);
+  EXPECT_EQ(lines[0], "bcross-calc: " + std::string(kFloodFirst));
+  for (const std::string& line : lines) EXPECT_EQ(line.rfind("bcross-calc: Error in EXP", 0), 0u) << line;
+  const Result none = with({"--reports", "none"});
+  EXPECT_EQ(none.err, "");
+  EXPECT_EQ(all.out, summary.out);
+  EXPECT_EQ(none.out, summary.out);
+  EXPECT_EQ(with({"--format", "csv"}).out,
+            "kind,for,A,B,P,result,error,message,reports\nbridge,C,0.259,0.648,0.384," +
+                summary.out.substr(0, summary.out.size() - 1) + ",,,87\n");
+
+  // In a batch the line says which request it is about.
+  const std::string input = "kind,for,A,B,C,P\nwiener,,1,2,1,\nbridge,C,0.259,0.648,,0.384\n";
+  const Result batch = calc({"batch"}, input);
+  EXPECT_EQ(batch.status, 0);
+  EXPECT_EQ(batch.err, "bcross-calc: line 3: 87 elementary-function reports, the first: " +
+                           std::string(kFloodFirst) + "\n");
+  EXPECT_EQ(lines_of(batch.out).back(),
+            "bridge,C,0.259,0.648,,0.384," + summary.out.substr(0, summary.out.size() - 1) + ",,,87");
+  const Result batch_all = calc({"batch", "--reports", "all"}, input);
+  EXPECT_EQ(batch_all.out, batch.out);
+  EXPECT_EQ(count_of(batch_all.err, "bcross-calc: line 3: Error in EXP"), reports);
+  EXPECT_EQ(lines_of(batch_all.err).size(), reports);
+}
+
+// ---------------------------------------------------------------------------
+// Several jobs: the same bytes on both streams, and the same status, for any
+// number of them.
+
+TEST(CalcJobs, OutputIsTheSameForAnyNumberOfJobs) {
+  // Cheap and costly requests, failures, unreadable records, a solve with
+  // dozens of reports and two requests with thousands (more than a request
+  // keeps before it must wait for its turn).
+  std::string input = "id,kind,for,A,B,C,D,P\n";
+  for (int i = 0; i < 400; ++i) {
+    const std::string id = std::to_string(i) + ",";
+    switch (i % 10) {
+      case 0: input += id + "wiener,,0," + std::to_string(0.5 + i / 400.0) + ",1,,\n"; break;
+      case 1: input += id + "line2,,0.5,1.5,1,0,\n"; break;
+      case 2: input += id + "wiener,,1,0.5,1,,\n"; break;  // 101
+      case 3: input += id + "nosuch,,1,2,1,,\n"; break;
+      case 4: input += id + "bridge,C,0.259,0.648,,,0.384\n"; break;
+      case 5: input += id + "wiener2,A,,3,2,,0.6\n"; break;
+      case 6: input += id + "wiener,,1,2\n"; break;  // too few fields
+      default: input += id + "bridge2,,0.1,0.9,1.2,,\n"; break;
+    }
+    if (i == 101 || i == 333) input += id + "bridge2,,0.2,0.6,1e30,,\n";
+  }
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"batch"}, {"batch", "--format", "json", "--reports", "all"}}) {
+    std::vector<std::string> one = args;
+    one.insert(one.end(), {"--jobs", "1"});
+    const Result sequential = calc(one, input);
+    EXPECT_EQ(sequential.status, 1);
+    EXPECT_EQ(count_of(sequential.out, "\n"), args.size() == 1 ? 403u : 402u);  // CSV has a header
+    for (const char* jobs : {"2", "7"}) {
+      std::vector<std::string> many = args;
+      many.insert(many.end(), {"--jobs", jobs});
+      const Result parallel = calc(many, input);
+      EXPECT_EQ(parallel.status, sequential.status) << jobs;
+      EXPECT_TRUE(parallel.out == sequential.out) << args.size() << " " << jobs;
+      EXPECT_TRUE(parallel.err == sequential.err) << args.size() << " " << jobs;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Output that does not arrive is a failure (status 3), never a success.
+
+TEST(CalcOutput, LostOutputEndsWithStatusThree) {
+  using bcross::testing::StandardOutput;
+  const std::vector<std::string> prob{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1"};
+  const struct {
+    std::vector<std::string> args;
+    std::string input;
+    StandardOutput where;
+    const char* reason;
+  } cases[] = {
+      {prob, "", StandardOutput::kFull, "No space left on device"},
+      {prob, "", StandardOutput::kClosed, "Bad file descriptor"},
+      {prob, "", StandardOutput::kReaderGone, "Broken pipe"},
+      {{"batch"}, "kind,A,B,C\nwiener,1,2,1\n", StandardOutput::kFull, "No space left on device"},
+      {{"batch", "--format", "json"}, "kind,A,B,C\nwiener,1,2,1\n", StandardOutput::kReaderGone,
+       "Broken pipe"},
+      {{"--help"}, "", StandardOutput::kFull, "No space left on device"},
+  };
+  for (const auto& c : cases) {
+    const Result r = bcross::testing::run_program(BCROSS_CALC_EXE, c.args, c.input, nullptr, 60, c.where);
+    EXPECT_EQ(r.status, 3) << c.args[0] << " " << c.reason;
+    EXPECT_EQ(r.err, std::string("bcross-calc: the output could not be written: ") + c.reason + "\n");
+  }
+}
+
+TEST(CalcUsage, VersionIsTheProjectVersion) {
+  const Result r = calc({"--version"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, "bcross-calc " BCROSS_VERSION "\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -437,6 +648,11 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
       {{"prob", "wiener", "-A", "1", "-B", "2"}, "-C is required"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "x1"}, "-C: 'x1' is not a number"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "nan"}, "-C: 'nan' is not a number"},
+      // Beyond the range of REAL: no longer read as an infinite level.
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1e39"}, "-C: '1e39' is beyond the single-precision range"},
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "-1e39"}, "-C: '-1e39' is beyond"},
+      {{"prob", "line", "-A", "0", "-B", "1", "-C", "1", "-D", "00000000001e99999"},
+       "-D: '00000000001e99999' is beyond"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "-D", "1"}, "not expected"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "1.5"}, "-P must lie in [0, 1]"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "-0.1"}, "-P must lie in [0, 1]"},

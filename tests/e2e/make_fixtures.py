@@ -425,7 +425,7 @@ fixture("wiener_excluded_start", dialog_run("1", WIENER_TEXTS, [
     ("1", "-1", "2", "2", "    0.000000"),
 ]))
 
-# Where the literal series and quadratures were plainly wrong: a wide band
+# Where the plain series and quadratures were wrong: a wide band
 # from time 0 (the series stopped at 101 terms above 1), a narrow band on a
 # late window, a level far above the normal bulk of a late window.
 fixture("wiener_sound_values", dialog_run("1", WIENER_TEXTS, [
@@ -548,7 +548,7 @@ def parameter_run(option, bridge, passes, reports=()):
 
 # Every problem of the Wiener solver, each under the kind that offers it.
 fixture("inverse_wiener_problems", parameter_run("3", False, [
-    (0, 1, "0.5", ["0", "1", "0"], 22, "    0.674490"),    # the worked example
+    (0, 1, "0.5", ["0", "1", "0"], 22, "    0.674490"),
     (0, 2, "0.5", ["0.5", "2"], 17, "    1.598923"),
     (0, 3, "0.5", ["1", "0.5"], 17, "    2.350178"),
     (1, 4, "0.9", ["0", "1", "0"], 13, "    1.959961"),
@@ -592,7 +592,7 @@ fixture("inverse_wiener_closed_bands", parameter_run("3", False, [
 fixture("inverse_bridge_problems", parameter_run("4", True, [
     (0, 1, "0.9", ["0", "0.5"], 21, "    0.975681"),
     (0, 2, "0.95", ["1", "0.5"], 15, "    0.440689"),
-    (0, 3, "0.9", ["1", "0"], 17, "    0.546608"),     # the worked example
+    (0, 3, "0.9", ["1", "0"], 17, "    0.546608"), 
     (1, 4, "0.5", ["0", "1"], 22, "    0.827574"),
     (1, 5, "0.6", ["0.8", "0.7"], 18, "    0.384642"),
     (1, 6, "0.9", ["1", "0.2"], 18, "    0.349405"),

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "console/records.h"
-#include "tests/robustness/reference_fields.h"
+#include "testing/reference_fields.h"
 
 namespace bcross {
 namespace {

@@ -28,7 +28,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/robustness/reference_fields.h"
+#include "testing/reference_fields.h"
 #include "tests/robustness/transcript.h"
 
 extern char** environ;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <initializer_list>
 
-#include "tests/robustness/reference_fields.h"
+#include "testing/reference_fields.h"
 
 namespace bcross::reference {
 

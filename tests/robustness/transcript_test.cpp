@@ -2,7 +2,7 @@
 // what the console writes and reject what it must never write.
 #include <gtest/gtest.h>
 
-#include "tests/robustness/reference_fields.h"
+#include "testing/reference_fields.h"
 #include "tests/robustness/transcript.h"
 
 namespace bcross::reference {

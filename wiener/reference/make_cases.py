@@ -57,7 +57,7 @@ TWO_SIDED = [('0', '1', '1'), ('0', '1', '2'), ('0', '1', '0.3'), ('0', '2', '3'
              ('0.1', '0.5', '3'), ('1', '2', '10'), ('0.01', '1', '5')]
 
 
-def literal(text):
+def float_constant(text):
     return (text if '.' in text else text + '.0') + 'f'
 
 
@@ -65,7 +65,7 @@ def rows(cases, probability):
     out = []
     for a, b, c in cases:
         p = probability(real(a), real(b), real(c))
-        out.append(f'    {{{literal(a)}, {literal(b)}, {literal(c)}, {mpmath.nstr(p, 17)}}},')
+        out.append(f'    {{{float_constant(a)}, {float_constant(b)}, {float_constant(c)}, {mpmath.nstr(p, 17)}}},')
     return out
 
 

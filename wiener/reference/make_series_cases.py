@@ -132,11 +132,12 @@ def main():
     check()
     todo = cases()
     values = band.evaluate(exact, todo)
-    tables = [("Case", f"k{n.capitalize()}Cases", [(a, v) for (m, a), v in zip(todo, values) if m == n])
+    tables = [("Case", f"k{n.capitalize()}Cases",
+               [(a, v, band.QUADRATURE_FAILURES.get((m, a), 0)) for (m, a), v in zip(todo, values) if m == n])
               for n in ("WWAS", "WIEN1")]
     band.write_header(os.path.join(HERE, "series_cases.h"), "make_series_cases.py",
                       "exact two-sided probabilities with constant levels", "bcross::series_reference",
-                      "struct Case {\n  REAL x[3];  // WWAS: A, B, C; WIEN1: CL, CU, T\n  double exact;\n};\n",
+                      "struct Case {\n  REAL x[3];  // WWAS: A, B, C; WIEN1: CL, CU, T\n  double exact;\n" + band.STATUS + "};\n",
                       tables)
 
 

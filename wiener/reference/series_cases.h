@@ -9,6 +9,7 @@ namespace bcross::series_reference {
 struct Case {
   REAL x[3];  // WWAS: A, B, C; WIEN1: CL, CU, T
   double exact;
+  INTEGER status = 0;  // the expected IER: 0, or a quadrature failure
 };
 
 inline constexpr Case kWwasCases[] = {

@@ -147,7 +147,7 @@ def impossible_cases():
 
 
 def clamp_cases():
-    """Requests whose literal results lay outside [0, 1] (by up to 1.4E-6)."""
+    """Requests whose plain results lay outside [0, 1] (by up to 1.4E-6)."""
     out = [("wiener2", (0, 0.01, 1, 0)), ("wiener2", (0, 1, 10, 0)), ("wiener2", (0, 0.1, 3.162278, 0)),
            ("wiener2", (0.01, 1, 0.215443, 0)), ("wiener2", (0.5, 50, 1.467799, 0)),
            ("line2", (0, 0.1, 0.01, 0)), ("line2", (0, 10, 0.1, 0)), ("line2", (0, 0.01, 0.031623, -1)),

@@ -1,4 +1,4 @@
-#include "tests/process.h"
+#include "testing/process.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -23,17 +23,31 @@ bool ends_with(const std::string& s, const std::string& tail) {
 }  // namespace
 
 Outcome run_program(const char* exe, const std::vector<std::string>& args, const std::string& input,
-                    const std::string* break_after, int limit_seconds) {
+                    const std::string* break_after, int limit_seconds, StandardOutput where) {
   Outcome run;
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) return run;
+  // Ignored before the spawn, so that the child inherits it: a reader that has
+  // gone is then an EPIPE failure of the write, not the end of the child.
+  signal(SIGPIPE, SIG_IGN);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+  switch (where) {
+    case StandardOutput::kPipe: posix_spawn_file_actions_adddup2(&actions, out[1], 1); break;
+    case StandardOutput::kFull:
+      posix_spawn_file_actions_addopen(&actions, 1, "/dev/full", O_WRONLY, 0);
+      break;
+    case StandardOutput::kClosed: posix_spawn_file_actions_addclose(&actions, 1); break;
+    case StandardOutput::kReaderGone:
+      posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+      close(out[0]);
+      out[0] = -1;
+      break;
+  }
   posix_spawn_file_actions_adddup2(&actions, err[1], 2);
   for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
-    posix_spawn_file_actions_addclose(&actions, fd);
+    if (fd >= 0) posix_spawn_file_actions_addclose(&actions, fd);
   std::vector<char*> argv{const_cast<char*>(exe)};
   for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
@@ -49,7 +63,6 @@ Outcome run_program(const char* exe, const std::vector<std::string>& args, const
     close(err[0]);
     return run;
   }
-  signal(SIGPIPE, SIG_IGN);
   fcntl(in[1], F_SETFL, O_NONBLOCK);
 
   std::size_t written = 0;
@@ -60,7 +73,7 @@ Outcome run_program(const char* exe, const std::vector<std::string>& args, const
   }
   bool interrupted = false;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limit_seconds);
-  int open_outputs = 2;
+  int open_outputs = out[0] >= 0 ? 2 : 1;
   while (open_outputs > 0) {
     if (std::chrono::steady_clock::now() > deadline) {
       kill(pid, SIGKILL);

@@ -1,4 +1,4 @@
-#include "tests/robustness/reference_fields.h"
+#include "testing/reference_fields.h"
 
 #include <cmath>
 #include <cstdio>

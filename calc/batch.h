@@ -1,0 +1,132 @@
+// The pieces of a batch: the CSV reader, and the requests from its records,
+// each prepared, computed and written in turn (or, with several jobs, computed
+// side by side and written in input order).
+#pragma once
+
+#include <csv.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "calc/records.h"
+
+namespace bcross::calc {
+
+// One record of the input: its fields, the line it starts on, and what makes
+// it unreadable (empty when it was read).
+struct Record {
+  long line = 0;
+  std::string text;                 // the fields one after another
+  std::vector<std::uint32_t> ends;  // where each field ends in `text`
+  std::string problem;
+
+  std::size_t size() const { return ends.size(); }
+  std::string_view field(std::size_t i) const {
+    const std::uint32_t start = i == 0 ? 0 : ends[i - 1];
+    return std::string_view(text).substr(start, ends[i] - start);
+  }
+};
+
+// The records of a file descriptor, through libcsv. A record longer than
+// kMaxRecord, or with a quote out of place, comes back with its problem and
+// no fields, and reading goes on after the next line end (looked for within
+// kMaxSkip bytes). Blank lines are skipped.
+class CsvReader {
+ public:
+  // `before_read` is called before every read (which may wait for input).
+  CsvReader(int fd, std::function<void()> before_read);
+  ~CsvReader();
+  CsvReader(const CsvReader&) = delete;
+  CsvReader& operator=(const CsvReader&) = delete;
+
+  // The next record; false at the end of the input or when it cannot be read
+  // further (then failure() says why).
+  bool next(Record& record);
+  const std::string& failure() const { return failure_; }
+
+ private:
+  static void on_field(void* bytes, std::size_t n, void* self);
+  static void on_record(int terminator, void* self);
+  bool fill();
+  void advance(std::size_t n);  // past n bytes of the buffer, counting line ends
+  bool skip_to_line_end();
+  void reject(Record& record, std::string problem, bool line_ended);
+  void reset_parser();
+
+  int fd_;
+  std::function<void()> before_read_;
+  csv_parser parser_{};
+  bool parser_started_ = false;
+  char buffer_[1 << 16];
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  bool started_ = false;   // the first read is done
+  bool finished_ = false;  // the input has ended
+  bool ended_ = false;     // the last record is out
+  bool after_cr_ = false;  // the last byte was a CR: an LF now ends no line
+  bool skip_ = false;      // the rest of a rejected record's line is still to skip
+  long skip_line_ = 0;
+  long lines_ = 0;  // line ends passed
+  Record* record_ = nullptr;
+  bool done_ = false;  // libcsv ended the record
+  std::string failure_;
+};
+
+// A request on its way through the batch.
+struct Slot {
+  Record record;
+  bool echo = false;      // the record's fields are repeated in its output record
+  bool readable = false;  // `request` holds the request
+  Request request;
+  std::string problem;  // why the request could not be read
+  Outcome outcome;
+  ReportLog log;
+  Text text;  // its output record
+  nlohmann::ordered_json json;
+  long index = 0;              // its place among the requests
+  std::atomic<long> done = -1;  // == index once the record is formatted
+};
+
+class Batch {
+ public:
+  Batch(const BatchOptions& options, Output& out) : options_(options), out_(out) {}
+
+  // The header; false (with the message written) when it cannot be used.
+  bool header(const Record& record);
+  // The request of the slot's record, or why there is none.
+  void prepare(Slot& slot) const;
+  // Its outcome; the reports are written at once with `stream_reports` and
+  // ReportPolicy::kAll, otherwise kept for emit.
+  void compute(Slot& slot, bool stream_reports) const;
+  // Its output record, into slot.text.
+  void format(Slot& slot) const;
+  // The slot's lines about its reports, and its record.
+  void emit(Slot& slot);
+  // Whether a request's reports may make it wait for its turn (all of them
+  // are written, and they are not written at once).
+  bool reports_wait_for_turn() const { return options_.reports == ReportPolicy::kAll; }
+  // The exit status, with the closing message.
+  int finish(const std::string& read_failure);
+
+ private:
+  std::string_view value(const Record& record, int column) const;
+
+  const BatchOptions& options_;
+  Output& out_;
+  std::vector<std::string> names_;
+  std::vector<std::string> json_keys_;
+  // The columns the batch reads, by their place in the header (-1: absent).
+  struct {
+    int kind = -1;
+    int solve_for = -1;
+    int parameter[5] = {-1, -1, -1, -1, -1};  // A, B, C, D, P
+  } columns_;
+  long requests_ = 0;
+  long failed_ = 0;
+  long first_failed_ = 0;
+};
+
+}  // namespace bcross::calc

@@ -1,0 +1,37 @@
+// Both manual pages list every error number the engine gives, each as a
+// ".B number" line followed by the meaning the programs print.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/errors.h"
+
+namespace bcross {
+namespace {
+
+std::string page(const char* name) {
+  std::ifstream in(std::string(BCROSS_MAN_DIR) + "/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
+  for (const char* name : {"bcross.1", "bcross-calc.1"}) {
+    const std::string text = page(name);
+    ASSERT_FALSE(text.empty()) << name;
+    for (const ErrorEntry& e : kErrorTable) {
+      if (e.number == kUnavailable) continue;  // the library's own: neither program gives it
+      // the general problem's: bcross-calc's brownian and pinned commands only
+      const bool general = e.number == kPinnedWindow || (e.number >= kNoLine && e.number <= kGeneralRange);
+      if (general && std::string(name) == "bcross.1") continue;
+      const std::string entry = "\n.B " + std::to_string(e.number) + "\n" + e.meaning + "\n";
+      EXPECT_NE(text.find(entry), std::string::npos) << name << " lacks " << e.number;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bcross
