@@ -143,3 +143,39 @@ TEST(GeneralApi, UnknownNames) {
 
 }  // namespace
 }  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// Each of the six kinds posed as a general problem gives the precise
+// engine's value of that kind, on a grid of windows and levels. Skipped
+// while the precise engine does not offer the kinds.
+TEST(GeneralApi, SixKindsAsGeneralProblems) {
+  const double windows[][2] = {{0.0, 0.5}, {0.0, 1.0}, {0.25, 0.75}, {0.5, 1.0}, {0.0, 0.0625}};
+  const double levels[] = {0.25, 0.75, 1.5, 3.0};
+  const double slopes[] = {0.0, 0.5, 2.0};
+  for (Kind kind : {Kind::wiener, Kind::wiener2, Kind::line, Kind::line2, Kind::bridge, Kind::bridge2}) {
+    const bool two = kind == Kind::wiener2 || kind == Kind::line2 || kind == Kind::bridge2;
+    const bool sloped = kind == Kind::line || kind == Kind::line2;
+    const bool pinned = kind == Kind::bridge || kind == Kind::bridge2;
+    for (const auto& w : windows) {
+      for (double C : levels) {
+        for (double D : slopes) {
+          if (!sloped && D != 0.0) continue;
+          const Result kinds = probability(kind, {w[0], w[1], C, D}, kPrecise);
+          if (kinds.error == kNotAvailable) GTEST_SKIP() << "the precise engine does not offer the kinds";
+          ASSERT_TRUE(kinds.ok()) << kind_name(kind);
+          GeneralProblem g{.pinned = pinned, .A = w[0], .B = w[1], .upper = Line{C, D}};
+          if (two) g.lower = Line{-C, -D};
+          const Result r = probability(g, kPrecise);
+          ASSERT_TRUE(r.ok());
+          EXPECT_NEAR(r.value, kinds.value, 1E-14 * kinds.value) << kind_name(kind) << " " << w[0] << " " << w[1] << " " << C << " " << D;
+          EXPECT_NEAR(r.complement, kinds.complement, 1E-14 * kinds.complement) << kind_name(kind);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bcross
