@@ -55,7 +55,8 @@ std::string read_line(const std::string& text, const char* name, int open, std::
                " empty, the solve finds it";
       continue;
     }
-    if (i == 1 && comma == std::string::npos) break;  // a constant
+    // a constant: one number, or the intercept solved for and no slope
+    if (i == 1 && (comma == std::string::npos || (open == 0 && trim(d).empty()))) break;
     const auto v = number(parts[i]);
     if (!v) return std::string("--") + name + " must be 'c,d' or 'c' with numbers, not '" + text + "'";
     (i == 0 ? l.c : l.d) = *v;
