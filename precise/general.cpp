@@ -4,20 +4,14 @@
 #include "precise/general.h"
 
 #include <algorithm>
-#include <boost/math/quadrature/gauss_kronrod.hpp>
 #include <cmath>
 #include <limits>
 #include <numbers>
 
-#include "precise/two_lines_normal.h"
+#include "precise/precise.h"
 
 namespace bcross {
 namespace {
-
-using two_lines_detail::kInvSqrt2Pi;
-using two_lines_detail::normal_above;
-using two_lines_detail::normal_below;
-using two_lines_detail::normal_density;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr Split kNone{0.0, 1.0};
@@ -34,53 +28,10 @@ Split crossing_exp(double e) {
   return {P, 1.0 - P};
 }
 
-// Mills' ratio R(z) = Phi(-z)/phi(z) for z >= 35, by its continued fraction
-// 1/(z + 1/(z + 2/(z + 3/(z + ...)))), whose twentieth level is beyond the
-// rounding there.
-double mills_ratio_far(double z) {
-  double tail = z;
-  for (int n = 20; n >= 1; --n) tail = z + n / tail;
-  return 1.0 / tail;
-}
-
-// exp((v^2 - u^2)/2) Phi(v) = phi(u) R(-v), without overflow or underflow
-// of the factors where the product is representable.
-double tilted_tail(double u, double v) {
-  if (v > -35.0) return std::exp(0.5 * (v - u) * (v + u)) * normal_below(v);
-  return normal_density(u) * mills_ratio_far(-v);
-}
-
-// The integral over z > 0 of phi(z - u) (1 - exp(-k z)), k > 0: the
-// difference Phi(u) - exp((v^2 - u^2)/2) Phi(v), v = u - k, as a positive
-// integrand. For u < -1 in w = -u z, where the integrand falls like e^-w.
-double line_integral(double u, double k) {
-  using Rule = boost::math::quadrature::gauss_kronrod<double, 31>;
-  constexpr double tol = 1E-15;
-  if (u < -1.0) {
-    const double au = -u;
-    auto f = [&](double w) { return std::exp(-w - 0.5 * (w / au) * (w / au)) * -std::expm1(-k * w / au); };
-    double sum = 0.0;
-    const double cuts[] = {0.0, 1.0, 4.0, 12.0, 40.0};
-    for (int i = 0; i + 1 < 5; ++i) sum += Rule::integrate(f, cuts[i], cuts[i + 1], 15, tol);
-    return normal_density(u) / au * sum;
-  }
-  auto f = [&](double z) { return kInvSqrt2Pi * std::exp(-0.5 * (z - u) * (z - u)) * -std::expm1(-k * z); };
-  const double peak = std::max(u, 0.0);
-  double sum = peak > 0.0 ? Rule::integrate(f, 0.0, peak, 15, tol) : 0.0;
-  sum += Rule::integrate(f, peak, peak + 4.0, 15, tol);
-  sum += Rule::integrate(f, peak + 4.0, peak + 40.0, 15, tol);
-  return sum;
-}
-
-// P = Phi(u) - exp((v^2 - u^2)/2) Phi(v) and Q = Phi(-u) + exp((v^2 - u^2)/2) Phi(v)
-// for u > v: the first passage of a line (header). Q is a sum of positive
-// terms; P is used as a difference where it keeps all but 4 bits of Phi(u),
-// and integrated otherwise.
-Split line_pair(double u, double v) {
-  const double tilted = tilted_tail(u, v);
-  const Split s{normal_below(u) - tilted, normal_above(u) + tilted};
-  if (s.P >= normal_below(u) / 16.0) return s;
-  return {line_integral(u, u - v), s.Q};
+// W below the line c + d t over [A, B]: the precise engine's line.
+Split below_line(double c, double d, double A, double B) {
+  const precise::Result r = precise::line(A, B, c, d);
+  return {r.P, r.Q};
 }
 
 // Between lines L1 and L2 of the reduced problem, either possibly absent.
@@ -185,27 +136,6 @@ bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& low
 bool finite_line(const std::optional<StraightLine>& l) { return !l || (std::isfinite(l->c) && std::isfinite(l->d)); }
 
 }  // namespace
-
-Split below_line(double c, double d, double A, double B) {
-  if (A == 0.0) {
-    if (!(c > 0.0)) return kNone;
-    if (B == 0.0) return kAll;
-    if (std::isinf(B)) {
-      if (!(d > 0.0)) return kNone;
-      return crossing_exp(2.0 * c * d);
-    }
-    const double sB = std::sqrt(B);
-    return line_pair((c + d * B) / sB, (d * B - c) / sB);
-  }
-  const double a = c + d * A, sA = std::sqrt(A);
-  if (A == B) return {normal_below(a / sA), normal_above(a / sA)};
-  if (std::isinf(B)) {
-    if (!(d > 0.0)) return kNone;
-    return line_pair(a / sA, (a - 2.0 * d * A) / sA);
-  }
-  const double far = std::fabs(c) + std::fabs(d) * B + 40.0 * std::sqrt(B);
-  return two_lines(c - far, d, c, d, A, B);
-}
 
 Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
               double A, double B) {

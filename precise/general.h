@@ -44,15 +44,10 @@ struct BrownianProcess {
 // the line c + d t becomes the line of intercept (c - x)/(s sqrt T) (the
 // distance at the start) and slope (c + d T - y)/(s sqrt T) (the distance at
 // the end) for W over the window [A/(T - A), B/(T - B)], infinite where
-// B = T. Between two lines: two_lines. One line: from time 0, and over any
-// window ending at infinity, the first passage of a line is in closed form,
-//   P = Phi(u) - exp((v^2 - u^2)/2) Phi(v),   Q = Phi(-u) + exp((v^2 - u^2)/2) Phi(v),
-// (u, v) = ((c + d B)/sqrt B, (d B - c)/sqrt B) from 0, (a/sqrt A, (a - 2 d A)/sqrt A)
-// with a = c + d A to infinity; where P cancels it is the integral of
-// phi(z - u)(1 - exp(-(u - v) z)) over z > 0, whose integrand is positive.
-// A finite late window takes two_lines with a parallel line below, far
-// enough (|c| + |d| B + 40 sqrt B) that its crossing has no effect on P or Q
-// in double precision.
+// B = T. Between two lines: two_lines. One line: the precise engine's line
+// (precise/precise.h; the lower line by the reflection W -> -W), closed
+// forms from time 0 and to an infinite horizon, the bivariate normal
+// integrals over late windows.
 // The bridge over its whole span [0, T] is in closed form against one line,
 //   Q = exp(-2 (c - x)(c + d T - y)/(s^2 T)),
 // and between two constant levels a sum of images (level gap L wide against
@@ -71,9 +66,5 @@ struct BrownianProcess {
 // B < A, or B > horizon for the bridge.
 Split general(const BrownianProcess& process, const std::optional<StraightLine>& lower,
               const std::optional<StraightLine>& upper, double A, double B);
-
-// The one-sided probability P{ W(t) < c + d t for every A <= t <= B } of the
-// standard Wiener process, B possibly infinite (A <= B, arguments finite).
-Split below_line(double c, double d, double A, double B);
 
 }  // namespace bcross

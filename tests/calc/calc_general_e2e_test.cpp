@@ -24,7 +24,7 @@ struct Case {
 TEST(CalcGeneral, OutputErrorsAndStatus) {
   const Case cases[] = {
       // P{max of W over [0, 1] < 1} = 2 Phi(1) - 1; the bridge's crossing of 1 is exp(-2)
-      {{"prob", "brownian", "-A", "0", "-B", "1", "--upper", "1"}, "0.6826894921370861\n", "", 0},
+      {{"prob", "brownian", "-A", "0", "-B", "1", "--upper", "1"}, "0.682689492137086\n", "", 0},
       {{"prob", "pinned", "-A", "0", "-B", "1", "--upper", "1", "--crossing"}, "0.1353352832366127\n", "", 0},
       // drift -1/2 below 1 for ever: crossing exp(-1)
       {{"prob", "brownian", "-A", "0", "-B", "inf", "--upper", "1", "--drift", "-0.5", "--crossing"},
@@ -37,7 +37,7 @@ TEST(CalcGeneral, OutputErrorsAndStatus) {
        "", 0},
       {{"--format", "json", "solve", "brownian", "--for", "upper-c", "-A", "0", "-B", "1", "--upper=,0", "-P", "0.5"},
        "{\"process\":\"brownian\",\"for\":\"upper-c\",\"A\":0,\"B\":1,\"lower\":null,\"upper\":\",0\",\"drift\":0,"
-       "\"scale\":1,\"start\":0,\"P\":0.5,\"result\":0.6744897501960818,\"error\":null,\"message\":null}\n",
+       "\"scale\":1,\"start\":0,\"P\":0.5,\"result\":0.6744897501960816,\"error\":null,\"message\":null}\n",
        "", 0},
       {{"prob", "pinned", "-A", "0", "-B", "2", "--upper", "1"}, "",
        "bcross-calc: 103: the window must satisfy 0 <= A <= B <= T\n", 1},
