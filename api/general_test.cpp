@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "api/bcross.h"
@@ -175,6 +176,52 @@ TEST(GeneralApi, SixKindsAsGeneralProblems) {
       }
     }
   }
+}
+
+}  // namespace
+}  // namespace bcross
+
+#include "precise/reference/general_cases.h"
+
+namespace bcross {
+namespace {
+
+// The intercept of a table row's upper line (its lower one where it has no
+// upper) found again from the row's exact P or Q, the smaller of the two, to
+// 1E-10 relative, on the rows where the probability moves with it: where
+// d log(target)/dc is at least 1E-2/max(|c|, 1), so that the 1E-13 of the
+// probability is at most 1E-11 of the intercept (a far line whose crossing
+// is negligible beside the other's is not determined by P).
+TEST(GeneralApi, SolvesRecoverTheTables) {
+  int solved = 0;
+  double worst = 0.0;
+  for (const auto& c : general_reference::kCases) {
+    if (!(c.P > 1E-300 && c.Q > 1E-300)) continue;
+    GeneralProblem g{.pinned = c.pinned, .drift = c.drift, .scale = c.scale, .start = c.start, .end = c.end,
+                     .horizon = c.horizon, .A = c.A, .B = c.B};
+    if (c.lower) g.lower = Line{c.lower->c, c.lower->d};
+    if (c.upper) g.upper = Line{c.upper->c, c.upper->d};
+    const GeneralUnknown u = c.upper ? GeneralUnknown::upper_c : GeneralUnknown::lower_c;
+    const double expected = c.upper ? c.upper->c : c.lower->c;
+    Options o = kPrecise;
+    o.crossing_target = c.Q < c.P;
+    const double scale = std::max(std::fabs(expected), 1.0), h = 1E-4 * scale;
+    GeneralProblem moved = g;
+    (c.upper ? moved.upper->c : moved.lower->c) += h;
+    const Result at = probability(g, kPrecise), near = probability(moved, kPrecise);
+    const double slope = o.crossing_target ? std::log(near.complement / at.complement) / h
+                                           : std::log(near.value / at.value) / h;
+    if (!(std::fabs(slope) * scale >= 1E-2)) continue;
+    const Result r = solve(u, o.crossing_target ? c.Q : c.P, g, o);
+    ASSERT_TRUE(r.ok()) << r.error << " " << (c.pinned ? "bridge" : "motion") << " A " << c.A << " B " << c.B
+                        << " P " << c.P << " Q " << c.Q;
+    EXPECT_NEAR(r.value, expected, 1E-10 * std::max(std::fabs(expected), 1.0))
+        << (c.pinned ? "bridge" : "motion") << " A " << c.A << " B " << c.B << " P " << c.P;
+    worst = std::max(worst, std::fabs(r.value - expected) / scale);
+    ++solved;
+  }
+  EXPECT_GT(solved, 0);
+  std::printf("%d intercepts solved for, worst error %.2g (relative, or absolute below 1)\n", solved, worst);
 }
 
 }  // namespace
