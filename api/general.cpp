@@ -5,6 +5,8 @@
 #include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <utility>
 #include <limits>
 
 #include "api/bcross.h"
@@ -165,8 +167,13 @@ Result solve(GeneralUnknown unknown, double target, const GeneralProblem& proble
     std::swap(fa, fb);
   }
   std::uintmax_t iterations = 300;
-  const auto root = boost::math::tools::toms748_solve(f, a, b, fa, fb, boost::math::tools::eps_tolerance<double>(52),
-                                                      iterations);
+  std::pair<double, double> root;
+  try {
+    root = boost::math::tools::toms748_solve(f, a, b, fa, fb, boost::math::tools::eps_tolerance<double>(52),
+                                             iterations);
+  } catch (const std::exception&) {  // Boost's evaluation errors: a probability that is not a number
+    return failure(kGeneralRange);
+  }
   // the end of the final bracket whose probability is nearer the target
   const double ea = std::fabs(f(root.first)), eb = std::fabs(f(root.second));
   out.value = ea <= eb ? root.first : root.second;
