@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
-#include <utility>
 #include <limits>
+#include <utility>
 
 #include "api/bcross.h"
 #include "core/errors.h"
@@ -29,16 +29,19 @@ std::optional<StraightLine> engine_line(const std::optional<Line>& l) {
   return StraightLine{l->c, l->d};
 }
 
-bool finite_line(const std::optional<Line>& l) { return !l || (std::isfinite(l->c) && std::isfinite(l->d)); }
+bool finite_line(const std::optional<Line>& l) {
+  return !l || (std::isfinite(l->c) && std::isfinite(l->d));
+}
 
 // 0, or the error number of a request general() would answer with NaN.
 int check(const GeneralProblem& g) {
   if (!g.lower && !g.upper) return kNoLine;
-  if (!finite_line(g.lower) || !finite_line(g.upper) || !std::isfinite(g.scale) || !(g.scale > 0.0) ||
-      !std::isfinite(g.start) || std::isnan(g.A) || std::isnan(g.B))
+  if (!finite_line(g.lower) || !finite_line(g.upper) || !std::isfinite(g.scale) ||
+      !(g.scale > 0.0) || !std::isfinite(g.start) || std::isnan(g.A) || std::isnan(g.B))
     return kGeneralValue;
   if (g.pinned) {
-    if (!std::isfinite(g.end) || !std::isfinite(g.horizon) || !(g.horizon > 0.0)) return kGeneralValue;
+    if (!std::isfinite(g.end) || !std::isfinite(g.horizon) || !(g.horizon > 0.0))
+      return kGeneralValue;
     if (!(g.A >= 0.0 && g.A <= g.B && g.B <= g.horizon)) return kPinnedWindow;
   } else {
     if (!std::isfinite(g.drift)) return kGeneralValue;
@@ -81,10 +84,10 @@ Range range(const GeneralProblem& g, GeneralUnknown u) {
 // A typical length of the unknown, for the first step of the bracket search.
 double unit(const GeneralProblem& g, GeneralUnknown u) {
   // the solve for B ignores the B given
-  const double span = g.pinned ? g.horizon
+  const double span = g.pinned                 ? g.horizon
                       : u == GeneralUnknown::B ? std::max(g.A, 1.0)
-                      : std::isfinite(g.B) ? std::max(g.B, 1E-300)
-                                            : 1.0;
+                      : std::isfinite(g.B)     ? std::max(g.B, 1E-300)
+                                               : 1.0;
   switch (u) {
     case GeneralUnknown::lower_c:
     case GeneralUnknown::upper_c: return g.scale * std::sqrt(span);
@@ -108,13 +111,15 @@ Result probability(const GeneralProblem& problem, const Options& options) {
   return r;
 }
 
-Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem, const Options& options) {
+Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
+             const Options& options) {
   if (options.engine != Engine::precise) return failure(kNotAvailable);
   GeneralProblem g = problem;
   const bool on_lower = unknown == GeneralUnknown::lower_c || unknown == GeneralUnknown::lower_d;
   const bool on_upper = unknown == GeneralUnknown::upper_c || unknown == GeneralUnknown::upper_d;
   if ((on_lower && !g.lower) || (on_upper && !g.upper)) return failure(kNoLine);
-  if (unknown == GeneralUnknown::drift && (g.pinned || (g.lower && g.upper))) return failure(kNotAvailable);
+  if (unknown == GeneralUnknown::drift && (g.pinned || (g.lower && g.upper)))
+    return failure(kNotAvailable);
   if (!(target >= 0.0 && target <= 1.0)) return failure(kGeneralRange);
   double& x = slot(g, unknown);
   const Range r = range(problem, unknown);
@@ -153,9 +158,12 @@ Result solve(GeneralUnknown unknown, double target, const GeneralProblem& proble
     }
     return false;
   };
-  if (std::isfinite(r.lo)) found = expand(r.lo, 1.0, r.hi);
-  else if (std::isfinite(r.hi)) found = expand(r.hi, -1.0, r.lo);
-  else found = expand(0.0, 1.0, kInf) || expand(0.0, -1.0, -kInf);
+  if (std::isfinite(r.lo))
+    found = expand(r.lo, 1.0, r.hi);
+  else if (std::isfinite(r.hi))
+    found = expand(r.hi, -1.0, r.lo);
+  else
+    found = expand(0.0, 1.0, kInf) || expand(0.0, -1.0, -kInf);
   if (!found) return failure(kGeneralRange);
   Result out;
   if (fb == 0.0 || fa == 0.0) {
@@ -169,9 +177,10 @@ Result solve(GeneralUnknown unknown, double target, const GeneralProblem& proble
   std::uintmax_t iterations = 300;
   std::pair<double, double> root;
   try {
-    root = boost::math::tools::toms748_solve(f, a, b, fa, fb, boost::math::tools::eps_tolerance<double>(52),
-                                             iterations);
-  } catch (const std::exception&) {  // Boost's evaluation errors: a probability that is not a number
+    root = boost::math::tools::toms748_solve(
+        f, a, b, fa, fb, boost::math::tools::eps_tolerance<double>(52), iterations);
+  } catch (
+      const std::exception&) {  // Boost's evaluation errors: a probability that is not a number
     return failure(kGeneralRange);
   }
   // the end of the final bracket whose probability is nearer the target
@@ -194,8 +203,9 @@ std::string_view unknown_name(GeneralUnknown unknown) {
 }
 
 bool parse_unknown(std::string_view name, GeneralUnknown& unknown) {
-  for (GeneralUnknown u : {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,
-                           GeneralUnknown::upper_d, GeneralUnknown::A, GeneralUnknown::B, GeneralUnknown::drift}) {
+  for (GeneralUnknown u :
+       {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,
+        GeneralUnknown::upper_d, GeneralUnknown::A, GeneralUnknown::B, GeneralUnknown::drift}) {
     if (unknown_name(u) == name) {
       unknown = u;
       return true;

@@ -26,8 +26,10 @@ TEST(GeneralApi, ErrorNumbers) {
     int error;
   };
   const Case cases[] = {
-      {{.A = 0, .B = 1, .upper = Line{1, 0}}, {}, kNotAvailable},  // the single engine does not offer it
-      {{.A = 0, .B = 1}, kPrecise, 142},                             // no line
+      {{.A = 0, .B = 1, .upper = Line{1, 0}},
+       {},
+       kNotAvailable},                    // the single engine does not offer it
+      {{.A = 0, .B = 1}, kPrecise, 142},  // no line
       {{.scale = 0, .A = 0, .B = 1, .upper = Line{1, 0}}, kPrecise, 143},
       {{.drift = kInf, .A = 0, .B = 1, .upper = Line{1, 0}}, kPrecise, 143},
       {{.A = 0, .B = 1, .lower = Line{std::nan(""), 0}}, kPrecise, 143},
@@ -45,7 +47,9 @@ TEST(GeneralApi, ErrorNumbers) {
   }
   // the motion's window may be endless; the bridge's may end at its horizon
   EXPECT_TRUE(probability({.drift = -1, .A = 0, .B = kInf, .upper = Line{1, 0}}, kPrecise).ok());
-  EXPECT_TRUE(probability({.pinned = true, .horizon = 2, .A = 0, .B = 2, .upper = Line{1, 0}}, kPrecise).ok());
+  EXPECT_TRUE(
+      probability({.pinned = true, .horizon = 2, .A = 0, .B = 2, .upper = Line{1, 0}}, kPrecise)
+          .ok());
 }
 
 // Solves with closed forms: W below c over [0, B] has P = 2 Phi(c/sqrt B) - 1;
@@ -65,14 +69,25 @@ TEST(GeneralApi, SolvesMatchClosedForms) {
       {GeneralUnknown::upper_c, {.A = 0, .B = 1, .upper = Line{0, 0}}, p_max, false, c},
       {GeneralUnknown::B, {.A = 0, .upper = Line{c, 0}}, p_max, false, 1.0},
       {GeneralUnknown::lower_c, {.A = 0, .B = 1, .lower = Line{0, 0}}, p_max, false, -c},
-      {GeneralUnknown::upper_c, {.pinned = true, .A = 0, .B = 1, .upper = Line{0, 0}}, std::exp(-2 * c * c), true, c},
+      {GeneralUnknown::upper_c,
+       {.pinned = true, .A = 0, .B = 1, .upper = Line{0, 0}},
+       std::exp(-2 * c * c),
+       true,
+       c},
       {GeneralUnknown::upper_d,
        {.pinned = true, .A = 0, .B = 1, .upper = Line{c, 0}},
        std::exp(-2 * c * (c + 0.25)),
        true,
        0.25},
-      {GeneralUnknown::drift, {.A = 0, .B = kInf, .upper = Line{c, 0}}, std::exp(-2 * c * 0.5), true, -0.5},
-      {GeneralUnknown::upper_c, {.pinned = true, .A = 0, .B = 1, .upper = Line{0, 0}}, 1E-200, true,
+      {GeneralUnknown::drift,
+       {.A = 0, .B = kInf, .upper = Line{c, 0}},
+       std::exp(-2 * c * 0.5),
+       true,
+       -0.5},
+      {GeneralUnknown::upper_c,
+       {.pinned = true, .A = 0, .B = 1, .upper = Line{0, 0}},
+       1E-200,
+       true,
        std::sqrt(200 * std::log(10.0) / 2)},
   };
   for (const Case& k : cases) {
@@ -87,15 +102,28 @@ TEST(GeneralApi, SolvesMatchClosedForms) {
 // Every unknown of a two-line motion and bridge over a late window: the
 // value found gives back the target.
 TEST(GeneralApi, SolvesRoundTrip) {
-  const GeneralProblem motion{.drift = 0.3, .scale = 1.5, .start = 0.2, .A = 0.5, .B = 2.0,
-                              .lower = Line{-1.0, -0.25}, .upper = Line{2.0, 0.5}};
-  const GeneralProblem bridge{.pinned = true, .scale = 0.8, .start = 0.1, .end = -0.2, .horizon = 2.0,
-                              .A = 0.0, .B = 2.0, .lower = Line{-0.6, 0.0}, .upper = Line{0.9, -0.1}};
+  const GeneralProblem motion{.drift = 0.3,
+                              .scale = 1.5,
+                              .start = 0.2,
+                              .A = 0.5,
+                              .B = 2.0,
+                              .lower = Line{-1.0, -0.25},
+                              .upper = Line{2.0, 0.5}};
+  const GeneralProblem bridge{.pinned = true,
+                              .scale = 0.8,
+                              .start = 0.1,
+                              .end = -0.2,
+                              .horizon = 2.0,
+                              .A = 0.0,
+                              .B = 2.0,
+                              .lower = Line{-0.6, 0.0},
+                              .upper = Line{0.9, -0.1}};
   for (const GeneralProblem& g : {motion, bridge}) {
     const Result base = probability(g, kPrecise);
     ASSERT_TRUE(base.ok());
-    for (GeneralUnknown u : {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,
-                             GeneralUnknown::upper_d, GeneralUnknown::A, GeneralUnknown::B}) {
+    for (GeneralUnknown u :
+         {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,
+          GeneralUnknown::upper_d, GeneralUnknown::A, GeneralUnknown::B}) {
       for (bool crossing : {false, true}) {
         Options o = kPrecise;
         o.crossing_target = crossing;
@@ -114,7 +142,8 @@ TEST(GeneralApi, SolvesRoundTrip) {
         }
         const Result again = probability(back, kPrecise);
         const double got = crossing ? again.complement : again.value;
-        EXPECT_NEAR(got, target, 1E-10 * target) << unknown_name(u) << (g.pinned ? " bridge" : " motion");
+        EXPECT_NEAR(got, target, 1E-10 * target)
+            << unknown_name(u) << (g.pinned ? " bridge" : " motion");
       }
     }
   }
@@ -122,9 +151,11 @@ TEST(GeneralApi, SolvesRoundTrip) {
 
 TEST(GeneralApi, SolveErrors) {
   const GeneralProblem g{.A = 0, .B = 1, .upper = Line{1, 0}};
-  EXPECT_EQ(solve(GeneralUnknown::lower_c, 0.5, g, kPrecise).error, 142);  // the unknown's line is absent
+  EXPECT_EQ(solve(GeneralUnknown::lower_c, 0.5, g, kPrecise).error,
+            142);  // the unknown's line is absent
   EXPECT_EQ(solve(GeneralUnknown::upper_c, 1.5, g, kPrecise).error, 144);
-  EXPECT_EQ(solve(GeneralUnknown::A, 0.0001, g, kPrecise).error, 144);  // P >= P over [0, 1] for every A
+  EXPECT_EQ(solve(GeneralUnknown::A, 0.0001, g, kPrecise).error,
+            144);  // P >= P over [0, 1] for every A
   GeneralProblem band = g;
   band.lower = Line{-1, 0};
   EXPECT_EQ(solve(GeneralUnknown::drift, 0.5, band, kPrecise).error, kNotAvailable);
@@ -132,8 +163,9 @@ TEST(GeneralApi, SolveErrors) {
 }
 
 TEST(GeneralApi, UnknownNames) {
-  for (GeneralUnknown u : {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,
-                           GeneralUnknown::upper_d, GeneralUnknown::A, GeneralUnknown::B, GeneralUnknown::drift}) {
+  for (GeneralUnknown u :
+       {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,
+        GeneralUnknown::upper_d, GeneralUnknown::A, GeneralUnknown::B, GeneralUnknown::drift}) {
     GeneralUnknown back;
     ASSERT_TRUE(parse_unknown(unknown_name(u), back));
     EXPECT_EQ(back, u);
@@ -155,7 +187,8 @@ TEST(GeneralApi, SixKindsAsGeneralProblems) {
   const double windows[][2] = {{0.0, 0.5}, {0.0, 1.0}, {0.25, 0.75}, {0.5, 1.0}, {0.0, 0.0625}};
   const double levels[] = {0.25, 0.75, 1.5, 3.0};
   const double slopes[] = {0.0, 0.5, 2.0};
-  for (Kind kind : {Kind::wiener, Kind::wiener2, Kind::line, Kind::line2, Kind::bridge, Kind::bridge2}) {
+  for (Kind kind :
+       {Kind::wiener, Kind::wiener2, Kind::line, Kind::line2, Kind::bridge, Kind::bridge2}) {
     const bool two = kind == Kind::wiener2 || kind == Kind::line2 || kind == Kind::bridge2;
     const bool sloped = kind == Kind::line || kind == Kind::line2;
     const bool pinned = kind == Kind::bridge || kind == Kind::bridge2;
@@ -164,13 +197,15 @@ TEST(GeneralApi, SixKindsAsGeneralProblems) {
         for (double D : slopes) {
           if (!sloped && D != 0.0) continue;
           const Result kinds = probability(kind, {w[0], w[1], C, D}, kPrecise);
-          if (kinds.error == kNotAvailable) GTEST_SKIP() << "the precise engine does not offer the kinds";
+          if (kinds.error == kNotAvailable)
+            GTEST_SKIP() << "the precise engine does not offer the kinds";
           ASSERT_TRUE(kinds.ok()) << kind_name(kind);
           GeneralProblem g{.pinned = pinned, .A = w[0], .B = w[1], .upper = Line{C, D}};
           if (two) g.lower = Line{-C, -D};
           const Result r = probability(g, kPrecise);
           ASSERT_TRUE(r.ok());
-          EXPECT_NEAR(r.value, kinds.value, 1E-14 * kinds.value) << kind_name(kind) << " " << w[0] << " " << w[1] << " " << C << " " << D;
+          EXPECT_NEAR(r.value, kinds.value, 1E-14 * kinds.value)
+              << kind_name(kind) << " " << w[0] << " " << w[1] << " " << C << " " << D;
           EXPECT_NEAR(r.complement, kinds.complement, 1E-14 * kinds.complement) << kind_name(kind);
         }
       }
@@ -197,8 +232,14 @@ TEST(GeneralApi, SolvesRecoverTheTables) {
   double worst = 0.0;
   for (const auto& c : general_reference::kCases) {
     if (!(c.P > 1E-300 && c.Q > 1E-300)) continue;
-    GeneralProblem g{.pinned = c.pinned, .drift = c.drift, .scale = c.scale, .start = c.start, .end = c.end,
-                     .horizon = c.horizon, .A = c.A, .B = c.B};
+    GeneralProblem g{.pinned = c.pinned,
+                     .drift = c.drift,
+                     .scale = c.scale,
+                     .start = c.start,
+                     .end = c.end,
+                     .horizon = c.horizon,
+                     .A = c.A,
+                     .B = c.B};
     if (c.lower) g.lower = Line{c.lower->c, c.lower->d};
     if (c.upper) g.upper = Line{c.upper->c, c.upper->d};
     const GeneralUnknown u = c.upper ? GeneralUnknown::upper_c : GeneralUnknown::lower_c;
@@ -213,15 +254,16 @@ TEST(GeneralApi, SolvesRecoverTheTables) {
                                            : std::log(near.value / at.value) / h;
     if (!(std::fabs(slope) * scale >= 1E-2)) continue;
     const Result r = solve(u, o.crossing_target ? c.Q : c.P, g, o);
-    ASSERT_TRUE(r.ok()) << r.error << " " << (c.pinned ? "bridge" : "motion") << " A " << c.A << " B " << c.B
-                        << " P " << c.P << " Q " << c.Q;
+    ASSERT_TRUE(r.ok()) << r.error << " " << (c.pinned ? "bridge" : "motion") << " A " << c.A
+                        << " B " << c.B << " P " << c.P << " Q " << c.Q;
     EXPECT_NEAR(r.value, expected, 1E-10 * std::max(std::fabs(expected), 1.0))
         << (c.pinned ? "bridge" : "motion") << " A " << c.A << " B " << c.B << " P " << c.P;
     worst = std::max(worst, std::fabs(r.value - expected) / scale);
     ++solved;
   }
   EXPECT_GT(solved, 0);
-  std::printf("%d intercepts solved for, worst error %.2g (relative, or absolute below 1)\n", solved, worst);
+  std::printf("%d intercepts solved for, worst error %.2g (relative, or absolute below 1)\n",
+              solved, worst);
 }
 
 }  // namespace

@@ -36,7 +36,9 @@ constexpr double kScale = 0.2, kStep = 1.0 / 252.0, kLow = -0.5, kHigh = 0.5;
 void Plain(benchmark::State& state) {
   const auto& s = steps();
   for (auto _ : state)
-    for (const Step& st : s) benchmark::DoNotOptimize(std::exp(-2.0 * (kHigh - st.x) * (kHigh - st.y) / (kScale * kScale * kStep)));
+    for (const Step& st : s)
+      benchmark::DoNotOptimize(
+          std::exp(-2.0 * (kHigh - st.x) * (kHigh - st.y) / (kScale * kScale * kStep)));
   state.SetItemsProcessed(state.iterations() * s.size());
 }
 BENCHMARK(Plain);

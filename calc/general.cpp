@@ -30,7 +30,8 @@ std::optional<double> number(std::string_view text, bool infinite = false) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double v = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v)) return std::nullopt;
+  if (ec != std::errc() || end != text.data() + text.size() || !std::isfinite(v))
+    return std::nullopt;
   return v;
 }
 
@@ -42,10 +43,12 @@ std::string shortest(double v) {
 
 // A line's text: 'c,d' or 'c'. With `open` (0 the intercept, 1 the slope) that
 // number must be empty: the solve finds it.
-std::string read_line(const std::string& text, const char* name, int open, std::optional<Line>& line) {
+std::string read_line(const std::string& text, const char* name, int open,
+                      std::optional<Line>& line) {
   const std::size_t comma = text.find(',');
   const std::string_view c = std::string_view(text).substr(0, comma);
-  const std::string_view d = comma == std::string::npos ? std::string_view() : std::string_view(text).substr(comma + 1);
+  const std::string_view d =
+      comma == std::string::npos ? std::string_view() : std::string_view(text).substr(comma + 1);
   Line l;
   const std::string_view parts[2] = {c, d};
   for (int i = 0; i < 2; ++i) {
@@ -58,7 +61,8 @@ std::string read_line(const std::string& text, const char* name, int open, std::
     // a constant: one number, or the intercept solved for and no slope
     if (i == 1 && (comma == std::string::npos || (open == 0 && trim(d).empty()))) break;
     const auto v = number(parts[i]);
-    if (!v) return std::string("--") + name + " must be 'c,d' or 'c' with numbers, not '" + text + "'";
+    if (!v)
+      return std::string("--") + name + " must be 'c,d' or 'c' with numbers, not '" + text + "'";
     (i == 0 ? l.c : l.d) = *v;
   }
   if (open == 1 && comma == std::string::npos)
@@ -92,21 +96,25 @@ GeneralCommands::GeneralCommands(CLI::App* prob, CLI::App* solve) {
         ->type_name("NUMBER");
     c.app->add_option("--lower", c.lower, "the lower line c1 + d1*t")->type_name("C,D");
     c.app->add_option("--upper", c.upper, "the upper line c2 + d2*t")->type_name("C,D");
-    if (!c.pinned) c.app->add_option("--drift", c.drift, "drift m (default 0)")->type_name("NUMBER");
+    if (!c.pinned)
+      c.app->add_option("--drift", c.drift, "drift m (default 0)")->type_name("NUMBER");
     c.app->add_option("--scale", c.scale, "scale s > 0 (default 1)")->type_name("NUMBER");
     c.app->add_option("--start", c.start, "start x (default 0)")->type_name("NUMBER");
     if (c.pinned) {
       c.app->add_option("--end", c.end, "pinned end y (default 0)")->type_name("NUMBER");
-      c.app->add_option("--horizon", c.horizon, "the time T of the pinned end (default 1)")->type_name("NUMBER");
+      c.app->add_option("--horizon", c.horizon, "the time T of the pinned end (default 1)")
+          ->type_name("NUMBER");
     }
     if (c.solve) {
       c.app->add_option("--for", c.unknown, "lower-c, lower-d, upper-c, upper-d, A, B or drift")
           ->required()
-          ->check(CLI::IsMember(c.pinned ? std::vector<std::string>{"lower-c", "lower-d", "upper-c", "upper-d", "A", "B"}
-                                         : std::vector<std::string>{"lower-c", "lower-d", "upper-c", "upper-d", "A",
-                                                                    "B", "drift"}))
+          ->check(CLI::IsMember(c.pinned ? std::vector<std::string>{"lower-c", "lower-d", "upper-c",
+                                                                    "upper-d", "A", "B"}
+                                         : std::vector<std::string>{"lower-c", "lower-d", "upper-c",
+                                                                    "upper-d", "A", "B", "drift"}))
           ->type_name("NAME");
-      c.app->add_option("-P", c.P, "the probability P of staying between the lines")->type_name("NUMBER");
+      c.app->add_option("-P", c.P, "the probability P of staying between the lines")
+          ->type_name("NUMBER");
       c.app->add_option("-Q", c.Q, "the crossing probability Q = 1 - P")->type_name("NUMBER");
     } else {
       c.app->add_flag("--crossing", c.crossing, "print the crossing probability Q = 1 - P");
@@ -127,7 +135,8 @@ int GeneralCommands::run(Format format) const {
 }
 
 int GeneralCommands::run(const Command& c, Format format) const {
-  const std::string command = std::string(c.solve ? "solve " : "prob ") + (c.pinned ? "pinned" : "brownian");
+  const std::string command =
+      std::string(c.solve ? "solve " : "prob ") + (c.pinned ? "pinned" : "brownian");
   GeneralProblem g;
   g.pinned = c.pinned;
   GeneralUnknown unknown = GeneralUnknown::A;
@@ -143,11 +152,15 @@ int GeneralCommands::run(const Command& c, Format format) const {
     bool needed;
     bool infinite;
   };
-  const bool solve_A = c.solve && unknown == GeneralUnknown::A, solve_B = c.solve && unknown == GeneralUnknown::B;
+  const bool solve_A = c.solve && unknown == GeneralUnknown::A,
+             solve_B = c.solve && unknown == GeneralUnknown::B;
   const Value values[] = {
-      {c.A, "-A", &g.A, !solve_A, false},          {c.B, "-B", &g.B, !solve_B, !c.pinned},
-      {c.drift, "--drift", &g.drift, false, false}, {c.scale, "--scale", &g.scale, false, false},
-      {c.start, "--start", &g.start, false, false}, {c.end, "--end", &g.end, false, false},
+      {c.A, "-A", &g.A, !solve_A, false},
+      {c.B, "-B", &g.B, !solve_B, !c.pinned},
+      {c.drift, "--drift", &g.drift, false, false},
+      {c.scale, "--scale", &g.scale, false, false},
+      {c.start, "--start", &g.start, false, false},
+      {c.end, "--end", &g.end, false, false},
       {c.horizon, "--horizon", &g.horizon, false, false},
   };
   for (const Value& v : values) {
@@ -166,14 +179,18 @@ int GeneralCommands::run(const Command& c, Format format) const {
     if (!x) return usage(std::string(v.name) + " must be a number, not '" + v.text + "'", command);
     *v.into = *x;
   }
-  const bool has_lower = c.app->get_option("--lower")->count() > 0, has_upper = c.app->get_option("--upper")->count() > 0;
-  if (!has_lower && !has_upper) return usage("at least one of --lower and --upper is needed", command);
+  const bool has_lower = c.app->get_option("--lower")->count() > 0,
+             has_upper = c.app->get_option("--upper")->count() > 0;
+  if (!has_lower && !has_upper)
+    return usage("at least one of --lower and --upper is needed", command);
   if (has_lower) {
-    const std::string e = read_line(c.lower, "lower", open(GeneralUnknown::lower_c, GeneralUnknown::lower_d), g.lower);
+    const std::string e = read_line(
+        c.lower, "lower", open(GeneralUnknown::lower_c, GeneralUnknown::lower_d), g.lower);
     if (!e.empty()) return usage(e, command);
   }
   if (has_upper) {
-    const std::string e = read_line(c.upper, "upper", open(GeneralUnknown::upper_c, GeneralUnknown::upper_d), g.upper);
+    const std::string e = read_line(
+        c.upper, "upper", open(GeneralUnknown::upper_c, GeneralUnknown::upper_d), g.upper);
     if (!e.empty()) return usage(e, command);
   }
   Options options;
@@ -183,7 +200,8 @@ int GeneralCommands::run(const Command& c, Format format) const {
     const bool p = c.app->get_option("-P")->count() > 0, q = c.app->get_option("-Q")->count() > 0;
     if (p == q) return usage("give one of -P and -Q", command);
     const auto t = number(p ? c.P : c.Q);
-    if (!t || *t < 0.0 || *t > 1.0) return usage(std::string(p ? "-P" : "-Q") + " must be a probability in [0, 1]", command);
+    if (!t || *t < 0.0 || *t > 1.0)
+      return usage(std::string(p ? "-P" : "-Q") + " must be a probability in [0, 1]", command);
     target = *t;
     options.crossing_target = q;
   }
@@ -207,15 +225,19 @@ int GeneralCommands::run(const Command& c, Format format) const {
     fields.push_back({"B", solve_B ? "" : shortest(g.B), true});
     fields.push_back({"lower", line_text(g.lower, c.lower), false});
     fields.push_back({"upper", line_text(g.upper, c.upper), false});
-    if (!c.pinned) fields.push_back({"drift", c.solve && unknown == GeneralUnknown::drift ? "" : shortest(g.drift), true});
+    if (!c.pinned)
+      fields.push_back(
+          {"drift", c.solve && unknown == GeneralUnknown::drift ? "" : shortest(g.drift), true});
     fields.push_back({"scale", shortest(g.scale), true});
     fields.push_back({"start", shortest(g.start), true});
     if (c.pinned) {
       fields.push_back({"end", shortest(g.end), true});
       fields.push_back({"horizon", shortest(g.horizon), true});
     }
-    if (c.solve) fields.push_back({options.crossing_target ? "Q" : "P", shortest(target), true});
-    else fields.push_back({"value", c.crossing ? "Q" : "P", false});
+    if (c.solve)
+      fields.push_back({options.crossing_target ? "Q" : "P", shortest(target), true});
+    else
+      fields.push_back({"value", c.crossing ? "Q" : "P", false});
     fields.push_back({"result", r.ok() ? shortest(value) : "", true});
     fields.push_back({"error", r.ok() ? "" : std::to_string(r.error), true});
     fields.push_back({"message", r.ok() ? "" : error_text(r.error), false});
@@ -233,8 +255,10 @@ int GeneralCommands::run(const Command& c, Format format) const {
     } else {
       nlohmann::ordered_json record;
       for (const Field& f : fields) {
-        if (f.text.empty()) record[f.name] = nullptr;
-        else record[f.name] = f.number ? json_value(f.text) : nlohmann::ordered_json(f.text);
+        if (f.text.empty())
+          record[f.name] = nullptr;
+        else
+          record[f.name] = f.number ? json_value(f.text) : nlohmann::ordered_json(f.text);
       }
       add_json_record(out, record);
     }

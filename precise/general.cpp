@@ -35,20 +35,23 @@ Split below_line(double c, double d, double A, double B) {
 }
 
 // Between lines L1 and L2 of the reduced problem, either possibly absent.
-Split reduced(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper, double A, double B) {
+Split reduced(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
+              double A, double B) {
   if (lower && upper) return two_lines(lower->c, lower->d, upper->c, upper->d, A, B);
   if (upper) return below_line(upper->c, upper->d, A, B);
   return below_line(-lower->c, -lower->d, A, B);
 }
 
-std::optional<StraightLine> shifted(const std::optional<StraightLine>& l, double x, double m, double s) {
+std::optional<StraightLine> shifted(const std::optional<StraightLine>& l, double x, double m,
+                                    double s) {
   if (!l) return l;
   return StraightLine{(l->c - x) / s, (l->d - m) / s};
 }
 
 // The line for W after the bridge's time change: intercept the distance at
 // the start, slope the distance at the end, both in units of s sqrt T.
-std::optional<StraightLine> pinned_line(const std::optional<StraightLine>& l, const BrownianProcess& p, double unit) {
+std::optional<StraightLine> pinned_line(const std::optional<StraightLine>& l,
+                                        const BrownianProcess& p, double unit) {
   if (!l) return l;
   return StraightLine{(l->c - p.start) / unit, (l->c + l->d * p.horizon - p.end) / unit};
 }
@@ -58,11 +61,13 @@ double wiener_time(double t, double T) {
   return t < T ? t / (T - t) : std::numeric_limits<double>::infinity();
 }
 
-bool inside(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper, double t, double x) {
+bool inside(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
+            double t, double x) {
   return (!lower || lower->c + lower->d * t < x) && (!upper || x < upper->c + upper->d * t);
 }
 
-bool apart(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper, double t) {
+bool apart(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
+           double t) {
   return !lower || !upper || lower->c + lower->d * t < upper->c + upper->d * t;
 }
 
@@ -93,8 +98,9 @@ Split band_series(double a, double b, double L, double sigma2) {
       const double kL = k * L;
       const double up = std::exp(-2.0 * kL * (kL - (b - a)) / sigma2);
       const double down = std::exp(-2.0 * kL * (kL + (b - a)) / sigma2);
-      const double reflected_up = std::exp(-2.0 * (kL + L - a) * (kL + L - b) / sigma2);  // image k + 1
-      const double reflected_down = std::exp(-2.0 * (kL + a) * (kL + b) / sigma2);       // image -k
+      const double reflected_up =
+          std::exp(-2.0 * (kL + L - a) * (kL + L - b) / sigma2);                    // image k + 1
+      const double reflected_down = std::exp(-2.0 * (kL + a) * (kL + b) / sigma2);  // image -k
       const double term = up + down - reflected_up - reflected_down;
       const double magnitude = up + down + reflected_up + reflected_down;
       q -= term;
@@ -123,8 +129,8 @@ Split band_series(double a, double b, double L, double sigma2) {
 
 // The bridge over [0, T] between constant levels lower < x, y < upper:
 // the fast path of two barriers (header).
-bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
-                Split& out) {
+bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                const std::optional<StraightLine>& upper, Split& out) {
   const double sigma2 = p.scale * p.scale * p.horizon;
   if (lower->d != 0.0 || upper->d != 0.0) return false;
   const Split s = band_series(p.start - lower->c, p.end - lower->c, upper->c - lower->c, sigma2);
@@ -133,12 +139,14 @@ bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& low
   return true;
 }
 
-bool finite_line(const std::optional<StraightLine>& l) { return !l || (std::isfinite(l->c) && std::isfinite(l->d)); }
+bool finite_line(const std::optional<StraightLine>& l) {
+  return !l || (std::isfinite(l->c) && std::isfinite(l->d));
+}
 
 }  // namespace
 
-Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
-              double A, double B) {
+Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+              const std::optional<StraightLine>& upper, double A, double B) {
   // the bridge over its whole span between constant levels or below one
   // line, checked and computed first: the barrier correction of a simulated
   // path calls nothing else
@@ -153,30 +161,34 @@ Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower
       return crossing_exp(2.0 * near * far / sigma2);
     }
   }
-  if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 && (lower || upper) &&
-      std::isfinite(p.horizon + p.scale + p.start + p.end) && finite_line(lower) && finite_line(upper)) {
-    if (!inside(lower, upper, 0.0, p.start) || !inside(lower, upper, p.horizon, p.end) || !apart(lower, upper, 0.0) ||
-        !apart(lower, upper, p.horizon))
+  if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 &&
+      (lower || upper) && std::isfinite(p.horizon + p.scale + p.start + p.end) &&
+      finite_line(lower) && finite_line(upper)) {
+    if (!inside(lower, upper, 0.0, p.start) || !inside(lower, upper, p.horizon, p.end) ||
+        !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon))
       return kNone;
     Split s;
     if (whole_span(p, lower, upper, s)) return s;
   }
-  const bool valid = (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
-                     std::isfinite(p.scale) && p.scale > 0.0 && std::isfinite(A) && A >= 0.0 && B >= A &&
-                     (p.pinned ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 &&
-                                     B <= p.horizon
-                               : std::isfinite(p.drift));
+  const bool valid =
+      (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
+      std::isfinite(p.scale) && p.scale > 0.0 && std::isfinite(A) && A >= 0.0 && B >= A &&
+      (p.pinned
+           ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 && B <= p.horizon
+           : std::isfinite(p.drift));
   if (!valid) return {kNaN, kNaN};
   if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
   if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
   if (!p.pinned) {
-    return reduced(shifted(lower, p.start, p.drift, p.scale), shifted(upper, p.start, p.drift, p.scale), A, B);
+    return reduced(shifted(lower, p.start, p.drift, p.scale),
+                   shifted(upper, p.start, p.drift, p.scale), A, B);
   }
   const double T = p.horizon;
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
   const double unit = p.scale * std::sqrt(T);
-  return reduced(pinned_line(lower, p, unit), pinned_line(upper, p, unit), wiener_time(A, T), wiener_time(B, T));
+  return reduced(pinned_line(lower, p, unit), pinned_line(upper, p, unit), wiener_time(A, T),
+                 wiener_time(B, T));
 }
 
 }  // namespace bcross
