@@ -155,7 +155,8 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   const double steep = std::max({std::fabs(d1), std::fabs(d2), 1E-300});
   double layer = std::isinf(T) ? 1.0 / steep : std::min(std::sqrt(T), 1.0 / steep);
   layer = std::max(std::min(layer, half), half * 1E-12);
-  std::vector<double> cuts{lo, mid, hi};
+  // (the sequences meet at the middle, or at the mode 0 where it is inside)
+  std::vector<double> cuts{lo, lo < 0.0 && 0.0 < hi ? 0.0 : mid, hi};
   for (double h = layer; h < half; h *= 8.0) {
     cuts.push_back(lo + h);
     cuts.push_back(hi - h);
