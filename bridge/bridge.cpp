@@ -3,6 +3,8 @@
 // B(t) = (1 - t) * W(t/(1 - t)); a window ending at 1 is reversed in time first.
 #include "bridge/bridge.h"
 
+#include <cmath>
+
 #include "linear/linear.h"
 
 namespace bcross {
@@ -31,6 +33,23 @@ struct BridgeKind {
 
 // The Wiener time s = t/(1 - t) of bridge time t, stored as a REAL.
 REAL wiener_time(const REAL& t) { return REAL(XREAL(t) / (XREAL(1.0f) - t)); }
+
+// The Wiener window of [A, B] inside (0, 1): its ends A1 and B1, and its
+// length T = (B - A)/((1 - A)*(1 - B)) from the bridge's own ends, since the
+// difference of the two rounded ends can be off by most of itself for a window
+// a few units in the last place long (the quadrature takes T where the window
+// is shorter than A1/100; B - A and the product are exact in the extended
+// format there). Ends that round to the same REAL are kept one REAL apart, so
+// that the integrands never see a window of length 0.
+struct WienerWindow {
+  REAL A1, B1, T;
+};
+WienerWindow wiener_window(const REAL& A, const REAL& B) {
+  WienerWindow w{wiener_time(A), wiener_time(B), 0.0f};
+  if (!(w.B1 > w.A1)) w.B1 = std::nextafter(w.A1, 2 * w.A1);
+  w.T = REAL((XREAL(B) - A) / ((XREAL(1.0f) - A) * (XREAL(1.0f) - B)));
+  return w;
+}
 
 // BBPR and BBAS: windows inside [0, 1]; a single time from step 3, the
 // routine of a window from step 4.
@@ -104,7 +123,8 @@ void BB0B(const REAL& B, const REAL& C, REAL& P) {
 void BBAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"BBAB"};
   r.at(2);
-  GWPAB(wiener_time(A), wiener_time(B), C, C, P);
+  const WienerWindow w = wiener_window(A, B);
+  line_late_window(w.A1, w.B1, w.T, C, C, P);
 }
 
 // P{-C < B(t) < C, A <= t <= B}. IER = 102 (P = 0.0) unless 0 <= A <= B <= 1;
@@ -159,7 +179,8 @@ void BBAS0B(const REAL& B, const REAL& C, REAL& P) {
 void BBASAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"BBASAB"};
   r.at(1);
-  GWPSAB(wiener_time(A), wiener_time(B), C, C, P);
+  const WienerWindow w = wiener_window(A, B);
+  band_late_window(w.A1, w.B1, w.T, C, C, P);
 }
 
 }  // namespace bcross

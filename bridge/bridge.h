@@ -19,9 +19,10 @@ namespace bcross {
 // ---------------------------------------------------------------------------
 // One-sided: P{B(t) < C for all t in [A, B]}.
 //
-// ACCURACY: worst absolute error 8.3E-8 over the reference tables (56 rows:
+// ACCURACY: worst absolute error 2.5E-7 over the reference tables (176 rows:
 // levels that exclude a pinned end, windows [A, 1] whose reversal rounds to
-// [0, 1]); the tests hold it below 5E-7 (tests/accuracy).
+// [0, 1], windows inside (0, 1) down to one unit in the last place of A
+// long); the tests hold it below 5E-7 (tests/accuracy).
 // ERRORS:
 //   102  A < 0, A > B or B > 1                   P = 0.0
 //   123  the quadrature of a window inside (0, 1) fails (GWPAB)   P = 0.0
@@ -38,8 +39,9 @@ void BBAB(const REAL& A, const REAL& B, const REAL& C, REAL& P);
 // ---------------------------------------------------------------------------
 // Two-sided: P{-C < B(t) < C for all t in [A, B]}.
 //
-// ACCURACY: worst absolute error 7.9E-7 over the reference tables (655 rows,
-// C from 0.001 to 10 over every kind of window); the tests hold it below
+// ACCURACY: worst absolute error 7.9E-7 over the reference tables (775 rows,
+// C from 0.001 to 10 over every kind of window, windows inside (0, 1) down to
+// one unit in the last place of A long); the tests hold it below
 // 1E-6 (tests/accuracy).
 // ERRORS:
 //   102  A < 0, A > B or B > 1                   P = 0.0

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "linear/linear.h"
+#include "testing/capture.h"
 
 namespace bcross {
 namespace {
@@ -119,20 +120,23 @@ TEST_P(BothKinds, ProbabilityFallsAsTheWindowGrows) {
   EXPECT_NEAR(run(GetParam(), 0.0001f, 0.6f, C).P, from_zero, 5e-6);
 }
 
-// A window so short that the quadrature fails: the error number comes up
-// through BBAB or BBASAB and P becomes 0.0.
+// A quadrature that does not reach its accuracy (a NaN level makes every
+// error estimate NaN): the error number comes up through BBAB or BBASAB and
+// P becomes 0.0.
 TEST(QuadratureFailure, ErrorNumberInIER) {
-  const Result one = run(BBPR, 0.5f, 0.500025f, 1.0f);  // Wiener window [1, 1.0001]
+  testing_support::CapturedStreams captured;
+  const REAL NaN = std::numeric_limits<REAL>::quiet_NaN();
+  const Result one = run(BBPR, 0.5f, 0.6f, NaN);
   EXPECT_EQ(one.IER, 123);
   EXPECT_EQ(one.P, 0.0f);
-  const Result two = run(BBAS, 0.5f, 0.500001f, 1.0f);  // [1, 1.000004]
+  const Result two = run(BBAS, 0.5f, 0.6f, NaN);
   EXPECT_EQ(two.IER, 124);
   EXPECT_EQ(two.P, 0.0f);
   // The lower routines carry it in the probability.
   REAL P = 0.0f;
-  BBAB(0.5f, 0.500025f, 1.0f, P);
+  BBAB(0.5f, 0.6f, NaN, P);
   EXPECT_EQ(P, 123.0f);
-  BBASAB(0.5f, 0.500001f, 1.0f, P);
+  BBASAB(0.5f, 0.6f, NaN, P);
   EXPECT_EQ(P, 124.0f);
 }
 

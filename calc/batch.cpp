@@ -313,13 +313,25 @@ void Batch::format(Slot& slot) const {
     add_csv_answer(text, answer);
     return;
   }
+  // The slot's record keeps its keys from request to request; its strings
+  // keep their storage.
   nlohmann::ordered_json& json = slot.json;
-  json.clear();
+  if (!json.is_object()) {
+    json["line"] = 0;
+    nlohmann::ordered_json& input = json["input"] = nlohmann::ordered_json::object();
+    for (const std::string& key : json_keys_) input[key] = nullptr;
+  }
   json["line"] = slot.record.line;
-  nlohmann::ordered_json& input = json["input"] = nlohmann::ordered_json::object();
-  for (std::size_t i = 0; i < names_.size(); ++i)
-    input[json_keys_[i]] = slot.echo ? nlohmann::ordered_json(std::string(slot.record.field(i)))
-                                     : nlohmann::ordered_json(nullptr);
+  auto field = json["input"].begin();
+  for (std::size_t i = 0; i < names_.size(); ++i, ++field) {
+    if (!slot.echo) {
+      *field = nullptr;
+    } else if (field->is_string()) {
+      field->get_ref<std::string&>().assign(slot.record.field(i));
+    } else {
+      *field = std::string(slot.record.field(i));
+    }
+  }
   add_json_answer(json, answer);
   add_json_record(text, json);
 }
@@ -400,6 +412,7 @@ class Window {
     {
       std::lock_guard lock(mutex_);
       published_ = read_;
+      unclaimed_.store(published_ - claimed_, std::memory_order_relaxed);
     }
     work_.notify_all();
   }
@@ -417,35 +430,73 @@ class Window {
   void work() {
     for (;;) {
       long first = 0, last = 0;
+      // Work comes in shares of kPublish requests: a short wait for the
+      // next share costs less than going to sleep and being woken.
+      for (int spin = 0; spin < 64 && unclaimed_.load(std::memory_order_relaxed) == 0; ++spin)
+        std::this_thread::yield();
       {
         std::unique_lock lock(mutex_);
         work_.wait(lock, [&] { return claimed_ < published_ || stopping_; });
         if (claimed_ >= published_) return;
-        // A share of what is waiting, so that the last requests spread too.
-        const long waiting = published_ - claimed_;
-        first = claimed_;
-        last = first + std::clamp(waiting / (2 * jobs_), 1L, 16L);
-        claimed_ = last;
+        claim(first, last);
       }
-      for (long i = first; i < last; ++i) {
-        Slot& slot = slots_[i % kSlots];
-        batch_.prepare(slot);
-        batch_.compute(slot, false);
-        batch_.format(slot);
-        slot.done.store(i, std::memory_order_release);
-        slot.done.notify_one();
-      }
+      process(first, last);
+      wake_reader();
     }
   }
 
-  // Writes the slots before `end` in order, waiting for each to be done.
+  // A share of what is waiting, so that the last requests spread too.
+  // Called with the mutex held and work waiting.
+  void claim(long& first, long& last) {
+    const long waiting = published_ - claimed_;
+    first = claimed_;
+    last = first + std::clamp(waiting / (2 * jobs_), 1L, 16L);
+    claimed_ = last;
+    unclaimed_.store(published_ - claimed_, std::memory_order_relaxed);
+  }
+
+  void process(long first, long last) {
+    for (long i = first; i < last; ++i) {
+      Slot& slot = slots_[i % kSlots];
+      batch_.prepare(slot);
+      batch_.compute(slot, false);
+      batch_.format(slot);
+      slot.done.store(i, std::memory_order_release);
+    }
+  }
+
+  // The reader, rather than wait, computes a share itself; not where a
+  // request may have to wait for its turn to write its reports, since the
+  // reader is the one who writes the requests before it.
+  bool help() {
+    if (batch_.reports_wait_for_turn()) return false;
+    long first = 0, last = 0;
+    {
+      std::lock_guard lock(mutex_);
+      if (claimed_ >= published_) return false;
+      claim(first, last);
+    }
+    process(first, last);
+    return true;
+  }
+
+  // The reader waits on `progress_` when it cannot go on; a worker wakes it
+  // after each share of work (not after each request: that would cost a
+  // system call per request).
+  void wake_reader() {
+    progress_.fetch_add(1, std::memory_order_release);
+    progress_.notify_one();
+  }
+
+  // Writes the slots before `end` in order, waiting for them to be done.
   void emit_until(long end) {
-    for (; emitted_ < end; next_turn()) {
-      Slot& slot = slots_[emitted_ % kSlots];
-      for (long seen = slot.done.load(std::memory_order_acquire); seen != emitted_;
-           seen = slot.done.load(std::memory_order_acquire))
-        slot.done.wait(seen, std::memory_order_acquire);
-      batch_.emit(slot);
+    for (;;) {
+      emit_ready();
+      if (emitted_ >= end) return;
+      const unsigned seen = progress_.load(std::memory_order_acquire);
+      if (slots_[emitted_ % kSlots].done.load(std::memory_order_acquire) == emitted_) continue;
+      if (help()) continue;
+      progress_.wait(seen, std::memory_order_acquire);
     }
   }
 
@@ -470,6 +521,7 @@ class Window {
   // request before it is out; then its reports go out as they come.
   static void wait_turn(void* self, long index) {
     auto& w = *static_cast<Window*>(self);
+    w.wake_reader();  // the requests before this one may all be done
     std::unique_lock lock(w.mutex_);
     ++w.turn_waiters_;
     w.turn_.wait(lock, [&] { return w.emitted_.load() == index; });
@@ -486,10 +538,12 @@ class Window {
   std::condition_variable turn_;
   long published_ = 0;  // under mutex_
   long claimed_ = 0;    // under mutex_
+  std::atomic<long> unclaimed_ = 0;  // published_ - claimed_, for a look without the mutex
   bool stopping_ = false;
   long read_ = 0;                  // the reader's own
   std::atomic<long> emitted_ = 0;  // written by the reader only
   std::atomic<int> turn_waiters_ = 0;
+  std::atomic<unsigned> progress_ = 0;
 };
 
 bool would_wait(int fd) {

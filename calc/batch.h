@@ -105,6 +105,9 @@ class Batch {
   void format(Slot& slot) const;
   // The slot's lines about its reports, and its record.
   void emit(Slot& slot);
+  // Whether a request's reports may make it wait for its turn (all of them
+  // are written, and they are not written at once).
+  bool reports_wait_for_turn() const { return options_.reports == ReportPolicy::kAll; }
   // The exit status, with the closing message.
   int finish(const std::string& read_failure);
 

@@ -4,9 +4,10 @@
 # peak resident set size.
 #   calc/throughput.sh BUILD_DIR [N] [FAMILY...]
 #   JOBS="1 4 15" calc/throughput.sh build 1000000 cheap
-# Families: cheap (wiener, window from 0: one closed form each), costly
-# (line2 on a late window with D = 0: a quadrature whose integrand sums the
-# full image series) and json (the cheap requests written as JSON).
+# Families: cheap (wiener, window from 0: one closed form each), late (line2
+# on a late window with D = 0: a quadrature whose integrand sums the image
+# series), costly (line2 solved for D on a late window: a bisection of such
+# quadratures) and json (the cheap requests written as JSON).
 # JOBS: the numbers of jobs to time (default: 1 and the cores available).
 set -euo pipefail
 exe="$1/calc/bcross-calc"
@@ -18,11 +19,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 for family in "${families[@]}"; do
   awk -v n="$n" -v family="$family" 'BEGIN {
-    print "kind,A,B,C,D"
+    print "kind,for,A,B,C,D,P"
     for (i = 0; i < n; i++) {
       b = 0.5 + (i % 1000) / 1000
-      if (family == "costly") printf "line2,0.5,%.3f,1,0\n", 0.5 + b
-      else printf "wiener,0,%.3f,1,\n", b
+      if (family == "late") printf "line2,,0.5,%.3f,1,0,\n", 0.5 + b
+      else if (family == "costly") printf "line2,D,0.5,%.3f,1,,0.6\n", 0.5 + b
+      else printf "wiener,,0,%.3f,1,,\n", b
     }
   }' > "$work/$family.csv"
   format=csv

@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <string>
 
 namespace bcross {
@@ -31,13 +31,18 @@ TEST(ErrorTable, TheReadmeShowsEveryNumberWithItsMeaning) {
   ASSERT_NE(top, nullptr) << "BCROSS_SOURCE_DIR names the source tree";
   std::ifstream readme(std::string(top) + "/README.md");
   ASSERT_TRUE(readme) << "README.md";
+  // The rows "| NNN | meaning |" of the table.
   std::map<int, std::string> shown;
-  const std::regex row(R"(^\| (\d{3}) \| (.*) \|$)");
   for (std::string line; std::getline(readme, line);) {
-    std::smatch m;
-    if (std::regex_match(line, m, row)) {
-      EXPECT_TRUE(shown.emplace(std::stoi(m[1]), m[2]).second) << "shown twice: " << m[1];
-    }
+    const bool row = line.size() > 10 && line.compare(0, 2, "| ") == 0 &&
+                     std::isdigit(static_cast<unsigned char>(line[2])) &&
+                     std::isdigit(static_cast<unsigned char>(line[3])) &&
+                     std::isdigit(static_cast<unsigned char>(line[4])) &&
+                     line.compare(5, 3, " | ") == 0 && line.compare(line.size() - 2, 2, " |") == 0;
+    if (!row) continue;
+    const int number = std::stoi(line.substr(2, 3));
+    const std::string meaning = line.substr(8, line.size() - 10);
+    EXPECT_TRUE(shown.emplace(number, meaning).second) << "shown twice: " << number;
   }
   for (const ErrorEntry& e : kErrorTable) {
     const auto it = shown.find(e.number);

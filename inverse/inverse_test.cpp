@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -240,10 +242,11 @@ void expect_failure(const Case& t) {
   SCOPED_TRACE(t.name);
   REAL args[4];
   EXPECT_EQ(solve(t, args), INTEGER(t.X));
-  EXPECT_EQ(args[0], t.A);
-  EXPECT_EQ(args[1], t.B);
-  EXPECT_EQ(args[2], t.C);
-  EXPECT_EQ(args[3], t.D);
+  // Bit for bit, so that a NaN argument counts as unchanged.
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(args[0]), std::bit_cast<std::uint32_t>(t.A));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(args[1]), std::bit_cast<std::uint32_t>(t.B));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(args[2]), std::bit_cast<std::uint32_t>(t.C));
+  EXPECT_EQ(std::bit_cast<std::uint32_t>(args[3]), std::bit_cast<std::uint32_t>(t.D));
 }
 
 // A P within the tolerance of P1 (and not of P0) returns the end X1 itself;
@@ -328,19 +331,19 @@ TEST_F(Solver, FailuresBeforeTheFirstMidpointWriteNoRecord) {
   EXPECT_EQ(records(), 0);
 }
 
-// A quadrature that fails near a window of zero length ends the solve with
-// its error number at once, midway or at an end; records already written
-// stay, nothing is changed.
+// A quadrature that fails ends the solve with its error number at once,
+// midway or at an end; records already written stay, nothing is changed. A
+// NaN level or slope makes every error estimate NaN, so each late-window
+// quadrature fails: midway for the window start (the ends are windows from 0
+// and a single time), at the first end for the lines.
 TEST_F(Solver, QuadratureFailuresPassThrough) {
   const Case cases[] = {
-      {"WPAB", false, 2, 5.0f, 1.001f, 1.0f, 0.0f, wiener_forward(2, 1.001f, 1.001f, 1.0f, 0.0f) - 1.0e-3f,
-       121},
-      {"WPASAB", false, 5, 5.0f, 1.001f, 1.0f, 0.0f, wiener_forward(5, 1.001f, 1.001f, 1.0f, 0.0f) - 1.0e-3f,
-       122},
-      {"GWPAB", false, 8, 1.0f, 1.001f, 1.0f, 5.0f, 0.5f, 123},
-      {"GWPSAB", false, 10, 1.0f, 1.00001f, 1.0f, 5.0f, 0.5f, 124},
-      {"BBAB", true, 2, 5.0f, 0.5f, 1.0f, 0.0f, bridge_forward(2, 0.5f, 0.5f, 1.0f) - 1.0e-3f, 123},
-      {"BBASAB", true, 5, 5.0f, 0.5f, 1.0f, 0.0f, bridge_forward(5, 0.5f, 0.5f, 1.0f) - 1.0e-4f, 124},
+      {"WPAB", false, 2, 5.0f, 2.0f, NaN, 0.0f, 0.5f, 121},
+      {"WPASAB", false, 5, 5.0f, 2.0f, NaN, 0.0f, 0.5f, 122},
+      {"GWPAB", false, 7, 1.0f, 2.0f, 1.0f, NaN, 0.5f, 123},
+      {"GWPSAB", false, 9, 1.0f, 2.0f, 1.0f, NaN, 0.5f, 124},
+      {"BBAB", true, 2, 5.0f, 0.5f, NaN, 0.0f, 0.5f, 123},
+      {"BBASAB", true, 5, 5.0f, 0.5f, NaN, 0.0f, 0.5f, 124},
   };
   for (const Case& t : cases) expect_failure(t);
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "linear/linear.h"
+#include "numeric/late_window.h"
 
 namespace bcross {
 
@@ -93,16 +94,38 @@ struct IndexArguments {
   }
 };
 
+// The layer of the band: x = U - DELTA*Z puts the upper edge S*Z above W(A)
+// and the lower one 2*CA - S*Z below it.
+REAL LFUNC4(const REAL& Z, const Layer& layer) {
+  Routine r{"LFUNC4"};
+  const XREAL UPPER = XREAL(layer.S) * Z;
+  const REAL CL = REAL(UPPER - 2 * layer.CA);
+  const REAL DL = -layer.D;
+  const REAL CU = REAL(UPPER);
+  REAL G = 0.0f;
+  r.at(1);
+  WIENER(CL, DL, CU, layer.D, layer.T, G);
+  return REAL(layer_weight(Z, layer) * G);
+}
+
 }  // namespace
 
 // P{-(C + D*t) < W(t) < C + D*t, A <= t <= B}, 0 < A < B: twice the integral
 // over x = W(A)/sqrt(A) from 0 to U = (C + A*D)/sqrt(A), U capped at 8.0.
 // P = 124.0 when the quadrature fails; otherwise 2*RESULT, not clamped.
+// A window shorter than A/100 is split at its boundary layer below U
+// (numeric/late_window.h).
 void GWPSAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P) {
+  band_late_window(A, B, REAL(XREAL(B) - A), C, D, P);
+}
+
+void band_late_window(const REAL& A, const REAL& B, const REAL& T, const REAL& C, const REAL& D,
+                      REAL& P) {
   Routine r{"GWPSAB"};
   REAL RESULT = 0.0f;
   const auto upper = [&] { return REAL((XREAL(C) + XREAL(A) * D) / SQRT(A)); };
-  const INTEGER IER = integrate_late_window(r, WFUNC4, {A, B, C, D}, XLOW, upper, RESULT);
+  const INTEGER IER =
+      integrate_late_window(r, WFUNC4, LFUNC4, {A, B, C, D}, T, XLOW, upper, RESULT);
   P = IER != 0 ? REAL(kLineQuadrature2) : REAL(XREAL(2.0f) * RESULT);
 }
 

@@ -3,12 +3,23 @@
 #include <limits>
 
 #include "linear/linear.h"
+#include "numeric/late_window.h"
 
 namespace bcross {
 
 namespace {
 
 constexpr REAL XLOW = -kStandardBound;  // drops a normal tail of about 6.2E-16
+
+// The layer of the line: x = U - DELTA*Z puts the line CX = S*Z above W(A).
+REAL LFUNC3(const REAL& Z, const Layer& layer) {
+  Routine r{"LFUNC3"};
+  const REAL CX = REAL(XREAL(layer.S) * Z);
+  REAL G = 0.0f;
+  r.at(1);
+  GWP0B(layer.T, CX, layer.D, G);
+  return REAL(layer_weight(Z, layer) * G);
+}
 
 }  // namespace
 
@@ -46,13 +57,20 @@ void GWP0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
 
 // P{W(t) < C + D*t, A <= t <= B}, 0 < A < B: the integral over x = W(A)/sqrt(A)
 // from -8.0 to U = (C + A*D)/sqrt(A) of phi(x) * GWP0B(B - A, C + A*D - sqrt(A)*x, D).
-// U is capped at 8.0.
+// U is capped at 8.0; a window shorter than A/100 is split at its boundary
+// layer below U (numeric/late_window.h).
 // P = 123.0 when the quadrature fails; otherwise the integral, not clamped.
 void GWPAB(const REAL& A, const REAL& B, const REAL& C, const REAL& D, REAL& P) {
+  line_late_window(A, B, REAL(XREAL(B) - A), C, D, P);
+}
+
+void line_late_window(const REAL& A, const REAL& B, const REAL& T, const REAL& C, const REAL& D,
+                      REAL& P) {
   Routine r{"GWPAB"};
   REAL RESULT = 0.0f;
   const auto upper = [&] { return REAL((XREAL(C) + XREAL(A) * D) / SQRT(A)); };
-  const INTEGER IER = integrate_late_window(r, WFUNC3, {A, B, C, D}, XLOW, upper, RESULT);
+  const INTEGER IER =
+      integrate_late_window(r, WFUNC3, LFUNC3, {A, B, C, D}, T, XLOW, upper, RESULT);
   P = IER != 0 ? REAL(kLineQuadrature) : RESULT;
 }
 

@@ -31,9 +31,10 @@ namespace bcross {
 // zero length. A = 0 goes to GWP0B or GWPS0B, any other window to GWPAB or
 // GWPSAB, whose 123.0 or 124.0 becomes IER with P = 0.0. P lies in [0, 1].
 //
-// ACCURACY: worst absolute error 1.9E-7 below one line (54 rows of the
-// reference tables), 1.1E-6 inside the band (1157 rows, narrow and wide,
-// widening and narrowing bands from time 0 and later); the tests hold them
+// ACCURACY: worst absolute error 2.0E-7 below one line (204 rows of the
+// reference tables), 1.1E-6 inside the band (1359 rows, narrow and wide,
+// widening and narrowing bands from time 0 and later, later windows down to
+// one unit in the last place of A long); the tests hold them
 // below 5E-7 and 2E-6 (tests/accuracy).
 // ERRORS:
 //   101  A < 0 or A > B                                     P = 0.0
@@ -83,6 +84,16 @@ XREAL falling_term(XREAL E, const REAL& XP, const REAL& XQ, const ExactTerm& EXA
 // combined with E before the exponential, so the value stays in range while
 // it is below 1E+38; 0 once E + X*X/2 reaches L. Relative error about 1E-18.
 XREAL scaled_normal_tail(XREAL E, XREAL X);
+
+// GWPAB and GWPSAB for a window whose length T = B - A the caller knows more
+// accurately than the difference of the stored ends: the bridge's windows,
+// whose ends are mapped into Wiener time and rounded apart. T matters only
+// where the window is shorter than A/100 (numeric/late_window.h); longer
+// windows give exactly what GWPAB and GWPSAB give.
+void line_late_window(const REAL& A, const REAL& B, const REAL& T, const REAL& C, const REAL& D,
+                      REAL& P);
+void band_late_window(const REAL& A, const REAL& B, const REAL& T, const REAL& C, const REAL& D,
+                      REAL& P);
 
 // G * exp(-E) / sqrt(2*pi) with E = X*X/2 capped at L (equality keeps X*X/2)
 // and 2*pi rounded to REAL, rounded once: the normal density weight of WFUNC3

@@ -90,11 +90,10 @@ TEST(StatedValues, OneSidedLineEdges) {
 TEST(StatedValues, ShortWindowsApproachTheStartTime) {
   double line_gap = 1.0;
   double band_gap = 1.0;
-  for (const REAL B : {1.01f, 1.003f, 1.001f}) {
+  for (const REAL B : {1.01f, 1.003f, 1.001f, 1.0001f, 1.000001f}) {
     const double band_now = 2.0 * PHI(1.5f) - 1 - band_late(1, B, 1, 0.5f);
     EXPECT_TRUE(band_now > 0 && band_now < band_gap) << B << " " << band_now;
     band_gap = band_now;
-    if (B == 1.001f) break;  // the one-sided quadrature fails from here on
     const double line_now = PHI(1.5f) - line_late(1, B, 1, 0.5f);
     EXPECT_TRUE(line_now > 0 && line_now < line_gap) << B << " " << line_now;
     line_gap = line_now;
@@ -234,11 +233,12 @@ TEST_F(Reports, FormerFailures) {
   EXPECT_EQ(io_.error, "");
 }
 
-TEST(QuadratureFailure, CarriedInTheProbability) {
-  // A window so short against A that the integrand drops from 1 to 0 within
-  // a narrow band below U.
-  EXPECT_EQ(line_late(1, 1.0001f, 1, 0.5f), 123.0f);
-  EXPECT_EQ(band_late(1, 1.00001f, 1, 0.5f), 124.0f);
+// A NaN slope makes every error estimate NaN: the quadrature does not reach
+// its accuracy.
+TEST_F(Reports, QuadratureFailureIsCarriedInTheProbability) {
+  const REAL NaN = std::numeric_limits<REAL>::quiet_NaN();
+  EXPECT_EQ(line_late(1, 2, 1, NaN), 123.0f);
+  EXPECT_EQ(band_late(1, 2, 1, NaN), 124.0f);
 }
 
 }  // namespace

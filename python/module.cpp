@@ -37,11 +37,14 @@ bcross::Kind kind_argument(const std::string& name) {
   bcross::Kind kind;
   if (bcross::parse_kind(name, kind)) return kind;
   std::string names;
-  for (bcross::Kind k : kKinds) names += (names.empty() ? "" : ", ") + std::string(bcross::kind_name(k));
+  for (bcross::Kind k : kKinds)
+    names += (names.empty() ? "" : ", ") + std::string(bcross::kind_name(k));
   throw py::value_error("unknown kind '" + name + "': one of " + names);
 }
 
-bool is_line(bcross::Kind kind) { return kind == bcross::Kind::line || kind == bcross::Kind::line2; }
+bool is_line(bcross::Kind kind) {
+  return kind == bcross::Kind::line || kind == bcross::Kind::line2;
+}
 
 // errors="raise" stops at the first failure; errors="nan" gives NaN for it.
 bool raise_argument(const std::string& errors) {
@@ -70,8 +73,8 @@ int threads_argument(const std::optional<int>& threads) {
 template <std::size_t N>
 struct Broadcast {
   std::array<Array, N> inputs;
-  std::vector<py::ssize_t> shape;                      // of the result
-  std::array<std::vector<py::ssize_t>, N> strides;     // in bytes, 0 where repeated
+  std::vector<py::ssize_t> shape;                   // of the result
+  std::array<std::vector<py::ssize_t>, N> strides;  // in bytes, 0 where repeated
   std::size_t size = 1;
 
   explicit Broadcast(std::array<Array, N> arrays) : inputs(std::move(arrays)) {
@@ -84,8 +87,8 @@ struct Broadcast {
         py::ssize_t& n = shape[static_cast<std::size_t>(offset + d)];
         const py::ssize_t m = a.shape(d);
         if (m == n || m == 1) continue;
-        if (n != 1) throw py::value_error("operands could not be broadcast together with shapes " +
-                                          shapes());
+        if (n != 1)
+          throw py::value_error("operands could not be broadcast together with shapes " + shapes());
         n = m;
       }
     }
@@ -118,7 +121,8 @@ template <std::size_t N>
 class Cursor {
  public:
   Cursor(const Broadcast<N>& b, std::size_t position) : b_(b), index_(b.shape.size(), 0) {
-    for (std::size_t i = 0; i < N; ++i) data_[i] = reinterpret_cast<const char*>(b.inputs[i].data());
+    for (std::size_t i = 0; i < N; ++i)
+      data_[i] = reinterpret_cast<const char*>(b.inputs[i].data());
     for (std::size_t d = b.shape.size(); d-- > 0;) {
       const auto n = static_cast<std::size_t>(b.shape[d]);
       index_[d] = static_cast<py::ssize_t>(position % n);
@@ -158,6 +162,7 @@ constexpr auto kProbe = std::chrono::microseconds(20);
 constexpr auto kBlock = std::chrono::microseconds(50);
 constexpr auto kWorth = std::chrono::microseconds(100);
 constexpr std::size_t kMaxBlock = 4096;
+constexpr auto kSignals = std::chrono::milliseconds(50);
 
 // Evaluates `element` (a function of a Cursor giving a bcross::Result) for
 // every element into `out`, NaN for a failed one. Returns the position of the
@@ -216,15 +221,29 @@ std::optional<std::size_t> evaluate(const Broadcast<N>& b, double* out, bool rai
       {double(threads - 1), std::floor(worth), std::ceil(remaining / double(block)) - 1.0}));
 
   std::atomic<std::size_t> next{probed};
-  auto work = [&] {
+  // The calling thread also looks for a signal (Ctrl-C) every kSignals or so,
+  // so that a long call can be interrupted.
+  bool interrupted = false;
+  Clock::time_point checked = Clock::now();
+  auto work = [&](bool caller) {
     try {
       while (!stop.load(std::memory_order_relaxed)) {
         const std::size_t begin = next.fetch_add(block);
         if (begin >= n) return;
         const std::size_t end = std::min(n, begin + block);
         Cursor<N> cursor(b, begin);
-        for (std::size_t i = begin; i < end; ++i, cursor.next())
+        for (std::size_t i = begin; i < end; ++i, cursor.next()) {
           if (i > first.load(std::memory_order_relaxed) || !one(i, cursor)) return;
+          if (caller && i % 64 == 0 && Clock::now() - checked > kSignals) {
+            checked = Clock::now();
+            py::gil_scoped_acquire acquire;
+            if (PyErr_CheckSignals() != 0) {
+              interrupted = true;
+              stop = true;
+              return;
+            }
+          }
+        }
       }
     } catch (...) {
       stop = true;
@@ -234,12 +253,16 @@ std::optional<std::size_t> evaluate(const Broadcast<N>& b, double* out, bool rai
   std::vector<std::thread> pool;
   pool.reserve(helpers);
   try {
-    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work);
+    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work, false);
   } catch (const std::system_error&) {
     // Fewer threads than asked for: those started and this one share the work.
   }
-  work();
+  work(true);
   for (std::thread& t : pool) t.join();
+  if (interrupted) {
+    py::gil_scoped_acquire acquire;
+    throw py::error_already_set();  // the exception the signal's handler raised
+  }
   if (thrown) std::rethrow_exception(thrown);
   const std::size_t position = first.load();
   if (position == n) return std::nullopt;
@@ -327,20 +350,20 @@ py::object prob(const std::string& kind_name, const py::object& A, const py::obj
   });
 }
 
-py::object solve(const std::string& kind_name, const std::string& unknown_name,
-                 const py::object& P, const py::object& Q, const py::object& A,
-                 const py::object& B, const py::object& C, const py::object& D, bool precise,
-                 const std::string& errors, const std::optional<int>& threads) {
+py::object solve(const std::string& kind_name, const std::string& unknown_name, const py::object& P,
+                 const py::object& Q, const py::object& A, const py::object& B, const py::object& C,
+                 const py::object& D, bool precise, const std::string& errors,
+                 const std::optional<int>& threads) {
   const bcross::Kind kind = kind_argument(kind_name);
   const bool raise = raise_argument(errors);
   const int count = threads_argument(threads);
   static constexpr char kNames[] = "ABCD";
   const std::string_view offered = is_line(kind) ? "CABD" : "CAB";
   if (unknown_name.size() != 1 || offered.find(unknown_name[0]) == std::string_view::npos)
-    throw py::value_error("unknown must be one of " +
-                          std::string(is_line(kind) ? "\"C\", \"A\", \"B\" or \"D\""
-                                                    : "\"C\", \"A\" or \"B\"") +
-                          " for " + kind_name + ", not '" + unknown_name + "'");
+    throw py::value_error(
+        "unknown must be one of " +
+        std::string(is_line(kind) ? "\"C\", \"A\", \"B\" or \"D\"" : "\"C\", \"A\" or \"B\"") +
+        " for " + kind_name + ", not '" + unknown_name + "'");
   const char unknown = unknown_name[0];
   const bcross::Unknown which = unknown == 'C'   ? bcross::Unknown::C
                                 : unknown == 'A' ? bcross::Unknown::A
@@ -388,8 +411,8 @@ PYBIND11_MODULE(_bcross, m) {
   m.attr("__version__") = BCROSS_VERSION;
 
   m.def("prob", &prob, py::arg("kind"), py::arg("A"), py::arg("B"), py::arg("C"),
-        py::arg("D") = 0.0, py::kw_only(), py::arg("precise") = false,
-        py::arg("crossing") = false, py::arg("errors") = "nan", py::arg("threads") = py::none(),
+        py::arg("D") = 0.0, py::kw_only(), py::arg("precise") = false, py::arg("crossing") = false,
+        py::arg("errors") = "nan", py::arg("threads") = py::none(),
         "The loop of bcross.prob (which see)");
 
   m.def("solve", &solve, py::arg("kind"), py::arg("unknown"), py::kw_only(),

@@ -5,6 +5,8 @@
 
 #include "wiener/wiener.h"
 
+#include "numeric/late_window.h"
+
 namespace bcross {
 
 namespace {
@@ -32,6 +34,31 @@ REAL standardised(const REAL& B, const REAL& C) {
 
 // 2*PHI(U) - 1 from the REAL value of PHI, rounded to REAL.
 REAL two_sided_phi(const REAL& U) { return REAL(2.0f * XREAL(PHI(U)) - 1.0f); }
+
+// The layer of the one-sided level: x = U - DELTA*Z puts the level Z standard
+// deviations of the increment above W(A), so G = 2*PHI(Z) - 1.
+REAL LFUNC1(const REAL& Z, const Layer& layer) {
+  Routine r{"LFUNC1"};
+  r.at(1);
+  const REAL G = two_sided_phi(Z);
+  return REAL(layer_weight(Z, layer) * G);
+}
+
+// The layer of the band (-C, C): the upper level S*Z above W(A), the lower one
+// 2*C - S*Z below it.
+REAL LFUNC2(const REAL& Z, const Layer& layer) {
+  Routine r{"LFUNC2"};
+  const XREAL UPPER = XREAL(layer.S) * Z;
+  const REAL CL = REAL(UPPER - 2 * layer.CA);
+  const REAL CU = REAL(UPPER);
+  REAL W;
+  r.at(1);
+  WIEN1(CL, CU, layer.T, W);
+  return REAL(layer_weight(Z, layer) * W);
+}
+
+// The window length B - A: exact for the windows whose layer is thin (B < 2*A).
+REAL length(const REAL& A, const REAL& B) { return REAL(XREAL(B) - A); }
 
 using Impossible = bool (*)(const REAL& A, const REAL& B, const REAL& C);
 using SingleTime = REAL (*)(const REAL& U);
@@ -95,13 +122,14 @@ void WP0B(const REAL& B, const REAL& C, REAL& P) {
 // P = integral over x from -8 to min(C/sqrt(A), 8) of
 // phi(x)*(2*PHI((C - sqrt(A)*x)/sqrt(B - A)) - 1), for 0 < A < B, or 121.0
 // when the quadrature fails. The normal mass beyond either limit 8 (6.2E-16)
-// is dropped.
+// is dropped. A window shorter than A/100 is integrated across its boundary
+// layer below C/sqrt(A) in the layer's own variable (numeric/late_window.h).
 void WPAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPAB"};
   const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  const INTEGER IER =
-      integrate_late_window(r, WFUNC1, {A, B, C, 0.0f}, -kStandardBound, upper, RESULT);
+  const INTEGER IER = integrate_late_window(r, WFUNC1, LFUNC1, {A, B, C, 0.0f}, length(A, B),
+                                            -kStandardBound, upper, RESULT);
   P = IER != 0 ? REAL(kLevelQuadrature) : RESULT;
 }
 
@@ -168,12 +196,15 @@ void WPAS0B(const REAL& B, const REAL& C, REAL& P) {
 
 // P = 2 * integral over x from 0 to min(C/sqrt(A), 8) of
 // phi(x)*WIEN1(-(C + sqrt(A)*x), C - sqrt(A)*x, B - A), for 0 < A < B, or
-// 122.0 when the quadrature fails.
+// 122.0 when the quadrature fails; split at the boundary layer below
+// C/sqrt(A) for a window shorter than A/100, as in WPAB.
 void WPASAB(const REAL& A, const REAL& B, const REAL& C, REAL& P) {
   Routine r{"WPASAB"};
   const auto upper = [&] { return REAL(C / SQRT(A)); };
   REAL RESULT;
-  if (integrate_late_window(r, WFUNC2, {A, B, C, 0.0f}, 0.0f, upper, RESULT) != 0) {
+  const INTEGER IER =
+      integrate_late_window(r, WFUNC2, LFUNC2, {A, B, C, 0.0f}, length(A, B), 0.0f, upper, RESULT);
+  if (IER != 0) {
     P = REAL(kLevelQuadrature2);
   } else {
     P = REAL(2.0f * XREAL(RESULT));

@@ -21,9 +21,10 @@ namespace bcross {
 // ---------------------------------------------------------------------------
 // One-sided: P{W(t) < C for all t in [A, B]}.
 //
-// ACCURACY: worst absolute error 1.9E-7 over the reference tables (49 rows,
-// windows from 0 and later windows, levels that exclude the start); the
-// tests hold it below 5E-7 (tests/accuracy).
+// ACCURACY: worst absolute error 1.9E-7 over the reference tables (211 rows,
+// windows from 0 and later windows down to one unit in the last place of A
+// long, levels that exclude the start); the tests hold it below 5E-7
+// (tests/accuracy).
 // ERRORS:
 //   101  A < 0 or A > B                          P = 0.0
 //   121  the quadrature of a later window fails  P = 0.0
@@ -39,9 +40,9 @@ REAL WFUNC1(const REAL& X, const IntegrandBlock& block);
 // ---------------------------------------------------------------------------
 // Two-sided: P{-C < W(t) < C for all t in [A, B]}.
 //
-// ACCURACY: worst absolute error 7.2E-7 over the reference tables (643 rows,
-// C from 0.001 to 1000, windows from 0 and later windows); the tests hold it
-// below 1E-6 (tests/accuracy).
+// ACCURACY: worst absolute error 7.2E-7 over the reference tables (765 rows,
+// C from 0.001 to 1000, windows from 0 and later windows down to one unit in
+// the last place of A long); the tests hold it below 1E-6 (tests/accuracy).
 // ERRORS:
 //   101  A < 0 or A > B                          P = 0.0
 //   122  the quadrature of a later window fails  P = 0.0

@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "testing/capture.h"
@@ -102,12 +103,16 @@ TEST(OneSided, LateWindowIntegrandAcceptedAfter43Points) {
   EXPECT_NEAR(P, 0.57798f, 5.0E-6f);
 }
 
-TEST(OneSided, NarrowLateWindowFailsWith121) {
+// A quadrature that does not reach its accuracy is carried as 121 in P and
+// becomes IER = 121 with P = 0.0: a NaN level makes every error estimate NaN.
+TEST(OneSided, FailedQuadratureGives121) {
+  testing_support::CapturedStreams captured;
+  const REAL NaN = std::numeric_limits<REAL>::quiet_NaN();
   REAL P;
-  WPAB(1.0f, 1.0001f, 1.0f, P);
+  WPAB(1.0f, 2.0f, NaN, P);
   EXPECT_EQ(P, 121.0f);
   INTEGER IER;
-  WWPR(1.0f, 1.0001f, 1.0f, P, IER);
+  WWPR(1.0f, 2.0f, NaN, P, IER);
   EXPECT_EQ(IER, 121);
   EXPECT_EQ(P, 0.0f);
 }
@@ -257,12 +262,14 @@ TEST(TwoSided, NarrowBandOnALateWindowIsZero) {
   EXPECT_EQ(P, 0.0f);
 }
 
-TEST(TwoSided, VeryNarrowLateWindowFailsWith122) {
+TEST(TwoSided, FailedQuadratureGives122) {
+  testing_support::CapturedStreams captured;
+  const REAL NaN = std::numeric_limits<REAL>::quiet_NaN();
   REAL P;
-  WPASAB(1.0f, 1.000003f, 1.0f, P);
+  WPASAB(1.0f, 2.0f, NaN, P);
   EXPECT_EQ(P, 122.0f);
   INTEGER IER;
-  WWAS(1.0f, 1.000003f, 1.0f, P, IER);
+  WWAS(1.0f, 2.0f, NaN, P, IER);
   EXPECT_EQ(IER, 122);
   EXPECT_EQ(P, 0.0f);
 }

@@ -5,9 +5,10 @@ prob(kind, A, B, C, D=0.0, ...)   the probability of staying below a boundary,
 solve(kind, unknown, P=..., ...)  the parameter at which that probability is P
 
 Both broadcast numbers and numpy arrays as numpy's ufuncs do, run in C++ with
-the GIL released and share large arrays among threads. A failed element is
-NaN, or raises ComputationError with errors="raise". The values are exactly
-those of the calculator bcross-calc (--full).
+the GIL released and share large arrays among threads; Ctrl-C interrupts a
+long call (KeyboardInterrupt). A failed element is NaN, or raises
+ComputationError with errors="raise". The values are exactly those of the
+calculator bcross-calc (--full).
 """
 
 from . import _bcross

@@ -11,6 +11,8 @@ import math
 import os
 import subprocess
 import threading
+import time
+import _thread
 
 import numpy as np
 import pytest
@@ -267,6 +269,20 @@ class TestThreads:
             with pytest.raises(bcross.ComputationError) as raised:
                 bcross.prob("wiener2", A, B, C, errors="raise", threads=threads)
             assert raised.value.index == first
+
+    @pytest.mark.parametrize("threads", [1, None])
+    def test_an_interrupt_stops_a_long_call(self, threads):
+        # About a minute of work for one thread; the interrupt comes at once.
+        C = np.full(1_000_000, 0.05)
+        timer = threading.Timer(0.2, _thread.interrupt_main)
+        start = time.monotonic()
+        timer.start()
+        try:
+            with pytest.raises(KeyboardInterrupt):
+                bcross.prob("wiener2", 0.5, 1.5, C, threads=threads)
+        finally:
+            timer.cancel()
+        assert time.monotonic() - start < 10
 
     def test_the_gil_is_released_while_computing(self):
         ticks = 0

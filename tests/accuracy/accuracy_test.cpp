@@ -6,15 +6,17 @@
 
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bridge/bridge.h"
 #include "bridge/reference/bridge_cases.h"
 #include "linear/linear.h"
-#include "linear/reference/cases.h"
 #include "linear/reference/band_cases.h"
+#include "linear/reference/cases.h"
 #include "tests/domain/reference/domain_cases.h"
+#include "tests/short_windows/reference/short_window_cases.h"
 #include "wiener/reference/cases.h"
 #include "wiener/reference/series_cases.h"
 #include "wiener/wiener.h"
@@ -60,20 +62,28 @@ std::vector<Row> rows(Family family) {
     if (c.family == family) out.push_back({c.A, c.B, c.C, c.D, c.exact});
   for (const auto& c : domain_reference::kReversedCases)
     if (c.family == family) out.push_back({c.A, c.B, c.C, c.D, c.exact});
+  // Late windows from one unit in the last place of A to A/10 long.
+  const auto short_windows = [&](std::span<const short_window_reference::Case> cases) {
+    for (const auto& c : cases) out.push_back({c.x[0], c.x[1], c.x[2], c.x[3], c.exact});
+  };
   switch (family) {
     case Family::kWiener:
+      short_windows(short_window_reference::kWiener);
       for (const auto& c : wiener_reference::kOneSided) out.push_back({c.A, c.B, c.C, 0, c.exact});
       break;
     case Family::kWiener2:
+      short_windows(short_window_reference::kWiener2);
       for (const auto& c : wiener_reference::kTwoSided) out.push_back({c.A, c.B, c.C, 0, c.exact});
       for (const auto& c : series_reference::kWwasCases)
         out.push_back({c.x[0], c.x[1], c.x[2], 0, c.exact});
       break;
     case Family::kLine:
+      short_windows(short_window_reference::kLine);
       for (const auto& c : kLineCases) out.push_back({0, c.B, c.C, c.D, double(c.exact)});
       for (const auto& c : kLineLateCases) out.push_back({c.A, c.B, c.C, c.D, double(c.exact)});
       break;
     case Family::kLine2:
+      short_windows(short_window_reference::kLine2);
       for (const auto& c : kBandCases) out.push_back({0, c.B, c.C, c.D, double(c.exact)});
       for (const auto& c : kBandLateCases) out.push_back({c.A, c.B, c.C, c.D, double(c.exact)});
       for (const auto& c : band_reference::kGwps0bCases)
@@ -81,8 +91,9 @@ std::vector<Row> rows(Family family) {
       for (const auto& c : band_reference::kGwpsabCases)
         out.push_back({c.x[0], c.x[1], c.x[2], c.x[3], c.exact});
       break;
-    case Family::kBridge: break;
+    case Family::kBridge: short_windows(short_window_reference::kBridge); break;
     case Family::kBridge2:
+      short_windows(short_window_reference::kBridge2);
       for (const auto& c : bridge_reference::kCases)
         out.push_back({c.x[0], c.x[1], c.x[2], 0, c.exact});
       break;

@@ -122,8 +122,8 @@ struct ProbabilityCase {
 
 // Every branch of the four entry routines: the window errors, the single
 // times 0 and B, windows from 0 and late windows, the whole bridge and a
-// window ending at 1; a negative and a non-representable level; the failed
-// quadratures.
+// window ending at 1; a negative and a non-representable level; windows so
+// short that the quadratures integrate across their boundary layers.
 constexpr ProbabilityCase kProbabilities[] = {
     {"wiener", "1", "2", "1"},        {"wiener", "0", "1", "1.959964"},
     {"wiener", "0", "0", "-3"},       {"wiener", "4", "4", "2"},
@@ -144,7 +144,7 @@ constexpr ProbabilityCase kProbabilities[] = {
     {"wiener2", "0.5", "1", "-1"},    {"bridge", "0", "1", "-0.5"},
     {"bridge", "0.2", "0.6", "-0.5"}, {"bridge2", "0.2", "0.6", "-0.5"},
     {"bridge", "1E-8", "1", "1"},     {"bridge2", "1E-8", "1", "1"},
-    // Windows so short against A that the quadratures fail: 121 to 124.
+    // Short windows, split at the boundary layer below the upper limit.
     {"wiener", "10", "10.001", "1"},  {"wiener2", "10", "10.00001", "1"},
     {"bridge", "0.5", "0.50001", "0.1"}, {"bridge2", "0.5", "0.500001", "1"},
 };
@@ -215,7 +215,7 @@ constexpr SolveCase kSolves[] = {
     {"bridge", 'C', "0.2", "0.6", "", "", "0.05"},     // 132: below the level 0's 0.134
     {"bridge", 'C', "0", "0", "", "", "0.5"},          // 134
     {"bridge", 'C', "1E-8", "1", "", "", "0.5"},
-    {"line2", 'D', "10", "10.00001", "1", "", "0.5"},  // 124 from the first end
+    {"line2", 'D', "10", "10.00001", "1", "", "0.5"},  // a short window
 };
 
 int problem_number(const SolveCase& c) {

@@ -393,7 +393,7 @@ fixture("wiener_one_sided_windows", dialog_run("1", WIENER_TEXTS, [
     ("0", "5", "0.01", "1", "    0.999999"),    # upper limit 50, capped at 8
     ("0", "1", "1", "0.5", 101),
     ("0", "1", "-1", "2", 101),
-    ("0", "1", "1", "1.0001", 121),             # the quadrature fails
+    ("0", "1", "1", "1.0001", "    0.839402"),  # a short window: exact 0.8394018
 ]))
 
 # Two-sided; kinds 1 to 9 all mean two-sided, an empty line one-sided.

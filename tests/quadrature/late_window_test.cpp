@@ -1,8 +1,9 @@
-// QNG on the four late-window integrands, as WPAB, WPASAB, GWPAB and GWPSAB
-// call it: RESULT, ABSERR, NEVAL and IER pinned bit for bit, for windows the
-// first, second and third stage accept and for short windows after a long
-// start, which no stage resolves (IER = 1, the error numbers 121 to 124). The
-// estimates of the failures are where the error rescaling of QNG shows.
+// QNG on the four late-window integrands over the whole interval: RESULT,
+// ABSERR, NEVAL and IER pinned bit for bit, for windows the first, second and
+// third stage accept and for short windows after a long start, which no stage
+// resolves (IER = 1; WPAB, WPASAB, GWPAB and GWPSAB split such windows at
+// their boundary layer instead, numeric/late_window.h). The estimates of the
+// failures are where the error rescaling of QNG shows.
 #include <gtest/gtest.h>
 
 #include "linear/linear.h"
