@@ -21,11 +21,6 @@ using two_lines_detail::normal_below;
 using two_lines_detail::normal_between;
 
 constexpr Split kNone{0.0, 1.0};
-#ifdef TWO_LINES_COUNT
-}  // namespace
-int two_lines_evaluations = 0;
-namespace {
-#endif
 constexpr double kTolerance = 5E-14;
 
 // Globally adaptive Gauss-Kronrod (7, 15) quadrature of the pair of positive
@@ -139,9 +134,6 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   const Band band(-d1, d2, hi - lo, T);
   const double scale = 1.0 / (std::sqrt(2.0 * std::numbers::pi) * sA);
   auto f = [&](double x) -> Split {
-#ifdef TWO_LINES_COUNT
-    ++two_lines_evaluations;
-#endif
     const double b1 = x - lo, b2 = hi - x;
     if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};
     const Split s = band.at(b1, b2);
