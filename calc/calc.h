@@ -70,8 +70,9 @@ Outcome evaluate(const Request& request, ReportLog* log = nullptr);
 // their number and the first of them (the default), every report, or nothing.
 enum class ReportPolicy { kSummary, kAll, kNone };
 
-// Where the error stream's lines about reports come from: the request's
-// number in the batch (its line) or 0 for a request of the command line.
+// The reports of one request and the lines it writes about them on the error
+// stream, tagged with the request's line in a batch ("bcross-calc: line 12:
+// ..."; no tag for the one request of the command line, line 0).
 class ReportLog {
  public:
   ReportLog();

@@ -1,0 +1,122 @@
+// The double-precision engine: boundary-crossing probabilities of the
+// standard Wiener process W and the standard Brownian bridge over a window
+// A <= t <= B, each returned as the pair P (the path stays inside) and
+// Q = 1 - P (it crosses), both computed in their own right, so that the
+// smaller keeps full relative accuracy down to the smallest normal double.
+//
+//   wiener   P{W(t) < C}                    0 <= A <= B (B may be +infinity)
+//   wiener2  P{-C < W(t) < C}
+//   line     P{W(t) < C + D t}
+//   line2    P{-(C + D t) < W(t) < C + D t}
+//   bridge   P{B(t) < C}                    0 <= A <= B <= 1
+//   bridge2  P{-C < B(t) < C}
+//
+// METHODS
+//   One-sided, from time 0: the reflection principle and the first-passage
+//   law of Brownian motion with drift, closed forms in erfc; where P is a
+//   cancelling difference, the integral of the positive density of the
+//   maximum. One-sided, late windows: conditioning on W(A) gives integrals
+//   of a normal density against the positive crossing and non-crossing
+//   probabilities (bivariate normal probabilities), evaluated by adaptive
+//   Gauss-Kronrod quadrature split at the boundary layer and the centre of
+//   the normal factor; to an infinite horizon the integral for Q is closed.
+//   The bridge maps to the line C + C s over [A/(1 - A), B/(1 - B)] by
+//   B(t) = (1 - t) W(t/(1 - t)). Two-sided: the band between two lines of
+//   precise/two_lines.h (image and eigenfunction series from time 0,
+//   quadrature over late windows); the bridge maps to the band
+//   -C(1 + s) < W(s) < C(1 + s). Details in precise/one_sided.h.
+//
+// ACCURACY
+//   Relative error of P and of Q against exact values (mpmath at 45 digits
+//   or more, precise/reference/make_one_sided_cases.py), worst case per kind
+//   and region where the value is at least 1E-300 (tails down to 1E-300 on
+//   both sides; below, the result is below 1E-290 or 0). The errors grow with
+//   the tail like x^2 ulps of the standardised level x, the conditioning of
+//   the rounded inputs themselves (about 5E-14 at x = 37):
+//     kind    region                              worst P    worst Q
+//     wiener  from 0                              2.0E-16    8.9E-14
+//             late, (B - A)/A 1E-2 to 1E4         1.8E-13    3.2E-14
+//             short, (B - A)/A 1E-8 to 1E-2       9.6E-14    8.8E-14
+//             single time A = B                   4.4E-14    4.4E-14
+//     line    from 0, D sqrt(B) to +-30           5.1E-14    6.6E-14
+//             late, D sqrt(B - A) to +-20         5.9E-14    6.3E-14
+//             infinite horizon                    4.3E-13    5.5E-14
+//     bridge  from 0 / [0, 1] / to 1              4.3E-16    4.6E-14
+//             late                                1.5E-13    1.4E-13
+//             short                               1.9E-13    1.7E-13
+//             single time                         9.4E-14    9.7E-14
+//   Two-sided kinds: as precise/two_lines.h states for the band.
+//   Solves: the level is met to 1E-12 relative (or to the change of one ulp
+//   of the parameter), the parameter of the tables recovered to 7E-14 where
+//   the problem is well conditioned (|d log x/d log P| < 100).
+//   Cost: closed forms 30 to 110 ns; late windows by the bivariate normal
+//   form 1 to 5 us, by quadrature (tails, falling lines) 30 to 80 us.
+//
+// ERRORS
+//   101  wiener, wiener2, line, line2: A < 0, A > B, A infinite or a NaN window
+//   102  bridge, bridge2: A < 0, A > B, B > 1 or a NaN window
+//   121 to 124  a quadrature stopped short of its tolerance (wiener, wiener2,
+//        line and bridge, line2 and bridge2 in turn); P and Q are the
+//        estimates reached
+//   On 101 and 102 both P and Q are 0. A NaN level or slope gives NaN.
+//   A boundary that excludes the start (a one-sided level C <= 0 from time 0;
+//   the bridge one-sided with C <= 0 over a window holding 0 or 1; a band of
+//   half-width <= 0 at A or at B) gives exactly P = 0, Q = 1.
+#pragma once
+
+namespace bcross::precise {
+
+enum class Kind { wiener, wiener2, line, line2, bridge, bridge2 };
+
+struct Parameters {
+  double A = 0.0, B = 0.0, C = 0.0, D = 0.0;  // D is read by line and line2 only
+};
+
+struct Result {
+  double P = 0.0;
+  double Q = 0.0;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+
+Result wiener(double A, double B, double C);
+Result wiener2(double A, double B, double C);
+Result line(double A, double B, double C, double D);
+Result line2(double A, double B, double C, double D);
+Result bridge(double A, double B, double C);
+Result bridge2(double A, double B, double C);
+Result probability(Kind kind, const Parameters& parameters);
+
+// INVERSES
+//   solve finds the value of `unknown` (the other parameters taken from
+//   `parameters`) at which P, or Q with target == Target::Q, equals `level`.
+//   Each kind is monotone in every parameter (P rises with C, D and A and
+//   falls with B), so a bracket is found by stepping outward from a point of
+//   the natural scale, doubling the step, without a fixed search interval;
+//   TOMS 748 (Alefeld, Potra and Shi, 1995) then narrows it on the log of the
+//   smaller of P and Q, which keeps relative accuracy in either tail. A
+//   negative level is found where it is meaningful (one-sided late windows).
+//   The root is accurate to 1E-13 relative in the parameter (or 1E-300
+//   absolute) unless the probability is flat to double precision there.
+// ERRORS
+//   131 (wiener kinds), 132 (bridge kinds): no value of the parameter attains
+//   the level (including a level outside (0, 1), or NaN);
+//   101, 102, 121 to 124, 141: as for the probabilities, from the parameters
+//   given or from an evaluation.
+enum class Unknown { C, A, B, D };
+enum class Target { P, Q };
+
+// The member of p that `unknown` names.
+double& parameter(Parameters& p, Unknown unknown);
+
+struct Solution {
+  double value = 0.0;
+  int error = 0;
+  int evaluations = 0;
+  bool ok() const { return error == 0; }
+};
+
+Solution solve(Kind kind, Unknown unknown, Target target, double level,
+               const Parameters& parameters);
+
+}  // namespace bcross::precise
