@@ -581,13 +581,18 @@ TEST(CalcJobs, OutputIsTheSameForAnyNumberOfJobs) {
     }
     if (i == 101 || i == 333) input += id + "bridge2,,0.2,0.6,1e30,,\n";
   }
+  // Long runs of cheap requests and of costlier ones, so that the work moves
+  // between the reader and the workers and back.
+  for (int run = 0; run < 6; ++run)
+    for (int i = 0; i < 1500; ++i)
+      input += run % 2 ? "x,line2,,0.5,1.5,1,0,\n" : "x,wiener,,0,1,1,,\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"batch"}, {"batch", "--format", "json", "--reports", "all"}}) {
     std::vector<std::string> one = args;
     one.insert(one.end(), {"--jobs", "1"});
     const Result sequential = calc(one, input);
     EXPECT_EQ(sequential.status, 1);
-    EXPECT_EQ(count_of(sequential.out, "\n"), args.size() == 1 ? 403u : 402u);  // CSV has a header
+    EXPECT_EQ(count_of(sequential.out, "\n"), args.size() == 1 ? 9403u : 9402u);  // CSV has a header
     for (const char* jobs : {"2", "7"}) {
       std::vector<std::string> many = args;
       many.insert(many.end(), {"--jobs", jobs});
