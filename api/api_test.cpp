@@ -13,6 +13,7 @@
 #include "bridge/bridge.h"
 #include "inverse/inverse.h"
 #include "linear/linear.h"
+#include "precise/precise.h"
 #include "testing/capture.h"
 #include "wiener/wiener.h"
 
@@ -150,17 +151,41 @@ TEST(Solve, SameValuesAndStepsAsTheSolvers) {
 
 TEST(Requests, NotOfferedBySingleEngine) {
   const Parameters p{0, 1, 1, 0.5};
-  Options precise;
-  precise.engine = Engine::precise;
   Options crossing;
   crossing.crossing_target = true;
-  EXPECT_EQ(probability(Kind::wiener, p, precise).error, kNotAvailable);
-  EXPECT_EQ(solve(Kind::wiener, Unknown::C, 0.5, p, precise).error, kNotAvailable);
   EXPECT_EQ(solve(Kind::wiener, Unknown::C, 0.5, p, crossing).error, kNotAvailable);
   EXPECT_EQ(solve(Kind::line, Unknown::A, 0.5, p).error, kNotAvailable);
   EXPECT_EQ(solve(Kind::line2, Unknown::B, 0.5, p).error, kNotAvailable);
   EXPECT_EQ(solve(Kind::wiener, Unknown::D, 0.5, p).error, kNotAvailable);
   EXPECT_EQ(solve(Kind::bridge2, Unknown::D, 0.5, p).error, kNotAvailable);
+}
+
+// The precise engine passes its values and error numbers through unchanged:
+// Q beside P, a crossing target, and no fixed search interval (the level for
+// P = 0.99999 over [0, 1] is 4.417173..., beyond the single engine's reach in
+// accuracy, and a level above 8 is found).
+TEST(Requests, PreciseEngine) {
+  Options precise;
+  precise.engine = Engine::precise;
+  const Parameters p{1, 2, 1, 0.5};
+  const Result r = probability(Kind::line, p, precise);
+  const precise::Result direct = precise::line(1, 2, 1, 0.5);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_EQ(r.value, direct.P);
+  EXPECT_EQ(r.complement, direct.Q);
+  EXPECT_EQ(r.reports, 0);
+  EXPECT_EQ(probability(Kind::bridge, {0.5, 1.5, 1, 0}, precise).error, 102);
+
+  const Result level = solve(Kind::wiener, Unknown::C, 0.99999, {0, 1, 0, 0}, precise);
+  EXPECT_EQ(level.error, 0);
+  EXPECT_NEAR(level.value, 4.4171734, 1E-6);
+  Options crossing = precise;
+  crossing.crossing_target = true;
+  const Result far = solve(Kind::wiener, Unknown::C, 1E-20, {0, 1, 0, 0}, crossing);
+  EXPECT_EQ(far.error, 0);
+  EXPECT_NEAR(precise::wiener(0, 1, far.value).Q / 1E-20, 1.0, 1E-12);
+  EXPECT_GT(far.value, 8.0);
+  EXPECT_EQ(solve(Kind::wiener, Unknown::D, 0.5, p, precise).error, kNotAvailable);
 }
 
 TEST(Requests, ErrorMessagesAndNames) {

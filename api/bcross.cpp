@@ -7,6 +7,7 @@
 #include "core/core.h"
 #include "inverse/inverse.h"
 #include "linear/linear.h"
+#include "precise/precise.h"
 #include "wiener/wiener.h"
 
 namespace bcross {
@@ -82,6 +83,56 @@ Result failure(int error) {
   return r;
 }
 
+precise::Kind precise_kind(Kind kind) {
+  switch (kind) {
+    case Kind::wiener: return precise::Kind::wiener;
+    case Kind::wiener2: return precise::Kind::wiener2;
+    case Kind::line: return precise::Kind::line;
+    case Kind::line2: return precise::Kind::line2;
+    case Kind::bridge: return precise::Kind::bridge;
+    case Kind::bridge2: return precise::Kind::bridge2;
+  }
+  return precise::Kind::wiener;
+}
+
+precise::Unknown precise_unknown(Unknown unknown) {
+  switch (unknown) {
+    case Unknown::C: return precise::Unknown::C;
+    case Unknown::A: return precise::Unknown::A;
+    case Unknown::B: return precise::Unknown::B;
+    case Unknown::D: return precise::Unknown::D;
+  }
+  return precise::Unknown::C;
+}
+
+bool known_kind(Kind kind) { return static_cast<unsigned>(kind) < std::size(kNames); }
+
+precise::Parameters precise_parameters(const Parameters& p) { return {p.A, p.B, p.C, p.D}; }
+
+// The double-precision engine: its values as they are, Q beside P.
+Result precise_probability(Kind kind, const Parameters& parameters) {
+  if (!known_kind(kind)) return failure(kNotAvailable);
+  const precise::Result r = precise::probability(precise_kind(kind), precise_parameters(parameters));
+  if (r.error != 0) return failure(r.error);
+  Result result;
+  result.value = r.P;
+  result.complement = r.Q;
+  return result;
+}
+
+Result precise_solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
+                     bool crossing) {
+  if (!known_kind(kind)) return failure(kNotAvailable);
+  const precise::Solution s =
+      precise::solve(precise_kind(kind), precise_unknown(unknown),
+                     crossing ? precise::Target::Q : precise::Target::P, target,
+                     precise_parameters(parameters));
+  if (s.error != 0) return failure(s.error);
+  Result result;
+  result.value = s.value;
+  return result;
+}
+
 }  // namespace
 
 std::string_view error_message(int error) {
@@ -92,6 +143,7 @@ std::string_view error_message(int error) {
 bool known_error(int error) { return error_meaning(error) != nullptr; }
 
 Result probability(Kind kind, const Parameters& parameters, const Options& options) {
+  if (options.engine == Engine::precise) return precise_probability(kind, parameters);
   if (options.engine != Engine::single) return failure(kNotAvailable);
   const REAL A = REAL(parameters.A);
   const REAL B = REAL(parameters.B);
@@ -123,6 +175,8 @@ Result probability(Kind kind, const Parameters& parameters, const Options& optio
 
 Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
              const Options& options) {
+  if (options.engine == Engine::precise)
+    return precise_solve(kind, unknown, target, parameters, options.crossing_target);
   if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
   const INTEGER JOPT = problem(kind, unknown);
   if (JOPT == 0) return failure(kNotAvailable);

@@ -76,7 +76,10 @@ bool known_error(int error);
 Result probability(Kind kind, const Parameters& parameters, const Options& options = {});
 
 // The parameter `unknown` at which the probability is `target` (P, or Q with
-// options.crossing_target), found by bisection of a fixed search interval:
+// options.crossing_target). The precise engine brackets the root from the
+// monotonicity of the problem, without a fixed interval (a negative level
+// where one is meaningful), and solves to 1E-12 relative in P or Q; the
+// single engine by bisection of a fixed search interval:
 // C and D in [0, 8], A in [0, B], B in [A, 64] (wiener), [A, 128] (wiener2)
 // or [A, 1] (bridge, bridge2). The value of `unknown` in `parameters` is
 // ignored. Problems the single engine does not offer (wiener, wiener2, bridge

@@ -76,8 +76,9 @@ constexpr double kPowers[64] = {
 // and the other scalar routines) and four doubles side by side (phi_lanes).
 // Every operation is the same IEEE operation in each lane, so a lane gives
 // exactly what the one-lane route gives for its argument.
-// The four-lane helpers are inlined into phi_lanes, so no 32-byte vector
-// crosses a call and the calling convention does not matter.
+// Every four-lane helper is inlined (always_inline) into the two forms of
+// phi_lanes, so no 32-byte vector crosses a call: an SSE2 callee would not
+// take an AVX2 caller's vector where it passes it.
 #pragma GCC diagnostic ignored "-Wpsabi"
 using v4d = double __attribute__((vector_size(32)));
 using v4f = float __attribute__((vector_size(16)));
@@ -89,12 +90,12 @@ struct OneLane {
   using F = REAL;
   using U = std::uint32_t;
   using W = std::uint64_t;
-  static D wide(F x) { return x; }
-  static F narrow(D x) { return static_cast<F>(x); }
-  static U bits(F x) { return std::bit_cast<U>(x); }
-  static W bits(D x) { return std::bit_cast<W>(x); }
-  static D from_bits(W w) { return std::bit_cast<D>(w); }
-  static D power(W j) { return kPowers[j]; }
+  [[gnu::always_inline]] static D wide(F x) { return x; }
+  [[gnu::always_inline]] static F narrow(D x) { return static_cast<F>(x); }
+  [[gnu::always_inline]] static U bits(F x) { return std::bit_cast<U>(x); }
+  [[gnu::always_inline]] static W bits(D x) { return std::bit_cast<W>(x); }
+  [[gnu::always_inline]] static D from_bits(W w) { return std::bit_cast<D>(w); }
+  [[gnu::always_inline]] static D power(W j) { return kPowers[j]; }
 };
 
 struct FourLanes {
@@ -102,12 +103,14 @@ struct FourLanes {
   using F = v4f;
   using U = v4u;
   using W = v4w;
-  static D wide(F x) { return __builtin_convertvector(x, D); }
-  static F narrow(D x) { return __builtin_convertvector(x, F); }
-  static U bits(F x) { return reinterpret_cast<U>(x); }
-  static W bits(D x) { return reinterpret_cast<W>(x); }
-  static D from_bits(W w) { return reinterpret_cast<D>(w); }
-  static D power(W j) { return D{kPowers[j[0]], kPowers[j[1]], kPowers[j[2]], kPowers[j[3]]}; }
+  [[gnu::always_inline]] static D wide(F x) { return __builtin_convertvector(x, D); }
+  [[gnu::always_inline]] static F narrow(D x) { return __builtin_convertvector(x, F); }
+  [[gnu::always_inline]] static U bits(F x) { return reinterpret_cast<U>(x); }
+  [[gnu::always_inline]] static W bits(D x) { return reinterpret_cast<W>(x); }
+  [[gnu::always_inline]] static D from_bits(W w) { return reinterpret_cast<D>(w); }
+  [[gnu::always_inline]] static D power(W j) {
+    return D{kPowers[j[0]], kPowers[j[1]], kPowers[j[2]], kPowers[j[3]]};
+  }
 };
 
 // REAL(R), with a record of whether every value within ERROR of R (the exact

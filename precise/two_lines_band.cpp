@@ -328,6 +328,24 @@ Split Band::eigen(double b1, double b2) const {
   const double h = width / panels;
   const auto& x = Legendre::abscissa();
   const auto& w = Legendre::weights();
+  if (panels == 1 && lo == 0.0 && hi == 1.0) {
+    // the whole of (0, 1): the sines and cosines at the nodes are fixed
+    static const auto nodes = [] {
+      std::array<std::array<double, 4>, 15> t{};  // at 1/2 -+ x/2 for the 15 nodes x > 0: sin, cos
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        sincos_pi(0.5 - 0.5 * Legendre::abscissa()[i], t[i][0], t[i][1]);
+        sincos_pi(0.5 + 0.5 * Legendre::abscissa()[i], t[i][2], t[i][3]);
+      }
+      return t;
+    }();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double um = 0.5 - 0.5 * x[i], up = 0.5 + 0.5 * x[i];
+      P += w[i] * 0.5 *
+           (std::exp(f(um)) * eigen_kernel(weight.data(), terms, nodes[i][0], nodes[i][1]) +
+            std::exp(f(up)) * eigen_kernel(weight.data(), terms, nodes[i][2], nodes[i][3]));
+    }
+    return {P, 1.0 - P};
+  }
   for (int p = 0; p < panels; ++p) {
     const double mid = lo + (p + 0.5) * h, half = 0.5 * h;
     for (std::size_t i = 0; i < x.size(); ++i) {

@@ -306,3 +306,28 @@ class TestThreads:
             done.set()
             counter.join()
         assert during > 1000
+
+
+class TestPrecise:
+    """The double-precision engine through the same loops."""
+
+    def test_values_agree_with_the_single_engine(self):
+        C = np.linspace(0.2, 3.0, 15)
+        for kind, A, B, D in [("wiener", 0.0, 1.0, 0.0), ("wiener2", 0.5, 1.5, 0.0),
+                              ("line", 0.0, 1.0, 0.5), ("line2", 0.5, 1.5, 0.3),
+                              ("bridge", 0.2, 0.7, 0.0), ("bridge2", 0.0, 1.0, 0.0)]:
+            single = bcross.prob(kind, A, B, C, D)
+            precise = bcross.prob(kind, A, B, C, D, precise=True)
+            assert np.allclose(precise, single, rtol=0, atol=3e-6), kind
+
+    def test_the_crossing_probability_is_computed_directly(self):
+        # P{ W(t) reaches C for some 0 < t < 1 } = erfc(C / sqrt(2)), far below
+        # the spacing of P near 1.
+        for C in (3.0, 6.0, 8.0):
+            Q = bcross.prob("wiener", 0, 1, C, precise=True, crossing=True)
+            assert Q == pytest.approx(math.erfc(C / math.sqrt(2)), rel=1e-10)
+
+    def test_a_crossing_target_is_solved(self):
+        C = bcross.solve("wiener", "C", Q=[1e-3, 1e-9], A=0, B=1, precise=True)
+        Q = bcross.prob("wiener", 0, 1, C, precise=True, crossing=True)
+        assert Q == pytest.approx([1e-3, 1e-9], rel=1e-9)

@@ -1,0 +1,82 @@
+// The double-precision engine on the requests of the single-precision
+// benchmarks beside it (same kinds, windows and levels), and on its own
+// regions: far tails, short windows, solves.
+#include <benchmark/benchmark.h>
+
+#include "bridge/bridge.h"
+#include "linear/linear.h"
+#include "precise/precise.h"
+#include "wiener/wiener.h"
+
+namespace {
+
+namespace precise = bcross::precise;
+using bcross::REAL;
+
+void Precise(benchmark::State& state, precise::Kind kind, precise::Parameters p) {
+  for (auto _ : state) {
+    const precise::Result r = precise::probability(kind, p);
+    benchmark::DoNotOptimize(r);
+  }
+}
+
+void SingleFromStart(benchmark::State& state, REAL B, REAL C) {
+  REAL P = 0.0f;
+  for (auto _ : state) {
+    bcross::WP0B(B, C, P);
+    benchmark::DoNotOptimize(P);
+  }
+}
+
+void SingleBridgeWhole(benchmark::State& state, REAL C) {
+  REAL P = 0.0f;
+  for (auto _ : state) {
+    bcross::BB01(C, P);
+    benchmark::DoNotOptimize(P);
+  }
+}
+
+void Solve(benchmark::State& state, precise::Kind kind, precise::Unknown unknown,
+           precise::Target target, double level, precise::Parameters p) {
+  for (auto _ : state) {
+    const precise::Solution s = precise::solve(kind, unknown, target, level, p);
+    benchmark::DoNotOptimize(s);
+  }
+}
+
+using precise::Kind;
+
+// Closed forms from time 0 (single engine: WP0B, GWP0B, BB01).
+BENCHMARK_CAPTURE(SingleFromStart, WP0B_1_1, 1.0f, 1.0f);
+BENCHMARK_CAPTURE(Precise, wiener_0_1_1, Kind::wiener, {0, 1, 1, 0});
+BENCHMARK_CAPTURE(Precise, wiener_0_1_tail_Q_1E-200, Kind::wiener, {0, 1, 30.2, 0});
+BENCHMARK_CAPTURE(Precise, line_0_1_1_rising, Kind::line, {0, 1, 1, 0.5});
+BENCHMARK_CAPTURE(Precise, line_0_1_6_falling, Kind::line, {0, 1, 6, -6});
+BENCHMARK_CAPTURE(Precise, line_0_1_small_P, Kind::line, {0, 1, 1E-3, 0.5});
+BENCHMARK_CAPTURE(SingleBridgeWhole, BB01_1, 1.0f);
+BENCHMARK_CAPTURE(Precise, bridge_0_1_1, Kind::bridge, {0, 1, 1, 0});
+BENCHMARK_CAPTURE(Precise, bridge_0_0.5_1, Kind::bridge, {0, 0.5, 1, 0});
+
+// Late windows (single engine: WPAB_1_2_1, WPAB_1_2_0.05, GWPAB_rising,
+// GWPAB_falling, BBAB in the benchmarks beside this one).
+BENCHMARK_CAPTURE(Precise, wiener_1_2_1, Kind::wiener, {1, 2, 1, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_1_2_0.05, Kind::wiener, {1, 2, 0.05, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_1_2_tail_P, Kind::wiener, {1, 2, -20, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_short_1E-8, Kind::wiener, {1, 1.00000001, 1, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line_1_2_1_rising, Kind::line, {1, 2, 1, 0.5})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line_1_2_1_falling, Kind::line, {1, 2, 1, -2})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge_0.2_0.6_1, Kind::bridge, {0.2, 0.6, 1, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge_0.2_1_1, Kind::bridge, {0.2, 1, 1, 0})->Unit(benchmark::kMicrosecond);
+
+// Solves (single engine: the bisection benchmarks of inverse_bench.cpp).
+BENCHMARK_CAPTURE(Solve, wiener_C_from_start, Kind::wiener, precise::Unknown::C, precise::Target::P,
+                  0.99999, {0, 1, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Solve, wiener_C_late, Kind::wiener, precise::Unknown::C, precise::Target::P, 0.5,
+                  {1, 2, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Solve, line_D_late, Kind::line, precise::Unknown::D, precise::Target::Q, 1E-6,
+                  {1, 2, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,65 @@
+// The two-sided kinds as bands between two lines, c1 + d1 s < W(s) < c2 + d2 s
+// over [s0, s1], for any function two_lines(c1, d1, c2, d2, s0, s1) -> Split.
+// The domain checks and the bands that exclude the start come first: a
+// half-width <= 0 at either end of the window gives exactly P = 0.
+#pragma once
+
+#include <cmath>
+#include <limits>
+
+#include "precise/precise.h"
+
+namespace bcross::precise::detail {
+
+inline constexpr int kWienerWindow = 101;
+inline constexpr int kBridgeWindow = 102;
+
+inline bool wiener_window(double A, double B) { return A >= 0.0 && A <= B && std::isfinite(A); }
+inline bool bridge_window(double A, double B) { return A >= 0.0 && A <= B && B <= 1.0; }
+
+inline Result excluded() { return {0.0, 1.0, 0}; }
+inline Result not_a_number() {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  return {nan, nan, 0};
+}
+
+// The half-width C + D t at the window ends, with D t = 0 at t = 0 and a
+// zero slope at B = infinity giving the level C.
+inline bool band_closes(double A, double B, double C, double D) {
+  const double at_A = A == 0.0 ? C : C + D * A;
+  const double at_B = D == 0.0 ? C : C + D * B;
+  return !(at_A > 0.0) || !(at_B > 0.0);
+}
+
+template <class TwoLines>
+Result line_band(double A, double B, double C, double D, int failure, TwoLines two_lines) {
+  if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
+  if (std::isnan(C) || std::isnan(D)) return not_a_number();
+  if (band_closes(A, B, C, D)) return excluded();
+  if (std::isinf(B) && D == 0.0) return excluded();  // a band of constant width is left for sure
+  Result result;
+  const auto split = two_lines(-C, -D, C, D, A, B);
+  result.P = split.P;
+  result.Q = split.Q;
+  result.error = std::isnan(split.P) || std::isnan(split.Q) ? failure : 0;
+  return result;
+}
+
+template <class TwoLines>
+Result bridge_band(double A, double B, double C, TwoLines two_lines) {
+  if (!bridge_window(A, B)) return {0.0, 0.0, kBridgeWindow};
+  if (std::isnan(C)) return not_a_number();
+  if (!(C > 0.0)) return excluded();
+  if (A == 1.0) return {1.0, 0.0, 0};  // the bridge is pinned to 0 at t = 1
+  // B(t) = (1 - t) W(t/(1 - t)): -C < B(t) < C where -C(1 + s) < W(s) < C(1 + s).
+  const double s0 = A / (1.0 - A);
+  const double s1 = B == 1.0 ? std::numeric_limits<double>::infinity() : B / (1.0 - B);
+  Result result;
+  const auto split = two_lines(-C, -C, C, C, s0, s1);
+  result.P = split.P;
+  result.Q = split.Q;
+  result.error = std::isnan(split.P) || std::isnan(split.Q) ? 124 : 0;
+  return result;
+}
+
+}  // namespace bcross::precise::detail

@@ -1,0 +1,35 @@
+#include "precise/normal.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "precise/reference/normal_cases.h"
+
+namespace bcross::precise::detail {
+namespace {
+
+template <class F, std::size_t N>
+void expect_table(const char* name, F f, const reference::NormalCase (&table)[N], double tolerance) {
+  for (const auto& c : table)
+    EXPECT_NEAR(f(c.x) / c.exact, 1.0, tolerance) << name << "(" << c.x << ")";
+}
+
+// L just below 3 is the direct difference, which loses up to a factor 12.
+TEST(Normal, AgainstExactValues) {
+  expect_table("Phi", Phi, reference::kPhiCases, 4E-16);
+  expect_table("R", mills, reference::kMillsCases, 4E-16);
+  expect_table("L", mills_defect, reference::kMillsDefectCases, 4E-15);
+}
+
+TEST(Normal, ExtremeArguments) {
+  EXPECT_EQ(Phi(-40.0), 0.0);  // below the smallest subnormal
+  EXPECT_EQ(Phi(40.0), 1.0);
+  EXPECT_EQ(gauss(1E200), 0.0);
+  EXPECT_EQ(mills_defect(INFINITY), 0.0);
+  EXPECT_TRUE(std::isnan(mills_defect(NAN)));
+  EXPECT_TRUE(std::isnan(Phi(NAN)));
+}
+
+}  // namespace
+}  // namespace bcross::precise::detail

@@ -1,0 +1,228 @@
+#include "precise/one_sided.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include <boost/math/special_functions/owens_t.hpp>
+
+#include "precise/normal.h"
+#include "precise/quadrature.h"
+
+namespace bcross::precise::detail {
+
+namespace {
+
+constexpr double kTolerance = 2E-14;
+// A difference of two positive terms is kept when it is at least this part
+// of the larger one (at most three bits lost); otherwise it is integrated.
+constexpr double kCancellation = 0.125;
+// Beyond 40 standard deviations a normal factor is below 1E-347, far under
+// any result that is not itself below the smallest normal double.
+constexpr double kReach = 40.0;
+
+// exp(-2 m u) with the product m*u split exactly.
+double exp_minus_twice(double m, double u) {
+  const double product = m * u;
+  return std::exp(-2.0 * product) * (1.0 - 2.0 * std::fma(m, u, -product));
+}
+
+// Breakpoints in increasing order, clipped to [low, high].
+class Points {
+ public:
+  Points(double low, double high) : low_(low), high_(high) {
+    add(low);
+    add(high);
+  }
+  void add(double x) {
+    if (x >= low_ && x <= high_ && count_ < kCapacity) points_[count_++] = x;
+  }
+  // The geometric ladder start, 8 start, 64 start, ... below high.
+  void ladder(double start) {
+    for (double x = start; x < high_ && count_ < kCapacity; x *= 8.0) add(x);
+  }
+  const double* sorted() {
+    std::sort(points_, points_ + count_);
+    count_ = static_cast<int>(std::unique(points_, points_ + count_) - points_);
+    return points_;
+  }
+  int count() const { return count_; }
+
+ private:
+  static constexpr int kCapacity = 48;
+  double points_[kCapacity];
+  int count_ = 0;
+  double low_, high_;
+};
+
+// The normal factor about h (width 1; for h < 0 it falls from v = 0 at the
+// rate |h|), and a geometric ladder from below the smallest scale, the other
+// factor's scale among them.
+void add_normal_factor(Points& points, double h, double scale) {
+  for (double k : {-4.0, 0.0, 4.0}) points.add(h + k);
+  double smallest = std::min(scale, 1.0);
+  if (h < 0.0) {
+    points.add(-1.0 / h);
+    points.add(-4.0 / h);
+    smallest = std::min(smallest, -1.0 / h);
+  }
+  points.ladder(smallest / 4.0);
+}
+
+// The scales shared by both late-window integrands: the boundary layer of
+// width lambda at v = 0, the drift centre -m lambda of a falling line, the
+// normal factor about h, the centre of their product, and the decay rate |h|
+// of the normal factor when h < 0.
+void add_late_features(Points& points, double h, double lambda, double m) {
+  points.add(lambda);
+  points.add(4.0 * lambda);
+  const double centre = m < 0.0 ? -m * lambda : 0.0;
+  if (m < 0.0)
+    for (double k : {-4.0, -1.0, 0.0, 1.0, 4.0}) points.add(centre + k * lambda);
+  const double square = lambda * lambda;
+  const double product = (h * square + centre) / (1.0 + square);
+  const double width = lambda / std::sqrt(1.0 + square);
+  for (double k : {-4.0, 0.0, 4.0}) points.add(product + k * width);
+  add_normal_factor(points, h, lambda);
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+// Owen's T function with its limits: T(0, a) = atan(a)/(2 pi) and
+// T(h, +-infinity) = +-Phi(-|h|)/2.
+double owen(double h, double a) {
+  if (h == 0.0) return std::atan(a) / (2.0 * kPi);
+  if (std::isinf(a)) return std::copysign(0.5 * Phi(-std::abs(h)), a);
+  return boost::math::owens_t(h, a);
+}
+
+// Phi2(h, k; r), s = sqrt(1 - r^2) given by the caller without cancellation,
+// by Owen (1956): (Phi(h) + Phi(k))/2 - T(h, a_h) - T(k, a_k) - beta.
+// Accurate in absolute terms (a few ulps of 1, and a few ulps of the
+// arguments of T, which are divided by s): for probabilities that are not
+// small.
+double bivariate_normal(double h, double k, double r, double s) {
+  if (h == 0.0 && k == 0.0) return 0.25 + std::asin(r) / (2.0 * kPi);
+  const double inf = std::numeric_limits<double>::infinity();
+  const double ah = h == 0.0 ? std::copysign(inf, k) : (k - r * h) / (h * s);
+  const double ak = k == 0.0 ? std::copysign(inf, h) : (h - r * k) / (k * s);
+  const double beta = h * k > 0.0 || (h * k == 0.0 && h + k >= 0.0) ? 0.0 : 0.5;
+  return 0.5 * Phi(h) + 0.5 * Phi(k) - owen(h, ah) - owen(k, ak) - beta;
+}
+
+// The late window by its bivariate normal closed form,
+//   P = Phi2(h, h r + m s; r) - exp(2 kappa^2 - 2 kappa h) Phi2(h - 2 kappa, m s - (h - 2 kappa) r; -r),
+// r = sqrt(A/B), s = sqrt((B - A)/B), kappa = D sqrt(A) = m/lambda (the
+// exponential tilt of the drift term completed into a normal density). Used
+// only where the absolute accuracy is also relative: both P and Q at least
+// 0.05, a tilt factor of at most 4 and s at least 0.03; false otherwise.
+bool late_closed_form(double h, double lambda, double m, Split& split) {
+  const double root = std::sqrt(1.0 + lambda * lambda);
+  const double r = 1.0 / root;
+  const double s = lambda / root;
+  if (!(s >= 0.03)) return false;
+  const double kappa = m / lambda;
+  const double factor = std::exp(2.0 * kappa * (kappa - h));
+  if (!(factor <= 4.0)) return false;
+  const double g = h - 2.0 * kappa;
+  const double P = bivariate_normal(h, h * r + m * s, r, s) -
+                   factor * bivariate_normal(g, m * s - g * r, -r, s);
+  if (!(P >= 0.05 && P <= 0.95)) return false;
+  split = {P, 1.0 - P};
+  return true;
+}
+
+}  // namespace
+
+double tilted_tail(double u, double m) {
+  const double z = u - m;
+  if (z >= 0.0) return phi(u + m) * mills(z);
+  return exp_minus_twice(m, u) * Phi(-z);  // m > u >= 0: the exponent is negative
+}
+
+double maximum_density(double u, double m) {
+  if (m >= 0.0) return 2.0 * (phi(u + m) + m * tilted_tail(u, m));
+  const double z = u - m;
+  return 2.0 * phi(u + m) * (mills_defect(z) + u * mills(z));
+}
+
+Outcome from_start(double u, double m) {
+  const double tail = tilted_tail(u, m);
+  const double q = Phi(-(u + m)) + tail;
+  if (q <= 0.5) return {{1.0 - q, q}};
+  const double upper = Phi(u + m);
+  const double p = upper - tail;
+  if (p >= kCancellation * upper) return {{p, q}};
+  // p = int_0^u p'(s) ds; a falling line puts the mass near s = u, where
+  // phi(s + m) peaks, on the scale 1/|u + m|.
+  Points points(0.0, u);
+  const double scale = 1.0 / std::max(1.0, std::abs(u + m));
+  for (double k : {1.0, 4.0, 16.0, 64.0}) points.add(u - k * scale);
+  const double* x = points.sorted();
+  const Quadrature r = integrate([m](double s) { return maximum_density(s, m); }, x, points.count(),
+                                 kTolerance);
+  return {{r.value, q}, r.converged};
+}
+
+Outcome from_start_infinite(double twice_Dc) {
+  return {{-std::expm1(-twice_Dc), std::exp(-twice_Dc)}};
+}
+
+Outcome late(double h, double lambda, double m) {
+  Outcome outcome;
+  if (late_closed_form(h, lambda, m, outcome.split)) return outcome;
+  const double high = std::max(h, 0.0) + kReach;
+  {
+    Points points(std::max(0.0, h - kReach), high);
+    add_late_features(points, h, lambda, m);
+    const double* x = points.sorted();
+    const Quadrature r = integrate(
+        [=](double v) {
+          const double u = v / lambda;
+          return phi(h - v) * (Phi(-(u + m)) + tilted_tail(u, m));
+        },
+        x, points.count(), kTolerance);
+    outcome.split.Q = Phi(-h) + r.value;
+    outcome.converged = r.converged;
+  }
+  if (outcome.split.Q <= 0.5) {
+    outcome.split.P = 1.0 - outcome.split.Q;
+    return outcome;
+  }
+  Points points(0.0, high);
+  add_late_features(points, h, lambda, m);
+  const double* x = points.sorted();
+  const Quadrature r = integrate(
+      [=](double v) { return Phi(h - v) * maximum_density(v / lambda, m) / lambda; }, x,
+      points.count(), kTolerance);
+  outcome.split.P = r.value;
+  outcome.converged = outcome.converged && r.converged;
+  return outcome;
+}
+
+Outcome late_infinite(double h, double kappa) {
+  const double shifted = h - 2.0 * kappa;
+  // exp(2 kappa^2 - 2 kappa h) Phi(h - 2 kappa); for h < 2 kappa the
+  // exponent is positive and phi(h) R(2 kappa - h) is the same value in range.
+  const double tail = shifted <= 0.0 ? phi(h) * mills(-shifted)
+                                     : std::exp(2.0 * kappa * (kappa - h)) * Phi(shifted);
+  const double q = Phi(-h) + tail;
+  if (q <= 0.5) return {{1.0 - q, q}};
+  const double upper = Phi(h);
+  const double p = upper - tail;
+  if (p >= kCancellation * upper) return {{p, q}};
+  // P = E Phi(h - V) with V exponential of rate 2 kappa.
+  const double high = std::max(h, 0.0) + kReach;
+  Points points(0.0, high);
+  const double scale = 0.5 / kappa;
+  points.add(scale);
+  points.add(4.0 * scale);
+  add_normal_factor(points, h, scale);
+  const double* x = points.sorted();
+  const Quadrature r = integrate(
+      [=](double v) { return Phi(h - v) * 2.0 * kappa * std::exp(-2.0 * kappa * v); }, x,
+      points.count(), kTolerance);
+  return {{r.value, q}, r.converged};
+}
+
+}  // namespace bcross::precise::detail

@@ -1,0 +1,114 @@
+#include "precise/precise.h"
+
+#include <cmath>
+#include <limits>
+
+#include "precise/bands.h"
+#include "precise/normal.h"
+#include "precise/one_sided.h"
+
+#include "precise/two_lines.h"
+
+namespace bcross::precise {
+
+namespace {
+
+using detail::Outcome;
+
+Result result_of(const Outcome& outcome, int failure) {
+  return {outcome.split.P, outcome.split.Q, outcome.converged ? 0 : failure};
+}
+
+// The line c + D t over [A, B] for a window already checked.
+Result one_sided_line(double A, double B, double C, double D, int failure) {
+  if (std::isnan(C) || std::isnan(D)) return detail::not_a_number();
+  if (A == 0.0 && !(C > 0.0)) return detail::excluded();
+  if (std::isinf(C)) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded above or below
+  if (std::isinf(D)) return D > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
+  if (A == 0.0) {
+    if (B == 0.0) return {1.0, 0.0, 0};
+    if (std::isinf(B)) return D > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
+                                      : detail::excluded();
+    const double root = std::sqrt(B);
+    if (D == 0.0) {
+      // P = erf(u/sqrt(2)), Q = 2 Phi(-u): no cancellation either way.
+      const double u = C / root;
+      const double Q = 2.0 * detail::Phi(-u);
+      return {Q <= 0.5 ? 1.0 - Q : std::erf(u * 0.70710678118654757), Q, 0};
+    }
+    return result_of(detail::from_start(C / root, D * root), failure);
+  }
+  const double root = std::sqrt(A);
+  const double h = (C + D * A) / root;
+  if (A == B) return {detail::Phi(h), detail::Phi(-h), 0};
+  if (std::isinf(B)) return D > 0.0 ? result_of(detail::late_infinite(h, D * root), failure)
+                                    : detail::excluded();
+  const double T = B - A;
+  return result_of(detail::late(h, std::sqrt(T / A), D * std::sqrt(T)), failure);
+}
+
+Split band(double c1, double d1, double c2, double d2, double s0, double s1) {
+  return two_lines(c1, d1, c2, d2, s0, s1);
+}
+
+Result two_sided_line(double A, double B, double C, double D, int failure) {
+  return detail::line_band(A, B, C, D, failure, band);
+}
+
+}  // namespace
+
+Result wiener(double A, double B, double C) { return line(A, B, C, 0.0); }
+
+Result line(double A, double B, double C, double D) {
+  if (!detail::wiener_window(A, B)) return {0.0, 0.0, detail::kWienerWindow};
+  return one_sided_line(A, B, C, D, D == 0.0 ? 121 : 123);
+}
+
+Result wiener2(double A, double B, double C) { return two_sided_line(A, B, C, 0.0, 122); }
+Result line2(double A, double B, double C, double D) { return two_sided_line(A, B, C, D, 124); }
+
+Result bridge(double A, double B, double C) {
+  if (!detail::bridge_window(A, B)) return {0.0, 0.0, detail::kBridgeWindow};
+  if (std::isnan(C)) return detail::not_a_number();
+  // Pinned to 0 at t = 0 and t = 1: a level C <= 0 there is crossed for sure.
+  if (!(C > 0.0) && (A == 0.0 || B == 1.0)) return detail::excluded();
+  if (std::isinf(C)) return C > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
+  constexpr int failure = 123;
+  if (A == B) {
+    if (A == 0.0 || A == 1.0) return {1.0, 0.0, 0};
+    const double h = C / std::sqrt(A * (1.0 - A));
+    return {detail::Phi(h), detail::Phi(-h), 0};
+  }
+  // In the time s = t/(1 - t) of W the level is the line C + C s; its
+  // standardised start, layer width and drift come straight from A and B,
+  // so that a short window keeps its length B - A unrounded.
+  if (A == 0.0) {
+    if (B == 1.0) return result_of(detail::from_start_infinite(2.0 * C * C), failure);
+    return result_of(detail::from_start(C * std::sqrt((1.0 - B) / B), C * std::sqrt(B / (1.0 - B))),
+                     failure);
+  }
+  const double h = C / std::sqrt(A * (1.0 - A));
+  if (B == 1.0) return result_of(detail::late_infinite(h, C * std::sqrt(A / (1.0 - A))), failure);
+  const double T = B - A;
+  return result_of(
+      detail::late(h, std::sqrt(T / (A * (1.0 - B))), C * std::sqrt(T / ((1.0 - A) * (1.0 - B)))),
+      failure);
+}
+
+Result bridge2(double A, double B, double C) {
+  return detail::bridge_band(A, B, C, band);
+}
+
+Result probability(Kind kind, const Parameters& p) {
+  switch (kind) {
+    case Kind::wiener: return wiener(p.A, p.B, p.C);
+    case Kind::wiener2: return wiener2(p.A, p.B, p.C);
+    case Kind::line: return line(p.A, p.B, p.C, p.D);
+    case Kind::line2: return line2(p.A, p.B, p.C, p.D);
+    case Kind::bridge: return bridge(p.A, p.B, p.C);
+    case Kind::bridge2: return bridge2(p.A, p.B, p.C);
+  }
+  return {0.0, 0.0, 141};
+}
+
+}  // namespace bcross::precise

@@ -1,0 +1,164 @@
+#include "precise/precise.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "precise/accuracy.h"
+#include "precise/bands.h"
+#include "precise/two_lines.h"
+#include "precise/reference/one_sided_cases.h"
+
+namespace bcross::precise {
+namespace {
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+const char* name(Kind kind) {
+  switch (kind) {
+    case Kind::wiener: return "wiener";
+    case Kind::wiener2: return "wiener2";
+    case Kind::line: return "line";
+    case Kind::line2: return "line2";
+    case Kind::bridge: return "bridge";
+    case Kind::bridge2: return "bridge2";
+  }
+  return "?";
+}
+
+std::string describe(const reference::ProbabilityCase& c, const Result& r) {
+  char text[256];
+  std::snprintf(text, sizeof text, "A=%.17g B=%.17g C=%.17g D=%.17g: P %.17g (%.17g) Q %.17g (%.17g)",
+                c.parameters.A, c.parameters.B, c.parameters.C, c.parameters.D, r.P, c.P, r.Q, c.Q);
+  return text;
+}
+
+TEST(OneSided, ExactTable) {
+  testing::WorstErrors worst;
+  for (const auto& c : reference::kOneSidedCases) {
+    const Result r = probability(c.kind, c.parameters);
+    const std::string table = std::string(name(c.kind)) + " " + c.region;
+    const double eP = testing::relative_error(r.P, c.P);
+    const double eQ = testing::relative_error(r.Q, c.Q);
+    worst.add(table + " P", eP, describe(c, r));
+    worst.add(table + " Q", eQ, describe(c, r));
+    EXPECT_EQ(r.error, 0) << describe(c, r);
+    EXPECT_LE(eP, 1E-12) << table << ": " << describe(c, r);
+    EXPECT_LE(eQ, 1E-12) << table << ": " << describe(c, r);
+  }
+  worst.print();
+}
+
+// Boundaries that exclude the start give exactly P = 0, Q = 1, decided from
+// the parameters; windows outside the domain give the error numbers.
+TEST(Domain, ExcludedStartsAndErrors) {
+  struct Case {
+    Kind kind;
+    Parameters p;
+    double P, Q;
+    int error;
+  };
+  const Case cases[] = {
+      {Kind::wiener, {0, 1, -1, 0}, 0, 1, 0},
+      {Kind::wiener, {0, 1, 0, 0}, 0, 1, 0},
+      {Kind::line, {0, 2.5, 0, 3}, 0, 1, 0},
+      {Kind::wiener2, {0.5, 1, 0, 0}, 0, 1, 0},
+      {Kind::line2, {0, 2.5, 1, -0.5}, 0, 1, 0},   // half-width -0.25 at B
+      {Kind::line2, {2, 5, 0.5, -8}, 0, 1, 0},
+      {Kind::line2, {2.5, 2.5, 1, -0.5}, 0, 1, 0}, // a single time with half-width -0.25
+      {Kind::line2, {1, kInf, 1, 0}, 0, 1, 0},     // constant width to infinity
+      {Kind::bridge, {0, 0.5, -0.5, 0}, 0, 1, 0},
+      {Kind::bridge, {0.5, 1, 0, 0}, 0, 1, 0},
+      {Kind::bridge2, {0.2, 0.6, -0.5, 0}, 0, 1, 0},
+      {Kind::wiener, {1, kInf, 5, 0}, 0, 1, 0},    // a level is crossed for sure in the end
+      {Kind::line, {1, kInf, 5, -0.1}, 0, 1, 0},
+      {Kind::wiener, {0, 0, 1, 0}, 1, 0, 0},       // W(0) = 0 < C
+      {Kind::bridge, {1, 1, 0.5, 0}, 1, 0, 0},     // B(1) = 0 < C
+      {Kind::wiener, {1, 0.5, 1, 0}, 0, 0, 101},
+      {Kind::line2, {-1, 2, 1, 0}, 0, 0, 101},
+      {Kind::wiener, {kInf, kInf, 1, 0}, 0, 0, 101},
+      {Kind::wiener2, {kNaN, 1, 1, 0}, 0, 0, 101},
+      {Kind::bridge, {0, 1.0000001, 1, 0}, 0, 0, 102},
+      {Kind::bridge2, {0.6, 0.2, 1, 0}, 0, 0, 102},
+      {Kind::bridge, {-1E-300, 0.5, 1, 0}, 0, 0, 102},
+  };
+  for (const auto& c : cases) {
+    const Result r = probability(c.kind, c.p);
+    EXPECT_EQ(r.P, c.P) << name(c.kind) << " A=" << c.p.A << " B=" << c.p.B << " C=" << c.p.C;
+    EXPECT_EQ(r.Q, c.Q) << name(c.kind) << " A=" << c.p.A << " B=" << c.p.B << " C=" << c.p.C;
+    EXPECT_EQ(r.error, c.error) << name(c.kind);
+  }
+  // A late level below 0 is a legitimate boundary: P is small, not 0.
+  EXPECT_NEAR(wiener(0.5, 1, -1).P, 0.025171, 1E-6);
+  EXPECT_NEAR(bridge(0.2, 0.6, -0.5).P, 0.009595, 1E-6);
+  EXPECT_TRUE(std::isnan(line(1, 2, kNaN, 0).P));
+  EXPECT_TRUE(std::isnan(wiener2(1, 2, kNaN).Q));
+}
+
+// The bridge is the same process run backwards: [A, B] and [1 - B, 1 - A]
+// give the same probabilities.
+TEST(Bridge, TimeReversal) {
+  const double windows[][2] = {{0.2, 0.6}, {0.0, 0.3}, {0.5, 0.5000001}, {0.01, 0.99}};
+  for (const auto& w : windows) {
+    for (double C : {-0.4, 0.3, 2.0}) {
+      const Result forward = bridge(w[0], w[1], C);
+      const Result backward = bridge(1.0 - w[1], 1.0 - w[0], C);
+      EXPECT_LE(testing::relative_error(forward.P, backward.P), 1E-12) << w[0] << " " << w[1] << " " << C;
+      EXPECT_LE(testing::relative_error(forward.Q, backward.Q), 1E-12) << w[0] << " " << w[1] << " " << C;
+    }
+  }
+}
+
+// The two-sided kinds are bands between two lines: the mapping of each kind,
+// seen through a recording stand-in for the band.
+TEST(TwoSided, MapsOntoTheBandBetweenTwoLines) {
+  double seen[6] = {};
+  auto record = [&seen](double c1, double d1, double c2, double d2, double s0, double s1) {
+    const double values[6] = {c1, d1, c2, d2, s0, s1};
+    std::copy(values, values + 6, seen);
+    return Split{0.25, 0.75};
+  };
+  const Result line = detail::line_band(1, 3, 2, 0.5, 124, record);
+  EXPECT_EQ(line.P, 0.25);
+  EXPECT_EQ(line.Q, 0.75);
+  const double expected_line[6] = {-2, -0.5, 2, 0.5, 1, 3};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_line[i]) << i;
+  detail::bridge_band(0.2, 0.75, 1.5, record);
+  const double expected_bridge[6] = {-1.5, -1.5, 1.5, 1.5, 0.25, 3};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_bridge[i]) << i;
+  detail::bridge_band(0.5, 1, 1.5, record);
+  EXPECT_EQ(seen[5], kInf);
+  auto failing = [](double, double, double, double, double, double) { return Split{kNaN, kNaN}; };
+  EXPECT_EQ(detail::line_band(1, 3, 2, 0.5, 124, failing).error, 124);
+}
+
+// Exact two-sided values (mpmath, 40 digits): the bridge over [0, 1] is
+// Kolmogorov's distribution, 1 + 2 sum (-1)^k exp(-2 k^2 C^2); the band from
+// time 0 the image series.
+TEST(TwoSided, ExactValues) {
+  struct Case {
+    Kind kind;
+    Parameters p;
+    double P, Q;
+  };
+  const Case cases[] = {
+      {Kind::bridge2, {0, 1, 0.5, 0}, 0.036054756335124905614, 0.96394524366487509439},
+      {Kind::bridge2, {0, 1, 1, 0}, 0.7300003283226454788, 0.2699996716773545212},
+      {Kind::bridge2, {0, 1, 2, 0}, 0.99932907474422030465, 0.00067092525577969534654},
+      {Kind::bridge2, {0, 1, 5, 0}, 1.0, 3.8574996959278355661e-22},
+      {Kind::wiener2, {0, 1, 1, 0}, 0.3707774297995239054, 0.6292225702004760946},
+      {Kind::line2, {0, 1, 1, 0}, 0.3707774297995239054, 0.6292225702004760946},
+  };
+  for (const auto& c : cases) {
+    const Result r = probability(c.kind, c.p);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_LE(testing::relative_error(r.P, c.P), 1E-12) << name(c.kind) << " " << c.p.C;
+    EXPECT_LE(testing::relative_error(r.Q, c.Q), 1E-12) << name(c.kind) << " " << c.p.C;
+  }
+}
+
+}  // namespace
+}  // namespace bcross::precise

@@ -1,0 +1,19 @@
+// The row types of the exact tables beside this header.
+#pragma once
+
+#include <limits>
+
+#include "precise/precise.h"
+
+namespace bcross::precise::reference {
+
+inline constexpr double kInf = std::numeric_limits<double>::infinity();
+
+struct ProbabilityCase {
+  Kind kind;
+  const char* region;
+  Parameters parameters;
+  double P, Q;  // exact values rounded to double
+};
+
+}  // namespace bcross::precise::reference

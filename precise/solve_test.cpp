@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "precise/accuracy.h"
+#include "precise/precise.h"
+#include "precise/reference/one_sided_cases.h"
+
+namespace bcross::precise {
+namespace {
+
+double side(const Result& r, Target target) { return target == Target::P ? r.P : r.Q; }
+
+// Every exact row is a solve with a known answer: its smaller side as the
+// level, one parameter (in turn C, A, B, D) as the unknown. The level is met
+// to 1E-12 relative (or to what one ulp of the parameter changes, in a short
+// window), and the parameter is the row's to 1E-10 relative where
+// the problem's condition allows (the factor |d log x / d log P| measured by
+// a central difference).
+TEST(Solve, RecoversTheParametersOfTheExactTable) {
+  testing::WorstErrors worst;
+  const Unknown unknowns[] = {Unknown::C, Unknown::A, Unknown::B, Unknown::D};
+  int i = 0;
+  for (const auto& c : reference::kOneSidedCases) {
+    const Target target = c.P <= c.Q ? Target::P : Target::Q;
+    const double level = target == Target::P ? c.P : c.Q;
+    const Unknown unknown = unknowns[i++ % (c.kind == Kind::line ? 4 : 3)];
+    Parameters given = c.parameters;
+    const double exact = parameter(given, unknown);
+    if (!(level > 1E-300) || c.parameters.A == c.parameters.B || std::isinf(c.parameters.B) ||
+        exact == 0.0 || (unknown == Unknown::B && c.parameters.B == 1.0))
+      continue;
+    // The condition |d log x / d log P| by a central difference; a level on
+    // a plateau (a window already long enough to reach the limit of an
+    // infinite horizon, say) has no root to recover.
+    const double delta = 1E-6 * std::abs(exact);
+    Parameters up = c.parameters, down = c.parameters;
+    parameter(up, unknown) = exact + delta;
+    parameter(down, unknown) = exact - delta;
+    const double slope = std::abs(std::log(side(probability(c.kind, up), target)) -
+                                  std::log(side(probability(c.kind, down), target))) / 2E-6;
+    if (!(slope > 1E-9)) continue;
+    const double condition = 1.0 / slope;
+    const Solution s = solve(c.kind, unknown, target, level, c.parameters);
+    char row[200];
+    std::snprintf(row, sizeof row, "%s unknown %d: A=%.17g B=%.17g C=%.17g D=%.17g level %.17g",
+                  c.region, static_cast<int>(unknown), c.parameters.A, c.parameters.B,
+                  c.parameters.C, c.parameters.D, level);
+    ASSERT_EQ(s.error, 0) << row;
+    Parameters p = c.parameters;
+    parameter(p, unknown) = s.value;
+    const double residual = testing::relative_error(side(probability(c.kind, p), target), level);
+    // Within 1E-12, or within what one ulp of the parameter changes.
+    EXPECT_LE(residual, 1E-12 + 4.5E-16 * slope) << row << " found " << s.value;
+    const double error = std::abs(s.value - exact) / std::abs(exact);
+    if (condition < 100.0) {
+      worst.add(std::string("solve ") + c.region, error, row);
+      EXPECT_LE(error, 1E-10) << row << " found " << s.value;
+    }
+  }
+  worst.print();
+}
+
+struct Request {
+  Kind kind;
+  Unknown unknown;
+  Target target;
+  double level;
+  Parameters p;
+  int error = 0;
+};
+
+// Levels no parameter value reaches, and requests outside the domain.
+TEST(Solve, Errors) {
+  const Parameters late{1, 2, 1, 0.5};
+  const Request cases[] = {
+      {Kind::wiener, Unknown::C, Target::P, 0.0, late, 131},
+      {Kind::wiener, Unknown::C, Target::P, 1.0, late, 131},
+      {Kind::bridge, Unknown::C, Target::Q, NAN, {0.2, 0.6, 1, 0}, 132},
+      {Kind::wiener, Unknown::D, Target::P, 0.5, late, 141},
+      {Kind::wiener, Unknown::C, Target::P, 0.5, {2, 1, 1, 0}, 101},
+      {Kind::bridge, Unknown::C, Target::P, 0.5, {0.2, 1.5, 1, 0}, 102},
+      {Kind::bridge, Unknown::A, Target::P, 0.5, {0, 1.5, 1, 0}, 102},
+      // P over [1, B] falls from Phi(1.5) = 0.933 at B = 1 to 0.679 as B grows
+      // without bound: 0.5 is never reached.
+      {Kind::line, Unknown::B, Target::P, 0.5, late, 131},
+      // From time 0 a level C <= 0 is crossed at once: no slope gives P > 0.
+      {Kind::line, Unknown::D, Target::P, 0.5, {0, 1, -1, 0}, 131},
+      // The one-sided level from time 0 over [0, B] for P = 0.99 needs B below 0.
+      {Kind::wiener, Unknown::A, Target::P, 0.999, {0, 1, 1, 0}, 131},
+  };
+  for (const auto& c : cases) {
+    const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
+    EXPECT_EQ(s.error, c.error) << static_cast<int>(c.kind) << " " << c.level;
+    EXPECT_EQ(s.value, 0.0);
+  }
+}
+
+// Roots that a fixed search interval would miss: negative levels over late
+// windows, a level of 40 standard deviations, a window of a thousand years.
+TEST(Solve, RootsOutsideAnyFixedInterval) {
+  const Request cases[] = {
+      {Kind::wiener, Unknown::C, Target::P, 0.01, {0.5, 1, 0, 0}},
+      {Kind::bridge, Unknown::C, Target::P, 1E-6, {0.2, 0.6, 0, 0}},
+      {Kind::wiener, Unknown::C, Target::Q, 1E-300, {0, 1, 0, 0}},
+      {Kind::wiener, Unknown::B, Target::Q, 0.5, {0, 1, 1000, 0}},
+      {Kind::line, Unknown::D, Target::P, 1E-9, {1, 2, 1, 0}},
+      {Kind::line, Unknown::C, Target::Q, 0.25, {0.001, 1E4, 0, -0.5}},
+  };
+  for (const auto& c : cases) {
+    const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
+    ASSERT_EQ(s.error, 0) << c.level;
+    Parameters p = c.p;
+    parameter(p, c.unknown) = s.value;
+    EXPECT_NEAR(side(probability(c.kind, p), c.target) / c.level, 1.0, 1E-12) << s.value;
+  }
+  EXPECT_LT(solve(Kind::wiener, Unknown::C, Target::P, 0.01, {0.5, 1, 0, 0}).value, 0.0);
+}
+
+}  // namespace
+}  // namespace bcross::precise
