@@ -243,7 +243,7 @@ bool Batch::header(const Record& record) {
       out_.add_csv(name, true);  // an empty name too, so that it stays a column
       out_.add(',');
     }
-    out_.add(kAnswerColumns);
+    out_.add(options_.precise ? kPreciseAnswerColumns : kAnswerColumns);
     out_.add('\n');
   }
   return true;
@@ -290,7 +290,7 @@ void Batch::prepare(Slot& slot) const {
   }
   ParameterTexts texts;
   for (int i = 0; i < 5; ++i) texts[i] = value(record, columns_.parameter[i]);
-  slot.problem = make_request(*kind, solve_for, texts, "", slot.request);
+  slot.problem = make_request(*kind, solve_for, texts, "", slot.request, options_.precise);
   slot.readable = slot.problem.empty();
 }
 
@@ -303,7 +303,8 @@ void Batch::format(Slot& slot) const {
   std::string problem;
   if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
   const Answer answer{slot.readable ? &slot.outcome : nullptr, problem, slot.outcome.reports,
-                      options_.full};
+                      options_.full, options_.precise,
+                      !slot.readable || slot.request.solve_for == 0};
   Text& text = slot.text;
   text.clear();
   if (options_.format == Format::kCsv) {
