@@ -10,6 +10,7 @@
 #include <sstream>
 #include <thread>
 
+#include "calc/general.h"
 #include "calc/records.h"
 
 namespace bcross::calc {
@@ -306,6 +307,8 @@ int run_command_line(int argc, const char* const* argv) {
     }
   }
 
+  const GeneralCommands general(prob, solve);
+
   CLI::App* batch = app.add_subcommand("batch", "CSV requests, one result record each");
   std::string file = "-";
   std::string batch_kind, batch_for;
@@ -365,7 +368,10 @@ int run_command_line(int argc, const char* const* argv) {
   const ReportPolicy reports = reports_name == "all"    ? ReportPolicy::kAll
                                : reports_name == "none" ? ReportPolicy::kNone
                                                         : ReportPolicy::kSummary;
-  if (batch->parsed()) return batch_request(file, batch_kind, batch_for, format, full, reports, jobs, engine);
+  if (batch->parsed())
+    return batch_request(file, batch_kind, batch_for, format, full, reports, jobs, engine);
+  // The general problem has the double-precision engine only.
+  if (general.parsed()) return general.run(format, engine.crossing);
   for (int s = 0; s < 2; ++s)
     for (const KindCommand& k : kinds[s])
       if (k.app->parsed()) return single_request(k, s == 1, format, full, reports, engine);

@@ -115,8 +115,11 @@ double bivariate_normal(double h, double k, double r, double s) {
 // r = sqrt(A/B), s = sqrt((B - A)/B), kappa = D sqrt(A) = m/lambda (the
 // exponential tilt of the drift term completed into a normal density). Used
 // only where the absolute accuracy is also relative: both P and Q at least
-// 0.05, a tilt factor of at most 4 and s at least 0.03; false otherwise.
-bool late_closed_form(double h, double lambda, double m, Split& split) {
+// 0.05, a tilt factor of at most 4 and s at least 0.03; false otherwise,
+// with the value found in estimate (NaN if none), which tells the caller
+// which side is the small one.
+bool late_closed_form(double h, double lambda, double m, Split& split, double& estimate) {
+  estimate = std::numeric_limits<double>::quiet_NaN();
   const double root = std::sqrt(1.0 + lambda * lambda);
   const double r = 1.0 / root;
   const double s = lambda / root;
@@ -125,10 +128,9 @@ bool late_closed_form(double h, double lambda, double m, Split& split) {
   const double factor = std::exp(2.0 * kappa * (kappa - h));
   if (!(factor <= 4.0)) return false;
   const double g = h - 2.0 * kappa;
-  const double P = bivariate_normal(h, h * r + m * s, r, s) -
-                   factor * bivariate_normal(g, m * s - g * r, -r, s);
-  if (!(P >= 0.05 && P <= 0.95)) return false;
-  split = {P, 1.0 - P};
+  estimate = bivariate_normal(h, h * r + m * s, r, s) - factor * bivariate_normal(g, m * s - g * r, -r, s);
+  if (!(estimate >= 0.05 && estimate <= 0.95)) return false;
+  split = {estimate, 1.0 - estimate};
   return true;
 }
 
@@ -170,9 +172,10 @@ Outcome from_start_infinite(double twice_Dc) {
 
 Outcome late(double h, double lambda, double m) {
   Outcome outcome;
-  if (late_closed_form(h, lambda, m, outcome.split)) return outcome;
+  double estimate;
+  if (late_closed_form(h, lambda, m, outcome.split, estimate)) return outcome;
   const double high = std::max(h, 0.0) + kReach;
-  {
+  auto crossing = [&] {
     Points points(std::max(0.0, h - kReach), high);
     add_late_features(points, h, lambda, m);
     const double* x = points.sorted();
@@ -182,21 +185,29 @@ Outcome late(double h, double lambda, double m) {
           return phi(h - v) * (Phi(-(u + m)) + tilted_tail(u, m));
         },
         x, points.count(), kTolerance);
-    outcome.split.Q = Phi(-h) + r.value;
-    outcome.converged = r.converged;
+    outcome.converged = outcome.converged && r.converged;
+    return Phi(-h) + r.value;
+  };
+  auto staying = [&] {
+    Points points(0.0, high);
+    add_late_features(points, h, lambda, m);
+    const double* x = points.sorted();
+    const Quadrature r = integrate(
+        [=](double v) { return Phi(h - v) * maximum_density(v / lambda, m) / lambda; }, x,
+        points.count(), kTolerance);
+    outcome.converged = outcome.converged && r.converged;
+    return r.value;
+  };
+  // The side that is probably the smaller first: if it is at most 1/2 the
+  // other is its complement, exact to an ulp.
+  const bool small_P = std::isnan(estimate) ? h < 0.0 : estimate < 0.5;
+  if (small_P) {
+    outcome.split.P = staying();
+    outcome.split.Q = outcome.split.P <= 0.5 ? 1.0 - outcome.split.P : crossing();
+  } else {
+    outcome.split.Q = crossing();
+    outcome.split.P = outcome.split.Q <= 0.5 ? 1.0 - outcome.split.Q : staying();
   }
-  if (outcome.split.Q <= 0.5) {
-    outcome.split.P = 1.0 - outcome.split.Q;
-    return outcome;
-  }
-  Points points(0.0, high);
-  add_late_features(points, h, lambda, m);
-  const double* x = points.sorted();
-  const Quadrature r = integrate(
-      [=](double v) { return Phi(h - v) * maximum_density(v / lambda, m) / lambda; }, x,
-      points.count(), kTolerance);
-  outcome.split.P = r.value;
-  outcome.converged = outcome.converged && r.converged;
   return outcome;
 }
 

@@ -39,7 +39,7 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
     return result_of(detail::from_start(C / root, D * root), failure);
   }
   const double root = std::sqrt(A);
-  const double h = (C + D * A) / root;
+  const double h = std::fma(D, A, C) / root;  // the level at A, rounded once
   if (A == B) return {detail::Phi(h), detail::Phi(-h), 0};
   if (std::isinf(B)) return D > 0.0 ? result_of(detail::late_infinite(h, D * root), failure)
                                     : detail::excluded();

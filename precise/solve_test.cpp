@@ -108,6 +108,12 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
       {Kind::wiener, Unknown::B, Target::Q, 0.5, {0, 1, 1000, 0}},
       {Kind::line, Unknown::D, Target::P, 1E-9, {1, 2, 1, 0}},
       {Kind::line, Unknown::C, Target::Q, 0.25, {0.001, 1E4, 0, -0.5}},
+      {Kind::wiener2, Unknown::C, Target::Q, 1E-15, {0, 1, 0, 0}},
+      {Kind::wiener2, Unknown::B, Target::P, 1E-10, {0, 1, 1, 0}},
+      {Kind::line2, Unknown::D, Target::P, 0.5, {1, 3, 1, 0}},
+      {Kind::line2, Unknown::C, Target::P, 1E-6, {0, 2, 0, -0.25}},
+      {Kind::bridge2, Unknown::C, Target::Q, 1E-100, {0, 1, 0, 0}},
+      {Kind::bridge2, Unknown::A, Target::P, 0.5, {0, 0.9, 0.6, 0}},
   };
   for (const auto& c : cases) {
     const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);

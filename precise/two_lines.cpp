@@ -21,11 +21,6 @@ using two_lines_detail::normal_below;
 using two_lines_detail::normal_between;
 
 constexpr Split kNone{0.0, 1.0};
-#ifdef TWO_LINES_COUNT
-}  // namespace
-int two_lines_evaluations = 0;
-namespace {
-#endif
 constexpr double kTolerance = 5E-14;
 
 // Globally adaptive Gauss-Kronrod (7, 15) quadrature of the pair of positive
@@ -139,9 +134,6 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   const Band band(-d1, d2, hi - lo, T);
   const double scale = 1.0 / (std::sqrt(2.0 * std::numbers::pi) * sA);
   auto f = [&](double x) -> Split {
-#ifdef TWO_LINES_COUNT
-    ++two_lines_evaluations;
-#endif
     const double b1 = x - lo, b2 = hi - x;
     if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};
     const Split s = band.at(b1, b2);
@@ -155,7 +147,8 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   const double steep = std::max({std::fabs(d1), std::fabs(d2), 1E-300});
   double layer = std::isinf(T) ? 1.0 / steep : std::min(std::sqrt(T), 1.0 / steep);
   layer = std::max(std::min(layer, half), half * 1E-12);
-  std::vector<double> cuts{lo, mid, hi};
+  // (the sequences meet at the middle, or at the mode 0 where it is inside)
+  std::vector<double> cuts{lo, lo < 0.0 && 0.0 < hi ? 0.0 : mid, hi};
   for (double h = layer; h < half; h *= 8.0) {
     cuts.push_back(lo + h);
     cuts.push_back(hi - h);
@@ -182,6 +175,38 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   return r;
 }
 
+// The symmetric band -(b + a t) < W(t) < b + a t to infinity, a, b > 0 (the
+// two-sided bridge over [0, 1] at level C is a = b = C): both series collapse
+// to theta series in q = exp(-2ab),
+//   P = sum_j (-1)^j q^(j^2)  = sqrt(2 pi/(ab)) sum_(n odd) exp(-n^2 pi^2/(8ab)),
+// the first for Q (2 sum_j>0 (-1)^(j-1) q^(j^2), terms falling fast for
+// 8ab >= pi), the second for P below that; powers by their ratios.
+Split symmetric_to_infinity(double a, double b) {
+  const double ab = a * b;
+  constexpr double kEpsilon = 0x1p-56;
+  if (8.0 * ab >= std::numbers::pi) {
+    const double q = std::exp(-2.0 * ab), q2 = q * q;
+    double term = q, ratio = q * q2, sum = 0.0;  // q^(j^2), q^(2j+1)
+    for (int j = 1; term > kEpsilon * sum * 1E-3 || j == 1; ++j) {
+      sum += (j % 2 ? term : -term);
+      term *= ratio;
+      ratio *= q2;
+    }
+    const double Q = 2.0 * sum;
+    return {1.0 - Q, Q};
+  }
+  const double theta = std::numbers::pi * std::numbers::pi / (8.0 * ab);
+  const double q = std::exp(-theta), q8 = std::pow(q, 8.0);
+  double term = q, ratio = q8, sum = 0.0;  // exp(-n^2 theta), n odd: ratios q^(8k)
+  for (int k = 1; term > kEpsilon * sum * 1E-3 || k == 1; ++k) {
+    sum += term;
+    term *= ratio;
+    ratio *= q8;
+  }
+  const double P = std::sqrt(2.0 * std::numbers::pi / ab) * sum;
+  return {P, 1.0 - P};
+}
+
 }  // namespace
 
 Split two_lines(double c1, double d1, double c2, double d2, double A, double B) {
@@ -195,6 +220,7 @@ Split two_lines(double c1, double d1, double c2, double d2, double A, double B) 
   if (!(c1 + d1 * A < c2 + d2 * A)) return kNone;
   if (A == 0.0 && !(c1 < 0.0 && 0.0 < c2)) return kNone;
   if (B == 0.0) return {1.0, 0.0};
+  if (A == 0.0 && infinite && c1 == -c2 && d1 == -d2) return symmetric_to_infinity(d2, c2);
   const Split s = A > 0.0 ? late_window(c1, d1, c2, d2, A, B) : Band(-d1, d2, c2 - c1, B).at(-c1, c2);
   // a sum of terms of both signs may round just outside [0, 1]
   return {std::clamp(s.P, 0.0, 1.0), std::clamp(s.Q, 0.0, 1.0)};

@@ -186,8 +186,18 @@ Split Band::images_finite(double b1, double b2) const {
   const double u = (b2 + a2_ * T_) / sqrtT_;
   const double step = 2.0 * S_ / sqrtT_;
   auto log_kappa = [&](double k) { return -2.0 * k * k * X + 2.0 * k * Y; };
-  auto band_mass = [](double log_factor, double x, double y) {  // signed
-    return x <= y ? scaled_between(log_factor, x, y) : -scaled_between(log_factor, y, x);
+  double cut = -INFINITY;  // log of the size below which a mass is dropped
+  // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
+  // dropped where its bound exp(log_factor - d^2/2) is below the cut
+  auto band_mass = [&](double log_factor, double x, double y) {
+    const bool wide = 0.5 * (y - x) * (1.0 + 0.5 * std::fabs(x + y)) >= 0.5;
+    if (std::fabs(log_factor) < 600.0 && wide && (x >= 0.0 || y <= 0.0)) {
+      const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
+      if (log_factor - 0.5 * near * near < cut) return 0.0;
+      const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : normal_above(far);
+      return std::exp(log_factor) * (normal_above(near) - beyond);
+    }
+    return scaled_between(log_factor, x, y);
   };
   // log of a bound on exp(log_factor) (Phi(y) - Phi(x)): Phi(-d) <= exp(-d^2/2)/2
   auto log_bound = [](double log_factor, double x, double y) {
@@ -203,7 +213,6 @@ Split Band::images_finite(double b1, double b2) const {
   struct Term {
     double p, q, log_size;
   };
-  double cut = -INFINITY;
   auto term = [&](double j) -> Term {
     const double lk = log_kappa(j), lj = l + j * step, uj = u + j * step;
     if (paired) {

@@ -65,7 +65,9 @@ def line_cases(rng):
         for _ in range(2 * PER_REGION):
             A = tidy(uniform_log(rng, -4, 4))
             B = later(A, uniform_log(rng, low, high))
-            D = tidy(rng.uniform(-20, 20) / math.sqrt(B - A))
+            # The drift over the window (late) or over the time to its start
+            # (short: a slope of the scale of the start keeps C D moderate).
+            D = tidy(rng.uniform(-20, 20) / math.sqrt(B - A if region == 'late' else A))
             C = tidy(math.sqrt(A) * rng.uniform(-39, 39) - D * A)
             cases.append((region, A, B, C, D))
     for _ in range(PER_REGION // 2):

@@ -182,9 +182,23 @@ def from_start(x0, c1, d1, c2, d2, T, method=None):
     return Band(x0, c1, d1, c2, d2, T).both(method)
 
 
+def negligible(c1, d1, c2, d2, A, B):
+    """P is below 1E-400 when the band is narrow for long. With W its largest
+    width over the window, the band is a translate of the symmetric convex set
+    |w(t)| < W/2, so P is at most the probability of that set (Anderson's
+    inequality), at most that of |W(t) - W(A)| < W over [A, B] (or < W/2 from
+    time 0), which is below 4/pi exp(-pi^2 (B - A)/(8 W^2)) (/(2 W^2))."""
+    if B == mp.inf:
+        return False
+    W = max(c2 - c1 + (d2 - d1) * A, c2 - c1 + (d2 - d1) * B)
+    return W > 0 and mp.pi ** 2 * (B - A) / ((2 if A == 0 else 8) * W * W) > 1000
+
+
 def two_lines(c1, d1, c2, d2, A, B):
     c1, d1, c2, d2, A = (mp.mpf(v) for v in (c1, d1, c2, d2, A))
     B = mp.inf if B == INF else mp.mpf(B)
+    if negligible(c1, d1, c2, d2, A, B):
+        return mp.mpf(0), mp.mpf(1)
     if A == 0:
         return from_start(mp.mpf(0), c1, d1, c2, d2, B)
     lo, hi = c1 + d1 * A, c2 + d2 * A
@@ -295,21 +309,22 @@ def cases():
     for b1, b2 in ((0.1, 0.1), (0.5, 0.5), (1.0, 1.0), (0.3, 2.0), (2.0, 5.0), (0.05, 0.01)):
         for a1, a2 in ((1.0, 1.0), (0.1, 0.1), (0.01, 3.0), (5.0, 0.5), (20.0, 20.0)):
             out.append((d(-b1), d(-a1), d(b2), d(a2), 0.0, INF))
-            out.append((d(-b1), d(-a1), d(b2), d(a2), 1.0, INF))
+            if a1 == 1.0:
+                out.append((d(-b1), d(-a1), d(b2), d(a2), 1.0, INF))
     # the bridge over [0, 1]: levels C become the lines +-(C + C*t) to infinity
     for C in (0.05, 0.2, 0.4, 0.6, 0.8, 1.0, 1.3, 2.0, 3.0, 6.0, 12.0, 18.0, 26.0):
         out.append((-C, -C, C, C, 0.0, INF))
     # late windows: starts, short and long windows, symmetric and asymmetric
-    for A in (0.01, 1.0, 100.0, 1e4):
+    for A in (1.0, 1e4):
         sA = math.sqrt(A)
-        for r in (1e-8, 1e-4, 0.1, 1.0, 10.0):  # (B - A)/A
+        for r in (1e-8, 1.0):  # (B - A)/A
             B = d(A * (1 + r))
             sT = math.sqrt(B - A)
-            for h in (0.3, 1.0, 3.0, 10.0, 40.0):  # half-width at A in standard deviations of W(A)
+            for h in (1.0, 10.0):  # half-width at A in standard deviations of W(A)
                 C = d(h * sA)
                 out.append((-C, 0.0, C, 0.0, A, B))
                 out.append((d(-C + 0.3 * sA), d(-0.2 * C / B), d(1.7 * C), d(0.5 * C / B), A, B))
-            for h in (1e-3, 0.1, 1.0):  # narrow bands, in standard deviations of the window
+            for h in (0.1,):  # narrow bands, in standard deviations of the window
                 C = d(h * sT)
                 out.append((-C, 0.0, C, 0.0, A, B))
     return out

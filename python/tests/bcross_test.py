@@ -331,3 +331,48 @@ class TestPrecise:
         C = bcross.solve("wiener", "C", Q=[1e-3, 1e-9], A=0, B=1, precise=True)
         Q = bcross.prob("wiener", 0, 1, C, precise=True, crossing=True)
         assert Q == pytest.approx([1e-3, 1e-9], rel=1e-9)
+
+# ---------------------------------------------------------------------------
+# The general problem.
+
+class TestGeneral:
+    def test_closed_forms_and_broadcasting(self):
+        # the bridge over its whole span below c: crossing exp(-2 (c - x)(c - y)/(s^2 T))
+        x = np.array([0.0, 0.01, -0.02])
+        y = np.array([[0.01], [0.02]])
+        got = bcross.general(0, 0.01, upper=0.05, scale=0.2, start=x, end=y, horizon=0.01, crossing=True)
+        assert got.shape == (2, 3)
+        np.testing.assert_allclose(got, np.exp(-2 * (0.05 - x) * (0.05 - y) / (0.04 * 0.01)), rtol=1e-13)
+        # W below 1 over [0, B]: 2 Phi(1/sqrt B) - 1
+        B = np.array([0.5, 1.0, 4.0])
+        np.testing.assert_allclose(bcross.general(0, B, upper=1.0),
+                                   [math.erf(1 / math.sqrt(2 * b)) for b in B], rtol=1e-14)
+
+    def test_lines_as_pairs_and_threads(self):
+        drift = np.linspace(-1, 1, 2001)
+        one = bcross.general(0.5, 2, lower=(-1, -0.25), upper=(2, 0.5), drift=drift, threads=1)
+        many = bcross.general(0.5, 2, lower=(-1, -0.25), upper=(2, 0.5), drift=drift, threads=4)
+        np.testing.assert_array_equal(one, many)
+        mirrored = bcross.general(0.5, 2, lower=(-2, -0.5), upper=(1, 0.25), drift=-drift)
+        np.testing.assert_allclose(one, mirrored, rtol=1e-13)
+
+    def test_errors(self):
+        assert math.isnan(bcross.general(0, 2, upper=1, end=0.0, horizon=1.0))
+        with pytest.raises(bcross.ComputationError) as raised:
+            bcross.general(0, [1, 2], upper=1, end=0.0, horizon=1.0, errors="raise")
+        assert raised.value.code == 103 and raised.value.index == (1,)
+        with pytest.raises(bcross.ComputationError) as raised:
+            bcross.general(0, 1, errors="raise")
+        assert raised.value.code == 142
+        with pytest.raises(ValueError):
+            bcross.general(0, 1, upper=(1, 2, 3))
+        with pytest.raises(TypeError):
+            bcross.general_solve("upper-c", A=0, B=1, upper=(None, 0))
+
+    def test_solves_give_back_the_probability(self):
+        P = np.array([0.1, 0.5, 0.9])
+        c = bcross.general_solve("upper-c", P=P, A=0, B=1, upper=(None, 0.0))
+        np.testing.assert_allclose(bcross.general(0, 1, upper=c), P, rtol=1e-12)
+        Q = 1e-100
+        d = bcross.general_solve("upper-d", Q=Q, A=0, B=1, upper=(1.0, None), end=0.0)
+        np.testing.assert_allclose(bcross.general(0, 1, upper=(1.0, d), end=0.0, crossing=True), Q, rtol=1e-10)

@@ -672,6 +672,14 @@ TEST(CalcPrecise, DoubleValuesQBesidePAndCrossingTargets) {
   EXPECT_NE(json.out.find("\"Q\":0.1,\"result\":1.64485362695147"), std::string::npos) << json.out;
   EXPECT_NE(json.out.find("\"crossing\":null"), std::string::npos) << json.out;
 
+  // --crossing before the command counts for the general problem too.
+  const Result general = calc({"prob", "brownian", "-A", "0", "-B", "1", "--lower", "-1,0",
+                               "--upper", "1,0", "--crossing"});
+  ASSERT_EQ(general.status, 0) << general.err;
+  EXPECT_EQ(calc({"--crossing", "prob", "brownian", "-A", "0", "-B", "1", "--lower", "-1,0",
+                  "--upper", "1,0"}).out,
+            general.out);
+
   const Result batch = calc({"batch", "--precise"}, "kind,for,A,B,C,P\nwiener,,0,1,1,\nbridge,,0,1.5,1,\n");
   EXPECT_EQ(batch.status, 1);
   EXPECT_EQ(batch.out, "kind,for,A,B,C,P,result,crossing,error,message,reports\nwiener,,0,1,1,," +

@@ -1,0 +1,74 @@
+// two_lines against exact values (precise/reference/make_two_lines_cases.py,
+// 40 digits): P and Q each within 1E-12 relative where the exact value is at
+// least 1E-300, and below 1E-290 where it is smaller. The worst relative error
+// of each region is printed, so that drift within the tolerance shows.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <tuple>
+
+#include "precise/reference/two_lines_cases.h"
+#include "precise/two_lines.h"
+
+namespace bcross {
+namespace {
+
+using two_lines_reference::Case;
+
+constexpr double kAccuracy = 1E-12;
+constexpr double kSmallest = 1E-300;  // below this a value may underflow
+
+const char* region(const Case& c) {
+  const bool symmetric = c.c1 == -c.c2 && c.d1 == -c.d2;
+  if (std::isinf(c.B)) {
+    if (c.A > 0.0) return "late windows to infinity";
+    return symmetric && c.d2 == c.c2 ? "bridge over [0, 1] (lines to infinity)" : "from time 0 to infinity";
+  }
+  if (c.A == 0.0) return symmetric ? "symmetric bands from time 0" : "asymmetric lines from time 0";
+  return (c.B - c.A) / c.A < 1E-3 ? "short late windows" : "late windows";
+}
+
+struct Worst {
+  int cases = 0;
+  double P = 0.0, Q = 0.0;
+};
+
+double relative(double value, double exact) { return std::fabs(value - exact) / exact; }
+
+TEST(TwoLinesAccuracy, MatchesExactValues) {
+  const char* names[] = {"symmetric bands from time 0", "asymmetric lines from time 0", "from time 0 to infinity",
+                         "bridge over [0, 1] (lines to infinity)", "late windows", "short late windows",
+                         "late windows to infinity"};
+  Worst worst[std::size(names)];
+  Worst tails;  // exact values below 1E-100
+  for (const Case& c : two_lines_reference::kCases) {
+    const Split s = two_lines(c.c1, c.d1, c.c2, c.d2, c.A, c.B);
+    const std::string where = region(c);
+    Worst& w = worst[std::find(std::begin(names), std::end(names), where) - std::begin(names)];
+    ++w.cases;
+    for (auto [name, value, exact, worst_p, worst_t] :
+         {std::tuple{"P", s.P, c.P, &w.P, &tails.P}, std::tuple{"Q", s.Q, c.Q, &w.Q, &tails.Q}}) {
+      SCOPED_TRACE(testing::Message() << "two_lines(" << c.c1 << ", " << c.d1 << ", " << c.c2 << ", " << c.d2
+                                      << ", " << c.A << ", " << c.B << ") " << name);
+      if (exact < kSmallest) {
+        EXPECT_LT(value, 1E-290);
+        continue;
+      }
+      const double e = relative(value, exact);
+      EXPECT_LE(e, kAccuracy) << value << " exact " << exact;
+      *worst_p = std::max(*worst_p, e);
+      if (exact < 1E-100) *worst_t = std::max(*worst_t, e);
+    }
+  }
+  std::printf("%-40s %6s %10s %10s\n", "region", "cases", "worst P", "worst Q");
+  for (std::size_t i = 0; i < std::size(names); ++i) {
+    std::printf("%-40s %6d %10.2g %10.2g\n", names[i], worst[i].cases, worst[i].P, worst[i].Q);
+  }
+  std::printf("%-40s %6s %10.2g %10.2g\n", "values below 1E-100", "", tails.P, tails.Q);
+}
+
+}  // namespace
+}  // namespace bcross
