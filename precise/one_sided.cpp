@@ -49,7 +49,7 @@ class Points {
   int count() const { return count_; }
 
  private:
-  static constexpr int kCapacity = 48;
+  static constexpr int kCapacity = 64;
   double points_[kCapacity];
   int count_ = 0;
   double low_, high_;
@@ -59,7 +59,14 @@ class Points {
 // rate |h|), and a geometric ladder from below the smallest scale, the other
 // factor's scale among them.
 void add_normal_factor(Points& points, double h, double scale) {
-  for (double k : {-4.0, 0.0, 4.0}) points.add(h + k);
+  // Graded outwards by factors of 2, so that no segment is long beside the
+  // edge of the factor: its tail Phi(-4) = 3E-5 is still far above the
+  // tolerance at 4 standard deviations.
+  points.add(h);
+  for (double k = 1.0; k <= 32.0; k *= 2.0) {
+    points.add(h - k);
+    points.add(h + k);
+  }
   double smallest = std::min(scale, 1.0);
   if (h < 0.0) {
     points.add(-1.0 / h);
@@ -186,7 +193,7 @@ Outcome late(double h, double lambda, double m) {
         },
         x, points.count(), kTolerance);
     outcome.converged = outcome.converged && r.converged;
-    return Phi(-h) + r.value;
+    return std::min(1.0, Phi(-h) + r.value);  // a sum of terms near 1 may round above it
   };
   auto staying = [&] {
     Points points(0.0, high);

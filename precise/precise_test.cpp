@@ -98,6 +98,28 @@ TEST(Domain, ExcludedStartsAndErrors) {
   EXPECT_TRUE(std::isnan(wiener2(1, 2, kNaN).Q));
 }
 
+// Inputs at the ends of the double range: every one-sided result is a pair
+// of probabilities that sum to 1, or a quadrature failure said as such.
+TEST(OneSided, ExtremeInputs) {
+  const double starts[] = {0, 1E-300, 1E-8, 0.3, 1E4, 1E300};
+  const double lengths[] = {0, 1E-300, 1E-12, 1E-2, 1, 1E4, 1E300, kInf};
+  const double levels[] = {-1E300, -1E3, -5, -1E-8, 0, 1E-300, 0.5, 5, 1E3, 1E300};
+  const double slopes[] = {-1E300, -2, -1E-8, 0, 1E-8, 2, 1E300};
+  for (double A : starts)
+    for (double L : lengths)
+      for (double C : levels)
+        for (double D : slopes) {
+          Result results[] = {line(A, A + L, C, D), bridge(std::min(A, 1.0), std::min(1.0, A + L), C)};
+          for (const Result& r : results) {
+            if (r.error == 121 || r.error == 123) continue;
+            ASSERT_EQ(r.error, 0) << A << " " << L << " " << C << " " << D;
+            EXPECT_TRUE(r.P >= 0.0 && r.P <= 1.0 && r.Q >= 0.0 && r.Q <= 1.0)
+                << A << " " << L << " " << C << " " << D << ": " << r.P << " " << r.Q;
+            EXPECT_NEAR(r.P + r.Q, 1.0, 1E-12) << A << " " << L << " " << C << " " << D;
+          }
+        }
+}
+
 // The bridge is the same process run backwards: [A, B] and [1 - B, 1 - A]
 // give the same probabilities.
 TEST(Bridge, TimeReversal) {
