@@ -13,6 +13,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string_view>
 
 namespace bcross {
@@ -96,5 +97,55 @@ bool parse_kind(std::string_view name, Kind& kind);
 // An error number outside the engines' own: the request asks for something
 // this engine does not offer (e.g. a crossing target with the single engine).
 inline constexpr int kNotAvailable = 141;
+
+// ---------------------------------------------------------------------------
+// The general problem: a Brownian motion with drift and scale, or a Brownian
+// bridge pinned at both ends, between two optional straight lines over a
+// window A <= t <= B (double precision only: Options::engine must be
+// Engine::precise, otherwise error kNotAvailable).
+//
+//   bcross::GeneralProblem g{.pinned = true, .scale = 0.2, .start = 0.0, .end = 0.01,
+//                            .horizon = 0.01, .A = 0.0, .B = 0.01, .upper = bcross::Line{0.15, 0.0}};
+//   bcross::Result r = bcross::probability(g, {.engine = bcross::Engine::precise});
+//   // r.complement: the probability that the barrier was touched between the two points
+
+// The line c + d*t.
+struct Line {
+  double c = 0.0, d = 0.0;
+};
+
+struct GeneralProblem {
+  // false: X(t) = start + drift*t + scale*W(t), A <= B (B may be +infinity).
+  // true: the bridge from start at 0 to end at horizon, of scale `scale`
+  // (drift unused), 0 <= A <= B <= horizon.
+  bool pinned = false;
+  double drift = 0.0, scale = 1.0, start = 0.0, end = 0.0, horizon = 1.0;
+  double A = 0.0, B = 0.0;
+  // lower(t) < X(t) < upper(t); at least one of them.
+  std::optional<Line> lower = std::nullopt, upper = std::nullopt;
+};
+
+// P{ lower(t) < X(t) < upper(t) for every A <= t <= B } as value, its
+// complement computed directly as complement, each to about 1E-12 relative.
+// Errors: kWienerWindow (motion) or kPinnedWindow (bridge) for the window,
+// kNoLine, kGeneralValue (a value not finite, scale or horizon not positive).
+Result probability(const GeneralProblem& problem, const Options& options);
+
+// What a general solve finds: an intercept or slope of a line (that line must
+// be given; its value there is ignored), an end of the window, or the drift
+// (motion only).
+enum class GeneralUnknown { lower_c, lower_d, upper_c, upper_d, A, B, drift };
+
+// The value of `unknown` at which P (or Q with options.crossing_target) is
+// `target`, bracketed automatically from the other parameters and refined to
+// the rounding of the probability. Errors as probability(); kGeneralRange
+// where the target is not attained; kNotAvailable for the drift between two
+// lines (P is not monotone in it there) or for the drift of the bridge.
+Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem, const Options& options);
+
+// The unknowns' names as bcross-calc writes them ("lower-c", "lower-d",
+// "upper-c", "upper-d", "A", "B", "drift"); parse returns false otherwise.
+std::string_view unknown_name(GeneralUnknown unknown);
+bool parse_unknown(std::string_view name, GeneralUnknown& unknown);
 
 }  // namespace bcross

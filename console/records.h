@@ -1,6 +1,6 @@
 // The console layer: every byte the program exchanges with the terminal and
-// the four endings of a run. Nothing else in bcross touches the standard
-// streams; the engine's reports and progress reach them through ConsoleSinks.
+// the four endings of a run. The engine beneath writes to no stream: its
+// reports and a solver's progress reach the terminal through ConsoleSinks.
 #pragma once
 
 #include <cstddef>

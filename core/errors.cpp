@@ -2,9 +2,10 @@
 
 namespace bcross {
 
-const ErrorEntry kErrorTable[13] = {
+const ErrorEntry kErrorTable[17] = {
     {kWienerWindow, "the window must satisfy 0 <= A <= B"},
     {kBridgeWindow, "the window must satisfy 0 <= A <= B <= 1"},
+    {kPinnedWindow, "the window must satisfy 0 <= A <= B <= T"},
     {kWienerProblem, "the Wiener-process problem must be one of 1 to 10"},
     {kBridgeProblem, "the Brownian-bridge problem must be one of 1 to 6"},
     {kLevelQuadrature, "the quadrature of the one-sided probability did not reach its accuracy"},
@@ -22,6 +23,9 @@ const ErrorEntry kErrorTable[13] = {
     {kWienerStall, "the probability cannot be reached to the tolerance"},
     {kBridgeStall, "the probability cannot be reached to the tolerance"},
     {kUnavailable, "the request is not offered by this engine"},
+    {kNoLine, "at least one of the two lines must be given"},
+    {kGeneralValue, "every value must be finite (B may be infinite for the motion) and the scale and horizon positive"},
+    {kGeneralRange, "the probability is not attained for any value of the unknown"},
 };
 
 const char* error_meaning(int number) noexcept {

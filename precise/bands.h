@@ -26,8 +26,8 @@ inline Result not_a_number() {
 // The half-width C + D t at the window ends, with D t = 0 at t = 0 and a
 // zero slope at B = infinity giving the level C.
 inline bool band_closes(double A, double B, double C, double D) {
-  const double at_A = A == 0.0 ? C : C + D * A;
-  const double at_B = D == 0.0 ? C : C + D * B;
+  const double at_A = A == 0.0 ? C : std::fma(D, A, C);
+  const double at_B = D == 0.0 ? C : std::fma(D, B, C);
   return !(at_A > 0.0) || !(at_B > 0.0);
 }
 

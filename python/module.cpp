@@ -393,6 +393,8 @@ py::object solve(const std::string& kind_name, const std::string& unknown_name, 
   });
 }
 
+#include "general.inc"
+
 }  // namespace
 
 PYBIND11_MODULE(_bcross, m) {
@@ -420,4 +422,5 @@ PYBIND11_MODULE(_bcross, m) {
         py::arg("B") = py::none(), py::arg("C") = py::none(), py::arg("D") = py::none(),
         py::arg("precise") = false, py::arg("errors") = "nan", py::arg("threads") = py::none(),
         "The loop of bcross.solve (which see)");
+  add_general(m);
 }

@@ -3,6 +3,9 @@
 prob(kind, A, B, C, D=0.0, ...)   the probability of staying below a boundary,
                                   or inside a band, for every t in A < t < B
 solve(kind, unknown, P=..., ...)  the parameter at which that probability is P
+general(A, B, lower, upper, ...)  a Brownian motion with drift and scale, or a
+                                  pinned bridge, between two optional lines
+general_solve(unknown, ...)       the parameter at which that probability is P
 
 Both broadcast numbers and numpy arrays as numpy's ufuncs do, run in C++ with
 the GIL released and share large arrays among threads; Ctrl-C interrupts a
@@ -14,7 +17,7 @@ calculator bcross-calc (--full).
 from . import _bcross
 from ._bcross import ComputationError, __version__, kinds
 
-__all__ = ["ComputationError", "kinds", "prob", "solve", "__version__"]
+__all__ = ["ComputationError", "kinds", "prob", "solve", "general", "general_solve", "__version__"]
 
 
 # Plain Python functions around the C++ loops, so that they pickle by name
@@ -85,3 +88,68 @@ def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, prec
     """
     return _bcross.solve(kind, unknown, P=P, Q=Q, A=A, B=B, C=C, D=D, precise=precise,
                          errors=errors, threads=threads)
+
+
+def _line(value, name):
+    """(c, d, given) of a line given as None, a number c, or a pair (c, d)."""
+    if value is None:
+        return 0.0, 0.0, False
+    if isinstance(value, (tuple, list)):
+        if len(value) != 2:
+            raise ValueError(f"{name} must be a number or a (c, d) pair, not {value!r}")
+        return value[0], value[1], True
+    return value, 0.0, True
+
+
+def general(A, B, lower=None, upper=None, *, drift=0.0, scale=1.0, start=0.0, end=None, horizon=1.0,
+            crossing=False, errors="nan", threads=None):
+    """The probability that X stays between the lines,
+    P{ lower(t) < X(t) < upper(t) for every A <= t <= B }, in double precision.
+
+    X is the Brownian motion start + drift*t + scale*W(t) when end is None,
+    otherwise the Brownian bridge from start at time 0 to end at time
+    horizon, of scale `scale` (drift unused; 0 <= A <= B <= horizon).
+    lower, upper  a line c + d*t as a (c, d) pair, or a number c for a
+              constant; None for no bound on that side (at least one line).
+    Every number may be an array; all broadcast against each other as for
+    prob, and crossing, errors, threads are as for prob.
+
+    The barrier correction of a simulated path: the chance that the path,
+    of volatility 0.2, crossed the barrier 0.03 during a step of 0.01
+    between the simulated points 0 and 0.01 (exp(-3) in closed form).
+
+    >>> round(general(0, 0.01, upper=0.03, scale=0.2, start=0.0, end=0.01, horizon=0.01, crossing=True), 12)
+    0.049787068368
+    >>> general(0, 1, lower=-1, upper=1, end=0.0, horizon=1.0)   # Kolmogorov's distribution at 1
+    0.7300003283226455
+    >>> general(0, 2, lower=(-1, -0.5), upper=(1, 0.5), drift=[0.0, 1.0])
+    array([0.47942225, 0.244449  ])
+    """
+    lc, ld, has_lower = _line(lower, "lower")
+    uc, ud, has_upper = _line(upper, "upper")
+    pinned = end is not None
+    return _bcross.general(A, B, lc, ld, has_lower, uc, ud, has_upper, drift, scale, start,
+                           end if pinned else 0.0, pinned, horizon, crossing, errors, threads)
+
+
+def general_solve(unknown, *, P=None, Q=None, A=None, B=None, lower=None, upper=None, drift=0.0, scale=1.0,
+                  start=0.0, end=None, horizon=1.0, errors="nan", threads=None):
+    """The parameter `unknown` at which the probability of general() is P (or
+    the crossing probability is Q), bracketed automatically.
+
+    unknown   "lower-c", "lower-d", "upper-c", "upper-d" (that line's number
+              given as None: upper=(None, 0.2), upper=(1.5, None)), "A" or "B"
+              (left out), or "drift" (the motion with one line).
+    The other arguments as for general; P or Q broadcast with them.
+
+    >>> round(general_solve("upper-c", P=0.5, A=0, B=1, upper=(None, 0.0)), 12)
+    0.674489750196
+    """
+    if (P is None) == (Q is None):
+        raise TypeError("give exactly one of P and Q")
+    lc, ld, has_lower = _line(lower, "lower")
+    uc, ud, has_upper = _line(upper, "upper")
+    pinned = end is not None
+    return _bcross.general_solve(unknown, Q if P is None else P, P is None, A, B, lc, ld, has_lower, uc, ud,
+                                 has_upper, drift, scale, start, end if pinned else 0.0, pinned, horizon,
+                                 errors, threads)

@@ -38,3 +38,19 @@ def solve(kind: Kind, unknown: Unknown, *, P: Optional[ArrayLike] = None,
           B: Optional[ArrayLike] = None, C: Optional[ArrayLike] = None,
           D: Optional[ArrayLike] = None, precise: bool = False, errors: Errors = "nan",
           threads: Optional[int] = None) -> Union[float, npt.NDArray[np.float64]]: ...
+
+LineArg = Union[None, ArrayLike, Tuple[Optional[ArrayLike], Optional[ArrayLike]]]
+GeneralUnknown = Literal["lower-c", "lower-d", "upper-c", "upper-d", "A", "B", "drift"]
+
+def general(A: ArrayLike, B: ArrayLike, lower: LineArg = None, upper: LineArg = None, *,
+            drift: ArrayLike = 0.0, scale: ArrayLike = 1.0, start: ArrayLike = 0.0,
+            end: Optional[ArrayLike] = None, horizon: ArrayLike = 1.0, crossing: bool = False,
+            errors: Errors = "nan",
+            threads: Optional[int] = None) -> Union[float, npt.NDArray[np.float64]]: ...
+
+def general_solve(unknown: GeneralUnknown, *, P: Optional[ArrayLike] = None,
+                  Q: Optional[ArrayLike] = None, A: Optional[ArrayLike] = None,
+                  B: Optional[ArrayLike] = None, lower: LineArg = None, upper: LineArg = None,
+                  drift: ArrayLike = 0.0, scale: ArrayLike = 1.0, start: ArrayLike = 0.0,
+                  end: Optional[ArrayLike] = None, horizon: ArrayLike = 1.0, errors: Errors = "nan",
+                  threads: Optional[int] = None) -> Union[float, npt.NDArray[np.float64]]: ...

@@ -306,3 +306,73 @@ class TestThreads:
             done.set()
             counter.join()
         assert during > 1000
+
+
+class TestPrecise:
+    """The double-precision engine through the same loops."""
+
+    def test_values_agree_with_the_single_engine(self):
+        C = np.linspace(0.2, 3.0, 15)
+        for kind, A, B, D in [("wiener", 0.0, 1.0, 0.0), ("wiener2", 0.5, 1.5, 0.0),
+                              ("line", 0.0, 1.0, 0.5), ("line2", 0.5, 1.5, 0.3),
+                              ("bridge", 0.2, 0.7, 0.0), ("bridge2", 0.0, 1.0, 0.0)]:
+            single = bcross.prob(kind, A, B, C, D)
+            precise = bcross.prob(kind, A, B, C, D, precise=True)
+            assert np.allclose(precise, single, rtol=0, atol=3e-6), kind
+
+    def test_the_crossing_probability_is_computed_directly(self):
+        # P{ W(t) reaches C for some 0 < t < 1 } = erfc(C / sqrt(2)), far below
+        # the spacing of P near 1.
+        for C in (3.0, 6.0, 8.0):
+            Q = bcross.prob("wiener", 0, 1, C, precise=True, crossing=True)
+            assert Q == pytest.approx(math.erfc(C / math.sqrt(2)), rel=1e-10)
+
+    def test_a_crossing_target_is_solved(self):
+        C = bcross.solve("wiener", "C", Q=[1e-3, 1e-9], A=0, B=1, precise=True)
+        Q = bcross.prob("wiener", 0, 1, C, precise=True, crossing=True)
+        assert Q == pytest.approx([1e-3, 1e-9], rel=1e-9)
+
+# ---------------------------------------------------------------------------
+# The general problem.
+
+class TestGeneral:
+    def test_closed_forms_and_broadcasting(self):
+        # the bridge over its whole span below c: crossing exp(-2 (c - x)(c - y)/(s^2 T))
+        x = np.array([0.0, 0.01, -0.02])
+        y = np.array([[0.01], [0.02]])
+        got = bcross.general(0, 0.01, upper=0.05, scale=0.2, start=x, end=y, horizon=0.01, crossing=True)
+        assert got.shape == (2, 3)
+        np.testing.assert_allclose(got, np.exp(-2 * (0.05 - x) * (0.05 - y) / (0.04 * 0.01)), rtol=1e-13)
+        # W below 1 over [0, B]: 2 Phi(1/sqrt B) - 1
+        B = np.array([0.5, 1.0, 4.0])
+        np.testing.assert_allclose(bcross.general(0, B, upper=1.0),
+                                   [math.erf(1 / math.sqrt(2 * b)) for b in B], rtol=1e-14)
+
+    def test_lines_as_pairs_and_threads(self):
+        drift = np.linspace(-1, 1, 2001)
+        one = bcross.general(0.5, 2, lower=(-1, -0.25), upper=(2, 0.5), drift=drift, threads=1)
+        many = bcross.general(0.5, 2, lower=(-1, -0.25), upper=(2, 0.5), drift=drift, threads=4)
+        np.testing.assert_array_equal(one, many)
+        mirrored = bcross.general(0.5, 2, lower=(-2, -0.5), upper=(1, 0.25), drift=-drift)
+        np.testing.assert_allclose(one, mirrored, rtol=1e-13)
+
+    def test_errors(self):
+        assert math.isnan(bcross.general(0, 2, upper=1, end=0.0, horizon=1.0))
+        with pytest.raises(bcross.ComputationError) as raised:
+            bcross.general(0, [1, 2], upper=1, end=0.0, horizon=1.0, errors="raise")
+        assert raised.value.code == 103 and raised.value.index == (1,)
+        with pytest.raises(bcross.ComputationError) as raised:
+            bcross.general(0, 1, errors="raise")
+        assert raised.value.code == 142
+        with pytest.raises(ValueError):
+            bcross.general(0, 1, upper=(1, 2, 3))
+        with pytest.raises(TypeError):
+            bcross.general_solve("upper-c", A=0, B=1, upper=(None, 0))
+
+    def test_solves_give_back_the_probability(self):
+        P = np.array([0.1, 0.5, 0.9])
+        c = bcross.general_solve("upper-c", P=P, A=0, B=1, upper=(None, 0.0))
+        np.testing.assert_allclose(bcross.general(0, 1, upper=c), P, rtol=1e-12)
+        Q = 1e-100
+        d = bcross.general_solve("upper-d", Q=Q, A=0, B=1, upper=(1.0, None), end=0.0)
+        np.testing.assert_allclose(bcross.general(0, 1, upper=(1.0, d), end=0.0, crossing=True), Q, rtol=1e-10)

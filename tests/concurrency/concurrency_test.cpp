@@ -1,5 +1,5 @@
-// The same grid of probabilities and solves through the library from one
-// thread and from eight at once: every value, error number, report text and
+// The same grid of probabilities and solves through the library, on both
+// engines, from one thread and from eight at once: every value, error number, report text and
 // progress step must be the same. The routine chain and the sinks belong to
 // the calling thread, so a report names only its own thread's frames. Built
 // and run under ThreadSanitizer in CI (BCROSS_TSAN).
@@ -22,6 +22,7 @@ struct Request {
   Unknown unknown;
   double target;
   Parameters parameters;
+  Engine engine = Engine::single;
 };
 
 struct Answer {
@@ -53,12 +54,19 @@ std::vector<Request> grid() {
   requests.push_back({Kind::bridge, true, Unknown::C, 0.7, {0, 1, 0, 0}});
   requests.push_back({Kind::bridge2, true, Unknown::C, 0.4, {0, 0.5, 0, 0}});
   requests.push_back({Kind::wiener, true, Unknown::C, 0.9, {0, 100, 0, 0}});
+  // The double-precision engine on the same kinds.
+  for (Kind kind : kinds)
+    for (const auto& [A, B] : windows)
+      requests.push_back({kind, false, Unknown::C, 0, {A, B, 0.9, 0.4}, Engine::precise});
+  requests.push_back({Kind::wiener, true, Unknown::C, 0.5, {0, 1, 0, 0}, Engine::precise});
+  requests.push_back({Kind::bridge2, true, Unknown::C, 0.4, {0, 0.5, 0, 0}, Engine::precise});
   return requests;
 }
 
 Answer answer(const Request& request) {
   Answer a;
   Options options;
+  options.engine = request.engine;
   options.report = [&](std::string_view text) { a.report_text += text; };
   options.progress = [&](int iteration) { a.steps.push_back(iteration); };
   const Result r = request.solve ? solve(request.kind, request.unknown, request.target,

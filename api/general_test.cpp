@@ -1,0 +1,270 @@
+// The general problem through the library: the error numbers, and the solves
+// for every unknown against closed forms and as round trips.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "api/bcross.h"
+
+namespace bcross {
+namespace {
+
+Options precise() {
+  Options o;
+  o.engine = Engine::precise;
+  return o;
+}
+const Options kPrecise = precise();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+TEST(GeneralApi, ErrorNumbers) {
+  struct Case {
+    GeneralProblem g;
+    Options options;
+    int error;
+  };
+  const Case cases[] = {
+      {{.A = 0, .B = 1, .upper = Line{1, 0}},
+       {},
+       kNotAvailable},                    // the single engine does not offer it
+      {{.A = 0, .B = 1}, kPrecise, 142},  // no line
+      {{.scale = 0, .A = 0, .B = 1, .upper = Line{1, 0}}, kPrecise, 143},
+      {{.drift = kInf, .A = 0, .B = 1, .upper = Line{1, 0}}, kPrecise, 143},
+      {{.A = 0, .B = 1, .lower = Line{std::nan(""), 0}}, kPrecise, 143},
+      {{.A = 2, .B = 1, .upper = Line{1, 0}}, kPrecise, 101},
+      {{.A = -1, .B = 1, .upper = Line{1, 0}}, kPrecise, 101},
+      {{.pinned = true, .horizon = 2, .A = 0, .B = 2.5, .upper = Line{1, 0}}, kPrecise, 103},
+      {{.pinned = true, .horizon = -1, .A = 0, .B = 0, .upper = Line{1, 0}}, kPrecise, 143},
+  };
+  for (const Case& c : cases) {
+    const Result r = probability(c.g, c.options);
+    EXPECT_EQ(r.error, c.error) << error_message(c.error);
+    EXPECT_EQ(r.value, 0.0);
+    EXPECT_FALSE(error_message(c.error).empty());
+    EXPECT_TRUE(known_error(c.error));
+  }
+  // the motion's window may be endless; the bridge's may end at its horizon
+  EXPECT_TRUE(probability({.drift = -1, .A = 0, .B = kInf, .upper = Line{1, 0}}, kPrecise).ok());
+  EXPECT_TRUE(
+      probability({.pinned = true, .horizon = 2, .A = 0, .B = 2, .upper = Line{1, 0}}, kPrecise)
+          .ok());
+}
+
+// Solves with closed forms: W below c over [0, B] has P = 2 Phi(c/sqrt B) - 1;
+// the bridge over [0, 1] below c + d t has Q = exp(-2 c (c + d)); the motion
+// m t + W(t), m < 0, below c for ever has Q = exp(2 c m).
+TEST(GeneralApi, SolvesMatchClosedForms) {
+  const double c = 0.8;
+  const double p_max = std::erf(c / std::sqrt(2.0));  // B = 1
+  struct Case {
+    GeneralUnknown unknown;
+    GeneralProblem g;
+    double target;
+    bool crossing;
+    double expected;
+  };
+  const Case cases[] = {
+      {GeneralUnknown::upper_c, {.A = 0, .B = 1, .upper = Line{0, 0}}, p_max, false, c},
+      {GeneralUnknown::B, {.A = 0, .upper = Line{c, 0}}, p_max, false, 1.0},
+      {GeneralUnknown::lower_c, {.A = 0, .B = 1, .lower = Line{0, 0}}, p_max, false, -c},
+      {GeneralUnknown::upper_c,
+       {.pinned = true, .A = 0, .B = 1, .upper = Line{0, 0}},
+       std::exp(-2 * c * c),
+       true,
+       c},
+      {GeneralUnknown::upper_d,
+       {.pinned = true, .A = 0, .B = 1, .upper = Line{c, 0}},
+       std::exp(-2 * c * (c + 0.25)),
+       true,
+       0.25},
+      {GeneralUnknown::drift,
+       {.A = 0, .B = kInf, .upper = Line{c, 0}},
+       std::exp(-2 * c * 0.5),
+       true,
+       -0.5},
+      {GeneralUnknown::upper_c,
+       {.pinned = true, .A = 0, .B = 1, .upper = Line{0, 0}},
+       1E-200,
+       true,
+       std::sqrt(200 * std::log(10.0) / 2)},
+  };
+  for (const Case& k : cases) {
+    Options o = kPrecise;
+    o.crossing_target = k.crossing;
+    const Result r = solve(k.unknown, k.target, k.g, o);
+    ASSERT_TRUE(r.ok()) << unknown_name(k.unknown) << " " << r.error;
+    EXPECT_NEAR(r.value, k.expected, 1E-10 * std::fabs(k.expected)) << unknown_name(k.unknown);
+  }
+}
+
+// Every unknown of a two-line motion and bridge over a late window: the
+// value found gives back the target.
+TEST(GeneralApi, SolvesRoundTrip) {
+  const GeneralProblem motion{.drift = 0.3,
+                              .scale = 1.5,
+                              .start = 0.2,
+                              .A = 0.5,
+                              .B = 2.0,
+                              .lower = Line{-1.0, -0.25},
+                              .upper = Line{2.0, 0.5}};
+  const GeneralProblem bridge{.pinned = true,
+                              .scale = 0.8,
+                              .start = 0.1,
+                              .end = -0.2,
+                              .horizon = 2.0,
+                              .A = 0.0,
+                              .B = 2.0,
+                              .lower = Line{-0.6, 0.0},
+                              .upper = Line{0.9, -0.1}};
+  for (const GeneralProblem& g : {motion, bridge}) {
+    const Result base = probability(g, kPrecise);
+    ASSERT_TRUE(base.ok());
+    for (GeneralUnknown u :
+         {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,
+          GeneralUnknown::upper_d, GeneralUnknown::A, GeneralUnknown::B}) {
+      for (bool crossing : {false, true}) {
+        Options o = kPrecise;
+        o.crossing_target = crossing;
+        const double target = crossing ? base.complement : base.value;
+        const Result r = solve(u, target, g, o);
+        ASSERT_TRUE(r.ok()) << unknown_name(u) << " " << r.error;
+        GeneralProblem back = g;
+        switch (u) {
+          case GeneralUnknown::lower_c: back.lower->c = r.value; break;
+          case GeneralUnknown::lower_d: back.lower->d = r.value; break;
+          case GeneralUnknown::upper_c: back.upper->c = r.value; break;
+          case GeneralUnknown::upper_d: back.upper->d = r.value; break;
+          case GeneralUnknown::A: back.A = r.value; break;
+          case GeneralUnknown::B: back.B = r.value; break;
+          case GeneralUnknown::drift: break;
+        }
+        const Result again = probability(back, kPrecise);
+        const double got = crossing ? again.complement : again.value;
+        EXPECT_NEAR(got, target, 1E-10 * target)
+            << unknown_name(u) << (g.pinned ? " bridge" : " motion");
+      }
+    }
+  }
+}
+
+TEST(GeneralApi, SolveErrors) {
+  const GeneralProblem g{.A = 0, .B = 1, .upper = Line{1, 0}};
+  EXPECT_EQ(solve(GeneralUnknown::lower_c, 0.5, g, kPrecise).error,
+            142);  // the unknown's line is absent
+  EXPECT_EQ(solve(GeneralUnknown::upper_c, 1.5, g, kPrecise).error, 144);
+  EXPECT_EQ(solve(GeneralUnknown::A, 0.0001, g, kPrecise).error,
+            144);  // P >= P over [0, 1] for every A
+  GeneralProblem band = g;
+  band.lower = Line{-1, 0};
+  EXPECT_EQ(solve(GeneralUnknown::drift, 0.5, band, kPrecise).error, kNotAvailable);
+  EXPECT_EQ(solve(GeneralUnknown::upper_c, 0.5, g, {}).error, kNotAvailable);
+}
+
+TEST(GeneralApi, UnknownNames) {
+  for (GeneralUnknown u :
+       {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,
+        GeneralUnknown::upper_d, GeneralUnknown::A, GeneralUnknown::B, GeneralUnknown::drift}) {
+    GeneralUnknown back;
+    ASSERT_TRUE(parse_unknown(unknown_name(u), back));
+    EXPECT_EQ(back, u);
+  }
+  GeneralUnknown x;
+  EXPECT_FALSE(parse_unknown("C", x));
+}
+
+}  // namespace
+}  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// Each of the six kinds posed as a general problem gives the precise
+// engine's value of that kind, on a grid of windows and levels. Skipped
+// while the precise engine does not offer the kinds.
+TEST(GeneralApi, SixKindsAsGeneralProblems) {
+  const double windows[][2] = {{0.0, 0.5}, {0.0, 1.0}, {0.25, 0.75}, {0.5, 1.0}, {0.0, 0.0625}};
+  const double levels[] = {0.25, 0.75, 1.5, 3.0};
+  const double slopes[] = {0.0, 0.5, 2.0};
+  for (Kind kind :
+       {Kind::wiener, Kind::wiener2, Kind::line, Kind::line2, Kind::bridge, Kind::bridge2}) {
+    const bool two = kind == Kind::wiener2 || kind == Kind::line2 || kind == Kind::bridge2;
+    const bool sloped = kind == Kind::line || kind == Kind::line2;
+    const bool pinned = kind == Kind::bridge || kind == Kind::bridge2;
+    for (const auto& w : windows) {
+      for (double C : levels) {
+        for (double D : slopes) {
+          if (!sloped && D != 0.0) continue;
+          const Result kinds = probability(kind, {w[0], w[1], C, D}, kPrecise);
+          if (kinds.error == kNotAvailable)
+            GTEST_SKIP() << "the precise engine does not offer the kinds";
+          ASSERT_TRUE(kinds.ok()) << kind_name(kind);
+          GeneralProblem g{.pinned = pinned, .A = w[0], .B = w[1], .upper = Line{C, D}};
+          if (two) g.lower = Line{-C, -D};
+          const Result r = probability(g, kPrecise);
+          ASSERT_TRUE(r.ok());
+          EXPECT_NEAR(r.value, kinds.value, 1E-14 * kinds.value)
+              << kind_name(kind) << " " << w[0] << " " << w[1] << " " << C << " " << D;
+          EXPECT_NEAR(r.complement, kinds.complement, 1E-14 * kinds.complement) << kind_name(kind);
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bcross
+
+#include "precise/reference/general_cases.h"
+
+namespace bcross {
+namespace {
+
+// The intercept of a table row's upper line (its lower one where it has no
+// upper) found again from the row's exact P or Q, the smaller of the two, to
+// 1E-10 relative, on the rows where the probability moves with it: where
+// d log(target)/dc is at least 1E-2/max(|c|, 1), so that the 1E-13 of the
+// probability is at most 1E-11 of the intercept (a far line whose crossing
+// is negligible beside the other's is not determined by P).
+TEST(GeneralApi, SolvesRecoverTheTables) {
+  int solved = 0;
+  double worst = 0.0;
+  for (const auto& c : general_reference::kCases) {
+    if (!(c.P > 1E-300 && c.Q > 1E-300)) continue;
+    GeneralProblem g{.pinned = c.pinned,
+                     .drift = c.drift,
+                     .scale = c.scale,
+                     .start = c.start,
+                     .end = c.end,
+                     .horizon = c.horizon,
+                     .A = c.A,
+                     .B = c.B};
+    if (c.lower) g.lower = Line{c.lower->c, c.lower->d};
+    if (c.upper) g.upper = Line{c.upper->c, c.upper->d};
+    const GeneralUnknown u = c.upper ? GeneralUnknown::upper_c : GeneralUnknown::lower_c;
+    const double expected = c.upper ? c.upper->c : c.lower->c;
+    Options o = kPrecise;
+    o.crossing_target = c.Q < c.P;
+    const double scale = std::max(std::fabs(expected), 1.0), h = 1E-4 * scale;
+    GeneralProblem moved = g;
+    (c.upper ? moved.upper->c : moved.lower->c) += h;
+    const Result at = probability(g, kPrecise), near = probability(moved, kPrecise);
+    const double slope = o.crossing_target ? std::log(near.complement / at.complement) / h
+                                           : std::log(near.value / at.value) / h;
+    if (!(std::fabs(slope) * scale >= 1E-2)) continue;
+    const Result r = solve(u, o.crossing_target ? c.Q : c.P, g, o);
+    ASSERT_TRUE(r.ok()) << r.error << " " << (c.pinned ? "bridge" : "motion") << " A " << c.A
+                        << " B " << c.B << " P " << c.P << " Q " << c.Q;
+    EXPECT_NEAR(r.value, expected, 1E-10 * std::max(std::fabs(expected), 1.0))
+        << (c.pinned ? "bridge" : "motion") << " A " << c.A << " B " << c.B << " P " << c.P;
+    worst = std::max(worst, std::fabs(r.value - expected) / scale);
+    ++solved;
+  }
+  EXPECT_GT(solved, 0);
+  std::printf("%d intercepts solved for, worst error %.2g (relative, or absolute below 1)\n",
+              solved, worst);
+}
+
+}  // namespace
+}  // namespace bcross

@@ -1,0 +1,194 @@
+// The general process between two lines: reductions to the standard Wiener
+// process, the one-sided closed forms and the bridge's whole-span series
+// (precise/general.h).
+#include "precise/general.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "precise/precise.h"
+
+namespace bcross {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr Split kNone{0.0, 1.0};
+constexpr Split kAll{1.0, 0.0};
+
+// P = 1 - exp(-e) and Q = exp(-e), e >= 0, with one exponential: the
+// smaller of the two computed, the other its complement.
+Split crossing_exp(double e) {
+  if (e >= std::numbers::ln2) {
+    const double Q = std::exp(-e);
+    return {1.0 - Q, Q};
+  }
+  const double P = -std::expm1(-e);
+  return {P, 1.0 - P};
+}
+
+// W below the line c + d t over [A, B]: the precise engine's line.
+Split below_line(double c, double d, double A, double B) {
+  const precise::Result r = precise::line(A, B, c, d);
+  return {r.P, r.Q};
+}
+
+// Between lines L1 and L2 of the reduced problem, either possibly absent.
+Split reduced(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
+              double A, double B) {
+  if (lower && upper) return two_lines(lower->c, lower->d, upper->c, upper->d, A, B);
+  if (upper) return below_line(upper->c, upper->d, A, B);
+  return below_line(-lower->c, -lower->d, A, B);
+}
+
+std::optional<StraightLine> shifted(const std::optional<StraightLine>& l, double x, double m,
+                                    double s) {
+  if (!l) return l;
+  return StraightLine{(l->c - x) / s, (l->d - m) / s};
+}
+
+// The line for W after the bridge's time change: intercept the distance at
+// the start, slope the distance at the end, both in units of s sqrt T.
+std::optional<StraightLine> pinned_line(const std::optional<StraightLine>& l,
+                                        const BrownianProcess& p, double unit) {
+  if (!l) return l;
+  return StraightLine{(l->c - p.start) / unit, (l->c + l->d * p.horizon - p.end) / unit};
+}
+
+// t/(T - t), the bridge's time for W; infinite at T.
+double wiener_time(double t, double T) {
+  return t < T ? t / (T - t) : std::numeric_limits<double>::infinity();
+}
+
+bool inside(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
+            double t, double x) {
+  return (!lower || lower->c + lower->d * t < x) && (!upper || x < upper->c + upper->d * t);
+}
+
+bool apart(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
+           double t) {
+  return !lower || !upper || lower->c + lower->d * t < upper->c + upper->d * t;
+}
+
+// The bridge from a to b over its whole span between 0 and L, variance
+// sigma2 at the middle scale s^2 T, as (P, Q), or NaN where the series would
+// cancel. Images: P = sum over k of exp(-2kL(kL - (b - a))/sigma2)
+// - exp(-2(kL - a)(kL - b)/sigma2), terms falling like exp(-2 k^2 L^2/sigma2);
+// Q from the same terms with the k = 0 and k = 1 reflections (the two single
+// crossings, exp(-2ab/sigma2) and exp(-2(L - a)(L - b)/sigma2)) leading, so
+// that Q >= the larger of them bounds the cancellation. Eigenfunctions:
+// P = (2 sigma sqrt(2 pi)/L) sum over n of sin(n pi a/L) sin(n pi b/L)
+// exp((b - a)^2/(2 sigma2) - n^2 pi^2 sigma2/(2 L^2)).
+Split band_series(double a, double b, double L, double sigma2) {
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  const double r = L * L / sigma2;
+  if (r >= 0.5) {
+    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * (L - a) * (L - b) / sigma2;
+    const double e1 = std::exp(x1), e2 = std::exp(x2);
+    double q = e1 + e2;
+    // every image beyond the two single crossings is at most
+    // exp(-2L(L - |b - a|)/sigma2): where that is below 2^-56 of the larger
+    // crossing (four of them below the rounding of Q), Q is the two crossings
+    // alone, the usual case of a fine time step
+    const double beyond = -2.0 * L * (L - std::fabs(b - a)) / sigma2;
+    if (beyond <= std::max(x1, x2) - 56.0 * std::numbers::ln2 && q <= 0.5) return {1.0 - q, q};
+    double p = -std::expm1(-2.0 * a * b / sigma2) - e2, size = std::fabs(p) + e2;
+    for (int k = 1; k < 40; ++k) {
+      const double kL = k * L;
+      const double up = std::exp(-2.0 * kL * (kL - (b - a)) / sigma2);
+      const double down = std::exp(-2.0 * kL * (kL + (b - a)) / sigma2);
+      const double reflected_up =
+          std::exp(-2.0 * (kL + L - a) * (kL + L - b) / sigma2);                    // image k + 1
+      const double reflected_down = std::exp(-2.0 * (kL + a) * (kL + b) / sigma2);  // image -k
+      const double term = up + down - reflected_up - reflected_down;
+      const double magnitude = up + down + reflected_up + reflected_down;
+      q -= term;
+      p += term;
+      size += magnitude;
+      if (magnitude <= 0.25 * eps * std::min(q, std::max(p, 0.0))) break;
+    }
+    if (q <= 0.5) return {1.0 - q, q};
+    if (p > 0.0 && size <= 64.0 * p) return {p, 1.0 - p};
+  }
+  if (r > 200.0) return {kNaN, kNaN};
+  const double w = std::numbers::pi / L;
+  const double shift = 0.5 * (b - a) * (b - a) / sigma2;
+  double sum = 0.0, size = 0.0;
+  for (int n = 1; n < 200; ++n) {
+    const double weight = std::exp(shift - 0.5 * n * n * w * w * sigma2);
+    const double term = std::sin(n * w * a) * std::sin(n * w * b) * weight;
+    sum += term;
+    size += std::fabs(term);
+    if (weight <= 0.25 * eps * std::fabs(sum)) break;
+  }
+  const double p = 2.0 * std::sqrt(2.0 * std::numbers::pi * sigma2) / L * sum;
+  if (p > 0.0 && p <= 0.5 && size <= 64.0 * sum) return {p, 1.0 - p};
+  return {kNaN, kNaN};
+}
+
+// The bridge over [0, T] between constant levels lower < x, y < upper:
+// the fast path of two barriers (header).
+bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                const std::optional<StraightLine>& upper, Split& out) {
+  const double sigma2 = p.scale * p.scale * p.horizon;
+  if (lower->d != 0.0 || upper->d != 0.0) return false;
+  const Split s = band_series(p.start - lower->c, p.end - lower->c, upper->c - lower->c, sigma2);
+  if (std::isnan(s.P)) return false;
+  out = s;
+  return true;
+}
+
+bool finite_line(const std::optional<StraightLine>& l) {
+  return !l || (std::isfinite(l->c) && std::isfinite(l->d));
+}
+
+}  // namespace
+
+Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+              const std::optional<StraightLine>& upper, double A, double B) {
+  // the bridge over its whole span between constant levels or below one
+  // line, checked and computed first: the barrier correction of a simulated
+  // path calls nothing else
+  if (p.pinned && A == 0.0 && B == p.horizon && !lower != !upper) {
+    // one line: the distances at the two ends, positive inside
+    const StraightLine& l = upper ? *upper : *lower;
+    const double T = p.horizon, sigma2 = p.scale * p.scale * T;
+    const double near = upper ? l.c - p.start : p.start - l.c;
+    const double far = upper ? l.c + l.d * T - p.end : p.end - l.c - l.d * T;
+    if (T > 0.0 && p.scale > 0.0 && std::isfinite(sigma2 + near + far + l.d)) {
+      if (!(near > 0.0 && far > 0.0)) return kNone;
+      return crossing_exp(2.0 * near * far / sigma2);
+    }
+  }
+  if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 &&
+      (lower || upper) && std::isfinite(p.horizon + p.scale + p.start + p.end) &&
+      finite_line(lower) && finite_line(upper)) {
+    if (!inside(lower, upper, 0.0, p.start) || !inside(lower, upper, p.horizon, p.end) ||
+        !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon))
+      return kNone;
+    Split s;
+    if (whole_span(p, lower, upper, s)) return s;
+  }
+  const bool valid =
+      (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
+      std::isfinite(p.scale) && p.scale > 0.0 && std::isfinite(A) && A >= 0.0 && B >= A &&
+      (p.pinned
+           ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 && B <= p.horizon
+           : std::isfinite(p.drift));
+  if (!valid) return {kNaN, kNaN};
+  if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
+  if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
+  if (!p.pinned) {
+    return reduced(shifted(lower, p.start, p.drift, p.scale),
+                   shifted(upper, p.start, p.drift, p.scale), A, B);
+  }
+  const double T = p.horizon;
+  if (B == T && !inside(lower, upper, T, p.end)) return kNone;
+  if (A == T) return kAll;  // the pinned end, inside
+  const double unit = p.scale * std::sqrt(T);
+  return reduced(pinned_line(lower, p, unit), pinned_line(upper, p, unit), wiener_time(A, T),
+                 wiener_time(B, T));
+}
+
+}  // namespace bcross

@@ -1,0 +1,181 @@
+// The general process between two optional lines: the exact tables, the
+// exact zeros, the errors, and the reflection X -> -X.
+#include "precise/general.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "precise/reference/general_cases.h"
+
+namespace bcross {
+namespace {
+
+using general_reference::kCases;
+using general_reference::kInf;
+using general_reference::kNoLine;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+double relative(double x, double exact) {
+  return exact == 0.0 ? std::fabs(x) : std::fabs(x - exact) / exact;
+}
+
+BrownianProcess process_of(const general_reference::Case& c) {
+  return {c.pinned, c.drift, c.scale, c.start, c.end, c.horizon};
+}
+
+std::string describe(const general_reference::Case& c) {
+  char text[400];
+  auto l = [](const std::optional<StraightLine>& x, char* out) {
+    if (x)
+      std::snprintf(out, 60, "%.17g%+.17g t", x->c, x->d);
+    else
+      std::snprintf(out, 60, "none");
+  };
+  char lo[60], hi[60];
+  l(c.lower, lo);
+  l(c.upper, hi);
+  std::snprintf(text, sizeof text, "%s m=%g s=%g x=%g y=%g T=%g lower %s upper %s [%g, %g]",
+                c.pinned ? "bridge" : "motion", c.drift, c.scale, c.start, c.end, c.horizon, lo, hi,
+                c.A, c.B);
+  return text;
+}
+
+// Every table row to 1E-12 relative in P and in Q where the exact value is at
+// least 1E-300; the worst row of each process is printed, to show drift
+// inside the tolerance.
+TEST(General, ExactTables) {
+  double worst[2][2] = {{0, 0}, {0, 0}};
+  std::string row[2][2];
+  for (const auto& c : kCases) {
+    const Split s = general(process_of(c), c.lower, c.upper, c.A, c.B);
+    const double eP = c.P >= 1E-300 ? relative(s.P, c.P) : std::fabs(s.P - c.P);
+    const double eQ = c.Q >= 1E-300 ? relative(s.Q, c.Q) : std::fabs(s.Q - c.Q);
+    EXPECT_LE(eP, 1E-12) << describe(c) << " P " << s.P << " exact " << c.P;
+    EXPECT_LE(eQ, 1E-12) << describe(c) << " Q " << s.Q << " exact " << c.Q;
+    const int k = c.pinned ? 1 : 0;
+    const double e[2] = {eP, eQ};
+    for (int j = 0; j < 2; ++j) {
+      if (e[j] > worst[k][j]) {
+        worst[k][j] = e[j];
+        row[k][j] = describe(c);
+      }
+    }
+  }
+  for (int k = 0; k < 2; ++k)
+    for (int j = 0; j < 2; ++j)
+      std::printf("worst relative error of %s: %.2g at %s\n", j == 0 ? "P" : "Q", worst[k][j],
+                  row[k][j].c_str());
+}
+
+struct Request {
+  BrownianProcess process;
+  std::optional<StraightLine> lower, upper;
+  double A, B;
+};
+
+std::ostream& operator<<(std::ostream& os, const Request& r) {
+  os << (r.process.pinned ? "bridge" : "motion") << " x=" << r.process.start
+     << " y=" << r.process.end << " T=" << r.process.horizon << " [" << r.A << ", " << r.B << "]";
+  if (r.lower) os << " lower " << r.lower->c << "," << r.lower->d;
+  if (r.upper) os << " upper " << r.upper->c << "," << r.upper->d;
+  return os;
+}
+
+Split call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
+
+const BrownianProcess kMotion{};
+const BrownianProcess kBridge{.pinned = true};
+
+TEST(General, ImpossibleEventsGiveExactlyZero) {
+  const Request cases[] = {
+      {kMotion, StraightLine{0.0, 0.0}, StraightLine{1.0, 0.0}, 0.0,
+       1.0},                                                        // the start on the lower line
+      {{.start = 2.0}, kNoLine, StraightLine{1.0, 5.0}, 0.0, 1.0},  // above the only line
+      {{.start = -2.0},
+       StraightLine{-1.0, -5.0},
+       kNoLine,
+       0.0,
+       0.0},  // below it, even at A = B = 0
+      {kMotion, StraightLine{-1.0, 1.0}, StraightLine{1.0, -1.0}, 0.5, 1.0},  // the lines meet at B
+      {kMotion, StraightLine{-1.0, 1.0}, StraightLine{1.0, -1.0}, 1.0, 3.0},  // at A
+      {kMotion, StraightLine{-1.0, 2.0}, StraightLine{1.0, -2.0}, 2.0, kInf},  // crossed before A
+      {kBridge, StraightLine{-1.0, 0.0}, StraightLine{1.0, -1.0}, 0.5,
+       1.0},  // the pinned end on the upper line
+      {{.pinned = true, .end = -2.0},
+       StraightLine{-1.0, 0.0},
+       kNoLine,
+       0.0,
+       1.0},  // below the lower one
+      {{.pinned = true, .end = 3.0, .horizon = 2.0},
+       kNoLine,
+       StraightLine{1.0, 1.0},
+       2.0,
+       2.0},                                                                // at A = B = T
+      {kBridge, StraightLine{0.5, 0.0}, StraightLine{1.0, 0.0}, 0.0, 0.5},  // the start below both
+  };
+  for (const Request& r : cases) {
+    const Split s = call(r);
+    EXPECT_EQ(s.P, 0.0) << r;
+    EXPECT_EQ(s.Q, 1.0) << r;
+  }
+}
+
+TEST(General, InvalidRequestsGiveNaN) {
+  const Request cases[] = {
+      {kMotion, kNoLine, kNoLine, 0.0, 1.0},                        // no line
+      {{.scale = 0.0}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 1.0},  // scale not positive
+      {{.scale = -1.0}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 1.0},
+      {{.drift = kNaN}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 1.0},
+      {{.start = kInf}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 1.0},
+      {kMotion, StraightLine{kNaN, 0.0}, StraightLine{1.0, 0.0}, 0.0, 1.0},
+      {kMotion, kNoLine, StraightLine{1.0, kInf}, 0.0, 1.0},
+      {kMotion, kNoLine, StraightLine{1.0, 0.0}, -0.5, 1.0},  // A < 0
+      {kMotion, kNoLine, StraightLine{1.0, 0.0}, 2.0, 1.0},   // B < A
+      {kMotion, kNoLine, StraightLine{1.0, 0.0}, kInf, kInf},
+      {kBridge, kNoLine, StraightLine{1.0, 0.0}, 0.0, 1.5},  // B beyond the horizon
+      {{.pinned = true, .horizon = 0.0}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 0.0},
+      {{.pinned = true, .end = kNaN}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 0.5},
+  };
+  for (const Request& r : cases) {
+    const Split s = call(r);
+    EXPECT_TRUE(std::isnan(s.P) && std::isnan(s.Q)) << r;
+  }
+}
+
+// X -> -X exchanges the lines (negated) and negates drift, start and end: the
+// one-sided paths below and above, and the band's two orientations.
+TEST(General, ReflectionExchangesTheLines) {
+  auto negate = [](const std::optional<StraightLine>& l) {
+    return l ? std::optional<StraightLine>(StraightLine{-l->c, -l->d}) : l;
+  };
+  const Request cases[] = {
+      {{.drift = 0.5, .scale = 1.5, .start = 0.25}, kNoLine, StraightLine{1.0, 0.25}, 0.0, 2.0},
+      {{.drift = -0.5, .start = 0.25}, StraightLine{-1.0, 0.5}, kNoLine, 0.75, 3.0},
+      {{.drift = 0.3}, StraightLine{-0.5, -0.5}, StraightLine{2.0, 0.125}, 0.5, 1.5},
+      {{.pinned = true, .scale = 0.5, .start = 0.1, .end = -0.2, .horizon = 2.0},
+       StraightLine{-0.5, 0.0},
+       StraightLine{1.0, -0.25},
+       0.5,
+       2.0},
+      {{.pinned = true, .start = 0.1, .end = 0.3}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 1.0},
+      {{.pinned = true, .start = 0.1, .end = 0.3}, kNoLine, StraightLine{1.0, 0.0}, 0.25, 0.5},
+  };
+  for (const Request& r : cases) {
+    Request m = r;
+    m.process.drift = -r.process.drift;
+    m.process.start = -r.process.start;
+    m.process.end = -r.process.end;
+    m.lower = negate(r.upper);
+    m.upper = negate(r.lower);
+    const Split a = call(r), b = call(m);
+    EXPECT_LE(relative(b.P, a.P), 1E-14) << r;
+    EXPECT_LE(relative(b.Q, a.Q), 1E-14) << r;
+  }
+}
+
+}  // namespace
+}  // namespace bcross

@@ -1,0 +1,147 @@
+// bcross-calc's brownian and pinned commands end to end: standard output,
+// standard error and exit status of probabilities with closed forms, solves,
+// the record formats, and the usage and computation errors.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "testing/process.h"
+
+namespace {
+
+bcross::testing::Outcome calc(const std::vector<std::string>& args) {
+  return bcross::testing::run_program(BCROSS_CALC_EXE, args, "");
+}
+
+struct Case {
+  std::vector<std::string> args;
+  std::string out, err;
+  int status;
+};
+
+TEST(CalcGeneral, OutputErrorsAndStatus) {
+  const Case cases[] = {
+      // P{max of W over [0, 1] < 1} = 2 Phi(1) - 1; the bridge's crossing of 1 is exp(-2)
+      {{"prob", "brownian", "-A", "0", "-B", "1", "--upper", "1"}, "0.682689492137086\n", "", 0},
+      {{"prob", "pinned", "-A", "0", "-B", "1", "--upper", "1", "--crossing"},
+       "0.1353352832366127\n",
+       "",
+       0},
+      // drift -1/2 below 1 for ever: crossing exp(-1)
+      {{"prob", "brownian", "-A", "0", "-B", "inf", "--upper", "1", "--drift", "-0.5",
+        "--crossing"},
+       "0.36787944117144233\n",
+       "",
+       0},
+      // the start outside: exactly 0
+      {{"prob", "brownian", "-A", "0", "-B", "1", "--lower", "0.5,1", "--start", "0.25"},
+       "0\n",
+       "",
+       0},
+      {{"--format", "csv", "prob", "pinned", "-A", "0", "-B", "1", "--lower=-1", "--upper",
+        "1,0.5"},
+       "process,A,B,lower,upper,scale,start,end,horizon,value,result,error,message\n"
+       "pinned,0,1,-1,\"1,0.5\",1,0,0,1,P,0.8150177591043929,,\n",
+       "",
+       0},
+      {{"--format", "json", "solve", "brownian", "--for", "upper-c", "-A", "0", "-B", "1",
+        "--upper=,0", "-P", "0.5"},
+       "{\"process\":\"brownian\",\"for\":\"upper-c\",\"A\":0,\"B\":1,\"lower\":null,\"upper\":\","
+       "0\",\"drift\":0,"
+       "\"scale\":1,\"start\":0,\"P\":0.5,\"result\":0.6744897501960816,\"error\":null,\"message\":"
+       "null}\n",
+       "",
+       0},
+      {{"prob", "pinned", "-A", "0", "-B", "2", "--upper", "1"},
+       "",
+       "bcross-calc: 103: the window must satisfy 0 <= A <= B <= T\n",
+       1},
+      {{"prob", "brownian", "-A", "0", "-B", "1", "--upper", "1", "--scale", "0"},
+       "",
+       "bcross-calc: 143: every value must be finite (B may be infinite for the motion) and the "
+       "scale and "
+       "horizon positive\n",
+       1},
+      {{"solve", "brownian", "--for", "drift", "-A", "0", "-B", "1", "--upper", "1", "--lower=-1",
+        "-P", "0.5"},
+       "",
+       "bcross-calc: 141: the request is not offered by this engine\n",
+       1},
+      {{"prob", "brownian", "-A", "0", "-B", "1"},
+       "",
+       "bcross-calc: at least one of --lower and --upper is needed\n"
+       "bcross-calc: see 'bcross-calc prob brownian --help'\n",
+       2},
+      {{"prob", "brownian", "-A", "0", "-B", "x", "--upper", "1"},
+       "",
+       "bcross-calc: -B must be a number, not 'x'\nbcross-calc: see 'bcross-calc prob brownian "
+       "--help'\n",
+       2},
+      {{"prob", "pinned", "-A", "0", "-B", "inf", "--upper", "1"},
+       "",
+       "bcross-calc: -B must be a number, not 'inf'\nbcross-calc: see 'bcross-calc prob pinned "
+       "--help'\n",
+       2},
+      {{"prob", "brownian", "-A", "0", "-B", "1", "--upper", "1,x"},
+       "",
+       "bcross-calc: --upper must be 'c,d' or 'c' with numbers, not '1,x'\n"
+       "bcross-calc: see 'bcross-calc prob brownian --help'\n",
+       2},
+      {{"solve", "brownian", "--for", "upper-c", "-A", "0", "-B", "1", "--upper=1,0", "-P", "0.5"},
+       "",
+       "bcross-calc: --upper: leave the intercept empty, the solve finds it\n"
+       "bcross-calc: see 'bcross-calc solve brownian --help'\n",
+       2},
+      {{"solve", "brownian", "--for", "A", "-A", "0", "-B", "1", "--upper", "1", "-P", "0.9"},
+       "",
+       "bcross-calc: -A is what --for finds; leave it out\nbcross-calc: see 'bcross-calc solve "
+       "brownian --help'\n",
+       2},
+      {{"solve", "pinned", "--for", "B", "-A", "0", "--upper", "1", "-P", "0.5", "-Q", "0.5"},
+       "",
+       "bcross-calc: give one of -P and -Q\nbcross-calc: see 'bcross-calc solve pinned --help'\n",
+       2},
+      {{"solve", "pinned", "--for", "B", "-A", "0", "--upper", "1", "-P", "1.5"},
+       "",
+       "bcross-calc: -P must be a probability in [0, 1]\nbcross-calc: see 'bcross-calc solve "
+       "pinned --help'\n",
+       2},
+  };
+  for (const Case& c : cases) {
+    const auto r = calc(c.args);
+    std::string line;
+    for (const std::string& a : c.args) line += a + " ";
+    EXPECT_EQ(r.out, c.out) << line;
+    EXPECT_EQ(r.err, c.err) << line;
+    EXPECT_EQ(r.status, c.status) << line;
+  }
+}
+
+// Each unknown solved for gives back the probability it was solved from.
+TEST(CalcGeneral, SolvesRoundTrip) {
+  const std::vector<std::string> base = {"-A",      "0.5",  "-B",      "2",
+                                         "--drift", "0.25", "--scale", "1.5"};
+  const auto p = calc({"prob", "brownian", "-A", "0.5", "-B", "2", "--drift", "0.25", "--scale",
+                       "1.5", "--lower=-1,-0.25", "--upper", "2,0.5"});
+  ASSERT_EQ(p.status, 0) << p.err;
+  const std::string P = p.out.substr(0, p.out.size() - 1);
+  struct Solve {
+    std::string unknown, lower, upper, expected;
+  };
+  const Solve solves[] = {{"lower-c", "--lower=,-0.25", "--upper=2,0.5", "-1"},
+                          {"lower-d", "--lower=-1,", "--upper=2,0.5", "-0.25"},
+                          {"upper-c", "--lower=-1,-0.25", "--upper=,0.5", "2"},
+                          {"upper-d", "--lower=-1,-0.25", "--upper=2,", "0.5"}};
+  for (const Solve& s : solves) {
+    std::vector<std::string> args = {"solve", "brownian", "--for", s.unknown};
+    args.insert(args.end(), base.begin(), base.end());
+    args.insert(args.end(), {s.lower, s.upper, "-P", P});
+    const auto r = calc(args);
+    ASSERT_EQ(r.status, 0) << s.unknown << " " << r.err;
+    EXPECT_NEAR(std::stod(r.out), std::stod(s.expected), 1E-9) << s.unknown;
+  }
+}
+
+}  // namespace
