@@ -21,7 +21,9 @@ using two_lines_detail::normal_below;
 using two_lines_detail::normal_between;
 
 constexpr Split kNone{0.0, 1.0};
-constexpr double kTolerance = 5E-14;
+// QUADPACK's error estimate can be optimistic by two orders where the
+// integrand is small against its neighbours (a fast-rising lower line)
+constexpr double kTolerance = 1E-15;
 
 // Globally adaptive Gauss-Kronrod (7, 15) quadrature of the pair of positive
 // integrands (P, Q) together, each to kTolerance relative: the panel with the
