@@ -66,7 +66,10 @@ constexpr const char* kBatchFooter =
     "lines end in LF, CR LF or CR; a UTF-8 byte-order mark is allowed): a header naming the\n"
     "columns, then one request per record. Columns read (names in any case): kind, for\n"
     "(empty: a probability; C, A, B or D: a solve), A, B, C, D, P; a column of another\n"
-    "name is only repeated. --kind and --for stand in for a missing column or an empty\n"
+    "name is only repeated. The kinds brownian and pinned read A, B, P and lower_c,\n"
+    "lower_d, upper_c, upper_d, drift, scale, start, end, horizon, Q (see the README);\n"
+    "their for: lower-c, lower-d, upper-c, upper-d, A, B or drift.\n"
+    "--kind and --for stand in for a missing column or an empty\n"
     "field. Every record repeats the request's fields and adds result, error (the error\n"
     "number, 'input' for a request that could not be read), message and reports (the\n"
     "number of elementary-function reports); a bad record never stops the batch. Blank\n"
@@ -235,7 +238,9 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
   options.jobs = jobs > 0 ? jobs : cores_available();
   options.format = format == Format::kJson ? Format::kJson : Format::kCsv;
   options.full = full;
-  if (!kind.empty()) options.kind = find_kind(kind);
+  bool pinned = false;
+  if (general_kind(kind, pinned)) options.general_kind = pinned ? "pinned" : "brownian";
+  else if (!kind.empty()) options.kind = find_kind(kind);
   if (!solve_for.empty())
     options.solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(solve_for[0])));
   int fd = STDIN_FILENO;
@@ -317,6 +322,7 @@ int run_command_line(int argc, const char* const* argv) {
   batch->add_option("file", file, "the CSV file; standard input without it or for -");
   std::vector<std::string> kind_names;
   for (const KindInfo& k : kKinds) kind_names.emplace_back(k.name);
+  kind_names.insert(kind_names.end(), {"brownian", "pinned"});
   batch->add_option("--kind", batch_kind, "the kind of the lines that name none")
       ->check(CLI::IsMember(kind_names));
   int jobs = 0;
