@@ -41,9 +41,11 @@ class Points {
   void ladder(double start) {
     for (double x = start; x < high_ && count_ < kCapacity; x *= 8.0) add(x);
   }
-  const double* sorted() {
+  // The points in increasing order, measured from origin.
+  const double* sorted(double origin = 0.0) {
     std::sort(points_, points_ + count_);
     count_ = static_cast<int>(std::unique(points_, points_ + count_) - points_);
+    for (int i = 0; i < count_; ++i) points_[i] -= origin;
     return points_;
   }
   int count() const { return count_; }
@@ -182,14 +184,20 @@ Outcome late(double h, double lambda, double m) {
   double estimate;
   if (late_closed_form(h, lambda, m, outcome.split, estimate)) return outcome;
   const double high = std::max(h, 0.0) + kReach;
+  // Once the normal factor lies wholly beyond v = 0 (h > 40) both integrals
+  // run over x = v - origin with origin = h: nodes placed in v itself would
+  // carry the rounding of h into the factor, |x| ulps of h relative, far from
+  // negligible for a large h. Otherwise the boundary layer at v = 0 decides,
+  // and the nodes are placed from there.
+  const double origin = h > kReach ? h : 0.0;
   auto crossing = [&] {
     Points points(std::max(0.0, h - kReach), high);
     add_late_features(points, h, lambda, m);
-    const double* x = points.sorted();
+    const double* x = points.sorted(origin);
     const Quadrature r = integrate(
-        [=](double v) {
-          const double u = v / lambda;
-          return phi(h - v) * (Phi(-(u + m)) + tilted_tail(u, m));
+        [=](double t) {
+          const double u = (origin + t) / lambda;
+          return phi((origin - h) + t) * (Phi(-(u + m)) + tilted_tail(u, m));
         },
         x, points.count(), kTolerance);
     outcome.converged = outcome.converged && r.converged;
@@ -198,10 +206,12 @@ Outcome late(double h, double lambda, double m) {
   auto staying = [&] {
     Points points(0.0, high);
     add_late_features(points, h, lambda, m);
-    const double* x = points.sorted();
+    const double* x = points.sorted(origin);
     const Quadrature r = integrate(
-        [=](double v) { return Phi(h - v) * maximum_density(v / lambda, m) / lambda; }, x,
-        points.count(), kTolerance);
+        [=](double t) {
+          return Phi((h - origin) - t) * maximum_density((origin + t) / lambda, m) / lambda;
+        },
+        x, points.count(), kTolerance);
     outcome.converged = outcome.converged && r.converged;
     return r.value;
   };

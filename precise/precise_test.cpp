@@ -98,6 +98,18 @@ TEST(Domain, ExcludedStartsAndErrors) {
   EXPECT_TRUE(std::isnan(wiener2(1, 2, kNaN).Q));
 }
 
+// A start far smaller than the window puts the normal factor of the late
+// window at h = C/sqrt(A) = 1E7 or 5E3: nodes must be placed relative to it,
+// and no segment may be long beside its edge (exact values from exact.py).
+TEST(OneSided, TinyStartBeforeLongWindow) {
+  const Result far = line(1E-8, 10000.00000001, 1000.0, 0.0);
+  EXPECT_EQ(far.error, 0);
+  EXPECT_LE(testing::relative_error(far.Q, 1.5239706049090574e-23), 1E-12);
+  const Result falling = line(1E-8, 1.0, 0.5, -2.0);
+  EXPECT_LE(testing::relative_error(falling.P, 0.020923635821113732), 1E-12);
+  EXPECT_LE(testing::relative_error(falling.Q, 0.9790763641788862), 1E-12);
+}
+
 // Inputs at the ends of the double range: every one-sided result is a pair
 // of probabilities that sum to 1, or a quadrature failure said as such.
 TEST(OneSided, ExtremeInputs) {
