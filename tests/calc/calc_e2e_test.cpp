@@ -755,6 +755,10 @@ TEST(CalcBatch, GeneralRowsBesideTheSixKinds) {
                             rows[0].fields + ",0.682690,,,0\n" + rows[1].fields + "," +
                             printed(rows[1].command) + ",,,0\n");
 
+  // --kind stands in for the kind column: the bridge over [0, 1] below 1 is 1 - exp(-2).
+  const Result pinned = calc({"batch", "--kind", "pinned"}, "A,B,upper_c\n0,1,1\n");
+  EXPECT_EQ(pinned.out, "A,B,upper_c,result,error,message,reports\n0,1,1,0.8646647167633873,,,0\n");
+
   const Result json = calc({"batch", "--precise", "--format", "json", "--jobs", "2"}, input);
   EXPECT_EQ(json.status, 1);
   const std::vector<std::string> records = lines_of(json.out);
