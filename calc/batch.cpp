@@ -308,7 +308,17 @@ void Batch::prepare(Slot& slot) const {
   }
   ParameterTexts texts;
   for (int i = 0; i < 5; ++i) texts[i] = value(record, columns_.parameter[i]);
-  slot.problem = make_request(*kind, solve_for, texts, "", slot.request, options_.precise);
+  // A solve's target may be Q = 1 - P, on the double-precision engine.
+  const std::string_view q = value(record, columns_.general.Q);
+  const bool crossing_target = solve_for != 0 && !q.empty();
+  if (crossing_target) {
+    if (!texts[4].empty()) slot.problem = "give one of P and Q";
+    else if (!options_.precise) slot.problem = "Q needs --precise";
+    if (!slot.problem.empty()) return;
+    texts[4] = q;
+  }
+  slot.problem =
+      make_request(*kind, solve_for, texts, "", slot.request, options_.precise, crossing_target);
   slot.readable = slot.problem.empty();
 }
 

@@ -722,13 +722,15 @@ TEST(CalcBatch, GeneralRowsBesideTheSixKinds) {
        {"solve", "pinned", "--for", "lower-d", "-A", "0", "-B", "1", "--lower=-1,", "--upper",
         "1", "--end", "0.3", "-Q", "0.25"}},
       {"6,pinned,,0,2,,,,,,1,,,,,,", {}},  // the window beyond the horizon: 103
+      {"7,wiener,C,0,1,,,0.1,,,,,,,,,",
+       {"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "0.1", "--precise"}},
   };
   std::string input = header;
   for (const Row& row : rows) input += row.fields + "\n";
 
   const Result csv = calc({"batch", "--precise"}, input);
   EXPECT_EQ(csv.status, 1);
-  EXPECT_EQ(csv.err, "bcross-calc: 1 of 6 requests failed, the first on line 7\n");
+  EXPECT_EQ(csv.err, "bcross-calc: 1 of 7 requests failed, the first on line 7\n");
   std::string expected = header.substr(0, header.size() - 1) + ",result,crossing,error,message,reports\n";
   for (const Row& row : rows) {
     expected += row.fields + ",";
@@ -740,7 +742,6 @@ TEST(CalcBatch, GeneralRowsBesideTheSixKinds) {
     if (row.command[0] == "prob") {  // Q beside P
       std::vector<std::string> q = row.command;
       q.push_back("--crossing");
-      if (row.command[1] == "wiener") q.push_back("--precise");
       expected += printed(q);
     }
     expected += ",,,0\n";
@@ -762,8 +763,8 @@ TEST(CalcBatch, GeneralRowsBesideTheSixKinds) {
   const Result json = calc({"batch", "--precise", "--format", "json", "--jobs", "2"}, input);
   EXPECT_EQ(json.status, 1);
   const std::vector<std::string> records = lines_of(json.out);
-  ASSERT_EQ(records.size(), 6u) << json.out;
-  for (std::size_t i = 0; i < 6; ++i) {
+  ASSERT_EQ(records.size(), std::size(rows)) << json.out;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
     const nlohmann::json record = nlohmann::json::parse(records[i]);
     EXPECT_EQ(record["line"], i + 2);
     if (rows[i].command.empty()) {
@@ -792,6 +793,9 @@ TEST(CalcBatch, UnreadableGeneralRowsSayWhy) {
       {"brownian,upper-c,0,1,0.5,0.5,,,,", "give one of P and Q"},
       {"brownian,upper-d,0,1,,,,,2,", "P (or Q) is missing"},
       {"brownian,lower-c,0,1,,1.5,,,1,", "Q must lie in [0, 1]"},
+      // the six kinds take Q as a target too, on the double-precision engine
+      {"wiener,C,0,1,,0.1,,,,", "Q needs --precise"},
+      {"wiener,C,0,1,0.9,0.1,,,,", "give one of P and Q"},
   };
   std::string input = "kind,for,A,B,P,Q,lower_c,lower_d,upper_c,end\n";
   for (const Case& c : cases) input += std::string(c.fields) + "\n";
