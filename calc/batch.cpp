@@ -193,7 +193,8 @@ bool same_name(std::string_view a, std::string_view b) {
 
 char solve_letter(std::string_view text) {
   if (text.size() != 1) return '?';
-  const char c = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
+  const char c =
+      text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
   return c == 'A' || c == 'B' || c == 'C' || c == 'D' ? c : '?';
 }
 
@@ -283,7 +284,8 @@ void Batch::prepare(Slot& slot) const {
   if (!value(record, columns_.solve_for).empty()) {
     solve_for = solve_letter(value(record, columns_.solve_for));
     if (solve_for == '?') {
-      slot.problem = "'" + std::string(value(record, columns_.solve_for)) + "' is not one of C, A, B, D";
+      slot.problem =
+          "'" + std::string(value(record, columns_.solve_for)) + "' is not one of C, A, B, D";
       return;
     }
   }
@@ -536,8 +538,8 @@ class Window {
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable turn_;
-  long published_ = 0;  // under mutex_
-  long claimed_ = 0;    // under mutex_
+  long published_ = 0;               // under mutex_
+  long claimed_ = 0;                 // under mutex_
   std::atomic<long> unclaimed_ = 0;  // published_ - claimed_, for a look without the mutex
   bool stopping_ = false;
   long read_ = 0;                  // the reader's own

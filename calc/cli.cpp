@@ -100,8 +100,8 @@ void add_parameters(KindCommand& k, bool solve) {
   for (int i = 0; i < 5; ++i) {
     if (kLetters[i] == 'D' && !k.kind->has_slope) continue;
     if (kLetters[i] == 'P' && !solve) continue;
-    const char* text = kLetters[i] == 'C' && k.kind->has_slope ? "height C of the line at t = 0"
-                                                                 : kOptionText[i];
+    const char* text =
+        kLetters[i] == 'C' && k.kind->has_slope ? "height C of the line at t = 0" : kOptionText[i];
     k.option[i] = k.app->add_option(std::string("-") + kLetters[i], k.text[i], text);
     k.option[i]->type_name("NUMBER");
     if (!solve || kLetters[i] == 'P') k.option[i]->required();
@@ -129,7 +129,8 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full,
     solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(k.solve_for[0])));
     const int solved = static_cast<int>(std::string_view(kLetters).find(solve_for));
     if (k.option[solved] && k.option[solved]->count() > 0)
-      problem = std::string("-") + solve_for + " is what --for " + solve_for + " finds; leave it out";
+      problem =
+          std::string("-") + solve_for + " is what --for " + solve_for + " finds; leave it out";
   }
   ParameterTexts texts;
   for (int i = 0; i < 5; ++i) texts[i] = k.text[i];
@@ -182,7 +183,8 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full,
     record["kind"] = k.kind->name;
     if (solve) record["for"] = std::string(1, solve_for);
     for (char letter : inputs(k.kind->kind, solve_for))
-      record[std::string(1, letter)] = json_value(trim(texts[std::string_view(kLetters).find(letter)]));
+      record[std::string(1, letter)] =
+          json_value(trim(texts[std::string_view(kLetters).find(letter)]));
     add_json_answer(record, answer);
     add_json_record(out, record);
   }
@@ -286,9 +288,10 @@ int run_command_line(int argc, const char* const* argv) {
   batch->add_option("--kind", batch_kind, "the kind of the lines that name none")
       ->check(CLI::IsMember(kind_names));
   int jobs = 0;
-  batch->add_option("--jobs", jobs,
-                    "requests computed side by side (default: the cores available); the output "
-                    "is the same for any number")
+  batch
+      ->add_option("--jobs", jobs,
+                   "requests computed side by side (default: the cores available); the output "
+                   "is the same for any number")
       ->check(CLI::Range(1, 1024))
       ->type_name("N");
   batch->add_option("--for", batch_for, "the parameter to find on the lines that name none")
@@ -314,9 +317,11 @@ int run_command_line(int argc, const char* const* argv) {
     }
     if (app.get_subcommands().empty()) {
       for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--format") == 0) ++i;
+        if (std::strcmp(argv[i], "--format") == 0)
+          ++i;
         else if (argv[i][0] != '-')
-          return usage_error(std::string("unknown command '") + argv[i] + "' (commands: prob, solve, batch)", "");
+          return usage_error(
+              std::string("unknown command '") + argv[i] + "' (commands: prob, solve, batch)", "");
       }
       return usage_error("a command is needed: prob, solve or batch", "");
     }
@@ -334,14 +339,14 @@ int run_command_line(int argc, const char* const* argv) {
   const ReportPolicy reports = reports_name == "all"    ? ReportPolicy::kAll
                                : reports_name == "none" ? ReportPolicy::kNone
                                                         : ReportPolicy::kSummary;
-  if (batch->parsed()) return batch_request(file, batch_kind, batch_for, format, full, reports, jobs);
+  if (batch->parsed())
+    return batch_request(file, batch_kind, batch_for, format, full, reports, jobs);
   if (general.parsed()) return general.run(format);
   for (int s = 0; s < 2; ++s)
     for (const KindCommand& k : kinds[s])
       if (k.app->parsed()) return single_request(k, s == 1, format, full, reports);
   CLI::App* parent = prob->parsed() ? prob : solve;
-  return usage_error(parent->get_name() + " needs a kind: " + kKindList,
-                     parent->get_name() + " ");
+  return usage_error(parent->get_name() + " needs a kind: " + kKindList, parent->get_name() + " ");
 }
 
 }  // namespace bcross::calc

@@ -12,8 +12,8 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
       if (!offered.empty()) offered += c[1] ? ", " : " or ";
       offered += *c;
     }
-    return std::string(kind.name) + " cannot be solved for " + solve_for + " (only for " +
-           offered + ")";
+    return std::string(kind.name) + " cannot be solved for " + solve_for + " (only for " + offered +
+           ")";
   }
   request = Request{};
   request.kind = kind.kind;

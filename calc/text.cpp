@@ -51,7 +51,8 @@ NumberStatus parse_number(std::string_view text, REAL& value) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     const std::size_t first = i;
     if (digits(s, i) == 0) return NumberStatus::kNotANumber;
-    for (std::size_t k = first; k < i && exponent <= 32768; ++k) exponent = exponent * 10 + (s[k] - '0');
+    for (std::size_t k = first; k < i && exponent <= 32768; ++k)
+      exponent = exponent * 10 + (s[k] - '0');
     if (below) exponent = -exponent;
   }
   if (i != s.size()) return NumberStatus::kNotANumber;
@@ -87,7 +88,8 @@ NumberStatus parse_number(std::string_view text, REAL& value) {
     std::size_t k = mantissa;
     while (s[k] == '0' || s[k] == '.') ++k;
     const std::size_t point = std::min(mantissa + whole, s.size());
-    const long leading = k < point ? static_cast<long>(point - k) - 1 : -static_cast<long>(k - point);
+    const long leading =
+        k < point ? static_cast<long>(point - k) - 1 : -static_cast<long>(k - point);
     if (exponent + leading >= 0) return NumberStatus::kOutOfRange;
     magnitude = 0.0f;  // below half the smallest subnormal
   } else if (error != std::errc{}) {
@@ -116,8 +118,9 @@ std::size_t format_value(REAL value, bool full, char (&text)[kValueChars]) {
   // exponent for the others; either way the fewest digits that read back.
   const REAL magnitude = std::fabs(value);
   const bool plain = magnitude == 0.0f || (magnitude >= 1.0e-4f && magnitude < 1.0e9f);
-  const auto result = std::to_chars(text, text + kValueChars, value,
-                                    plain ? std::chars_format::fixed : std::chars_format::scientific);
+  const auto result =
+      std::to_chars(text, text + kValueChars, value,
+                    plain ? std::chars_format::fixed : std::chars_format::scientific);
   return static_cast<std::size_t>(result.ptr - text);
 }
 

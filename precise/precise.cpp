@@ -27,8 +27,9 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
   if (std::isinf(D)) return D > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
   if (A == 0.0) {
     if (B == 0.0) return {1.0, 0.0, 0};
-    if (std::isinf(B)) return D > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
-                                      : detail::excluded();
+    if (std::isinf(B))
+      return D > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
+                     : detail::excluded();
     const double root = std::sqrt(B);
     if (D == 0.0) {
       // P = erf(u/sqrt(2)), Q = 2 Phi(-u): no cancellation either way.
@@ -41,8 +42,8 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
   const double root = std::sqrt(A);
   const double h = std::fma(D, A, C) / root;  // the level at A, rounded once
   if (A == B) return {detail::Phi(h), detail::Phi(-h), 0};
-  if (std::isinf(B)) return D > 0.0 ? result_of(detail::late_infinite(h, D * root), failure)
-                                    : detail::excluded();
+  if (std::isinf(B))
+    return D > 0.0 ? result_of(detail::late_infinite(h, D * root), failure) : detail::excluded();
   const double T = B - A;
   return result_of(detail::late(h, std::sqrt(T / A), D * std::sqrt(T)), failure);
 }
@@ -95,9 +96,7 @@ Result bridge(double A, double B, double C) {
       failure);
 }
 
-Result bridge2(double A, double B, double C) {
-  return detail::bridge_band(A, B, C, band);
-}
+Result bridge2(double A, double B, double C) { return detail::bridge_band(A, B, C, band); }
 
 Result probability(Kind kind, const Parameters& p) {
   switch (kind) {
