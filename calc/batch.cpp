@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -243,7 +244,7 @@ bool Batch::header(const Record& record) {
       out_.add_csv(name, true);  // an empty name too, so that it stays a column
       out_.add(',');
     }
-    out_.add(kAnswerColumns);
+    out_.add(options_.precise ? kPreciseAnswerColumns : kAnswerColumns);
     out_.add('\n');
   }
   return true;
@@ -291,7 +292,7 @@ void Batch::prepare(Slot& slot) const {
   }
   ParameterTexts texts;
   for (int i = 0; i < 5; ++i) texts[i] = value(record, columns_.parameter[i]);
-  slot.problem = make_request(*kind, solve_for, texts, "", slot.request);
+  slot.problem = make_request(*kind, solve_for, texts, "", slot.request, options_.precise);
   slot.readable = slot.problem.empty();
 }
 
@@ -303,8 +304,12 @@ void Batch::compute(Slot& slot, bool stream_reports) const {
 void Batch::format(Slot& slot) const {
   std::string problem;
   if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
-  const Answer answer{slot.readable ? &slot.outcome : nullptr, problem, slot.outcome.reports,
-                      options_.full};
+  const Answer answer{slot.readable ? &slot.outcome : nullptr,
+                      problem,
+                      slot.outcome.reports,
+                      options_.full,
+                      options_.precise,
+                      !slot.readable || slot.request.solve_for == 0};
   Text& text = slot.text;
   text.clear();
   if (options_.format == Format::kCsv) {
@@ -390,8 +395,13 @@ class Window {
           return;
         }
         ++read_;
+        if (alone_) {
+          compute_alone(slot);
+          continue;
+        }
         if (read_ - published_ >= kPublish) publish();
         emit_ready();
+        if (read_ % kSlots == 0) watch_costs();
       }
       publish();
       emit_until(emitted_ + 1);  // the ring is full: wait for the oldest
@@ -409,11 +419,48 @@ class Window {
   static constexpr long kSlots = 1024;
   static constexpr long kPublish = 64;  // slots handed to the workers at once
 
-  void publish() {
-    if (published_ == read_) return;
+  // Requests that cost less than handing them over (about a microsecond:
+  // the closed forms of windows from 0) are computed by the reader itself,
+  // one after another as with one job; once a quarter of them cost more, the
+  // workers take them, until a ring of them has cost less on average.
+  static constexpr std::chrono::nanoseconds kWorthHandingOver{5000};
+
+  void compute_alone(Slot& slot) {
+    // Those before it that the workers hold or have yet to take, first.
+    publish(slot.index);
+    emit_until(slot.index);
+    const auto start = std::chrono::steady_clock::now();
+    batch_.prepare(slot);
+    batch_.compute(slot, true);  // nothing before it is waiting: its reports may go out at once
+    batch_.format(slot);
+    // A quarter of 64 in a row, so that a request the system merely
+    // interrupted does not count.
+    slow_ += std::chrono::steady_clock::now() - start > kWorthHandingOver;
+    if (++timed_ == 64) {
+      if (slow_ >= 16) alone_ = false;
+      timed_ = slow_ = 0;
+    }
+    alone_through_ = read_;
+    batch_.emit(slot);
+    next_turn();
+  }
+
+  void watch_costs() {
+    const long count = handed_count_.exchange(0);
+    const long nanoseconds = handed_nanoseconds_.exchange(0);
+    if (count > 0 && nanoseconds < kWorthHandingOver.count() * count) alone_ = true;
+  }
+
+  void publish() { publish(read_); }
+
+  // Hands the workers the requests before `end`.
+  void publish(long end) {
+    // The requests the reader computed itself are not for the workers.
+    if (std::max(published_, alone_through_) >= end) return;
     {
       std::lock_guard lock(mutex_);
-      published_ = read_;
+      claimed_ = std::max(claimed_, alone_through_);
+      published_ = end;
       unclaimed_.store(published_ - claimed_, std::memory_order_relaxed);
     }
     work_.notify_all();
@@ -458,6 +505,7 @@ class Window {
   }
 
   void process(long first, long last) {
+    const auto start = std::chrono::steady_clock::now();
     for (long i = first; i < last; ++i) {
       Slot& slot = slots_[i % kSlots];
       batch_.prepare(slot);
@@ -465,6 +513,9 @@ class Window {
       batch_.format(slot);
       slot.done.store(i, std::memory_order_release);
     }
+    const auto took = std::chrono::steady_clock::now() - start;
+    handed_nanoseconds_ += std::chrono::duration_cast<std::chrono::nanoseconds>(took).count();
+    handed_count_ += last - first;
   }
 
   // The reader, rather than wait, computes a share itself; not where a
@@ -546,6 +597,12 @@ class Window {
   std::atomic<long> emitted_ = 0;  // written by the reader only
   std::atomic<int> turn_waiters_ = 0;
   std::atomic<unsigned> progress_ = 0;
+  bool alone_ = true;                         // the reader computes the requests itself
+  long alone_through_ = 0;                    // the requests before this one it did
+  int timed_ = 0;                             // of the last requests it did,
+  int slow_ = 0;                              // those that cost more than handing them over
+  std::atomic<long> handed_count_ = 0;        // requests the workers computed,
+  std::atomic<long> handed_nanoseconds_ = 0;  // and their time, since the last look
 };
 
 bool would_wait(int fd) {

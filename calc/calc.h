@@ -44,6 +44,11 @@ struct Request {
   REAL C = 0.0f;
   REAL D = 0.0f;
   REAL P = 0.0f;
+  // The double-precision engine: the values as typed, rounded to double (A,
+  // B, C, D, and the target: P, or Q = 1 - P with `crossing_target`).
+  bool precise = false;
+  bool crossing_target = false;
+  double exact[5] = {};
 };
 
 // The parameters a request reads, in the order A, B, C, D, P (e.g. "ABC" for
@@ -56,6 +61,11 @@ struct Outcome {
   REAL value = 0.0f;
   INTEGER error = 0;
   int reports = 0;
+  // The double-precision engine's result: P (or the parameter) and, for a
+  // probability, Q = 1 - P computed directly.
+  bool precise = false;
+  double exact = 0.0;
+  double complement = 0.0;
 };
 
 class ReportLog;
@@ -129,8 +139,11 @@ using ParameterTexts = std::string_view[5];
 // a solve the kind does not offer, a parameter missing, not a number or
 // beyond the range of REAL, a P outside [0, 1]. `prefix` goes before a
 // parameter's letter in the text ("-" for the options of the command line).
+// With `precise`, the values are read for the double-precision engine, and
+// `crossing_target` makes the fifth text Q instead of P.
 std::string make_request(const KindInfo& kind, char solve_for, const ParameterTexts& texts,
-                         std::string_view prefix, Request& request);
+                         std::string_view prefix, Request& request, bool precise = false,
+                         bool crossing_target = false);
 
 // What an error number means, for the messages ("the window must satisfy
 // 0 <= A <= B"); "error number N" for a number not in the table.
@@ -147,12 +160,17 @@ enum class NumberStatus { kNumber, kNotANumber, kOutOfRange };
 // sign. kOutOfRange for a value beyond the largest REAL, kNotANumber for
 // anything else (empty, "nan", "inf", hexadecimal, trailing text).
 NumberStatus parse_number(std::string_view text, REAL& value);
+// The same for double (the exponent rules as above), for the double-precision
+// engine.
+NumberStatus parse_number(std::string_view text, double& value);
 
 // A value as the dialogs print it ("F12.6" without the leading blanks), or,
 // with `full`, the shortest decimal that reads back as the same REAL. Returns
 // the length written into `text`.
 constexpr std::size_t kValueChars = 32;
 std::size_t format_value(REAL value, bool full, char (&text)[kValueChars]);
+// A double as the shortest decimal that reads back as the same double.
+std::size_t format_exact(double value, char (&text)[kValueChars]);
 std::string format_value(REAL value, bool full);
 
 // True when `text` is a JSON number (the six-decimal field may be asterisks
@@ -229,7 +247,8 @@ struct BatchOptions {
   const KindInfo* kind = nullptr;  // for lines without a kind of their own
   char solve_for = 0;              // for lines without a "for" of their own
   ReportPolicy reports = ReportPolicy::kSummary;
-  int jobs = 1;  // requests computed side by side; the output is the same for any number
+  bool precise = false;  // the double-precision engine
+  int jobs = 1;          // requests computed side by side; the output is the same for any number
 };
 
 // The longest record (and header) of a batch, in characters; a longer record

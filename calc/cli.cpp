@@ -94,6 +94,14 @@ struct KindCommand {
   CLI::Option* option[5] = {};
   std::string text[5];
   std::string solve_for;
+  CLI::Option* crossing_option = nullptr;  // -Q, the crossing-probability target of a solve
+  std::string crossing_text;
+};
+
+// The engine and what is printed of its result.
+struct Engine {
+  bool precise = false;   // --precise: the double-precision engine
+  bool crossing = false;  // --crossing: Q = 1 - P rather than P
 };
 
 void add_parameters(KindCommand& k, bool solve) {
@@ -104,7 +112,13 @@ void add_parameters(KindCommand& k, bool solve) {
         kLetters[i] == 'C' && k.kind->has_slope ? "height C of the line at t = 0" : kOptionText[i];
     k.option[i] = k.app->add_option(std::string("-") + kLetters[i], k.text[i], text);
     k.option[i]->type_name("NUMBER");
-    if (!solve || kLetters[i] == 'P') k.option[i]->required();
+    if (!solve) k.option[i]->required();
+  }
+  if (solve) {
+    k.crossing_option = k.app->add_option("-Q", k.crossing_text,
+                                          "the given crossing probability Q = 1 - P, 0 <= Q <= 1 "
+                                          "(with --precise), instead of -P");
+    k.crossing_option->type_name("NUMBER")->excludes(k.option[4]);
   }
 }
 
@@ -121,11 +135,15 @@ int usage_error(const std::string& text, const std::string& command) {
   return 2;
 }
 
-int single_request(const KindCommand& k, bool solve, Format format, bool full,
-                   ReportPolicy reports) {
+int single_request(const KindCommand& k, bool solve, Format format, bool full, ReportPolicy reports,
+                   Engine engine) {
   std::string problem;
   char solve_for = 0;
-  if (solve) {
+  const bool crossing_target = solve && k.crossing_option->count() > 0;
+  if (solve && !crossing_target && k.option[4]->count() == 0) problem = "-P or -Q is required";
+  if (crossing_target && !engine.precise) problem = "-Q needs --precise";
+  if (engine.crossing && !engine.precise) problem = "--crossing needs --precise";
+  if (solve && problem.empty()) {
     solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(k.solve_for[0])));
     const int solved = static_cast<int>(std::string_view(kLetters).find(solve_for));
     if (k.option[solved] && k.option[solved]->count() > 0)
@@ -134,16 +152,20 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full,
   }
   ParameterTexts texts;
   for (int i = 0; i < 5; ++i) texts[i] = k.text[i];
+  if (crossing_target) texts[4] = k.crossing_text;
   Request request;
   if (problem.empty()) {
     // A missing parameter the solve needs is named as an option.
     for (char letter : inputs(k.kind->kind, solve_for)) {
       const int i = static_cast<int>(std::string_view(kLetters).find(letter));
+      if (letter == 'P') continue;  // -P or -Q, checked above
       if (k.option[i]->count() == 0 && problem.empty())
         problem = std::string("-") + letter + " is required for --for " + solve_for;
     }
   }
-  if (problem.empty()) problem = make_request(*k.kind, solve_for, texts, "-", request);
+  if (problem.empty())
+    problem =
+        make_request(*k.kind, solve_for, texts, "-", request, engine.precise, crossing_target);
   const std::string command = std::string(solve ? "solve " : "prob ") + k.kind->name + " ";
   if (!problem.empty()) return usage_error(problem, command);
 
@@ -151,22 +173,27 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full,
   log.start(reports, 0, true);
   const Outcome outcome = evaluate(request, &log);
   log.write_pending(outcome.reports);
-  const Answer answer{&outcome, {}, outcome.reports, full};
+  const Answer answer{&outcome, {}, outcome.reports, full, engine.precise, !solve};
   Output out;
   if (format == Format::kPlain) {
     if (outcome.error == 0) {
       char value[kValueChars];
-      out.add(std::string_view(value, format_value(outcome.value, full, value)));
+      if (!engine.precise) {
+        out.add(std::string_view(value, format_value(outcome.value, full, value)));
+      } else {
+        const double shown = engine.crossing && !solve ? outcome.complement : outcome.exact;
+        out.add(std::string_view(value, format_exact(shown, value)));
+      }
       out.add('\n');
     }
   } else if (format == Format::kCsv) {
     out.add(solve ? "kind,for," : "kind,");
     std::string_view letters = inputs(k.kind->kind, solve_for);
     for (char letter : letters) {
-      out.add(letter);
+      out.add(letter == 'P' && crossing_target ? 'Q' : letter);
       out.add(',');
     }
-    out.add(kAnswerColumns);
+    out.add(engine.precise ? kPreciseAnswerColumns : kAnswerColumns);
     out.add('\n');
     out.add(k.kind->name);
     if (solve) {
@@ -183,7 +210,7 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full,
     record["kind"] = k.kind->name;
     if (solve) record["for"] = std::string(1, solve_for);
     for (char letter : inputs(k.kind->kind, solve_for))
-      record[std::string(1, letter)] =
+      record[std::string(1, letter == 'P' && crossing_target ? 'Q' : letter)] =
           json_value(trim(texts[std::string_view(kLetters).find(letter)]));
     add_json_answer(record, answer);
     add_json_record(out, record);
@@ -202,8 +229,12 @@ int cores_available() {
 }
 
 int batch_request(const std::string& file, const std::string& kind, const std::string& solve_for,
-                  Format format, bool full, ReportPolicy reports, int jobs) {
+                  Format format, bool full, ReportPolicy reports, int jobs, Engine engine) {
+  if (engine.crossing)
+    return usage_error("--crossing is for prob (a batch's records carry Q with --precise)",
+                       "batch ");
   BatchOptions options;
+  options.precise = engine.precise;
   options.reports = reports;
   options.jobs = jobs > 0 ? jobs : cores_available();
   options.format = format == Format::kJson ? Format::kJson : Format::kCsv;
@@ -244,6 +275,11 @@ int run_command_line(int argc, const char* const* argv) {
       ->check(CLI::IsMember({"summary", "all", "none"}))
       ->capture_default_str();
   app.set_version_flag("--version", std::string("bcross-calc ") + BCROSS_VERSION);
+  Engine engine;
+  app.add_flag("--precise", engine.precise,
+               "the double-precision engine: every digit of its double result (CSV and JSON "
+               "records add crossing, Q = 1 - P)");
+  app.add_flag("--crossing", engine.crossing, "with --precise: print Q = 1 - P instead of P");
 
   CLI::App* prob = app.add_subcommand("prob", "a boundary-crossing probability");
   CLI::App* solve =
@@ -340,11 +376,12 @@ int run_command_line(int argc, const char* const* argv) {
                                : reports_name == "none" ? ReportPolicy::kNone
                                                         : ReportPolicy::kSummary;
   if (batch->parsed())
-    return batch_request(file, batch_kind, batch_for, format, full, reports, jobs);
-  if (general.parsed()) return general.run(format);
+    return batch_request(file, batch_kind, batch_for, format, full, reports, jobs, engine);
+  // The general problem has the double-precision engine only.
+  if (general.parsed()) return general.run(format, engine.crossing);
   for (int s = 0; s < 2; ++s)
     for (const KindCommand& k : kinds[s])
-      if (k.app->parsed()) return single_request(k, s == 1, format, full, reports);
+      if (k.app->parsed()) return single_request(k, s == 1, format, full, reports, engine);
   CLI::App* parent = prob->parsed() ? prob : solve;
   return usage_error(parent->get_name() + " needs a kind: " + kKindList, parent->get_name() + " ");
 }

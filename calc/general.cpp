@@ -128,13 +128,13 @@ bool GeneralCommands::parsed() const {
   return false;
 }
 
-int GeneralCommands::run(Format format) const {
+int GeneralCommands::run(Format format, bool crossing) const {
   for (const Command& c : commands_)
-    if (c.app->parsed()) return run(c, format);
+    if (c.app->parsed()) return run(c, format, crossing || c.crossing);
   return 2;
 }
 
-int GeneralCommands::run(const Command& c, Format format) const {
+int GeneralCommands::run(const Command& c, Format format, bool crossing) const {
   const std::string command =
       std::string(c.solve ? "solve " : "prob ") + (c.pinned ? "pinned" : "brownian");
   GeneralProblem g;
@@ -206,7 +206,7 @@ int GeneralCommands::run(const Command& c, Format format) const {
     options.crossing_target = q;
   }
   const Result r = c.solve ? solve(unknown, target, g, options) : probability(g, options);
-  const double value = c.crossing ? r.complement : r.value;
+  const double value = crossing ? r.complement : r.value;
   Output out;
   if (format == Format::kPlain) {
     if (r.ok()) out.add(shortest(value) + "\n");
@@ -237,7 +237,7 @@ int GeneralCommands::run(const Command& c, Format format) const {
     if (c.solve)
       fields.push_back({options.crossing_target ? "Q" : "P", shortest(target), true});
     else
-      fields.push_back({"value", c.crossing ? "Q" : "P", false});
+      fields.push_back({"value", crossing ? "Q" : "P", false});
     fields.push_back({"result", r.ok() ? shortest(value) : "", true});
     fields.push_back({"error", r.ok() ? "" : std::to_string(r.error), true});
     fields.push_back({"message", r.ok() ? "" : error_text(r.error), false});

@@ -17,7 +17,8 @@ class GeneralCommands {
   // True when the command line chose one of them.
   bool parsed() const;
   // Runs the chosen one; the exit status (0, 1 computation error, 2 usage error).
-  int run(Format format) const;
+  // `crossing`: --crossing given before the command.
+  int run(Format format, bool crossing = false) const;
 
  private:
   struct Command {
@@ -26,7 +27,7 @@ class GeneralCommands {
     std::string A, B, lower, upper, drift, scale, start, end, horizon, unknown, P, Q;
     bool crossing = false;
   };
-  int run(const Command& c, Format format) const;
+  int run(const Command& c, Format format, bool crossing) const;
   Command commands_[4];
 };
 

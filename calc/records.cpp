@@ -6,12 +6,20 @@
 namespace bcross::calc {
 
 void add_csv_answer(Text& out, const Answer& answer) {
+  const bool ok = answer.outcome && answer.outcome->error == 0;
+  char value[kValueChars];
   out.add(',');
-  if (answer.outcome && answer.outcome->error == 0) {
-    char value[kValueChars];
+  if (ok && answer.precise) {
+    out.add(std::string_view(value, format_exact(answer.outcome->exact, value)));
+  } else if (ok) {
     out.add(std::string_view(value, format_value(answer.outcome->value, answer.full, value)));
   }
   out.add(',');
+  if (answer.precise) {
+    if (ok && answer.probability)
+      out.add(std::string_view(value, format_exact(answer.outcome->complement, value)));
+    out.add(',');
+  }
   if (!answer.outcome) {
     out.add("input,");
     out.add_csv(answer.problem);
@@ -42,10 +50,20 @@ nlohmann::ordered_json json_value(std::string_view text) {
 
 void add_json_answer(nlohmann::ordered_json& record, const Answer& answer) {
   const Outcome* outcome = answer.outcome;
-  if (outcome && outcome->error == 0) {
+  const bool ok = outcome && outcome->error == 0;
+  if (ok && answer.precise) {
+    record["result"] = outcome->exact;
+  } else if (ok) {
     record["result"] = json_value(format_value(outcome->value, answer.full));
   } else {
     record["result"] = nullptr;
+  }
+  if (answer.precise) {
+    if (ok && answer.probability) {
+      record["crossing"] = outcome->complement;
+    } else {
+      record["crossing"] = nullptr;
+    }
   }
   if (!outcome) {
     record["error"] = "input";

@@ -14,12 +14,16 @@ struct Answer {
   std::string_view problem;          // then: why
   int reports = 0;                   // elementary-function reports
   bool full = false;                 // every digit of the value
+  bool precise = false;              // the double-precision engine: with a crossing field
+  bool probability = true;           // a probability (a solve has no crossing probability)
 };
 
-// The names of the answer's columns, after the request's own.
+// The names of the answer's columns, after the request's own (the
+// double-precision engine adds Q = 1 - P as "crossing").
 inline constexpr std::string_view kAnswerColumns = "result,error,message,reports";
+inline constexpr std::string_view kPreciseAnswerColumns = "result,crossing,error,message,reports";
 
-// ",result,error,message,reports" of a CSV record and its line end.
+// ",result,[crossing,]error,message,reports" of a CSV record and its line end.
 void add_csv_answer(Text& out, const Answer& answer);
 
 // The answer's keys of a JSON record.

@@ -29,7 +29,10 @@ std::string_view trim(std::string_view s) {
   return s;
 }
 
-NumberStatus parse_number(std::string_view text, REAL& value) {
+namespace {
+
+template <class Float>
+NumberStatus parse_decimal(std::string_view text, Float& value) {
   const std::string_view s = trim(text);
   // [sign] (digits [. digits] | . digits) [(E|e|D|d) [sign] digits]
   std::size_t i = 0;
@@ -77,7 +80,7 @@ NumberStatus parse_number(std::string_view text, REAL& value) {
     copy[marker - mantissa] = 'e';
     digits_text = copy;
   }
-  float magnitude = 0.0f;
+  Float magnitude = 0;
   const auto [end, error] =
       std::from_chars(digits_text.data(), digits_text.data() + digits_text.size(), magnitude);
   if (end != digits_text.data() + digits_text.size() && error == std::errc{})
@@ -91,12 +94,19 @@ NumberStatus parse_number(std::string_view text, REAL& value) {
     const long leading =
         k < point ? static_cast<long>(point - k) - 1 : -static_cast<long>(k - point);
     if (exponent + leading >= 0) return NumberStatus::kOutOfRange;
-    magnitude = 0.0f;  // below half the smallest subnormal
+    magnitude = 0;  // below half the smallest subnormal
   } else if (error != std::errc{}) {
     return NumberStatus::kNotANumber;
   }
   value = negative ? -magnitude : magnitude;
   return NumberStatus::kNumber;
+}
+
+}  // namespace
+
+NumberStatus parse_number(std::string_view text, REAL& value) { return parse_decimal(text, value); }
+NumberStatus parse_number(std::string_view text, double& value) {
+  return parse_decimal(text, value);
 }
 
 std::size_t format_value(REAL value, bool full, char (&text)[kValueChars]) {
@@ -121,6 +131,12 @@ std::size_t format_value(REAL value, bool full, char (&text)[kValueChars]) {
   const auto result =
       std::to_chars(text, text + kValueChars, value,
                     plain ? std::chars_format::fixed : std::chars_format::scientific);
+  return static_cast<std::size_t>(result.ptr - text);
+}
+
+std::size_t format_exact(double value, char (&text)[kValueChars]) {
+  if (std::isnan(value)) return std::string_view("nan").copy(text, 3);
+  const auto result = std::to_chars(text, text + kValueChars, value);
   return static_cast<std::size_t>(result.ptr - text);
 }
 

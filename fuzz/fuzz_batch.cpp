@@ -1,5 +1,5 @@
 // The batch on arbitrary input: the CSV reader, the requests built from its
-// records and the output records. The first byte chooses the options; the
+// records (for either engine) and the output records. The first byte chooses the options; the
 // rest is the input. Every CSV record must read back with the header's
 // number of fields, every JSON line must be a valid object with the
 // calculator's keys and one member per input column under "input", and both
@@ -85,12 +85,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   options.jobs = mode & 4 ? 3 : 1;
   if (mode & 8) options.kind = find_kind("wiener");
   if (mode & 16) options.solve_for = 'C';
+  options.precise = mode & 32;
+  const std::size_t answers = options.precise ? 5 : 4;  // crossing beside result
 
   options.format = Format::kCsv;
   const std::vector<std::size_t> csv = csv_records(run(input, options));
   for (std::size_t fields : csv)
     bcross::fuzz::check(fields == csv.front(), "a CSV record has another number of fields");
-  bcross::fuzz::check(csv.empty() || csv.front() >= 5, "the CSV header has no answer columns");
+  bcross::fuzz::check(csv.empty() || csv.front() > answers, "the CSV header has no answer columns");
 
   options.format = Format::kJson;
   const std::string json = run(input, options);
@@ -103,10 +105,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const char* key : {"line", "input", "result", "error", "message", "reports"})
       bcross::fuzz::check(record.contains(key),
                           "a JSON record without one of the calculator's keys");
+    bcross::fuzz::check(record.contains("crossing") == options.precise,
+                        "crossing with --precise only");
     bcross::fuzz::check(record["line"].is_number_integer() && record["reports"].is_number_integer(),
                         "line or reports not a number");
-    bcross::fuzz::check(record["input"].is_object() && record["input"].size() + 4 == csv.front(),
-                        "the input columns under \"input\"");
+    bcross::fuzz::check(
+        record["input"].is_object() && record["input"].size() + answers == csv.front(),
+        "the input columns under \"input\"");
     at = end + 1;
   }
   bcross::fuzz::check(records + 1 == csv.size() || (records == 0 && csv.empty()),

@@ -93,15 +93,16 @@ SliceResult phi_slice(std::uint64_t begin, std::uint64_t end) {
   return result;
 }
 
-// Each REAL in each of the four lanes beside three others (an ordinary one, a
-// tail, an argument that needs the extended route), against PHI, in both forms
-// of the lanes (about 3.4E10 lanes; the AVX2 form where the processor has it).
-// NaN beside the others is the unit test's part: its report makes it slow.
+// Each REAL in each of the four lanes beside three others (two ordinary ones
+// and a tail), against PHI, in both forms of the lanes (about 3.4E10 lanes;
+// the AVX2 form where the processor has it). A NaN or an argument of the
+// extended route beside the others is the unit test's part: either makes
+// every call slow.
 SliceResult lanes_slice(std::uint64_t begin, std::uint64_t end) {
   void (*const forms[2])(const REAL*, REAL*) = {
       detail::phi_lanes_sse2, detail::has_avx2() ? detail::phi_lanes_avx2 : detail::phi_lanes_sse2};
   SliceResult result;
-  const REAL others[3] = {1.0f, -10.0f, std::bit_cast<REAL>(0x3E25FE7Eu)};
+  const REAL others[3] = {1.0f, -10.0f, -0.3f};
   for (std::uint64_t u = begin; u < end; ++u) {
     const REAL x = std::bit_cast<REAL>(static_cast<std::uint32_t>(u));
     const REAL expected = PHI(x);

@@ -33,7 +33,7 @@ double Phi(double x) {
   // applied there (erfc'(t)/erfc(t) -> -2t).
   const double t = -x * kInvSqrt2;
   const double value = 0.5 * std::erfc(t);
-  if (t > 1.0) {
+  if (t > 1.0 && t < 40.0) {  // beyond 40 the value is 0 and the residue may be NaN
     const double err = std::fma(-x, kInvSqrt2, -t) - x * kInvSqrt2Low;
     return value * (1.0 - 2.0 * t * err);
   }

@@ -41,15 +41,17 @@ class Points {
   void ladder(double start) {
     for (double x = start; x < high_ && count_ < kCapacity; x *= 8.0) add(x);
   }
-  const double* sorted() {
+  // The points in increasing order, measured from origin.
+  const double* sorted(double origin = 0.0) {
     std::sort(points_, points_ + count_);
     count_ = static_cast<int>(std::unique(points_, points_ + count_) - points_);
+    for (int i = 0; i < count_; ++i) points_[i] -= origin;
     return points_;
   }
   int count() const { return count_; }
 
  private:
-  static constexpr int kCapacity = 48;
+  static constexpr int kCapacity = 64;
   double points_[kCapacity];
   int count_ = 0;
   double low_, high_;
@@ -59,7 +61,14 @@ class Points {
 // rate |h|), and a geometric ladder from below the smallest scale, the other
 // factor's scale among them.
 void add_normal_factor(Points& points, double h, double scale) {
-  for (double k : {-4.0, 0.0, 4.0}) points.add(h + k);
+  // Graded outwards by factors of 2, so that no segment is long beside the
+  // edge of the factor: its tail Phi(-4) = 3E-5 is still far above the
+  // tolerance at 4 standard deviations.
+  points.add(h);
+  for (double k = 1.0; k <= 32.0; k *= 2.0) {
+    points.add(h - k);
+    points.add(h + k);
+  }
   double smallest = std::min(scale, 1.0);
   if (h < 0.0) {
     points.add(-1.0 / h);
@@ -177,26 +186,34 @@ Outcome late(double h, double lambda, double m) {
   double estimate;
   if (late_closed_form(h, lambda, m, outcome.split, estimate)) return outcome;
   const double high = std::max(h, 0.0) + kReach;
+  // Once the normal factor lies wholly beyond v = 0 (h > 40) both integrals
+  // run over x = v - origin with origin = h: nodes placed in v itself would
+  // carry the rounding of h into the factor, |x| ulps of h relative, far from
+  // negligible for a large h. Otherwise the boundary layer at v = 0 decides,
+  // and the nodes are placed from there.
+  const double origin = h > kReach ? h : 0.0;
   auto crossing = [&] {
     Points points(std::max(0.0, h - kReach), high);
     add_late_features(points, h, lambda, m);
-    const double* x = points.sorted();
+    const double* x = points.sorted(origin);
     const Quadrature r = integrate(
-        [=](double v) {
-          const double u = v / lambda;
-          return phi(h - v) * (Phi(-(u + m)) + tilted_tail(u, m));
+        [=](double t) {
+          const double u = (origin + t) / lambda;
+          return phi((origin - h) + t) * (Phi(-(u + m)) + tilted_tail(u, m));
         },
         x, points.count(), kTolerance);
     outcome.converged = outcome.converged && r.converged;
-    return Phi(-h) + r.value;
+    return std::min(1.0, Phi(-h) + r.value);  // a sum of terms near 1 may round above it
   };
   auto staying = [&] {
     Points points(0.0, high);
     add_late_features(points, h, lambda, m);
-    const double* x = points.sorted();
-    const Quadrature r =
-        integrate([=](double v) { return Phi(h - v) * maximum_density(v / lambda, m) / lambda; }, x,
-                  points.count(), kTolerance);
+    const double* x = points.sorted(origin);
+    const Quadrature r = integrate(
+        [=](double t) {
+          return Phi((h - origin) - t) * maximum_density((origin + t) / lambda, m) / lambda;
+        },
+        x, points.count(), kTolerance);
     outcome.converged = outcome.converged && r.converged;
     return r.value;
   };

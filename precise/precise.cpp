@@ -37,15 +37,32 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
       const double Q = 2.0 * detail::Phi(-u);
       return {Q <= 0.5 ? 1.0 - Q : std::erf(u * 0.70710678118654757), Q, 0};
     }
-    return result_of(detail::from_start(C / root, D * root), failure);
+    const double m = D * root;
+    // A drift beyond the double range: the line is gone at once, upwards
+    // (the infinite horizon's value) or downwards.
+    if (std::isinf(m))
+      return m > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
+                     : detail::excluded();
+    return result_of(detail::from_start(C / root, m), failure);
   }
   const double root = std::sqrt(A);
   const double h = std::fma(D, A, C) / root;  // the level at A, rounded once
   if (A == B) return {detail::Phi(h), detail::Phi(-h), 0};
-  if (std::isinf(B))
-    return D > 0.0 ? result_of(detail::late_infinite(h, D * root), failure) : detail::excluded();
+  if (std::isinf(h)) return h > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
+  if (std::isinf(B)) {
+    if (!(D > 0.0)) return detail::excluded();
+    const double kappa = D * root;
+    if (std::isinf(kappa))
+      return {detail::Phi(h), detail::Phi(-h), 0};  // only the level at A counts
+    return result_of(detail::late_infinite(h, kappa), failure);
+  }
   const double T = B - A;
-  return result_of(detail::late(h, std::sqrt(T / A), D * std::sqrt(T)), failure);
+  const double m = D * std::sqrt(T);
+  if (std::isinf(m))
+    return m > 0.0 ? Result{detail::Phi(h), detail::Phi(-h), 0} : detail::excluded();
+  const double lambda = std::sqrt(T / A);
+  if (std::isinf(lambda)) return {0.0, 0.0, failure};  // (B - A)/A beyond the double range
+  return result_of(detail::late(h, lambda, m), failure);
 }
 
 Split band(double c1, double d1, double c2, double d2, double s0, double s1) {

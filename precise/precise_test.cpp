@@ -99,6 +99,41 @@ TEST(Domain, ExcludedStartsAndErrors) {
   EXPECT_TRUE(std::isnan(wiener2(1, 2, kNaN).Q));
 }
 
+// A start far smaller than the window puts the normal factor of the late
+// window at h = C/sqrt(A) = 1E7 or 5E3: nodes must be placed relative to it,
+// and no segment may be long beside its edge (exact values from exact.py).
+TEST(OneSided, TinyStartBeforeLongWindow) {
+  const Result far = line(1E-8, 10000.00000001, 1000.0, 0.0);
+  EXPECT_EQ(far.error, 0);
+  EXPECT_LE(testing::relative_error(far.Q, 1.5239706049090574e-23), 1E-12);
+  const Result falling = line(1E-8, 1.0, 0.5, -2.0);
+  EXPECT_LE(testing::relative_error(falling.P, 0.020923635821113732), 1E-12);
+  EXPECT_LE(testing::relative_error(falling.Q, 0.9790763641788862), 1E-12);
+}
+
+// Inputs at the ends of the double range: every one-sided result is a pair
+// of probabilities that sum to 1, or a quadrature failure said as such.
+TEST(OneSided, ExtremeInputs) {
+  const double starts[] = {0, 1E-300, 1E-8, 0.3, 1E4, 1E300};
+  const double lengths[] = {0, 1E-300, 1E-12, 1E-2, 1, 1E4, 1E300, kInf};
+  const double levels[] = {-1E300, -1E3, -5, -1E-8, 0, 1E-300, 0.5, 5, 1E3, 1E300};
+  const double slopes[] = {-1E300, -2, -1E-8, 0, 1E-8, 2, 1E300};
+  for (double A : starts)
+    for (double L : lengths)
+      for (double C : levels)
+        for (double D : slopes) {
+          Result results[] = {line(A, A + L, C, D),
+                              bridge(std::min(A, 1.0), std::min(1.0, A + L), C)};
+          for (const Result& r : results) {
+            if (r.error == 121 || r.error == 123) continue;
+            ASSERT_EQ(r.error, 0) << A << " " << L << " " << C << " " << D;
+            EXPECT_TRUE(r.P >= 0.0 && r.P <= 1.0 && r.Q >= 0.0 && r.Q <= 1.0)
+                << A << " " << L << " " << C << " " << D << ": " << r.P << " " << r.Q;
+            EXPECT_NEAR(r.P + r.Q, 1.0, 1E-12) << A << " " << L << " " << C << " " << D;
+          }
+        }
+}
+
 // The bridge is the same process run backwards: [A, B] and [1 - B, 1 - A]
 // give the same probabilities.
 TEST(Bridge, TimeReversal) {

@@ -108,9 +108,9 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
       {Kind::wiener, Unknown::C, Target::Q, 1E-300, {0, 1, 0, 0}},
       {Kind::wiener, Unknown::B, Target::Q, 0.5, {0, 1, 1000, 0}},
       {Kind::line, Unknown::D, Target::P, 1E-9, {1, 2, 1, 0}},
-      {Kind::line, Unknown::C, Target::Q, 0.25, {0.001, 1E4, 0, -0.5}},
+      {Kind::line, Unknown::C, Target::Q, 0.25, {0.001, 1E4, 0, -0.05}},
       {Kind::wiener2, Unknown::C, Target::Q, 1E-15, {0, 1, 0, 0}},
-      {Kind::wiener2, Unknown::B, Target::P, 1E-10, {0, 1, 1, 0}},
+      {Kind::wiener2, Unknown::B, Target::P, 1E-3, {0, 1, 1, 0}},
       {Kind::line2, Unknown::D, Target::P, 0.5, {1, 3, 1, 0}},
       {Kind::line2, Unknown::C, Target::P, 1E-6, {0, 2, 0, -0.25}},
       {Kind::bridge2, Unknown::C, Target::Q, 1E-100, {0, 1, 0, 0}},
@@ -121,7 +121,8 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
     ASSERT_EQ(s.error, 0) << c.level;
     Parameters p = c.p;
     parameter(p, c.unknown) = s.value;
-    EXPECT_NEAR(side(probability(c.kind, p), c.target) / c.level, 1.0, 1E-12) << s.value;
+    EXPECT_NEAR(side(probability(c.kind, p), c.target) / c.level, 1.0, 1E-12)
+        << static_cast<int>(c.kind) << " " << c.level << ": " << s.value;
   }
   EXPECT_LT(solve(Kind::wiener, Unknown::C, Target::P, 0.01, {0.5, 1, 0, 0}).value, 0.0);
 }

@@ -6,7 +6,8 @@ kinds (from time 0, late windows, short windows with (B - A)/A down to 1E-8,
 single times, infinite horizons, tails of P and of Q down to 1E-300 and
 below), keeps each input as a double of ten significant digits, and computes
 P and Q with exact.py. Writes one_sided_cases.h next to this script.
-Run: /usr/bin/python3 make_one_sided_cases.py  (about ten minutes on six cores)
+Run: /usr/bin/python3 make_one_sided_cases.py  (about twenty minutes on seven cores;
+rows that need more than TIME_LIMIT seconds of deep cancellation are left out)
 """
 import math
 import multiprocessing
@@ -19,8 +20,8 @@ from mpmath import mp
 import exact
 
 SEED = 20261221
-PER_REGION = 60
-TIME_LIMIT = 20
+PER_REGION = 80
+TIME_LIMIT = 45
 
 
 def tidy(x):
@@ -132,7 +133,7 @@ def main():
     cases = [('wiener',) + c for c in wiener_cases(rng)]
     cases += [('line',) + c for c in line_cases(rng)]
     cases += [('bridge',) + c for c in bridge_cases(rng)]
-    with multiprocessing.Pool(6) as pool:
+    with multiprocessing.Pool(7) as pool:
         rows = pool.map(evaluate, cases, chunksize=1)
     dropped = sum(row is None for row in rows)
     rows = [row for row in rows if row is not None]

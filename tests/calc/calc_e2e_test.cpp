@@ -622,13 +622,19 @@ TEST(CalcJobs, OutputIsTheSameForAnyNumberOfJobs) {
     }
     if (i == 101 || i == 333) input += id + "bridge2,,0.2,0.6,1e30,,\n";
   }
+  // Long runs of cheap requests and of costlier ones, so that the work moves
+  // between the reader and the workers and back.
+  for (int run = 0; run < 6; ++run)
+    for (int i = 0; i < 1500; ++i)
+      input += run % 2 ? "x,line2,,0.5,1.5,1,0,\n" : "x,wiener,,0,1,1,,\n";
   for (const std::vector<std::string>& args :
        {std::vector<std::string>{"batch"}, {"batch", "--format", "json", "--reports", "all"}}) {
     std::vector<std::string> one = args;
     one.insert(one.end(), {"--jobs", "1"});
     const Result sequential = calc(one, input);
     EXPECT_EQ(sequential.status, 1);
-    EXPECT_EQ(count_of(sequential.out, "\n"), args.size() == 1 ? 403u : 402u);  // CSV has a header
+    EXPECT_EQ(count_of(sequential.out, "\n"),
+              args.size() == 1 ? 9403u : 9402u);  // CSV has a header
     for (const char* jobs : {"2", "7"}) {
       std::vector<std::string> many = args;
       many.insert(many.end(), {"--jobs", jobs});
@@ -678,6 +684,61 @@ TEST(CalcUsage, VersionIsTheProjectVersion) {
 }
 
 // ---------------------------------------------------------------------------
+// The double-precision engine: every digit of its double, Q beside P, a
+// crossing-probability target.
+
+TEST(CalcPrecise, DoubleValuesQBesidePAndCrossingTargets) {
+  // P{ W(t) < 1 for 0 < t < 1 } = 2*PHI(1) - 1; the level with P = 0.9 is
+  // the 0.95 quantile (mpmath, 30 digits).
+  constexpr double kP = 0.682689492137085897170465091264;
+  constexpr double kQ = 0.317310507862914102829534908736;
+  constexpr double kLevel = 1.64485362695147271486384890799;
+  const std::vector<std::string> prob{"prob", "wiener", "-A", "0",        "-B",
+                                      "1",    "-C",     "1",  "--precise"};
+  auto with = [](std::vector<std::string> args, std::vector<std::string> extra) {
+    args.insert(args.end(), extra.begin(), extra.end());
+    return calc(args);
+  };
+  const Result p = with(prob, {});
+  ASSERT_EQ(p.status, 0) << p.err;
+  EXPECT_NEAR(std::stod(p.out), kP, 1e-12 * kP);
+  EXPECT_NE(p.out, calc({"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--full"}).out);
+  const Result q = with(prob, {"--crossing"});
+  EXPECT_NEAR(std::stod(q.out), kQ, 1e-12 * kQ);
+  EXPECT_EQ(with(prob, {"--format", "csv"}).out,
+            "kind,A,B,C,result,crossing,error,message,reports\nwiener,0,1,1," +
+                p.out.substr(0, p.out.size() - 1) + "," + q.out.substr(0, q.out.size() - 1) +
+                ",,,0\n");
+  for (const char* target : {"-P", "-Q"}) {
+    const Result level = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", target,
+                               target[1] == 'P' ? "0.9" : "0.1", "--precise"});
+    ASSERT_EQ(level.status, 0) << target << level.err;
+    EXPECT_NEAR(std::stod(level.out), kLevel, 1e-10 * kLevel) << target;
+  }
+  const Result json = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "0.1",
+                            "--precise", "--format", "json"});
+  EXPECT_NE(json.out.find("\"Q\":0.1,\"result\":1.64485362695147"), std::string::npos) << json.out;
+  EXPECT_NE(json.out.find("\"crossing\":null"), std::string::npos) << json.out;
+
+  // --crossing before the command counts for the general problem too.
+  const Result general = calc({"prob", "brownian", "-A", "0", "-B", "1", "--lower", "-1,0",
+                               "--upper", "1,0", "--crossing"});
+  ASSERT_EQ(general.status, 0) << general.err;
+  EXPECT_EQ(calc({"--crossing", "prob", "brownian", "-A", "0", "-B", "1", "--lower", "-1,0",
+                  "--upper", "1,0"})
+                .out,
+            general.out);
+
+  const Result batch =
+      calc({"batch", "--precise"}, "kind,for,A,B,C,P\nwiener,,0,1,1,\nbridge,,0,1.5,1,\n");
+  EXPECT_EQ(batch.status, 1);
+  EXPECT_EQ(batch.out,
+            "kind,for,A,B,C,P,result,crossing,error,message,reports\nwiener,,0,1,1,," +
+                p.out.substr(0, p.out.size() - 1) + "," + q.out.substr(0, q.out.size() - 1) +
+                ",,,0\nbridge,,0,1.5,1,,,,102,the window must satisfy 0 <= A <= B <= 1,0\n");
+}
+
+// ---------------------------------------------------------------------------
 // Usage errors: exit status 2, a message naming what is wrong, nothing on the
 // standard output.
 
@@ -710,6 +771,15 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
       {{"solve", "line", "--for", "A", "-B", "1", "-C", "1", "-D", "1", "-P", "0.5"}, "--for"},
       {{"solve", "wiener", "-A", "0", "-B", "1", "-P", "0.5"}, "--for is required"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "--format", "xml"}, "--format"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "0.5"}, "-Q needs --precise"},
+      {{"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--crossing"},
+       "--crossing needs --precise"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1"}, "-P or -Q is required"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5", "-Q", "0.5",
+        "--precise"},
+       "excludes"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "1.5", "--precise"},
+       "-Q must lie in [0, 1]"},
   };
   for (const Case& c : cases) {
     const Result r = calc(c.args);
