@@ -108,7 +108,7 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
       {Kind::wiener, Unknown::C, Target::Q, 1E-300, {0, 1, 0, 0}},
       {Kind::wiener, Unknown::B, Target::Q, 0.5, {0, 1, 1000, 0}},
       {Kind::line, Unknown::D, Target::P, 1E-9, {1, 2, 1, 0}},
-      {Kind::line, Unknown::C, Target::Q, 0.25, {0.001, 1E4, 0, -0.05}},
+      {Kind::line, Unknown::C, Target::Q, 0.25, {0.001, 1E4, 0, -0.5}},
       {Kind::wiener2, Unknown::C, Target::Q, 1E-15, {0, 1, 0, 0}},
       {Kind::wiener2, Unknown::B, Target::P, 1E-3, {0, 1, 1, 0}},
       {Kind::line2, Unknown::D, Target::P, 0.5, {1, 3, 1, 0}},

@@ -21,7 +21,9 @@ using two_lines_detail::normal_below;
 using two_lines_detail::normal_between;
 
 constexpr Split kNone{0.0, 1.0};
-constexpr double kTolerance = 5E-14;
+// QUADPACK's error estimate can be optimistic by two orders where the
+// integrand is small against its neighbours (a fast-rising lower line)
+constexpr double kTolerance = 1E-15;
 
 // Globally adaptive Gauss-Kronrod (7, 15) quadrature of the pair of positive
 // integrands (P, Q) together, each to kTolerance relative: the panel with the
@@ -33,11 +35,13 @@ class PairQuadrature {
  public:
   // The integrals of f over the panels between the cuts; `known` is added to
   // the totals against which the errors are measured.
+  // A panel that begins at `gap` is left out.
   template <class F>
-  Split integrate(F&& f, const std::vector<double>& cuts, Split known) {
+  Split integrate(F&& f, const std::vector<double>& cuts, Split known, double gap) {
     std::vector<Panel> panels;
     Split total{0.0, 0.0}, error{0.0, 0.0};
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
+      if (cuts[i] == gap) continue;
       Panel p{cuts[i], cuts[i + 1], {}, {}};
       rule(f, p);
       add(total, error, p, 1.0);
@@ -144,7 +148,7 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
     const double density = scale * std::exp(-0.5 * (x / sA) * (x / sA));
     return {density * s.P, density * s.Q};
   };
-  // Panels graded by 8 from each edge, starting at the width of the boundary
+  // Panels graded by 4 from each edge, starting at the width of the boundary
   // layer (sqrt T, or the decay length 1/a of the crossing from an infinite
   // horizon), meeting at the middle.
   const double mid = 0.5 * (lo + hi), half = 0.5 * (hi - lo);
@@ -153,7 +157,7 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   layer = std::max(std::min(layer, half), half * 1E-12);
   // (the sequences meet at the middle, or at the mode 0 where it is inside)
   std::vector<double> cuts{lo, lo < 0.0 && 0.0 < hi ? 0.0 : mid, hi};
-  for (double h = layer; h < half; h *= 8.0) {
+  for (double h = layer; h < half; h *= 4.0) {
     cuts.push_back(lo + h);
     cuts.push_back(hi - h);
   }
@@ -170,11 +174,33 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
       for (double k : {-3.0, 0.0, 3.0}) cuts.push_back(peak + k * spread);
     }
   }
+  // Beyond the reach of the lines within T the conditional crossing
+  // probability is below exp(-K) (reflection: P{sup W > m} <= exp(-m^2/(2T)),
+  // m the least distance to a line over the window), with K chosen so that
+  // exp(-K) is below 2^-64 of a lower bound of Q (the normal mass outside the
+  // band at A or at B): there P = 1 to rounding and the density's mass is
+  // added in closed form, and Q has nothing to add.
+  double gap = std::numeric_limits<double>::quiet_NaN(), middle = 0.0;
+  if (!std::isinf(T)) {
+    const double sB = std::sqrt(B);
+    const double least_q = std::max(outside, normal_below((c1 + d1 * B) / sB) + normal_above((c2 + d2 * B) / sB));
+    const double K = 45.0 - std::log(std::max(least_q, 1E-300));
+    const double reach = std::sqrt(2.0 * T * K);
+    const double m1 = lo + std::max(0.0, d1) * T + reach, m2 = hi - std::max(0.0, -d2) * T - reach;
+    if (m1 < m2) {
+      gap = m1;
+      middle = normal_between(m1 / sA, m2 / sA);
+      std::erase_if(cuts, [&](double x) { return m1 < x && x < m2; });
+      cuts.push_back(m1);
+      cuts.push_back(m2);
+    }
+  }
   std::erase_if(cuts, [&](double x) { return !(lo <= x && x <= hi); });
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   PairQuadrature quadrature;
-  Split r = quadrature.integrate(f, cuts, {0.0, outside});
+  Split r = quadrature.integrate(f, cuts, {middle, outside}, gap);
+  r.P += middle;
   r.Q += outside;
   return r;
 }

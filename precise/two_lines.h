@@ -55,9 +55,9 @@ struct Split {
 //   asymmetric lines from time 0              210   7.4e-15     1.4e-14
 //   from time 0 to infinity                    28   8.1e-14     1.2e-15
 //   bridge over [0, 1] (lines to infinity)     15   8.3e-14     2.1e-16
-//   late windows                               10   2.1e-14     2.3e-15
+//   late windows                               10   2.1e-14     1.5e-15
 //   short late windows, (B - A)/A = 1E-8       10   1.8e-15     1.3e-14
-//   late windows to infinity                    6   2.6e-16     1.9e-16
+//   late windows to infinity                    6   3.4e-16     3.4e-16
 //   values below 1E-100                             8.3e-14     7.5e-14
 // (precise/two_lines_accuracy_test.cpp prints these on every run). The worst
 // errors are those of exponents near -700: a relative error e in an argument
