@@ -183,7 +183,8 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   double gap = std::numeric_limits<double>::quiet_NaN(), middle = 0.0;
   if (!std::isinf(T)) {
     const double sB = std::sqrt(B);
-    const double least_q = std::max(outside, normal_below((c1 + d1 * B) / sB) + normal_above((c2 + d2 * B) / sB));
+    const double least_q =
+        std::max(outside, normal_below((c1 + d1 * B) / sB) + normal_above((c2 + d2 * B) / sB));
     const double K = 45.0 - std::log(std::max(least_q, 1E-300));
     const double reach = std::sqrt(2.0 * T * K);
     const double m1 = lo + std::max(0.0, d1) * T + reach, m2 = hi - std::max(0.0, -d2) * T - reach;
