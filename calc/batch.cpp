@@ -212,10 +212,11 @@ bool Batch::header(const Record& record) {
     if (same_name(trim(name), "for")) slot = &columns_.solve_for;
     for (int k = 0; k < 5; ++k)
       if (same_name(trim(name), kNames[k])) slot = &columns_.parameter[k];
+    if (!slot) slot = columns_.general.find(trim(name));
     if (slot && *slot >= 0) problem = "the header names the column " + std::string(name) + " twice";
     if (slot) *slot = static_cast<int>(i);
   }
-  if (problem.empty() && columns_.kind < 0 && !options_.kind)
+  if (problem.empty() && columns_.kind < 0 && !options_.kind && !options_.general_kind)
     problem = "the header names no kind column, and no --kind is given";
   if (!problem.empty()) {
     message("header: " + problem);
@@ -269,11 +270,28 @@ void Batch::prepare(Slot& slot) const {
     return;
   }
   slot.echo = true;
+  // A kind of the general problem is read by its own columns.
+  const std::string_view kind_text = value(record, columns_.kind);
+  bool pinned = false;
+  slot.general = kind_text.empty()
+                     ? options_.general_kind && general_kind(options_.general_kind, pinned)
+                     : general_kind(kind_text, pinned);
+  if (slot.general) {
+    std::string_view solve_for = value(record, columns_.solve_for);
+    const char default_for[2] = {options_.solve_for, 0};
+    if (solve_for.empty()) solve_for = default_for;
+    slot.problem = read_general(
+        pinned, solve_for, columns_.general, columns_.parameter[0], columns_.parameter[1],
+        columns_.parameter[4], [&](int column) { return value(record, column); },
+        slot.general_request);
+    slot.readable = slot.problem.empty();
+    return;
+  }
   const KindInfo* kind = options_.kind;
-  if (!value(record, columns_.kind).empty()) {
-    kind = find_kind(value(record, columns_.kind));
+  if (!kind_text.empty()) {
+    kind = find_kind(kind_text);
     if (!kind) {
-      slot.problem = "unknown kind '" + std::string(value(record, columns_.kind)) + "'";
+      slot.problem = "unknown kind '" + std::string(kind_text) + "'";
       return;
     }
   }
@@ -292,24 +310,39 @@ void Batch::prepare(Slot& slot) const {
   }
   ParameterTexts texts;
   for (int i = 0; i < 5; ++i) texts[i] = value(record, columns_.parameter[i]);
-  slot.problem = make_request(*kind, solve_for, texts, "", slot.request, options_.precise);
+  // A solve's target may be Q = 1 - P, on the double-precision engine.
+  const std::string_view q = value(record, columns_.general.Q);
+  const bool crossing_target = solve_for != 0 && !q.empty();
+  if (crossing_target) {
+    if (!texts[4].empty())
+      slot.problem = "give one of P and Q";
+    else if (!options_.precise)
+      slot.problem = "Q needs --precise";
+    if (!slot.problem.empty()) return;
+    texts[4] = q;
+  }
+  slot.problem =
+      make_request(*kind, solve_for, texts, "", slot.request, options_.precise, crossing_target);
   slot.readable = slot.problem.empty();
 }
 
 void Batch::compute(Slot& slot, bool stream_reports) const {
   slot.log.start(options_.reports, slot.record.line, stream_reports, slot.index);
-  slot.outcome = slot.readable ? evaluate(slot.request, &slot.log) : Outcome{};
+  slot.outcome = !slot.readable ? Outcome{}
+                 : slot.general ? evaluate(slot.general_request)
+                                : evaluate(slot.request, &slot.log);
 }
 
 void Batch::format(Slot& slot) const {
   std::string problem;
   if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
-  const Answer answer{slot.readable ? &slot.outcome : nullptr,
-                      problem,
-                      slot.outcome.reports,
-                      options_.full,
-                      options_.precise,
-                      !slot.readable || slot.request.solve_for == 0};
+  const Answer answer{
+      slot.readable ? &slot.outcome : nullptr,
+      problem,
+      slot.outcome.reports,
+      options_.full,
+      options_.precise,
+      !slot.readable || (slot.general ? !slot.general_request.solve : slot.request.solve_for == 0)};
   Text& text = slot.text;
   text.clear();
   if (options_.format == Format::kCsv) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/general.h"
 #include "calc/records.h"
 
 namespace bcross::calc {
@@ -81,6 +82,8 @@ struct Slot {
   bool echo = false;      // the record's fields are repeated in its output record
   bool readable = false;  // `request` holds the request
   Request request;
+  bool general = false;  // `general_request` holds it instead
+  GeneralRequest general_request;
   std::string problem;  // why the request could not be read
   Outcome outcome;
   ReportLog log;
@@ -123,6 +126,7 @@ class Batch {
     int kind = -1;
     int solve_for = -1;
     int parameter[5] = {-1, -1, -1, -1, -1};  // A, B, C, D, P
+    GeneralColumns general;
   } columns_;
   long requests_ = 0;
   long failed_ = 0;

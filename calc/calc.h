@@ -70,6 +70,11 @@ struct Outcome {
 
 class ReportLog;
 
+// The double-precision engine's options (with a crossing-probability target
+// or not), and the outcome of its result.
+Options precise_options(bool crossing_target);
+Outcome precise_outcome(const Result& result);
+
 // Evaluates through the library; the reports go to `log` (none: counted only).
 Outcome evaluate(const Request& request, ReportLog* log = nullptr);
 
@@ -244,8 +249,9 @@ std::string json_string(std::string_view text);
 struct BatchOptions {
   Format format = Format::kCsv;
   bool full = false;
-  const KindInfo* kind = nullptr;  // for lines without a kind of their own
-  char solve_for = 0;              // for lines without a "for" of their own
+  const KindInfo* kind = nullptr;      // for lines without a kind of their own
+  const char* general_kind = nullptr;  // instead: "brownian" or "pinned"
+  char solve_for = 0;                  // for lines without a "for" of their own
   ReportPolicy reports = ReportPolicy::kSummary;
   bool precise = false;  // the double-precision engine
   int jobs = 1;          // requests computed side by side; the output is the same for any number

@@ -65,12 +65,15 @@ constexpr const char* kBatchFooter =
     "\nThe input is CSV (RFC 4180: quoted fields may hold commas, quotes and line ends;\n"
     "lines end in LF, CR LF or CR; a UTF-8 byte-order mark is allowed): a header naming the\n"
     "columns, then one request per record. Columns read (names in any case): kind, for\n"
-    "(empty: a probability; C, A, B or D: a solve), A, B, C, D, P; a column of another\n"
-    "name is only repeated. --kind and --for stand in for a missing column or an empty\n"
-    "field. Every record repeats the request's fields and adds result, error (the error\n"
-    "number, 'input' for a request that could not be read), message and reports (the\n"
-    "number of elementary-function reports); a bad record never stops the batch. Blank\n"
-    "lines are skipped; a record longer than 8192 characters is an input error.\n"
+    "(empty: a probability; C, A, B or D: a solve), A, B, C, D, P, and with --precise Q\n"
+    "(a solve's target 1 - P instead of P); a column of another name is only repeated.\n"
+    "The kinds brownian and pinned read A, B, P, Q and lower_c, lower_d, upper_c, upper_d,\n"
+    "drift, scale, start, end, horizon (see bcross-calc(1)); their for lower-c, lower-d,\n"
+    "upper-c, upper-d, A, B or drift. --kind and --for stand in for a missing column or\n"
+    "an empty field. Every record repeats the request's fields and adds result, error\n"
+    "(the error number, 'input' for a request that could not be read), message and\n"
+    "reports (the number of elementary-function reports); a bad record never stops the\n"
+    "batch. Blank lines are skipped; a record longer than 8192 characters is an input error.\n"
     "The records are CSV, or JSON objects one a line with --format json (the request's\n"
     "fields under \"input\"); --full as above.\n"
     "Exit status: 0 all requests succeeded, 1 some failed, 2 the header or the input\n"
@@ -239,7 +242,11 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
   options.jobs = jobs > 0 ? jobs : cores_available();
   options.format = format == Format::kJson ? Format::kJson : Format::kCsv;
   options.full = full;
-  if (!kind.empty()) options.kind = find_kind(kind);
+  bool pinned = false;
+  if (general_kind(kind, pinned))
+    options.general_kind = pinned ? "pinned" : "brownian";
+  else if (!kind.empty())
+    options.kind = find_kind(kind);
   if (!solve_for.empty())
     options.solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(solve_for[0])));
   int fd = STDIN_FILENO;
@@ -321,6 +328,7 @@ int run_command_line(int argc, const char* const* argv) {
   batch->add_option("file", file, "the CSV file; standard input without it or for -");
   std::vector<std::string> kind_names;
   for (const KindInfo& k : kKinds) kind_names.emplace_back(k.name);
+  kind_names.insert(kind_names.end(), {"brownian", "pinned"});
   batch->add_option("--kind", batch_kind, "the kind of the lines that name none")
       ->check(CLI::IsMember(kind_names));
   int jobs = 0;

@@ -48,26 +48,34 @@ bcross::Unknown unknown(char solve_for) {
 
 }  // namespace
 
+Options precise_options(bool crossing_target) {
+  Options options;
+  options.engine = Engine::precise;
+  options.crossing_target = crossing_target;
+  return options;
+}
+
+Outcome precise_outcome(const Result& result) {
+  Outcome outcome;
+  outcome.error = static_cast<INTEGER>(result.error);
+  outcome.precise = true;
+  outcome.exact = result.value;
+  outcome.complement = result.complement;
+  return outcome;
+}
+
 Outcome evaluate(const Request& request, ReportLog* log) {
   // The kinds of the calculator and of the library are listed in the same order.
   const auto kind = static_cast<bcross::Kind>(static_cast<int>(request.kind));
   if (request.precise) {
     // The double-precision engine reports nothing: it has no elementary
     // functions that fail.
-    Options options;
-    options.engine = Engine::precise;
-    options.crossing_target = request.crossing_target;
+    const Options options = precise_options(request.crossing_target);
     const double* x = request.exact;
     const Parameters parameters{x[0], x[1], x[2], x[3]};
-    const Result result = request.solve_for == 0
-                              ? probability(kind, parameters, options)
-                              : solve(kind, unknown(request.solve_for), x[4], parameters, options);
-    Outcome outcome;
-    outcome.error = static_cast<INTEGER>(result.error);
-    outcome.precise = true;
-    outcome.exact = result.value;
-    outcome.complement = result.complement;
-    return outcome;
+    return precise_outcome(request.solve_for == 0 ? probability(kind, parameters, options)
+                                                  : solve(kind, unknown(request.solve_for), x[4],
+                                                          parameters, options));
   }
   const Parameters parameters{request.A, request.B, request.C, request.D};
   static const Options kCounted;  // the reports only counted

@@ -4,6 +4,8 @@
 // that reads back as the same double.
 #include "calc/general.h"
 
+#include <CLI/CLI.hpp>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -78,6 +80,126 @@ int usage(const std::string& text, const std::string& command) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------------------
+// The batch.
+
+int* GeneralColumns::find(std::string_view name) {
+  struct Named {
+    const char* name;
+    int GeneralColumns::*column;
+  };
+  static constexpr Named kColumns[] = {
+      {"lower_c", &GeneralColumns::lower_c}, {"lower_d", &GeneralColumns::lower_d},
+      {"upper_c", &GeneralColumns::upper_c}, {"upper_d", &GeneralColumns::upper_d},
+      {"drift", &GeneralColumns::drift},     {"scale", &GeneralColumns::scale},
+      {"start", &GeneralColumns::start},     {"end", &GeneralColumns::end},
+      {"horizon", &GeneralColumns::horizon}, {"q", &GeneralColumns::Q},
+  };
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const Named& n : kColumns)
+    if (lower == n.name) return &(this->*n.column);
+  return nullptr;
+}
+
+bool general_kind(std::string_view name, bool& pinned) {
+  if (name != "brownian" && name != "pinned") return false;
+  pinned = name == "pinned";
+  return true;
+}
+
+std::string read_general(bool pinned, std::string_view solve_for,
+                         const std::string_view (&texts)[13], GeneralRequest& request) {
+  enum {
+    kA,
+    kB,
+    kP,
+    kQ,
+    kLowerC,
+    kLowerD,
+    kUpperC,
+    kUpperD,
+    kDrift,
+    kScale,
+    kStart,
+    kEnd,
+    kHorizon
+  };
+  static constexpr const char* kNames[13] = {"A",       "B",       "P",       "Q",     "lower_c",
+                                             "lower_d", "upper_c", "upper_d", "drift", "scale",
+                                             "start",   "end",     "horizon"};
+  request = GeneralRequest{};
+  GeneralProblem& g = request.problem;
+  g.pinned = pinned;
+  // The field the solve finds is not read.
+  int open = -1;
+  if (!solve_for.empty()) {
+    std::string name(solve_for);
+    for (char& c : name)
+      c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "a" || name == "b") name[0] = static_cast<char>(name[0] - 'a' + 'A');
+    if (!parse_unknown(name, request.unknown) ||
+        (pinned && request.unknown == GeneralUnknown::drift))
+      return "'" + std::string(solve_for) +
+             "' is not one of lower-c, lower-d, upper-c, upper-d, A, B" + (pinned ? "" : ", drift");
+    request.solve = true;
+    static constexpr int kField[] = {kLowerC, kLowerD, kUpperC, kUpperD, kA, kB, kDrift};
+    open = kField[static_cast<int>(request.unknown)];
+  }
+  auto read = [&](int i, double& into) -> std::string {
+    const auto v = number(texts[i], i == kB && !pinned);
+    if (!v) return std::string(kNames[i]) + ": '" + std::string(texts[i]) + "' is not a number";
+    into = *v;
+    return {};
+  };
+  double* values[13] = {&g.A,    &g.B,     nullptr,  nullptr,  nullptr, nullptr,   nullptr,
+                        nullptr, &g.drift, &g.scale, &g.start, &g.end,  &g.horizon};
+  for (int i = 0; i < 13; ++i) {
+    if (!values[i] || i == open) continue;
+    if ((i == kDrift && pinned) || ((i == kEnd || i == kHorizon) && !pinned)) continue;
+    if (texts[i].empty()) {
+      if (i == kA || i == kB) return std::string(kNames[i]) + " is missing";
+      continue;
+    }
+    if (std::string e = read(i, *values[i]); !e.empty()) return e;
+  }
+  // A line is there when a number of it is given or solved for.
+  for (int c = kLowerC; c <= kUpperC; c += 2) {
+    const int d = c + 1;
+    if (texts[c].empty() && texts[d].empty() && open != c && open != d) continue;
+    Line line;
+    if (open != c) {
+      if (texts[c].empty())
+        return std::string(kNames[c]) + " is missing (" + kNames[d] + " is given)";
+      if (std::string e = read(c, line.c); !e.empty()) return e;
+    }
+    if (open != d && !texts[d].empty())
+      if (std::string e = read(d, line.d); !e.empty()) return e;
+    (c == kLowerC ? g.lower : g.upper) = line;
+  }
+  if (!g.lower && !g.upper) return "a line is needed: lower_c or upper_c";
+  if (request.solve) {
+    const bool p = !texts[kP].empty(), q = !texts[kQ].empty();
+    if (p == q) return p ? "give one of P and Q" : "P (or Q) is missing";
+    const int t = p ? kP : kQ;
+    if (std::string e = read(t, request.target); !e.empty()) return e;
+    if (!(request.target >= 0.0 && request.target <= 1.0))
+      return std::string(kNames[t]) + " must lie in [0, 1]";
+    request.crossing_target = q;
+  }
+  return {};
+}
+
+Outcome evaluate(const GeneralRequest& request) {
+  const Options options = precise_options(request.crossing_target);
+  return precise_outcome(request.solve
+                             ? solve(request.unknown, request.target, request.problem, options)
+                             : probability(request.problem, options));
+}
+
+// ---------------------------------------------------------------------------
+// The command line.
 
 GeneralCommands::GeneralCommands(CLI::App* prob, CLI::App* solve) {
   for (int i = 0; i < 4; ++i) {

@@ -3,10 +3,14 @@
 // drift and scale, or a pinned Brownian bridge, between two optional lines).
 #pragma once
 
-#include <CLI/CLI.hpp>
 #include <string>
+#include <string_view>
 
 #include "calc/calc.h"
+
+namespace CLI {
+class App;
+}
 
 namespace bcross::calc {
 
@@ -30,5 +34,60 @@ class GeneralCommands {
   int run(const Command& c, Format format, bool crossing) const;
   Command commands_[4];
 };
+
+// The general problem in a batch. A record of kind `brownian` or `pinned`
+// reads the columns A, B, P of the six kinds and its own: lower_c, lower_d,
+// upper_c, upper_d (the two lines, each present when a field of it is given
+// or the solve finds one of its numbers; an empty slope is 0), drift, scale,
+// start, end, horizon (empty: their defaults), and Q (a crossing-probability
+// target instead of P). Columns the process does not read are ignored, as
+// those the six kinds do not read are.
+struct GeneralColumns {
+  int lower_c = -1, lower_d = -1, upper_c = -1, upper_d = -1;
+  int drift = -1, scale = -1, start = -1, end = -1, horizon = -1, Q = -1;
+  // The column of a header name (any case), or nullptr when it is none of these.
+  int* find(std::string_view name);
+};
+
+struct GeneralRequest {
+  GeneralProblem problem;
+  bool solve = false;
+  GeneralUnknown unknown = GeneralUnknown::A;
+  double target = 0.0;
+  bool crossing_target = false;  // the target is Q = 1 - P
+};
+
+// True for the kind names of the general problem; `pinned` tells which.
+bool general_kind(std::string_view name, bool& pinned);
+
+// The fields of a general record: `field(column)` is the trimmed text of a
+// column (empty for -1); A, B and P are the columns of the six kinds, `solve_for`
+// the text of the `for` field (empty: a probability; lower-c or lower_c, ...,
+// A, B, drift in any case). Returns what is wrong with the request, or an empty string.
+template <class Field>
+std::string read_general(bool pinned, std::string_view solve_for, const GeneralColumns& columns,
+                         int A, int B, int P, const Field& field, GeneralRequest& request) {
+  const std::string_view texts[] = {field(A),
+                                    field(B),
+                                    field(P),
+                                    field(columns.Q),
+                                    field(columns.lower_c),
+                                    field(columns.lower_d),
+                                    field(columns.upper_c),
+                                    field(columns.upper_d),
+                                    field(columns.drift),
+                                    field(columns.scale),
+                                    field(columns.start),
+                                    field(columns.end),
+                                    field(columns.horizon)};
+  return read_general(pinned, solve_for, texts, request);
+}
+// The same from the texts in the order A, B, P, Q, lower_c, lower_d, upper_c,
+// upper_d, drift, scale, start, end, horizon.
+std::string read_general(bool pinned, std::string_view solve_for,
+                         const std::string_view (&texts)[13], GeneralRequest& request);
+
+// The request through the library on the double-precision engine.
+Outcome evaluate(const GeneralRequest& request);
 
 }  // namespace bcross::calc

@@ -5,11 +5,19 @@
 
 namespace bcross::calc {
 
+namespace {
+
+// A double result is written in full (the general problem has no other
+// engine, whatever the batch's).
+bool outcome_precise(const Answer& answer) { return answer.precise || answer.outcome->precise; }
+
+}  // namespace
+
 void add_csv_answer(Text& out, const Answer& answer) {
   const bool ok = answer.outcome && answer.outcome->error == 0;
   char value[kValueChars];
   out.add(',');
-  if (ok && answer.precise) {
+  if (ok && outcome_precise(answer)) {
     out.add(std::string_view(value, format_exact(answer.outcome->exact, value)));
   } else if (ok) {
     out.add(std::string_view(value, format_value(answer.outcome->value, answer.full, value)));
@@ -51,7 +59,7 @@ nlohmann::ordered_json json_value(std::string_view text) {
 void add_json_answer(nlohmann::ordered_json& record, const Answer& answer) {
   const Outcome* outcome = answer.outcome;
   const bool ok = outcome && outcome->error == 0;
-  if (ok && answer.precise) {
+  if (ok && outcome_precise(answer)) {
     record["result"] = outcome->exact;
   } else if (ok) {
     record["result"] = json_value(format_value(outcome->value, answer.full));

@@ -33,19 +33,19 @@
 //   both sides; below, the result is below 1E-290 or 0). The errors grow with
 //   the tail like x^2 ulps of the standardised level x, the conditioning of
 //   the rounded inputs themselves (about 5E-14 at x = 37):
-//     kind    region (1,436 rows)                 worst P    worst Q
-//     wiener  from 0                              3.5E-16    8.9E-14
+//     kind    region (1,877 rows)                 worst P    worst Q
+//     wiener  from 0                              3.5E-16    1.4E-13
 //             late, (B - A)/A 1E-2 to 1E4         1.6E-13    9.2E-14
 //             short, (B - A)/A 1E-8 to 1E-2       1.6E-13    1.9E-13
 //             single time A = B                   5.5E-14    6.3E-14
-//     line    from 0, D sqrt(B) to +-30           1.0E-13    4.3E-14
+//     line    from 0, D sqrt(B) to +-30           1.0E-13    6.6E-14
 //             late, D sqrt(B - A) to +-20         1.2E-13    1.8E-13
 //             short                               2.7E-13    2.5E-13
 //             infinite horizon                    3.5E-14    1.7E-14
-//     bridge  from 0, [0, 1], [A, 1]              5.0E-16    9.9E-14
+//     bridge  from 0, [0, 1], [A, 1]              1.6E-15    9.9E-14
 //             late                                1.3E-13    1.6E-13
-//             short                               1.9E-13    1.4E-13
-//             single time                         9.9E-14    8.0E-14
+//             short                               1.9E-13    1.8E-13
+//             single time                         1.1E-13    8.0E-14
 //   Two-sided kinds: as precise/two_lines.h states for the band.
 //   Solves: the level is met to 1E-12 relative (or to the change of one ulp
 //   of the parameter), the parameter of the tables recovered to 9E-13 where

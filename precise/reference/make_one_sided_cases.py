@@ -6,7 +6,7 @@ kinds (from time 0, late windows, short windows with (B - A)/A down to 1E-8,
 single times, infinite horizons, tails of P and of Q down to 1E-300 and
 below), keeps each input as a double of ten significant digits, and computes
 P and Q with exact.py. Writes one_sided_cases.h next to this script.
-Run: /usr/bin/python3 make_one_sided_cases.py  (about twenty minutes on seven cores;
+Run: /usr/bin/python3 make_one_sided_cases.py  (about half an hour on seven cores;
 rows that need more than TIME_LIMIT seconds of deep cancellation are left out)
 """
 import math
@@ -19,7 +19,8 @@ from mpmath import mp
 
 import exact
 
-SEED = 20261221
+# (seed, draws per region): the second draw adds rows without changing the first.
+DRAWS = ((20261221, 80), (20261222, 25))
 PER_REGION = 80
 TIME_LIMIT = 45
 
@@ -128,11 +129,18 @@ def literal(x):
     return repr(x)
 
 
-def main():
-    rng = random.Random(SEED)
+def draw(seed, per_region):
+    global PER_REGION
+    PER_REGION = per_region
+    rng = random.Random(seed)
     cases = [('wiener',) + c for c in wiener_cases(rng)]
     cases += [('line',) + c for c in line_cases(rng)]
     cases += [('bridge',) + c for c in bridge_cases(rng)]
+    return cases
+
+
+def main():
+    cases = [case for seed, per_region in DRAWS for case in draw(seed, per_region)]
     with multiprocessing.Pool(7) as pool:
         rows = pool.map(evaluate, cases, chunksize=1)
     dropped = sum(row is None for row in rows)

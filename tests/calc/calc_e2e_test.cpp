@@ -739,6 +739,133 @@ TEST(CalcPrecise, DoubleValuesQBesidePAndCrossingTargets) {
 }
 
 // ---------------------------------------------------------------------------
+// The general problem in a batch: its own columns beside those of the six
+// kinds, the same doubles as its commands.
+
+// The value a command prints, without its line end.
+std::string printed(const std::vector<std::string>& args) {
+  const Result r = calc(args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out.empty() ? "" : r.out.substr(0, r.out.size() - 1);
+}
+
+TEST(CalcBatch, GeneralRowsBesideTheSixKinds) {
+  const std::string header =
+      "id,kind,for,A,B,C,P,Q,lower_c,lower_d,upper_c,upper_d,drift,scale,start,end,horizon\n";
+  // Each row beside the command that poses it: a column read into the wrong
+  // parameter changes the value.
+  struct Row {
+    std::string fields;
+    std::vector<std::string> command;  // empty: the row fails
+  };
+  const Row rows[] = {
+      {"1,wiener,,0,1,1,,,,,,,,,,,",
+       {"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--precise"}},
+      {"2,brownian,,0.5,inf,,,,-1,-0.25,2,0.5,0.25,1.5,0.1,,",
+       {"prob", "brownian", "-A", "0.5", "-B", "inf", "--lower=-1,-0.25", "--upper", "2,0.5",
+        "--drift", "0.25", "--scale", "1.5", "--start", "0.1"}},
+      {"3,pinned,,0.5,1.5,,,,-1,0.1,2,,,1.5,0.2,0.5,2",
+       {"prob", "pinned", "-A", "0.5", "-B", "1.5", "--lower=-1,0.1", "--upper", "2", "--scale",
+        "1.5", "--start", "0.2", "--end", "0.5", "--horizon", "2"}},
+      // the upper line is there because the solve finds its intercept
+      {"4,brownian,upper-c,0,1,,0.5,,,,,,,,,,",
+       {"solve", "brownian", "--for", "upper-c", "-A", "0", "-B", "1", "--upper=,0", "-P", "0.5"}},
+      {"5,pinned,lower_d,0,1,,,0.25,-1,,1,,,,,0.3,",
+       {"solve", "pinned", "--for", "lower-d", "-A", "0", "-B", "1", "--lower=-1,", "--upper", "1",
+        "--end", "0.3", "-Q", "0.25"}},
+      {"6,pinned,,0,2,,,,,,1,,,,,,", {}},  // the window beyond the horizon: 103
+      {"7,wiener,C,0,1,,,0.1,,,,,,,,,",
+       {"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "0.1", "--precise"}},
+  };
+  std::string input = header;
+  for (const Row& row : rows) input += row.fields + "\n";
+
+  const Result csv = calc({"batch", "--precise"}, input);
+  EXPECT_EQ(csv.status, 1);
+  EXPECT_EQ(csv.err, "bcross-calc: 1 of 7 requests failed, the first on line 7\n");
+  std::string expected =
+      header.substr(0, header.size() - 1) + ",result,crossing,error,message,reports\n";
+  for (const Row& row : rows) {
+    expected += row.fields + ",";
+    if (row.command.empty()) {
+      expected += ",,103,the window must satisfy 0 <= A <= B <= T,0\n";
+      continue;
+    }
+    expected += printed(row.command) + ",";
+    if (row.command[0] == "prob") {  // Q beside P
+      std::vector<std::string> q = row.command;
+      q.push_back("--crossing");
+      expected += printed(q);
+    }
+    expected += ",,,0\n";
+  }
+  EXPECT_EQ(csv.out, expected);
+
+  // Without --precise the six kinds keep their six decimals, the general
+  // problem its doubles, and there is no crossing column.
+  const Result single = calc({"batch"}, header + rows[0].fields + "\n" + rows[1].fields + "\n");
+  EXPECT_EQ(single.status, 0) << single.err;
+  EXPECT_EQ(single.out, header.substr(0, header.size() - 1) + ",result,error,message,reports\n" +
+                            rows[0].fields + ",0.682690,,,0\n" + rows[1].fields + "," +
+                            printed(rows[1].command) + ",,,0\n");
+
+  // --kind stands in for the kind column: the bridge over [0, 1] below 1 is 1 - exp(-2).
+  const Result pinned = calc({"batch", "--kind", "pinned"}, "A,B,upper_c\n0,1,1\n");
+  EXPECT_EQ(pinned.out, "A,B,upper_c,result,error,message,reports\n0,1,1,0.8646647167633873,,,0\n");
+
+  const Result json = calc({"batch", "--precise", "--format", "json", "--jobs", "2"}, input);
+  EXPECT_EQ(json.status, 1);
+  const std::vector<std::string> records = lines_of(json.out);
+  ASSERT_EQ(records.size(), std::size(rows)) << json.out;
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const nlohmann::json record = nlohmann::json::parse(records[i]);
+    EXPECT_EQ(record["line"], i + 2);
+    if (rows[i].command.empty()) {
+      EXPECT_EQ(record["result"], nullptr);
+      EXPECT_EQ(record["error"], 103);
+    } else {
+      EXPECT_EQ(record["result"].get<double>(), std::stod(printed(rows[i].command))) << i;
+      EXPECT_EQ(record["crossing"].is_null(), rows[i].command[0] == "solve") << i;
+      EXPECT_EQ(record["error"], nullptr);
+    }
+  }
+}
+
+TEST(CalcBatch, UnreadableGeneralRowsSayWhy) {
+  struct Case {
+    const char* fields;  // kind,for,A,B,P,Q,lower_c,lower_d,upper_c,end
+    const char* problem;
+  };
+  const Case cases[] = {
+      {"brownian,,0,1,,,,0.5,,", "lower_c is missing (lower_d is given)"},
+      {"pinned,,0,1,,,,,,", "a line is needed: lower_c or upper_c"},
+      {"pinned,,0,inf,,,,,1,", "B: 'inf' is not a number"},  // only the motion runs for ever
+      {"pinned,,0,1,,,,,1,x", "end: 'x' is not a number"},
+      {"brownian,,,1,,,,,1,", "A is missing"},
+      {"pinned,drift,0,1,0.5,,,,1,",
+       "'drift' is not one of lower-c, lower-d, upper-c, upper-d, A, B"},
+      {"brownian,upper-c,0,1,0.5,0.5,,,,", "give one of P and Q"},
+      {"brownian,upper-d,0,1,,,,,2,", "P (or Q) is missing"},
+      {"brownian,lower-c,0,1,,1.5,,,1,", "Q must lie in [0, 1]"},
+      // the six kinds take Q as a target too, on the double-precision engine
+      {"wiener,C,0,1,,0.1,,,,", "Q needs --precise"},
+      {"wiener,C,0,1,0.9,0.1,,,,", "give one of P and Q"},
+  };
+  std::string input = "kind,for,A,B,P,Q,lower_c,lower_d,upper_c,end\n";
+  for (const Case& c : cases) input += std::string(c.fields) + "\n";
+  std::string expected =
+      "kind,for,A,B,P,Q,lower_c,lower_d,upper_c,end,result,error,message,reports\n";
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const std::string message = "line " + std::to_string(i + 2) + ": " + cases[i].problem;
+    expected += std::string(cases[i].fields) + ",,input," +
+                (message.find(',') == std::string::npos ? message : "\"" + message + "\"") + ",0\n";
+  }
+  const Result r = calc({"batch"}, input);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, expected);
+}
+
+// ---------------------------------------------------------------------------
 // Usage errors: exit status 2, a message naming what is wrong, nothing on the
 // standard output.
 
