@@ -61,7 +61,8 @@ TEST(Probability, SameRealsErrorsAndReportsAsTheEntryRoutines) {
                                     std::to_string(B) + " " + std::to_string(C) + " " +
                                     std::to_string(D);
           EXPECT_EQ(r.error, d.IER) << where;
-          EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value), std::bit_cast<std::uint64_t>(double(d.P)))
+          EXPECT_EQ(std::bit_cast<std::uint64_t>(r.value),
+                    std::bit_cast<std::uint64_t>(double(d.P)))
               << where;  // NaN included
           const double complement = r.error == 0 ? 1.0 - double(d.P) : 0.0;
           EXPECT_EQ(std::bit_cast<std::uint64_t>(r.complement),

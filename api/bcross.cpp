@@ -112,7 +112,8 @@ precise::Parameters precise_parameters(const Parameters& p) { return {p.A, p.B, 
 // The double-precision engine: its values as they are, Q beside P.
 Result precise_probability(Kind kind, const Parameters& parameters) {
   if (!known_kind(kind)) return failure(kNotAvailable);
-  const precise::Result r = precise::probability(precise_kind(kind), precise_parameters(parameters));
+  const precise::Result r =
+      precise::probability(precise_kind(kind), precise_parameters(parameters));
   if (r.error != 0) return failure(r.error);
   Result result;
   result.value = r.P;
@@ -123,10 +124,9 @@ Result precise_probability(Kind kind, const Parameters& parameters) {
 Result precise_solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
                      bool crossing) {
   if (!known_kind(kind)) return failure(kNotAvailable);
-  const precise::Solution s =
-      precise::solve(precise_kind(kind), precise_unknown(unknown),
-                     crossing ? precise::Target::Q : precise::Target::P, target,
-                     precise_parameters(parameters));
+  const precise::Solution s = precise::solve(precise_kind(kind), precise_unknown(unknown),
+                                             crossing ? precise::Target::Q : precise::Target::P,
+                                             target, precise_parameters(parameters));
   if (s.error != 0) return failure(s.error);
   Result result;
   result.value = s.value;

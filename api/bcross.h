@@ -105,7 +105,8 @@ inline constexpr int kNotAvailable = 141;
 // Engine::precise, otherwise error kNotAvailable).
 //
 //   bcross::GeneralProblem g{.pinned = true, .scale = 0.2, .start = 0.0, .end = 0.01,
-//                            .horizon = 0.01, .A = 0.0, .B = 0.01, .upper = bcross::Line{0.15, 0.0}};
+//                            .horizon = 0.01, .A = 0.0, .B = 0.01, .upper = bcross::Line{0.15,
+//                            0.0}};
 //   bcross::Result r = bcross::probability(g, {.engine = bcross::Engine::precise});
 //   // r.complement: the probability that the barrier was touched between the two points
 
@@ -141,7 +142,8 @@ enum class GeneralUnknown { lower_c, lower_d, upper_c, upper_d, A, B, drift };
 // the rounding of the probability. Errors as probability(); kGeneralRange
 // where the target is not attained; kNotAvailable for the drift between two
 // lines (P is not monotone in it there) or for the drift of the bridge.
-Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem, const Options& options);
+Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
+             const Options& options);
 
 // The unknowns' names as bcross-calc writes them ("lower-c", "lower-d",
 // "upper-c", "upper-d", "A", "B", "drift"); parse returns false otherwise.

@@ -19,7 +19,8 @@ void Inside(benchmark::State& state, void (*routine)(const REAL&, const REAL&, c
   }
 }
 BENCHMARK_CAPTURE(Inside, BBASAB, bcross::BBASAB, 0.2f, 0.6f, 1.0f)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Inside, BBASAB_narrow, bcross::BBASAB, 0.2f, 0.6f, 0.3f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Inside, BBASAB_narrow, bcross::BBASAB, 0.2f, 0.6f, 0.3f)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Inside, BBAB, bcross::BBAB, 0.2f, 0.6f, 1.0f)->Unit(benchmark::kMicrosecond);
 // Windows shorter than A/100, split at the boundary layer below the limit.
 BENCHMARK_CAPTURE(Inside, BBASAB_short, bcross::BBASAB, 0.5f, 0.500025f, 1.0f)

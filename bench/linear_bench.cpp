@@ -20,7 +20,8 @@ void LateBand(benchmark::State& state, REAL A, REAL B, REAL C, REAL D) {
 }
 BENCHMARK_CAPTURE(LateBand, GWPSAB_constant, 1.0f, 2.0f, 1.0f, 0.0f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(LateBand, GWPSAB_widening, 1.0f, 2.0f, 1.0f, 0.5f)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(LateBand, GWPSAB_narrowing, 1.0f, 2.0f, 1.0f, -0.2f)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(LateBand, GWPSAB_narrowing, 1.0f, 2.0f, 1.0f, -0.2f)
+    ->Unit(benchmark::kMicrosecond);
 // Windows shorter than A/100, split at the boundary layer below the limit.
 BENCHMARK_CAPTURE(LateBand, GWPSAB_short, 1.0f, 1.0001f, 1.0f, 0.5f)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(LateBand, GWPSAB_short_constant, 1.0f, 1.0001f, 1.0f, 0.0f)

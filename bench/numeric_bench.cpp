@@ -8,8 +8,8 @@
 
 namespace {
 
-using bcross::IntegrandBlock;
 using bcross::INTEGER;
+using bcross::IntegrandBlock;
 using bcross::REAL;
 using bcross::XREAL;
 

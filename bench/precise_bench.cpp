@@ -49,24 +49,31 @@ using precise::Kind;
 // Closed forms from time 0 (single engine: WP0B, GWP0B, BB01).
 BENCHMARK_CAPTURE(SingleFromStart, WP0B_1_1, 1.0f, 1.0f);
 BENCHMARK_CAPTURE(Precise, wiener_0_1_1, Kind::wiener, {0, 1, 1, 0});
-BENCHMARK_CAPTURE(Precise, wiener_0_1_tail_Q_1E-200, Kind::wiener, {0, 1, 30.2, 0});
+BENCHMARK_CAPTURE(Precise, wiener_0_1_tail_Q_1E - 200, Kind::wiener, {0, 1, 30.2, 0});
 BENCHMARK_CAPTURE(Precise, line_0_1_1_rising, Kind::line, {0, 1, 1, 0.5});
 BENCHMARK_CAPTURE(Precise, line_0_1_6_falling, Kind::line, {0, 1, 6, -6});
 BENCHMARK_CAPTURE(Precise, line_0_1_small_P, Kind::line, {0, 1, 1E-3, 0.5});
 BENCHMARK_CAPTURE(SingleBridgeWhole, BB01_1, 1.0f);
 BENCHMARK_CAPTURE(Precise, bridge_0_1_1, Kind::bridge, {0, 1, 1, 0});
-BENCHMARK_CAPTURE(Precise, bridge_0_0.5_1, Kind::bridge, {0, 0.5, 1, 0});
+BENCHMARK_CAPTURE(Precise, bridge_0_0 .5_1, Kind::bridge, {0, 0.5, 1, 0});
 
 // Late windows (single engine: WPAB_1_2_1, WPAB_1_2_0.05, GWPAB_rising,
 // GWPAB_falling, BBAB in the benchmarks beside this one).
 BENCHMARK_CAPTURE(Precise, wiener_1_2_1, Kind::wiener, {1, 2, 1, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Precise, wiener_1_2_0.05, Kind::wiener, {1, 2, 0.05, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Precise, wiener_1_2_tail_P, Kind::wiener, {1, 2, -20, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Precise, wiener_short_1E-8, Kind::wiener, {1, 1.00000001, 1, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Precise, line_1_2_1_rising, Kind::line, {1, 2, 1, 0.5})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Precise, line_1_2_1_falling, Kind::line, {1, 2, 1, -2})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Precise, bridge_0.2_0.6_1, Kind::bridge, {0.2, 0.6, 1, 0})->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Precise, bridge_0.2_1_1, Kind::bridge, {0.2, 1, 1, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_1_2_0 .05, Kind::wiener, {1, 2, 0.05, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_1_2_tail_P, Kind::wiener, {1, 2, -20, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_short_1E - 8, Kind::wiener, {1, 1.00000001, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line_1_2_1_rising, Kind::line, {1, 2, 1, 0.5})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line_1_2_1_falling, Kind::line, {1, 2, 1, -2})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge_0 .2_0.6_1, Kind::bridge, {0.2, 0.6, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge_0 .2_1_1, Kind::bridge, {0.2, 1, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
 
 // Solves (single engine: the bisection benchmarks of inverse_bench.cpp).
 BENCHMARK_CAPTURE(Solve, wiener_C_from_start, Kind::wiener, precise::Unknown::C, precise::Target::P,

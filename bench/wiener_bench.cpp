@@ -18,9 +18,9 @@ void BM_LateWindow(benchmark::State& state, LateWindow routine, REAL A, REAL B, 
 }
 
 BENCHMARK_CAPTURE(BM_LateWindow, WPAB_1_2_1, bcross::WPAB, 1.0f, 2.0f, 1.0f);
-BENCHMARK_CAPTURE(BM_LateWindow, WPAB_1_2_0.05, bcross::WPAB, 1.0f, 2.0f, 0.05f);
+BENCHMARK_CAPTURE(BM_LateWindow, WPAB_1_2_0 .05, bcross::WPAB, 1.0f, 2.0f, 0.05f);
 BENCHMARK_CAPTURE(BM_LateWindow, WPASAB_1_2_1, bcross::WPASAB, 1.0f, 2.0f, 1.0f);
-BENCHMARK_CAPTURE(BM_LateWindow, WPASAB_1_2_0.05, bcross::WPASAB, 1.0f, 2.0f, 0.05f);
+BENCHMARK_CAPTURE(BM_LateWindow, WPASAB_1_2_0 .05, bcross::WPASAB, 1.0f, 2.0f, 0.05f);
 // Windows shorter than A/100, split at the boundary layer below the limit.
 BENCHMARK_CAPTURE(BM_LateWindow, WPAB_short_1em4, bcross::WPAB, 1.0f, 1.0001f, 1.0f);
 BENCHMARK_CAPTURE(BM_LateWindow, WPAB_short_1em6, bcross::WPAB, 1.0f, 1.000001f, 1.0f);

@@ -56,8 +56,8 @@ WienerWindow wiener_window(const REAL& A, const REAL& B) {
 constexpr EntryRule kWindow{kBridgeWindow, 1.0f, 3, 4};
 
 // The entry routines BBPR and BBAS on the entry skeleton.
-void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL& B,
-                  const REAL& C, REAL& P, INTEGER& IER) {
+void bridge_entry(Routine& R, const BridgeKind& kind, const REAL& A, const REAL& B, const REAL& C,
+                  REAL& P, INTEGER& IER) {
   const auto excluded = [&] { return kind.impossible(A, B, C); };
   const auto single = [&](const REAL& T) {
     // Exact comparisons: a negative zero is zero.

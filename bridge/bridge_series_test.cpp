@@ -18,7 +18,8 @@ namespace {
 // of the exact value and no further than 1E-6 outside [0, 1].
 TEST(BridgeSeries, AgreesWithExactValues) {
   for (const auto& c : bridge_reference::kCases) {
-    SCOPED_TRACE(testing::Message() << "BBAS(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2] << ")");
+    SCOPED_TRACE(testing::Message()
+                 << "BBAS(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2] << ")");
     REAL P = -1.0f;
     INTEGER IER = -1;
     BBAS(c.x[0], c.x[1], c.x[2], P, IER);
@@ -37,10 +38,10 @@ TEST(BridgeSeries, TruncatedSumsGiveTheExactValue) {
   struct Case {
     REAL A, B, C;  // the plain series' value on the right
   };
-  for (const Case& c : {Case{0.0f, 1.0f, 0.02f},        // 3.1E-4
-                        Case{0.0f, 1.0f, 0.001f},       // 0.98
-                        Case{0.0f, 0.9999f, 0.005f},    // 0.231, through GWPS0B
-                        Case{0.0001f, 1.0f, 0.005f}}) { // the same window reversed
+  for (const Case& c : {Case{0.0f, 1.0f, 0.02f},         // 3.1E-4
+                        Case{0.0f, 1.0f, 0.001f},        // 0.98
+                        Case{0.0f, 0.9999f, 0.005f},     // 0.231, through GWPS0B
+                        Case{0.0001f, 1.0f, 0.005f}}) {  // the same window reversed
     REAL P = -1.0f;
     INTEGER IER = -1;
     BBAS(c.A, c.B, c.C, P, IER);
@@ -58,12 +59,13 @@ TEST(BridgeSeries, ConvergedSumsAreUnchanged) {
     REAL A, B, C;
     std::uint32_t bits;
   };
-  for (const Pinned& c : {Pinned{0.0f, 1.0f, 1.0f, 0x3f3ae14e}, Pinned{0.0f, 1.0f, 0.5f, 0x3d13ae30},
-                          Pinned{0.0f, 1.0f, 2.0f, 0x3f7fd408}, Pinned{0.0f, 1.0f, 0.1f, 0x34000000},
-                          Pinned{0.0f, 1.0f, 0.05f, 0x34000000}, Pinned{0.0f, 1.0f, 0.03f, 0},
-                          Pinned{0.0f, 0.5f, 1.0f, 0x3f51b655}, Pinned{0.0f, 0.9f, 0.05f, 0},
-                          Pinned{0.3f, 1.0f, 0.2f, 0}, Pinned{0.3f, 0.9f, 0.5f, 0x3d95467d},
-                          Pinned{0.5f, 0.99f, 0.1f, 0x31b67553}, Pinned{0.01f, 0.5f, 0.05f, 0}}) {
+  for (const Pinned& c :
+       {Pinned{0.0f, 1.0f, 1.0f, 0x3f3ae14e}, Pinned{0.0f, 1.0f, 0.5f, 0x3d13ae30},
+        Pinned{0.0f, 1.0f, 2.0f, 0x3f7fd408}, Pinned{0.0f, 1.0f, 0.1f, 0x34000000},
+        Pinned{0.0f, 1.0f, 0.05f, 0x34000000}, Pinned{0.0f, 1.0f, 0.03f, 0},
+        Pinned{0.0f, 0.5f, 1.0f, 0x3f51b655}, Pinned{0.0f, 0.9f, 0.05f, 0},
+        Pinned{0.3f, 1.0f, 0.2f, 0}, Pinned{0.3f, 0.9f, 0.5f, 0x3d95467d},
+        Pinned{0.5f, 0.99f, 0.1f, 0x31b67553}, Pinned{0.01f, 0.5f, 0.05f, 0}}) {
     REAL P = -1.0f;
     INTEGER IER = -1;
     BBAS(c.A, c.B, c.C, P, IER);

@@ -31,7 +31,9 @@ class BothKinds : public ::testing::TestWithParam<Entry> {};
 INSTANTIATE_TEST_SUITE_P(Bridge, BothKinds, ::testing::Values(BBPR, BBAS));
 
 TEST_P(BothKinds, WindowsOutsideZeroOneAreRejected) {
-  struct Window { REAL A, B; };
+  struct Window {
+    REAL A, B;
+  };
   for (const Window w : {Window{0.5f, 0.4f}, Window{0.0f, 1.0000001f}, Window{-0.0000001f, 0.5f},
                          Window{0.0f, 2.0f}, Window{-1.0f, -0.5f}, Window{1.0f, 0.0f},
                          Window{0.0f, std::numeric_limits<REAL>::infinity()}}) {

@@ -13,8 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <memory>
@@ -194,7 +194,8 @@ bool same_name(std::string_view a, std::string_view b) {
 
 char solve_letter(std::string_view text) {
   if (text.size() != 1) return '?';
-  const char c = text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
+  const char c =
+      text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
   return c == 'A' || c == 'B' || c == 'C' || c == 'D' ? c : '?';
 }
 
@@ -302,7 +303,8 @@ void Batch::prepare(Slot& slot) const {
   if (!value(record, columns_.solve_for).empty()) {
     solve_for = solve_letter(value(record, columns_.solve_for));
     if (solve_for == '?') {
-      slot.problem = "'" + std::string(value(record, columns_.solve_for)) + "' is not one of C, A, B, D";
+      slot.problem =
+          "'" + std::string(value(record, columns_.solve_for)) + "' is not one of C, A, B, D";
       return;
     }
   }
@@ -312,8 +314,10 @@ void Batch::prepare(Slot& slot) const {
   const std::string_view q = value(record, columns_.general.Q);
   const bool crossing_target = solve_for != 0 && !q.empty();
   if (crossing_target) {
-    if (!texts[4].empty()) slot.problem = "give one of P and Q";
-    else if (!options_.precise) slot.problem = "Q needs --precise";
+    if (!texts[4].empty())
+      slot.problem = "give one of P and Q";
+    else if (!options_.precise)
+      slot.problem = "Q needs --precise";
     if (!slot.problem.empty()) return;
     texts[4] = q;
   }
@@ -332,10 +336,13 @@ void Batch::compute(Slot& slot, bool stream_reports) const {
 void Batch::format(Slot& slot) const {
   std::string problem;
   if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
-  const Answer answer{slot.readable ? &slot.outcome : nullptr, problem, slot.outcome.reports,
-                      options_.full, options_.precise,
-                      !slot.readable || (slot.general ? !slot.general_request.solve
-                                                      : slot.request.solve_for == 0)};
+  const Answer answer{
+      slot.readable ? &slot.outcome : nullptr,
+      problem,
+      slot.outcome.reports,
+      options_.full,
+      options_.precise,
+      !slot.readable || (slot.general ? !slot.general_request.solve : slot.request.solve_for == 0)};
   Text& text = slot.text;
   text.clear();
   if (options_.format == Format::kCsv) {
@@ -615,18 +622,18 @@ class Window {
   std::mutex mutex_;
   std::condition_variable work_;
   std::condition_variable turn_;
-  long published_ = 0;  // under mutex_
-  long claimed_ = 0;    // under mutex_
+  long published_ = 0;               // under mutex_
+  long claimed_ = 0;                 // under mutex_
   std::atomic<long> unclaimed_ = 0;  // published_ - claimed_, for a look without the mutex
   bool stopping_ = false;
   long read_ = 0;                  // the reader's own
   std::atomic<long> emitted_ = 0;  // written by the reader only
   std::atomic<int> turn_waiters_ = 0;
   std::atomic<unsigned> progress_ = 0;
-  bool alone_ = true;       // the reader computes the requests itself
-  long alone_through_ = 0;  // the requests before this one it did
-  int timed_ = 0;           // of the last requests it did,
-  int slow_ = 0;            // those that cost more than handing them over
+  bool alone_ = true;                         // the reader computes the requests itself
+  long alone_through_ = 0;                    // the requests before this one it did
+  int timed_ = 0;                             // of the last requests it did,
+  int slow_ = 0;                              // those that cost more than handing them over
   std::atomic<long> handed_count_ = 0;        // requests the workers computed,
   std::atomic<long> handed_nanoseconds_ = 0;  // and their time, since the last look
 };

@@ -89,7 +89,7 @@ struct Slot {
   ReportLog log;
   Text text;  // its output record
   nlohmann::ordered_json json;
-  long index = 0;              // its place among the requests
+  long index = 0;               // its place among the requests
   std::atomic<long> done = -1;  // == index once the record is formatted
 };
 

@@ -169,7 +169,6 @@ NumberStatus parse_number(std::string_view text, REAL& value);
 // engine.
 NumberStatus parse_number(std::string_view text, double& value);
 
-
 // A value as the dialogs print it ("F12.6" without the leading blanks), or,
 // with `full`, the shortest decimal that reads back as the same REAL. Returns
 // the length written into `text`.
@@ -250,12 +249,12 @@ std::string json_string(std::string_view text);
 struct BatchOptions {
   Format format = Format::kCsv;
   bool full = false;
-  const KindInfo* kind = nullptr;  // for lines without a kind of their own
+  const KindInfo* kind = nullptr;      // for lines without a kind of their own
   const char* general_kind = nullptr;  // instead: "brownian" or "pinned"
-  char solve_for = 0;              // for lines without a "for" of their own
+  char solve_for = 0;                  // for lines without a "for" of their own
   ReportPolicy reports = ReportPolicy::kSummary;
   bool precise = false;  // the double-precision engine
-  int jobs = 1;  // requests computed side by side; the output is the same for any number
+  int jobs = 1;          // requests computed side by side; the output is the same for any number
 };
 
 // The longest record (and header) of a batch, in characters; a longer record

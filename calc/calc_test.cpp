@@ -21,10 +21,10 @@ bool same_bits(REAL a, REAL b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 // Every number the dialogs' twelve-character field holds reads as the same
 // REAL here (-0 and subnormals included).
 TEST(ParseNumber, AgreesWithTheDialogField) {
-  const char* const table[] = {"0.5",      "2",           ".25",         "-1.5E-3",    "3D2",
-                               "1e-38",    "+7.",         "0.1",         "12345678901", "  1.959964 ",
-                               "\t-0",     "0.333333333", "9.999999E-1", "1.4e-45",     "7.1e-46",
-                               "-7e-46",   "3.40282e38",  "1e-32768",    "0.1E+05",     "-.5d-3"};
+  const char* const table[] = {"0.5",    "2",           ".25",         "-1.5E-3",     "3D2",
+                               "1e-38",  "+7.",         "0.1",         "12345678901", "  1.959964 ",
+                               "\t-0",   "0.333333333", "9.999999E-1", "1.4e-45",     "7.1e-46",
+                               "-7e-46", "3.40282e38",  "1e-32768",    "0.1E+05",     "-.5d-3"};
   auto check = [](const std::string& text) {
     REAL field = 0.0f;
     if (fields::parse_real(text, field) != 0 || std::isinf(field)) return;  // the dialog refuses it
@@ -45,7 +45,8 @@ TEST(ParseNumber, AgreesWithTheDialogField) {
       if (d == point) text += '.';
       text += static_cast<char>('0' + random() % 10);
     }
-    if (random() % 2) text += (random() % 2 ? "e" : "D") + std::to_string(static_cast<int>(random() % 90) - 50);
+    if (random() % 2)
+      text += (random() % 2 ? "e" : "D") + std::to_string(static_cast<int>(random() % 90) - 50);
     if (text.size() <= 12) check(text);
   }
 }
@@ -78,17 +79,28 @@ TEST(ParseNumber, RejectsWhatIsNotAFiniteReal) {
   // The dialogs read an empty field as 0 and blanks inside a number as
   // nothing; a command line or a CSV field has no reason to.
   const Case cases[] = {
-      {"", NumberStatus::kNotANumber},         {"  ", NumberStatus::kNotANumber},
-      {"x", NumberStatus::kNotANumber},        {"1x", NumberStatus::kNotANumber},
-      {"1.2.3", NumberStatus::kNotANumber},    {"--1", NumberStatus::kNotANumber},
-      {"e5", NumberStatus::kNotANumber},       {".", NumberStatus::kNotANumber},
-      {"1e", NumberStatus::kNotANumber},       {"1e+", NumberStatus::kNotANumber},
-      {"nan", NumberStatus::kNotANumber},      {"inf", NumberStatus::kNotANumber},
-      {"0x10", NumberStatus::kNotANumber},     {"1 0", NumberStatus::kNotANumber},
-      {"1.5-3", NumberStatus::kNotANumber},    {"1E-40000", NumberStatus::kNotANumber},
-      {"0e99999", NumberStatus::kNotANumber},  {"1e39", NumberStatus::kOutOfRange},
-      {"-1e39", NumberStatus::kOutOfRange},    {"3.4028236e38", NumberStatus::kOutOfRange},
-      {"1E40000", NumberStatus::kOutOfRange},  {"00000000001e99999", NumberStatus::kOutOfRange},
+      {"", NumberStatus::kNotANumber},
+      {"  ", NumberStatus::kNotANumber},
+      {"x", NumberStatus::kNotANumber},
+      {"1x", NumberStatus::kNotANumber},
+      {"1.2.3", NumberStatus::kNotANumber},
+      {"--1", NumberStatus::kNotANumber},
+      {"e5", NumberStatus::kNotANumber},
+      {".", NumberStatus::kNotANumber},
+      {"1e", NumberStatus::kNotANumber},
+      {"1e+", NumberStatus::kNotANumber},
+      {"nan", NumberStatus::kNotANumber},
+      {"inf", NumberStatus::kNotANumber},
+      {"0x10", NumberStatus::kNotANumber},
+      {"1 0", NumberStatus::kNotANumber},
+      {"1.5-3", NumberStatus::kNotANumber},
+      {"1E-40000", NumberStatus::kNotANumber},
+      {"0e99999", NumberStatus::kNotANumber},
+      {"1e39", NumberStatus::kOutOfRange},
+      {"-1e39", NumberStatus::kOutOfRange},
+      {"3.4028236e38", NumberStatus::kOutOfRange},
+      {"1E40000", NumberStatus::kOutOfRange},
+      {"00000000001e99999", NumberStatus::kOutOfRange},
       {"1000000000000000000000000000000000000000", NumberStatus::kOutOfRange},
   };
   for (const Case& c : cases) {
@@ -138,7 +150,8 @@ TEST(Reports, OneLineEach) {
   append_one_line(line,
                   "\r\nError in EXP       Error number 1008\r\nCalled at WPAS0B   + 0x00003\r\n"
                   "Called at WWAS     + 0x00003\r\n");
-  EXPECT_EQ(line, "Error in EXP Error number 1008; Called at WPAS0B + 0x00003; Called at WWAS + 0x00003");
+  EXPECT_EQ(line,
+            "Error in EXP Error number 1008; Called at WPAS0B + 0x00003; Called at WWAS + 0x00003");
   EXPECT_EQ(json_string("a\"\xff"), "\"a\\\"\xef\xbf\xbd\"");  // an invalid byte replaced
 }
 
@@ -203,7 +216,10 @@ TEST(CsvReader, LineEndsQuotesAndBlankLines) {
        "line 1: a|b\nline 4: 1|2\nline 6: 3|4\n"},
       {"quotes, commas and line ends inside", "a,b\n\"x\ny\",\"say \"\"hi\"\", \"\n\"1,5\",\"\"\n",
        "line 1: a|b\nline 2: x\ny|say \"hi\", \nline 4: 1,5|\n"},
-      {"a byte-order mark", "\xEF\xBB\xBF" "a,b\n1,2\n", "line 1: a|b\nline 2: 1|2\n"},
+      {"a byte-order mark",
+       "\xEF\xBB\xBF"
+       "a,b\n1,2\n",
+       "line 1: a|b\nline 2: 1|2\n"},
       {"blanks around fields", " a ,\tb\n 1 , \" 2 \"\n", "line 1: a|b\nline 2: 1| 2 \n"},
       {"a stray quote, then on", "a,b\n1\"2,3\n4,5\n",
        "line 1: a|b\nline 2: !a quote inside an unquoted field, or text after a closing quote\n"
@@ -222,7 +238,8 @@ TEST(CsvReader, LineEndsQuotesAndBlankLines) {
 TEST(CsvReader, LimitsHoldWhileReading) {
   const std::string limit = std::to_string(kMaxRecord);
   // At the limit exactly, then one character more.
-  EXPECT_EQ(records_of(std::string(kMaxRecord, 'x') + "\n" + std::string(kMaxRecord + 1, 'y') + "\n1,2\n"),
+  EXPECT_EQ(records_of(std::string(kMaxRecord, 'x') + "\n" + std::string(kMaxRecord + 1, 'y') +
+                       "\n1,2\n"),
             "line 1: " + std::string(kMaxRecord, 'x') + "\nline 2: !the record is longer than " +
                 limit + " characters\nline 3: 1|2\n");
   // A quoted field that never closes stops at the limit too, and the batch
@@ -230,9 +247,11 @@ TEST(CsvReader, LimitsHoldWhileReading) {
   std::string open_quote = "a\n\"";
   for (int i = 0; i < 1000; ++i) open_quote += "0123456789\n";
   const std::string rest = records_of(open_quote);
-  const std::string problem = "line 1: a\nline 2: !the record is longer than " + limit + " characters\n";
+  const std::string problem =
+      "line 1: a\nline 2: !the record is longer than " + limit + " characters\n";
   EXPECT_EQ(rest.substr(0, problem.size()), problem);
-  EXPECT_NE(rest.find("line 1001: 0123456789\n"), std::string::npos) << rest.substr(problem.size(), 40);
+  EXPECT_NE(rest.find("line 1001: 0123456789\n"), std::string::npos)
+      << rest.substr(problem.size(), 40);
   // No line end at all: the record at the limit, then the end of the search.
   EXPECT_EQ(records_of("a\n" + std::string(2 * kMaxSkip, '\0')),
             "line 1: a\nline 2: !the record is longer than " + limit +
@@ -249,8 +268,9 @@ TEST(CsvReader, CrLfAcrossReads) {
   const std::size_t length = 65535 - input.size();  // the record before the CR at byte 65535
   input += std::string(length - 2, 'x') + ",y\r\n3,4\r\n";
   const std::string records = records_of(input);
-  const std::string tail = "line " + std::to_string(line + 1) + ": " + std::string(length - 2, 'x') +
-                           "|y\nline " + std::to_string(line + 2) + ": 3|4\n";
+  const std::string tail = "line " + std::to_string(line + 1) + ": " +
+                           std::string(length - 2, 'x') + "|y\nline " + std::to_string(line + 2) +
+                           ": 3|4\n";
   ASSERT_GE(records.size(), tail.size());
   EXPECT_EQ(records.substr(records.size() - tail.size()), tail);
 }

@@ -111,8 +111,8 @@ void add_parameters(KindCommand& k, bool solve) {
   for (int i = 0; i < 5; ++i) {
     if (kLetters[i] == 'D' && !k.kind->has_slope) continue;
     if (kLetters[i] == 'P' && !solve) continue;
-    const char* text = kLetters[i] == 'C' && k.kind->has_slope ? "height C of the line at t = 0"
-                                                                 : kOptionText[i];
+    const char* text =
+        kLetters[i] == 'C' && k.kind->has_slope ? "height C of the line at t = 0" : kOptionText[i];
     k.option[i] = k.app->add_option(std::string("-") + kLetters[i], k.text[i], text);
     k.option[i]->type_name("NUMBER");
     if (!solve) k.option[i]->required();
@@ -138,8 +138,8 @@ int usage_error(const std::string& text, const std::string& command) {
   return 2;
 }
 
-int single_request(const KindCommand& k, bool solve, Format format, bool full,
-                   ReportPolicy reports, Engine engine) {
+int single_request(const KindCommand& k, bool solve, Format format, bool full, ReportPolicy reports,
+                   Engine engine) {
   std::string problem;
   char solve_for = 0;
   const bool crossing_target = solve && k.crossing_option->count() > 0;
@@ -150,7 +150,8 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full,
     solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(k.solve_for[0])));
     const int solved = static_cast<int>(std::string_view(kLetters).find(solve_for));
     if (k.option[solved] && k.option[solved]->count() > 0)
-      problem = std::string("-") + solve_for + " is what --for " + solve_for + " finds; leave it out";
+      problem =
+          std::string("-") + solve_for + " is what --for " + solve_for + " finds; leave it out";
   }
   ParameterTexts texts;
   for (int i = 0; i < 5; ++i) texts[i] = k.text[i];
@@ -166,7 +167,8 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full,
     }
   }
   if (problem.empty())
-    problem = make_request(*k.kind, solve_for, texts, "-", request, engine.precise, crossing_target);
+    problem =
+        make_request(*k.kind, solve_for, texts, "-", request, engine.precise, crossing_target);
   const std::string command = std::string(solve ? "solve " : "prob ") + k.kind->name + " ";
   if (!problem.empty()) return usage_error(problem, command);
 
@@ -231,7 +233,9 @@ int cores_available() {
 
 int batch_request(const std::string& file, const std::string& kind, const std::string& solve_for,
                   Format format, bool full, ReportPolicy reports, int jobs, Engine engine) {
-  if (engine.crossing) return usage_error("--crossing is for prob (a batch's records carry Q with --precise)", "batch ");
+  if (engine.crossing)
+    return usage_error("--crossing is for prob (a batch's records carry Q with --precise)",
+                       "batch ");
   BatchOptions options;
   options.precise = engine.precise;
   options.reports = reports;
@@ -239,8 +243,10 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
   options.format = format == Format::kJson ? Format::kJson : Format::kCsv;
   options.full = full;
   bool pinned = false;
-  if (general_kind(kind, pinned)) options.general_kind = pinned ? "pinned" : "brownian";
-  else if (!kind.empty()) options.kind = find_kind(kind);
+  if (general_kind(kind, pinned))
+    options.general_kind = pinned ? "pinned" : "brownian";
+  else if (!kind.empty())
+    options.kind = find_kind(kind);
   if (!solve_for.empty())
     options.solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(solve_for[0])));
   int fd = STDIN_FILENO;
@@ -326,9 +332,10 @@ int run_command_line(int argc, const char* const* argv) {
   batch->add_option("--kind", batch_kind, "the kind of the lines that name none")
       ->check(CLI::IsMember(kind_names));
   int jobs = 0;
-  batch->add_option("--jobs", jobs,
-                    "requests computed side by side (default: the cores available); the output "
-                    "is the same for any number")
+  batch
+      ->add_option("--jobs", jobs,
+                   "requests computed side by side (default: the cores available); the output "
+                   "is the same for any number")
       ->check(CLI::Range(1, 1024))
       ->type_name("N");
   batch->add_option("--for", batch_for, "the parameter to find on the lines that name none")
@@ -354,9 +361,11 @@ int run_command_line(int argc, const char* const* argv) {
     }
     if (app.get_subcommands().empty()) {
       for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--format") == 0) ++i;
+        if (std::strcmp(argv[i], "--format") == 0)
+          ++i;
         else if (argv[i][0] != '-')
-          return usage_error(std::string("unknown command '") + argv[i] + "' (commands: prob, solve, batch)", "");
+          return usage_error(
+              std::string("unknown command '") + argv[i] + "' (commands: prob, solve, batch)", "");
       }
       return usage_error("a command is needed: prob, solve or batch", "");
     }
@@ -382,8 +391,7 @@ int run_command_line(int argc, const char* const* argv) {
     for (const KindCommand& k : kinds[s])
       if (k.app->parsed()) return single_request(k, s == 1, format, full, reports, engine);
   CLI::App* parent = prob->parsed() ? prob : solve;
-  return usage_error(parent->get_name() + " needs a kind: " + kKindList,
-                     parent->get_name() + " ");
+  return usage_error(parent->get_name() + " needs a kind: " + kKindList, parent->get_name() + " ");
 }
 
 }  // namespace bcross::calc

@@ -10,8 +10,7 @@ const KindInfo kKinds[6] = {
     {Kind::kLine, "line", "P{ W(t) < C + D*t for A < t < B }", "CD", true},
     {Kind::kLine2, "line2", "P{ -C - D*t < W(t) < C + D*t for A < t < B }", "CD", true},
     {Kind::kBridge, "bridge", "P{ B(t) < C for A < t < B }, 0 <= A <= B <= 1", "CAB", false},
-    {Kind::kBridge2, "bridge2", "P{ -C < B(t) < C for A < t < B }, 0 <= A <= B <= 1", "CAB",
-     false},
+    {Kind::kBridge2, "bridge2", "P{ -C < B(t) < C for A < t < B }, 0 <= A <= B <= 1", "CAB", false},
 };
 
 const KindInfo* find_kind(std::string_view name) {
@@ -74,18 +73,19 @@ Outcome evaluate(const Request& request, ReportLog* log) {
     const Options options = precise_options(request.crossing_target);
     const double* x = request.exact;
     const Parameters parameters{x[0], x[1], x[2], x[3]};
-    return precise_outcome(request.solve_for == 0
-                               ? probability(kind, parameters, options)
-                               : solve(kind, unknown(request.solve_for), x[4], parameters, options));
+    return precise_outcome(request.solve_for == 0 ? probability(kind, parameters, options)
+                                                  : solve(kind, unknown(request.solve_for), x[4],
+                                                          parameters, options));
   }
   const Parameters parameters{request.A, request.B, request.C, request.D};
   static const Options kCounted;  // the reports only counted
   const Options& options = log ? log->options() : kCounted;
-  const Result result = request.solve_for == 0
-                            ? probability(kind, parameters, options)
-                            : solve(kind, unknown(request.solve_for), request.P, parameters, options);
+  const Result result = request.solve_for == 0 ? probability(kind, parameters, options)
+                                               : solve(kind, unknown(request.solve_for), request.P,
+                                                       parameters, options);
   // The single engine's values are REALs widened to double: narrowing is exact.
-  return Outcome{static_cast<REAL>(result.value), static_cast<INTEGER>(result.error), result.reports};
+  return Outcome{static_cast<REAL>(result.value), static_cast<INTEGER>(result.error),
+                 result.reports};
 }
 
 }  // namespace bcross::calc

@@ -59,8 +59,9 @@ void Text::add_csv(std::string_view text, bool quote_empty) {
     for (unsigned char c : {',', '"', '\r', '\n'}) special[c] = true;
     return special;
   }();
-  bool quote = text.empty() ? quote_empty : text.front() == ' ' || text.front() == '\t' ||
-                                                text.back() == ' ' || text.back() == '\t';
+  bool quote = text.empty() ? quote_empty
+                            : text.front() == ' ' || text.front() == '\t' || text.back() == ' ' ||
+                                  text.back() == '\t';
   for (std::size_t i = 0; i < text.size() && !quote; ++i)
     quote = kSpecial[static_cast<unsigned char>(text[i])];
   if (!quote) return add(text);
@@ -89,8 +90,8 @@ void message(std::string_view text) {
 }
 
 std::string json_string(std::string_view text) {
-  return nlohmann::json(std::string(text)).dump(-1, ' ', false,
-                                                nlohmann::json::error_handler_t::replace);
+  return nlohmann::json(std::string(text))
+      .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 }  // namespace bcross::calc

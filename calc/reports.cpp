@@ -83,7 +83,8 @@ void ReportLog::add(std::string_view report) {
 void ReportLog::write_pending(int count) {
   if (policy_ == ReportPolicy::kSummary && count > 0 && !summarised_) {
     std::string text = std::to_string(count);
-    text += count == 1 ? " elementary-function report: " : " elementary-function reports, the first: ";
+    text +=
+        count == 1 ? " elementary-function report: " : " elementary-function reports, the first: ";
     add_line(text, first_);
     summarised_ = true;
   }

@@ -13,8 +13,8 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
       if (!offered.empty()) offered += c[1] ? ", " : " or ";
       offered += *c;
     }
-    return std::string(kind.name) + " cannot be solved for " + solve_for + " (only for " +
-           offered + ")";
+    return std::string(kind.name) + " cannot be solved for " + solve_for + " (only for " + offered +
+           ")";
   }
   request = Request{};
   request.kind = kind.kind;
@@ -27,8 +27,8 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
     const char shown = letter == 'P' && crossing_target ? 'Q' : letter;
     auto name = [&] { return std::string(prefix) + shown; };
     if (trim(texts[i]).empty()) return name() + " is missing";
-    const NumberStatus status = precise ? parse_number(texts[i], request.exact[i])
-                                        : parse_number(texts[i], *values[i]);
+    const NumberStatus status =
+        precise ? parse_number(texts[i], request.exact[i]) : parse_number(texts[i], *values[i]);
     switch (status) {
       case NumberStatus::kNumber: break;
       case NumberStatus::kNotANumber:

@@ -54,7 +54,8 @@ NumberStatus parse_decimal(std::string_view text, Float& value) {
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     const std::size_t first = i;
     if (digits(s, i) == 0) return NumberStatus::kNotANumber;
-    for (std::size_t k = first; k < i && exponent <= 32768; ++k) exponent = exponent * 10 + (s[k] - '0');
+    for (std::size_t k = first; k < i && exponent <= 32768; ++k)
+      exponent = exponent * 10 + (s[k] - '0');
     if (below) exponent = -exponent;
   }
   if (i != s.size()) return NumberStatus::kNotANumber;
@@ -90,7 +91,8 @@ NumberStatus parse_decimal(std::string_view text, Float& value) {
     std::size_t k = mantissa;
     while (s[k] == '0' || s[k] == '.') ++k;
     const std::size_t point = std::min(mantissa + whole, s.size());
-    const long leading = k < point ? static_cast<long>(point - k) - 1 : -static_cast<long>(k - point);
+    const long leading =
+        k < point ? static_cast<long>(point - k) - 1 : -static_cast<long>(k - point);
     if (exponent + leading >= 0) return NumberStatus::kOutOfRange;
     magnitude = 0;  // below half the smallest subnormal
   } else if (error != std::errc{}) {
@@ -103,7 +105,9 @@ NumberStatus parse_decimal(std::string_view text, Float& value) {
 }  // namespace
 
 NumberStatus parse_number(std::string_view text, REAL& value) { return parse_decimal(text, value); }
-NumberStatus parse_number(std::string_view text, double& value) { return parse_decimal(text, value); }
+NumberStatus parse_number(std::string_view text, double& value) {
+  return parse_decimal(text, value);
+}
 
 std::size_t format_value(REAL value, bool full, char (&text)[kValueChars]) {
   if (!full) {
@@ -124,8 +128,9 @@ std::size_t format_value(REAL value, bool full, char (&text)[kValueChars]) {
   // exponent for the others; either way the fewest digits that read back.
   const REAL magnitude = std::fabs(value);
   const bool plain = magnitude == 0.0f || (magnitude >= 1.0e-4f && magnitude < 1.0e9f);
-  const auto result = std::to_chars(text, text + kValueChars, value,
-                                    plain ? std::chars_format::fixed : std::chars_format::scientific);
+  const auto result =
+      std::to_chars(text, text + kValueChars, value,
+                    plain ? std::chars_format::fixed : std::chars_format::scientific);
   return static_cast<std::size_t>(result.ptr - text);
 }
 

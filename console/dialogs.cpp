@@ -158,17 +158,20 @@ void INWW() {
     JOPT = read_integer(2, 4);
     P = prompted(kPromptP, 5);
     switch (JOPT) {
-      case 1: case 4:
+      case 1:
+      case 4:
         A = prompted(kPromptA, 6);
         B = prompted(kPromptB, 6);
         C = prompted(kPromptCPlain, 6);  // read, then overwritten by the level found
         break;
-      case 7: case 9:
+      case 7:
+      case 9:
         A = prompted(kPromptA, 6);
         B = prompted(kPromptB, 6);
         D = prompted(kPromptD, 6);
         break;
-      case 2: case 5:
+      case 2:
+      case 5:
         C = prompted(kPromptC, 6);
         B = prompted(kPromptB, 6);
         break;
@@ -187,9 +190,12 @@ void INWW() {
     INVWW(A, B, C, D, P, JOPT, IER);
     if (IER == 0) {
       switch (JOPT) {
-        case 2: case 5: PARAM = A; break;
-        case 3: case 6: PARAM = B; break;
-        case 8: case 10: PARAM = D; break;
+        case 2:
+        case 5: PARAM = A; break;
+        case 3:
+        case 6: PARAM = B; break;
+        case 8:
+        case 10: PARAM = D; break;
         default: PARAM = C; break;  // 1, 4, 7, 9
       }
     }
@@ -215,11 +221,13 @@ void INBB() {
     JOPT = read_integer(1, 4);
     P = prompted(kPromptP, 5);
     switch (JOPT) {
-      case 1: case 4:
+      case 1:
+      case 4:
         A = prompted(kPromptA, 6);
         B = prompted(kPromptB, 6);
         break;
-      case 2: case 5:
+      case 2:
+      case 5:
         C = prompted(kPromptC, 6);
         B = prompted(kPromptB, 6);
         break;
@@ -232,8 +240,10 @@ void INBB() {
     INVBB(A, B, C, P, JOPT, IER);
     if (IER == 0) {
       switch (JOPT) {
-        case 1: case 4: PARAM = C; break;
-        case 2: case 5: PARAM = A; break;
+        case 1:
+        case 4: PARAM = C; break;
+        case 2:
+        case 5: PARAM = A; break;
         default: PARAM = B; break;
       }
     }

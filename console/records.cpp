@@ -69,7 +69,9 @@ const Terminal* terminal = &kStandardStreams;
 // yet, and every ending writes one. Read by the CTRL-BREAK handler.
 volatile std::sig_atomic_t pending_line = 0;
 
-void output(const char* bytes, std::size_t n) { terminal->write_output(terminal->context, bytes, n); }
+void output(const char* bytes, std::size_t n) {
+  terminal->write_output(terminal->context, bytes, n);
+}
 void output(std::string_view s) { output(s.data(), s.size()); }
 void error(std::string_view s) { terminal->write_error(terminal->context, s.data(), s.size()); }
 
@@ -222,7 +224,8 @@ void write_record(std::string_view text, REAL value) {
 }
 
 void write_progress(INTEGER iter) {
-  write_parts("+ THE COMPUTATIONS ARE IN PROGRESS, ITERATION NO. =", fields::format_integer(iter, 5));
+  write_parts("+ THE COMPUTATIONS ARE IN PROGRESS, ITERATION NO. =",
+              fields::format_integer(iter, 5));
 }
 
 INTEGER read_integer(int width, int step) {

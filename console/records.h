@@ -48,7 +48,6 @@ inline constexpr int kOutputLostStatus = 253;
 // Installs the CTRL-BREAK (SIGINT) handler. Called once by the main program.
 void catch_break();
 
-
 // ---------------------------------------------------------------------------
 // Where the console traffic goes. The program uses the standard streams; a
 // test or a fuzzer may install its own terminal and observe the ending without

@@ -73,14 +73,19 @@ TEST_F(Records, ReportOfAFailedReadNamesTheChain) {
   } catch (Ended e) {
     EXPECT_EQ(e.status, 255);
   }
-  EXPECT_EQ(io_.err, "\r\nError at line 3 in WWIN      Error number 2519\r\nCalled at BPMAIN   + 0x00006\r\n");
+  EXPECT_EQ(
+      io_.err,
+      "\r\nError at line 3 in WWIN      Error number 2519\r\nCalled at BPMAIN   + 0x00006\r\n");
 }
 
 TEST_F(Records, EndOfInputAndOverlongLines) {
   struct Case {
     std::string input;
     int number;
-  } cases[] = {{"", -1}, {"\x1a\n", -1}, {"\x1a", -1}, {std::string(1025, '1') + "\n", 3024},
+  } cases[] = {{"", -1},
+               {"\x1a\n", -1},
+               {"\x1a", -1},
+               {std::string(1025, '1') + "\n", 3024},
                {std::string(5000, ' '), 3024}};
   for (const auto& c : cases) {
     io_.restart(c.input);
@@ -91,7 +96,8 @@ TEST_F(Records, EndOfInputAndOverlongLines) {
     } catch (Ended e) {
       EXPECT_EQ(e.status, 255);
     }
-    EXPECT_EQ(io_.err, "\r\nError at line 4 in BPMAIN    Error number " + std::to_string(c.number) + "\r\n");
+    EXPECT_EQ(io_.err,
+              "\r\nError at line 4 in BPMAIN    Error number " + std::to_string(c.number) + "\r\n");
   }
 }
 

@@ -36,7 +36,8 @@ TEST_F(Elementary, ElementaryFunctionsAtTheirLimits) {
   EXPECT_TRUE(std::isnan(SQRT(-1)));
   EXPECT_EQ(SQRT(inf), inf);
   std::size_t reports = 0;
-  for (std::size_t at = io_.error.find("Error in"); at != std::string::npos; at = io_.error.find("Error in", at + 1))
+  for (std::size_t at = io_.error.find("Error in"); at != std::string::npos;
+       at = io_.error.find("Error in", at + 1))
     ++reports;
   EXPECT_EQ(reports, 9u);
   io_.error.clear();

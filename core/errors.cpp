@@ -24,7 +24,9 @@ const ErrorEntry kErrorTable[17] = {
     {kBridgeStall, "the probability cannot be reached to the tolerance"},
     {kUnavailable, "the request is not offered by this engine"},
     {kNoLine, "at least one of the two lines must be given"},
-    {kGeneralValue, "every value must be finite (B may be infinite for the motion) and the scale and horizon positive"},
+    {kGeneralValue,
+     "every value must be finite (B may be infinite for the motion) and the scale and horizon "
+     "positive"},
     {kGeneralRange, "the probability is not attained for any value of the unknown"},
 };
 

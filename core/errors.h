@@ -11,9 +11,9 @@
 
 namespace bcross {
 
-inline constexpr INTEGER kWienerWindow = 101;      // WWPR, WWAS, the line entry: A < 0 or A > B
-inline constexpr INTEGER kBridgeWindow = 102;      // BBPR, BBAS: A < 0, A > B or B > 1
-inline constexpr INTEGER kPinnedWindow = 103;      // the library's pinned bridge: A < 0, A > B or B > T
+inline constexpr INTEGER kWienerWindow = 101;  // WWPR, WWAS, the line entry: A < 0 or A > B
+inline constexpr INTEGER kBridgeWindow = 102;  // BBPR, BBAS: A < 0, A > B or B > 1
+inline constexpr INTEGER kPinnedWindow = 103;  // the library's pinned bridge: A < 0, A > B or B > T
 inline constexpr INTEGER kWienerProblem = 111;     // INVWW: JOPT outside 1 to 10
 inline constexpr INTEGER kBridgeProblem = 112;     // INVBB: JOPT outside 1 to 6
 inline constexpr INTEGER kLevelQuadrature = 121;   // WPAB: QNG did not reach its accuracy
@@ -24,10 +24,11 @@ inline constexpr INTEGER kWienerRange = 131;       // INVWW: P not attained in t
 inline constexpr INTEGER kBridgeRange = 132;       // INVBB: the same
 inline constexpr INTEGER kWienerStall = 133;       // INVWW: P cannot be reached to the tolerance
 inline constexpr INTEGER kBridgeStall = 134;       // INVBB: the same
-inline constexpr INTEGER kUnavailable = 141;       // the library: a request the engine does not offer
-inline constexpr INTEGER kNoLine = 142;            // the library's general problem: neither line given
-inline constexpr INTEGER kGeneralValue = 143;      // the same: a value not finite, a scale or horizon not positive
-inline constexpr INTEGER kGeneralRange = 144;      // its solve: the probability is not attained
+inline constexpr INTEGER kUnavailable = 141;  // the library: a request the engine does not offer
+inline constexpr INTEGER kNoLine = 142;       // the library's general problem: neither line given
+inline constexpr INTEGER kGeneralValue =
+    143;  // the same: a value not finite, a scale or horizon not positive
+inline constexpr INTEGER kGeneralRange = 144;  // its solve: the probability is not attained
 
 struct ErrorEntry {
   INTEGER number;

@@ -15,8 +15,12 @@ TEST(ReportText, Numbers) {
   const struct {
     long n;
     const char* text;
-  } cases[] = {{0, "0"},       {7, "7"},         {-1, "-1"},
-               {1008, "1008"}, {-32768, "-32768"}, {LONG_MAX, "9223372036854775807"},
+  } cases[] = {{0, "0"},
+               {7, "7"},
+               {-1, "-1"},
+               {1008, "1008"},
+               {-32768, "-32768"},
+               {LONG_MAX, "9223372036854775807"},
                {LONG_MIN, "-9223372036854775808"}};
   for (const auto& c : cases) {
     ReportText r;

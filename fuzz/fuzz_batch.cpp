@@ -67,7 +67,8 @@ std::vector<std::size_t> csv_records(const std::string& text) {
   };
   const std::size_t parsed = csv_parse(&parser, text.data(), text.size(), field, record, &count);
   bcross::fuzz::check(parsed == text.size(), "the CSV output does not parse");
-  bcross::fuzz::check(csv_fini(&parser, field, record, &count) == 0, "the CSV output ends inside quotes");
+  bcross::fuzz::check(csv_fini(&parser, field, record, &count) == 0,
+                      "the CSV output ends inside quotes");
   csv_free(&parser);
   return count.records;
 }
@@ -89,7 +90,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   options.format = Format::kCsv;
   const std::vector<std::size_t> csv = csv_records(run(input, options));
-  for (std::size_t fields : csv) bcross::fuzz::check(fields == csv.front(), "a CSV record has another number of fields");
+  for (std::size_t fields : csv)
+    bcross::fuzz::check(fields == csv.front(), "a CSV record has another number of fields");
   bcross::fuzz::check(csv.empty() || csv.front() > answers, "the CSV header has no answer columns");
 
   options.format = Format::kJson;
@@ -101,12 +103,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const nlohmann::json record = nlohmann::json::parse(json.substr(at, end - at), nullptr, false);
     bcross::fuzz::check(record.is_object(), "a JSON record that does not parse");
     for (const char* key : {"line", "input", "result", "error", "message", "reports"})
-      bcross::fuzz::check(record.contains(key), "a JSON record without one of the calculator's keys");
-    bcross::fuzz::check(record.contains("crossing") == options.precise, "crossing with --precise only");
+      bcross::fuzz::check(record.contains(key),
+                          "a JSON record without one of the calculator's keys");
+    bcross::fuzz::check(record.contains("crossing") == options.precise,
+                        "crossing with --precise only");
     bcross::fuzz::check(record["line"].is_number_integer() && record["reports"].is_number_integer(),
                         "line or reports not a number");
-    bcross::fuzz::check(record["input"].is_object() && record["input"].size() + answers == csv.front(),
-                        "the input columns under \"input\"");
+    bcross::fuzz::check(
+        record["input"].is_object() && record["input"].size() + answers == csv.front(),
+        "the input columns under \"input\"");
     at = end + 1;
   }
   bcross::fuzz::check(records + 1 == csv.size() || (records == 0 && csv.empty()),

@@ -79,13 +79,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           if (line.failure == 0) expected_failure = want.failure;
           const REAL got = read_real(step);
           fuzz::check(line.failure == 0 && want.failure == 0, "real field accepted");
-          fuzz::check(got == float(want.value) || (got != got && want.value != want.value), "real field value");
+          fuzz::check(got == float(want.value) || (got != got && want.value != want.value),
+                      "real field value");
           fuzz::check(std::signbit(got) == std::signbit(want.value), "real field sign");
           break;
         }
         default: {
           const char got = read_character(step);
-          fuzz::check(line.failure == 0 && got == (line.text.empty() ? ' ' : line.text[0]), "character field");
+          fuzz::check(line.failure == 0 && got == (line.text.empty() ? ' ' : line.text[0]),
+                      "character field");
           break;
         }
       }

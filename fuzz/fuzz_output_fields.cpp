@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (int width : {3, 5}) {
       const std::string field = fields::format_integer(n, width);
       fuzz::check(field == reference::integer_output(n, width), "Iw");
-      fuzz::check(reference::well_formed_integer(field) && field.size() == std::size_t(width), "Iw shape");
+      fuzz::check(reference::well_formed_integer(field) && field.size() == std::size_t(width),
+                  "Iw shape");
     }
   }
   return 0;

@@ -17,7 +17,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::check(failure == want.failure, "failure number");
   if (failure == 0) {
     fuzz::check(!std::isnan(value), "a field gave NaN");
-    fuzz::check(std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(float(want.value)), "value");
+    fuzz::check(
+        std::bit_cast<std::uint32_t>(value) == std::bit_cast<std::uint32_t>(float(want.value)),
+        "value");
   }
   return 0;
 }

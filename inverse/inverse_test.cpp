@@ -26,8 +26,8 @@ const REAL NaN = std::numeric_limits<REAL>::quiet_NaN();
 
 std::string progress_record(int iter) {
   std::string number = std::to_string(iter);
-  return "\r THE COMPUTATIONS ARE IN PROGRESS, ITERATION NO. =" + std::string(5 - number.size(), ' ') +
-         number;
+  return "\r THE COMPUTATIONS ARE IN PROGRESS, ITERATION NO. =" +
+         std::string(5 - number.size(), ' ') + number;
 }
 
 class Solver : public ::testing::Test {
@@ -52,9 +52,14 @@ REAL wiener_forward(int JOPT, REAL A, REAL B, REAL C, REAL D) {
   REAL P = 0.0f;
   INTEGER IER = 0;
   switch (JOPT) {
-    case 1: case 2: case 3: WWPR(A, B, C, P, IER); break;
-    case 4: case 5: case 6: WWAS(A, B, C, P, IER); break;
-    case 7: case 8: A == 0.0f ? GWP0B(B, C, D, P) : GWPAB(A, B, C, D, P); break;
+    case 1:
+    case 2:
+    case 3: WWPR(A, B, C, P, IER); break;
+    case 4:
+    case 5:
+    case 6: WWAS(A, B, C, P, IER); break;
+    case 7:
+    case 8: A == 0.0f ? GWP0B(B, C, D, P) : GWPAB(A, B, C, D, P); break;
     default: A == 0.0f ? GWPS0B(B, C, D, P) : GWPSAB(A, B, C, D, P); break;
   }
   EXPECT_EQ(IER, 0);
@@ -255,13 +260,14 @@ TEST_F(Solver, EndsAreAcceptedInTheirOrder) {
   const Case cases[] = {
       {"level, P1 = 1.0", false, 1, 0.0f, 1.0f, NaN, 0.0f, 1.0f, 8.0f},
       {"level, just inside P1", false, 4, 0.0f, 1.0f, NaN, 0.0f, 1.0f - 9.0e-7f, 8.0f},
-      {"start, window [B, B]", false, 2, NaN, 2.0f, 1.0f, 0.0f, wiener_forward(2, 2.0f, 2.0f, 1.0f, 0.0f),
-       2.0f},
-      {"end, window [A, A]", false, 3, 1.0f, NaN, 1.0f, 0.0f, wiener_forward(3, 1.0f, 1.0f, 1.0f, 0.0f),
-       1.0f},
+      {"start, window [B, B]", false, 2, NaN, 2.0f, 1.0f, 0.0f,
+       wiener_forward(2, 2.0f, 2.0f, 1.0f, 0.0f), 2.0f},
+      {"end, window [A, A]", false, 3, 1.0f, NaN, 1.0f, 0.0f,
+       wiener_forward(3, 1.0f, 1.0f, 1.0f, 0.0f), 1.0f},
       {"two-sided end, window [A, A]", false, 6, 0.5f, NaN, 1.0f, 0.0f,
        wiener_forward(6, 0.5f, 0.5f, 1.0f, 0.0f), 0.5f},
-      {"line level 8", false, 7, 0.0f, 1.0f, NaN, 0.5f, wiener_forward(7, 0.0f, 1.0f, 8.0f, 0.5f), 8.0f},
+      {"line level 8", false, 7, 0.0f, 1.0f, NaN, 0.5f, wiener_forward(7, 0.0f, 1.0f, 8.0f, 0.5f),
+       8.0f},
       {"both ends within: X0", false, 8, 0.0f, 1.0f, 5.5f, NaN, 1.0f, 0.0f},
       {"bridge start, window [B, B]", true, 2, NaN, 0.5f, 1.0f, 0.0f,
        bridge_forward(2, 0.5f, 0.5f, 1.0f), 0.5f},
@@ -383,10 +389,11 @@ TEST_F(Solver, RootAtANegativeLevelIsNotInTheInterval) {
     bool bridge;
     REAL A, B;
   };
-  for (const Level l : {Level{false, 1.0f, 2.0f}, Level{false, 3.0f, 3.0f},
-                        Level{true, 0.25f, 0.5f}}) {
+  for (const Level l :
+       {Level{false, 1.0f, 2.0f}, Level{false, 3.0f, 3.0f}, Level{true, 0.25f, 0.5f}}) {
     SCOPED_TRACE(testing::Message() << l.bridge << " " << l.A << " " << l.B);
-    const REAL P0 = l.bridge ? bridge_forward(1, l.A, l.B, 0.0f) : wiener_forward(1, l.A, l.B, 0.0f, 0.0f);
+    const REAL P0 =
+        l.bridge ? bridge_forward(1, l.A, l.B, 0.0f) : wiener_forward(1, l.A, l.B, 0.0f, 0.0f);
     ASSERT_GT(P0, 0.01f);
     const INTEGER range_error = l.bridge ? 132 : 131;
     for (REAL P : {0.0f, 0.01f, P0 - 1.5e-6f}) {

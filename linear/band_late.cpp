@@ -26,10 +26,26 @@ ExactTerm exact_image_term(const Images& g, INTEGER K, int PIECE) {
   XREAL NP = 0;
   XREAL NQ = 0;
   switch (PIECE) {
-    case 1: E = 2 * (KK + k * g.G3); NP = NY + g.NU; NQ = NY + g.NL; break;
-    case 2: E = 2 * (KK - k * g.G3); NP = NY - g.NL; NQ = NY - g.NU; break;
-    case 3: E = 2 * (KK + k * g.G2 + g.HL); NP = NY + g.NU - 2 * g.CL; NQ = NY + g.NL - 2 * g.CL; break;
-    default: E = 2 * (KK - k * g.G1 + g.HU); NP = NY - g.NL + 2 * g.CU; NQ = NY - g.NU + 2 * g.CU; break;
+    case 1:
+      E = 2 * (KK + k * g.G3);
+      NP = NY + g.NU;
+      NQ = NY + g.NL;
+      break;
+    case 2:
+      E = 2 * (KK - k * g.G3);
+      NP = NY - g.NL;
+      NQ = NY - g.NU;
+      break;
+    case 3:
+      E = 2 * (KK + k * g.G2 + g.HL);
+      NP = NY + g.NU - 2 * g.CL;
+      NQ = NY + g.NL - 2 * g.CL;
+      break;
+    default:
+      E = 2 * (KK - k * g.G1 + g.HU);
+      NP = NY - g.NL + 2 * g.CU;
+      NQ = NY - g.NU + 2 * g.CU;
+      break;
   }
   return {E, NP / g.SX, NQ / g.SX};
 }
@@ -88,9 +104,8 @@ struct IndexArguments {
 
   // Every term of the index has PHI(XP) = PHI(XQ) = 0.
   bool all_zero() const {
-    return Y1 <= kPhiLastZero && Y2 <= kPhiLastZero && Y3 <= kPhiLastZero &&
-           Y4 <= kPhiLastZero && Y2L <= kPhiLastZero && Y1L <= kPhiLastZero &&
-           Y3U <= kPhiLastZero && Y4U <= kPhiLastZero;
+    return Y1 <= kPhiLastZero && Y2 <= kPhiLastZero && Y3 <= kPhiLastZero && Y4 <= kPhiLastZero &&
+           Y2L <= kPhiLastZero && Y1L <= kPhiLastZero && Y3U <= kPhiLastZero && Y4U <= kPhiLastZero;
   }
 };
 
@@ -196,8 +211,14 @@ void WIENER(const REAL& CL, const REAL& DL, const REAL& CU, const REAL& DU, cons
     const REAL Y2 = REAL(XREAL(YK) + UU);
     const REAL Y3 = REAL(XREAL(YK) - UL);
     const REAL Y4 = REAL(XREAL(YK) - UU);
-    return IndexArguments{Y1, Y2, Y3, Y4, REAL(XREAL(Y2) - RL), REAL(XREAL(Y1) - RL),
-                          REAL(XREAL(Y3) + RU), REAL(XREAL(Y4) + RU)};
+    return IndexArguments{Y1,
+                          Y2,
+                          Y3,
+                          Y4,
+                          REAL(XREAL(Y2) - RL),
+                          REAL(XREAL(Y1) - RL),
+                          REAL(XREAL(Y3) + RU),
+                          REAL(XREAL(Y4) + RU)};
   };
   // The four image terms of index K handed to TAKE in the order of the series;
   // returns how many were skipped (exponent beyond L). Where all four take

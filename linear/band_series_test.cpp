@@ -16,16 +16,17 @@ namespace {
 constexpr double kAccuracy = 1E-5;
 constexpr double kOutside = 1E-6;  // how far a probability may stray beyond [0, 1]
 
-#define EXPECT_PROBABILITY(P, exact)       \
-  do {                                     \
-    EXPECT_NEAR(P, exact, kAccuracy);      \
-    EXPECT_GE(P, -kOutside);               \
-    EXPECT_LE(P, 1.0 + kOutside);          \
+#define EXPECT_PROBABILITY(P, exact)  \
+  do {                                \
+    EXPECT_NEAR(P, exact, kAccuracy); \
+    EXPECT_GE(P, -kOutside);          \
+    EXPECT_LE(P, 1.0 + kOutside);     \
   } while (0)
 
 TEST(BandSeries, FromTimeZeroAgreesWithExactValues) {
   for (const auto& c : band_reference::kGwps0bCases) {
-    SCOPED_TRACE(testing::Message() << "GWPS0B(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2] << ")");
+    SCOPED_TRACE(testing::Message()
+                 << "GWPS0B(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2] << ")");
     REAL P = -1.0f;
     GWPS0B(c.x[0], c.x[1], c.x[2], P);
     EXPECT_PROBABILITY(P, c.exact);
@@ -79,10 +80,10 @@ struct Pinned {
 };
 
 constexpr Pinned kGwps0bPinned[] = {
-    {{1.0f, 1.0f, 0.0f}, 0x3ebdd695},     {{1.0f, 1.0f, 0.5f}, 0x3f23c84b},
-    {{1.0f, 0.5f, 0.3f}, 0x3d9399b0},     {{1.0f, 0.1f, 0.0f}, 0x34180000},
-    {{1.0f, 0.03f, 0.0f}, 0x345e0000},    {{100.0f, 1.0f, 0.001f}, 0x34f00000},
-    {{1.0f, 1.0f, -0.5f}, 0x3da02b14},    {{1.0f, 0.5f, -0.3f}, 0x36670000},
+    {{1.0f, 1.0f, 0.0f}, 0x3ebdd695},  {{1.0f, 1.0f, 0.5f}, 0x3f23c84b},
+    {{1.0f, 0.5f, 0.3f}, 0x3d9399b0},  {{1.0f, 0.1f, 0.0f}, 0x34180000},
+    {{1.0f, 0.03f, 0.0f}, 0x345e0000}, {{100.0f, 1.0f, 0.001f}, 0x34f00000},
+    {{1.0f, 1.0f, -0.5f}, 0x3da02b14}, {{1.0f, 0.5f, -0.3f}, 0x36670000},
     {{4.0f, 0.2f, 0.01f}, 0x34b00000},
 };
 
@@ -104,15 +105,18 @@ TEST(BandSeries, ConvergedSumsAreUnchanged) {
   REAL P = 0.0f;
   for (const Pinned& c : kGwps0bPinned) {
     GWPS0B(c.x[0], c.x[1], c.x[2], P);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(P), c.bits) << "GWPS0B " << c.x[0] << " " << c.x[1] << " " << c.x[2];
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(P), c.bits)
+        << "GWPS0B " << c.x[0] << " " << c.x[1] << " " << c.x[2];
   }
   for (const Pinned& c : kGwpsabPinned) {
     GWPSAB(c.x[0], c.x[1], c.x[2], c.x[3], P);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(P), c.bits) << "GWPSAB " << c.x[0] << " " << c.x[1] << " " << c.x[2] << " " << c.x[3];
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(P), c.bits)
+        << "GWPSAB " << c.x[0] << " " << c.x[1] << " " << c.x[2] << " " << c.x[3];
   }
   for (const Pinned& c : kWienerPinned) {
     WIENER(c.x[0], c.x[1], c.x[2], c.x[3], c.x[4], P);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(P), c.bits) << "WIENER " << c.x[0] << " " << c.x[2] << " " << c.x[4];
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(P), c.bits)
+        << "WIENER " << c.x[0] << " " << c.x[2] << " " << c.x[4];
   }
 }
 

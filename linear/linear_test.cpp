@@ -65,7 +65,7 @@ REAL direct_line(REAL B, REAL C, REAL D) {
 
 TEST(StatedValues, BandsFromTimeZero) {
   // D = 0: exactly 100 terms, 0.3707778 with this normal approximation.
-  EXPECT_EQ(band(1, 1, 0), 0x1.7bad2ap-2f);  // 0.370777756
+  EXPECT_EQ(band(1, 1, 0), 0x1.7bad2ap-2f);    // 0.370777756
   EXPECT_NEAR(band(1, 1, 0), 0.370778, 5e-7);  // printed 0.370778
   // A widening band stops after 9 terms; the general series agrees.
   const REAL symmetric = band(1, 1, 0.5f);
@@ -80,7 +80,7 @@ TEST(StatedValues, OneSidedLineEdges) {
   for (const REAL C : {0.25f, 1.0f, 3.0f}) {
     const REAL U = XREAL(C) / REAL(std::sqrt(2.0f));
     EXPECT_EQ(line(2, C, 0), REAL(XREAL(PHI(U)) - PHI(-U))) << C;  // 2*PHI(U) - 1
-    EXPECT_NEAR(line(2, 0, C), 0.0, 1e-7) << C;              // C = 0 gives 0
+    EXPECT_NEAR(line(2, 0, C), 0.0, 1e-7) << C;                    // C = 0 gives 0
   }
   EXPECT_EQ(line(1, 40, 0), 1.0f);
 }
@@ -121,15 +121,16 @@ TEST_F(Reports, RisingLinesAreBitIdentical) {
 TEST(DirectArithmetic, FallingLinesSwitchOnlyWhereTheTailIsInaccurate) {
   // Small factors or tails near the bulk: the direct product is exact to PHI's
   // own error bound, and the value is the direct one.
-  for (const LineCase& c : {LineCase{1, 1, -0.01f, 0}, LineCase{1, 2, -0.01f, 0}, LineCase{1, 1, -0.5f, 0},
-                            LineCase{100, 1, -0.1f, 0}, LineCase{0.5f, 0.5f, -0.2f, 0},
-                            LineCase{1, 1, -6, 0}})
+  for (const LineCase& c :
+       {LineCase{1, 1, -0.01f, 0}, LineCase{1, 2, -0.01f, 0}, LineCase{1, 1, -0.5f, 0},
+        LineCase{100, 1, -0.1f, 0}, LineCase{0.5f, 0.5f, -0.2f, 0}, LineCase{1, 1, -6, 0}})
     EXPECT_EQ(line(c.B, c.C, c.D), direct_line(c.B, c.C, c.D)) << c.B << " " << c.C << " " << c.D;
   // A large factor times a coarse (U2 = -8) or an amplified (U2 = -3) tail:
   // the direct value is off by far more than PHI's own error, the routine's is not.
   for (const LineCase& c : kLineCases) {
     if (!c.mended) continue;
-    EXPECT_GT(std::fabs(direct_line(c.B, c.C, c.D) - c.exact), 2e-6) << c.B << " " << c.C << " " << c.D;
+    EXPECT_GT(std::fabs(direct_line(c.B, c.C, c.D) - c.exact), 2e-6)
+        << c.B << " " << c.C << " " << c.D;
     EXPECT_NEAR(line(c.B, c.C, c.D), c.exact, 1e-7) << c.B << " " << c.C << " " << c.D;
   }
 }
@@ -155,9 +156,11 @@ TEST(ExactValues, BandBetweenTwoLines) {
 // calls fail or come out wrong).
 TEST_F(Reports, LateWindowsAgreeWithExactValues) {
   for (const LineLateCase& c : kLineLateCases)
-    EXPECT_NEAR(line_late(c.A, c.B, c.C, c.D), c.exact, 5e-6) << c.A << " " << c.B << " " << c.C << " " << c.D;
+    EXPECT_NEAR(line_late(c.A, c.B, c.C, c.D), c.exact, 5e-6)
+        << c.A << " " << c.B << " " << c.C << " " << c.D;
   for (const BandLateCase& c : kBandLateCases)
-    EXPECT_NEAR(band_late(c.A, c.B, c.C, c.D), c.exact, 5e-6) << c.A << " " << c.B << " " << c.C << " " << c.D;
+    EXPECT_NEAR(band_late(c.A, c.B, c.C, c.D), c.exact, 5e-6)
+        << c.A << " " << c.B << " " << c.C << " " << c.D;
 }
 
 TEST(ExactValues, ScaledNormalTail) {
@@ -199,7 +202,8 @@ TEST_F(Reports, OpenFallingBoundariesGiveProbabilitiesWithoutReports) {
 // computation goes on with 0.0, P = PHI(U1).
 TEST_F(Reports, HighRisingLineReportsTheExponential) {
   EXPECT_EQ(line(1, 10, 5), 1.0f);
-  EXPECT_EQ(io_.error, "\r\nError in EXP       Error number 1008\r\nCalled at GWP0B    + 0x00003\r\n");
+  EXPECT_EQ(io_.error,
+            "\r\nError in EXP       Error number 1008\r\nCalled at GWP0B    + 0x00003\r\n");
   io_.error.clear();
   // The same from the integrand, once per affected evaluation, through the chain.
   EXPECT_NEAR(line_late(1, 2, 10, 5), 1.0, 1e-6);
@@ -217,7 +221,8 @@ TEST_F(Reports, HighRisingLineReportsTheExponential) {
 TEST_F(Reports, LineStartingBelowZeroRisingGivesZero) {
   EXPECT_EQ(line(1, -8, 6), 0.0f);
   EXPECT_EQ(line(1, -0.1f, 0.1f), 0.0f);
-  for (const REAL D : {0.5f, 1.0f, 3.0f}) EXPECT_LT(std::fabs(line_late(1, 2, -30, D)), 1e-15f) << D;
+  for (const REAL D : {0.5f, 1.0f, 3.0f})
+    EXPECT_LT(std::fabs(line_late(1, 2, -30, D)), 1e-15f) << D;
   EXPECT_EQ(io_.error, "");
   // Not rising: the formula as it stands, negligible through GWPAB.
   EXPECT_EQ(line(1, -1, -0.5f), direct_line(1, -1, -0.5f));

@@ -67,8 +67,9 @@ TEST(SeriesBits, ReportsOfATermComeInTheOrderOfItsEvaluation) {
   const std::string exp_report = "\r\nError in EXP       Error number 1008\r\n";
   const std::string from_wiener = "Called at WIENER   + 0x00006\r\n";
   const std::string from_phi = "Called at PHI      + 0x00005\r\n";
-  EXPECT_EQ(captured.error.substr(0, 2 * exp_report.size() + 2 * from_wiener.size() + from_phi.size()),
-            exp_report + from_wiener + exp_report + from_phi + from_wiener);
+  EXPECT_EQ(
+      captured.error.substr(0, 2 * exp_report.size() + 2 * from_wiener.size() + from_phi.size()),
+      exp_report + from_wiener + exp_report + from_phi + from_wiener);
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ REAL density_factor_stepwise(const REAL& E, const REAL& G);
 REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
                           bool NEGATE = false);
 REAL exponential_term_sum_stepwise(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
-                                  bool NEGATE = false);
+                                   bool NEGATE = false);
 
 // G*exp(-E)/sqrt(2*pi) with one rounding to REAL at the end (2*pi rounded to
 // REAL before the extended square root): the density weight of the band

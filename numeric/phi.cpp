@@ -54,22 +54,70 @@ REAL finish(const REAL& X, const XREAL& Q) {
 
 // 2^(-j/64) for j = 0 to 63, each the double nearest to the extended exp2.
 constexpr double kPowers[64] = {
-    0x1p+0,               0x1.fa7c1819e90d8p-1, 0x1.f50765b6e454p-1,  0x1.efa1bee615a27p-1,
-    0x1.ea4afa2a490dap-1, 0x1.e502ee78b3ff6p-1, 0x1.dfc97337b9b5fp-1, 0x1.da9e603db3285p-1,
-    0x1.d5818dcfba487p-1, 0x1.d072d4a07897cp-1, 0x1.cb720dcef9069p-1, 0x1.c67f12e57d14bp-1,
-    0x1.c199bdd85529cp-1, 0x1.bcc1e904bc1d2p-1, 0x1.b7f76f2fb5e47p-1, 0x1.b33a2b84f15fbp-1,
-    0x1.ae89f995ad3adp-1, 0x1.a9e6b5579fdbfp-1, 0x1.a5503b23e255dp-1, 0x1.a0c667b5de565p-1,
-    0x1.9c49182a3f09p-1,  0x1.97d829fde4e5p-1,  0x1.93737b0cdc5e5p-1, 0x1.8f1ae99157736p-1,
-    0x1.8ace5422aa0dbp-1, 0x1.868d99b4492edp-1, 0x1.82589994cce13p-1, 0x1.7e2f336cf4e62p-1,
-    0x1.7a11473eb0187p-1, 0x1.75feb564267c9p-1, 0x1.71f75e8ec5f74p-1, 0x1.6dfb23c651a2fp-1,
-    0x1.6a09e667f3bcdp-1, 0x1.6623882552225p-1, 0x1.6247eb03a5585p-1, 0x1.5e76f15ad2148p-1,
-    0x1.5ab07dd485429p-1, 0x1.56f4736b527dap-1, 0x1.5342b569d4f82p-1, 0x1.4f9b2769d2ca7p-1,
-    0x1.4bfdad5362a27p-1, 0x1.486a2b5c13cdp-1,  0x1.44e086061892dp-1, 0x1.4160a21f72e2ap-1,
-    0x1.3dea64c123422p-1, 0x1.3a7db34e59ff7p-1, 0x1.371a7373aa9cbp-1, 0x1.33c08b26416ffp-1,
-    0x1.306fe0a31b715p-1, 0x1.2d285a6e4030bp-1, 0x1.29e9df51fdee1p-1, 0x1.26b4565e27cddp-1,
-    0x1.2387a6e756238p-1, 0x1.2063b88628cd6p-1, 0x1.1d4873168b9aap-1, 0x1.1a35beb6fcb75p-1,
-    0x1.172b83c7d517bp-1, 0x1.1429aaea92dep-1,  0x1.11301d0125b51p-1, 0x1.0e3ec32d3d1a2p-1,
-    0x1.0b5586cf9890fp-1, 0x1.0874518759bc8p-1, 0x1.059b0d3158574p-1, 0x1.02c9a3e778061p-1,
+    0x1p+0,
+    0x1.fa7c1819e90d8p-1,
+    0x1.f50765b6e454p-1,
+    0x1.efa1bee615a27p-1,
+    0x1.ea4afa2a490dap-1,
+    0x1.e502ee78b3ff6p-1,
+    0x1.dfc97337b9b5fp-1,
+    0x1.da9e603db3285p-1,
+    0x1.d5818dcfba487p-1,
+    0x1.d072d4a07897cp-1,
+    0x1.cb720dcef9069p-1,
+    0x1.c67f12e57d14bp-1,
+    0x1.c199bdd85529cp-1,
+    0x1.bcc1e904bc1d2p-1,
+    0x1.b7f76f2fb5e47p-1,
+    0x1.b33a2b84f15fbp-1,
+    0x1.ae89f995ad3adp-1,
+    0x1.a9e6b5579fdbfp-1,
+    0x1.a5503b23e255dp-1,
+    0x1.a0c667b5de565p-1,
+    0x1.9c49182a3f09p-1,
+    0x1.97d829fde4e5p-1,
+    0x1.93737b0cdc5e5p-1,
+    0x1.8f1ae99157736p-1,
+    0x1.8ace5422aa0dbp-1,
+    0x1.868d99b4492edp-1,
+    0x1.82589994cce13p-1,
+    0x1.7e2f336cf4e62p-1,
+    0x1.7a11473eb0187p-1,
+    0x1.75feb564267c9p-1,
+    0x1.71f75e8ec5f74p-1,
+    0x1.6dfb23c651a2fp-1,
+    0x1.6a09e667f3bcdp-1,
+    0x1.6623882552225p-1,
+    0x1.6247eb03a5585p-1,
+    0x1.5e76f15ad2148p-1,
+    0x1.5ab07dd485429p-1,
+    0x1.56f4736b527dap-1,
+    0x1.5342b569d4f82p-1,
+    0x1.4f9b2769d2ca7p-1,
+    0x1.4bfdad5362a27p-1,
+    0x1.486a2b5c13cdp-1,
+    0x1.44e086061892dp-1,
+    0x1.4160a21f72e2ap-1,
+    0x1.3dea64c123422p-1,
+    0x1.3a7db34e59ff7p-1,
+    0x1.371a7373aa9cbp-1,
+    0x1.33c08b26416ffp-1,
+    0x1.306fe0a31b715p-1,
+    0x1.2d285a6e4030bp-1,
+    0x1.29e9df51fdee1p-1,
+    0x1.26b4565e27cddp-1,
+    0x1.2387a6e756238p-1,
+    0x1.2063b88628cd6p-1,
+    0x1.1d4873168b9aap-1,
+    0x1.1a35beb6fcb75p-1,
+    0x1.172b83c7d517bp-1,
+    0x1.1429aaea92dep-1,
+    0x1.11301d0125b51p-1,
+    0x1.0e3ec32d3d1a2p-1,
+    0x1.0b5586cf9890fp-1,
+    0x1.0874518759bc8p-1,
+    0x1.059b0d3158574p-1,
+    0x1.02c9a3e778061p-1,
 };
 
 // The double route is written once for two kinds of lanes: one double (PHI
@@ -142,7 +190,8 @@ template <class L>
   const typename L::D shifted = y * kSixtyFourOverLn2 + kShift;
   const typename L::W n = L::bits(shifted) & 0xFFFFF;  // 0 <= n < 7870
   const typename L::D N = shifted - kShift;
-  const typename L::D r = (N * kLn2OverSixtyFourHigh - y) + N * kLn2OverSixtyFourLow;  // n*ln2/64 - y
+  const typename L::D r =
+      (N * kLn2OverSixtyFourHigh - y) + N * kLn2OverSixtyFourLow;  // n*ln2/64 - y
   const typename L::D p = 1.0 + r * (1.0 + r * (0.5 + r * (1.0 / 6.0 + r * (1.0 / 24.0))));
   const typename L::D scale = L::from_bits((1023 - (n >> 6)) << 52);  // 2^-m
   return L::power(n & 63) * scale * p;
@@ -323,8 +372,7 @@ REAL density_factor_stepwise(const REAL& E, const REAL& G) {
 // |S + e*(U - V)|*2^-53 of the exact sum. The extended evaluation is within
 // |e*(U - V)|*2^-60 + |sum|*2^-63 of it (the x87 exponential is accurate to a
 // few units of its last place). The bound below covers both with room.
-REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
-                          bool NEGATE) {
+REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REAL& V, bool NEGATE) {
   if (E >= 0.0f && E <= kExponentLimit) {  // no report can arise; false for a NaN
     const double PRODUCT = exponential(E) * (static_cast<double>(U) - V);
     const double TERM = NEGATE ? -PRODUCT : PRODUCT;
@@ -338,7 +386,7 @@ REAL exponential_term_sum(const REAL& S, const REAL& E, const REAL& U, const REA
 }
 
 REAL exponential_term_sum_stepwise(const REAL& S, const REAL& E, const REAL& U, const REAL& V,
-                                  bool NEGATE) {
+                                   bool NEGATE) {
   const XREAL TERM = EXP(-XREAL(E)) * (XREAL(U) - V);
   return REAL(NEGATE ? XREAL(S) - TERM : XREAL(S) + TERM);
 }

@@ -107,13 +107,19 @@ class PhiLanes : public testing::TestWithParam<void (*)(const REAL*, REAL*)> {
   }
 };
 INSTANTIATE_TEST_SUITE_P(Forms, PhiLanes,
-                         testing::Values(phi_lanes, detail::phi_lanes_sse2, detail::phi_lanes_avx2));
+                         testing::Values(phi_lanes, detail::phi_lanes_sse2,
+                                         detail::phi_lanes_avx2));
 
 TEST_P(PhiLanes, BitIdenticalToPhiOnASample) {
   const auto lanes = GetParam();
-  const REAL specials[] = {std::numeric_limits<REAL>::quiet_NaN(), -std::numeric_limits<REAL>::infinity(),
-                           kPhiLastZero, kPhiFirstOne, std::bit_cast<REAL>(0x397FFFC1u),
-                           std::bit_cast<REAL>(0x3E25FE7Eu), -0.0f, 0.0f};
+  const REAL specials[] = {std::numeric_limits<REAL>::quiet_NaN(),
+                           -std::numeric_limits<REAL>::infinity(),
+                           kPhiLastZero,
+                           kPhiFirstOne,
+                           std::bit_cast<REAL>(0x397FFFC1u),
+                           std::bit_cast<REAL>(0x3E25FE7Eu),
+                           -0.0f,
+                           0.0f};
   std::uint32_t k = 0;
   for (std::uint64_t u = 0; u <= 0xFFFFFFFFu; u += 4093, ++k) {
     REAL X[4] = {std::bit_cast<REAL>(static_cast<std::uint32_t>(u)), specials[k % 8],
@@ -147,7 +153,8 @@ TEST(Phi, NotANumberReportsItsExponential) {
   const std::string fast_report = captured.error;
   captured.error.clear();
   EXPECT_TRUE(std::isnan(phi_stepwise(nan)));
-  EXPECT_EQ(fast_report, "\r\nError in EXP       Error number 1008\r\nCalled at PHI      + 0x00005\r\n");
+  EXPECT_EQ(fast_report,
+            "\r\nError in EXP       Error number 1008\r\nCalled at PHI      + 0x00005\r\n");
   EXPECT_EQ(captured.error, fast_report);
   EXPECT_EQ(captured.output, "");
 }
@@ -156,8 +163,8 @@ TEST(Phi, NotANumberReportsItsExponential) {
 // as PHI; a sample of exponents over [0, L] and of factors G of every size.
 TEST(DensityFactor, DoubleRouteIsBitIdenticalOnASample) {
   const std::uint32_t top = std::bit_cast<std::uint32_t>(exponent_limit());
-  const REAL factors[] = {1.0f,    0.99999994f, 0.57798f, 0.3333333f, 1.0E-7f, -5.9604645E-8f,
-                          1.0E-30f, 0.0f,       -0.0f,    -0.75f,     7.0f};
+  const REAL factors[] = {1.0f,     0.99999994f, 0.57798f, 0.3333333f, 1.0E-7f, -5.9604645E-8f,
+                          1.0E-30f, 0.0f,        -0.0f,    -0.75f,     7.0f};
   for (std::uint32_t u = 0; u <= top; u += 1021) {
     const REAL E = std::bit_cast<REAL>(u);
     for (REAL G : factors) {
@@ -184,8 +191,9 @@ TEST(DensityFactor, DoubleRouteIsBitIdenticalOnASample) {
 TEST(ExponentialTermSum, DoubleRouteIsBitIdenticalOnASample) {
   const std::uint32_t top = std::bit_cast<std::uint32_t>(exponent_limit());
   const REAL sums[] = {0.0f, -0.0f, 0.5f, -0.3f, 1.0E-10f, 0.99999994f, -1.0E-30f};
-  const REAL pairs[][2] = {{0.9f, 0.1f},    {1.0f, 0.0f},    {0.5f, 0.49999997f}, {1.0E-20f, 0.0f},
-                           {0.0f, 1.0E-19f}, {-1.0f, 0.0f},  {0.3f, 0.3f},        {0.999999f, 2.0E-9f}};
+  const REAL pairs[][2] = {{0.9f, 0.1f},     {1.0f, 0.0f},        {0.5f, 0.49999997f},
+                           {1.0E-20f, 0.0f}, {0.0f, 1.0E-19f},    {-1.0f, 0.0f},
+                           {0.3f, 0.3f},     {0.999999f, 2.0E-9f}};
   for (std::uint32_t u = 0; u <= top + 1; u += (u == top ? 1 : 65521)) {
     const REAL E = std::bit_cast<REAL>(std::min(u, top));
     for (REAL S : sums) {
@@ -210,9 +218,9 @@ TEST(ExponentialTermSum, MidpointsAndExponentsOutsideTheDoubleRoute) {
     REAL expected;
   };
   const Case cases[] = {
-      {1.0f, 0.0f, 0x1p-24f, 0.0f, 1.0f},                 // 1 + half a unit: to even, down
-      {1.0f, 0.0f, 0x3p-24f, 0.0f, 1.0f + 0x1p-22f},      // 1 + 1.5 units: to even, up
-      {0.5f, -0.0f, -0x1p-26f, 0.0f, 0.5f},                // half a unit below 0.5: to even, up
+      {1.0f, 0.0f, 0x1p-24f, 0.0f, 1.0f},             // 1 + half a unit: to even, down
+      {1.0f, 0.0f, 0x3p-24f, 0.0f, 1.0f + 0x1p-22f},  // 1 + 1.5 units: to even, up
+      {0.5f, -0.0f, -0x1p-26f, 0.0f, 0.5f},           // half a unit below 0.5: to even, up
       {0.25f, -1.0f, 0.5f, 0.0f, REAL(0.25L + std::exp(1.0L) / 2)},
       {0.25f, 86.0f, 1.0f, 0.0f, REAL(0.25L + std::exp(-86.0L))},
   };
@@ -222,7 +230,8 @@ TEST(ExponentialTermSum, MidpointsAndExponentsOutsideTheDoubleRoute) {
   }
   testing_support::CapturedStreams captured;
   EXPECT_EQ(exponential_term_sum(0.0f, -100.0f, 1.0f, 0.0f), std::numeric_limits<REAL>::infinity());
-  EXPECT_TRUE(std::isnan(exponential_term_sum(0.0f, std::numeric_limits<REAL>::quiet_NaN(), 1.0f, 0.0f)));
+  EXPECT_TRUE(
+      std::isnan(exponential_term_sum(0.0f, std::numeric_limits<REAL>::quiet_NaN(), 1.0f, 0.0f)));
   const std::string report = "\r\nError in EXP       Error number 1008\r\n";
   EXPECT_EQ(captured.error, report + report);
 }

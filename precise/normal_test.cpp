@@ -10,7 +10,8 @@ namespace bcross::precise::detail {
 namespace {
 
 template <class F, std::size_t N>
-void expect_table(const char* name, F f, const reference::NormalCase (&table)[N], double tolerance) {
+void expect_table(const char* name, F f, const reference::NormalCase (&table)[N],
+                  double tolerance) {
   for (const auto& c : table)
     EXPECT_NEAR(f(c.x) / c.exact, 1.0, tolerance) << name << "(" << c.x << ")";
 }

@@ -120,7 +120,8 @@ double bivariate_normal(double h, double k, double r, double s) {
 }
 
 // The late window by its bivariate normal closed form,
-//   P = Phi2(h, h r + m s; r) - exp(2 kappa^2 - 2 kappa h) Phi2(h - 2 kappa, m s - (h - 2 kappa) r; -r),
+//   P = Phi2(h, h r + m s; r) - exp(2 kappa^2 - 2 kappa h) Phi2(h - 2 kappa, m s - (h - 2 kappa) r;
+//   -r),
 // r = sqrt(A/B), s = sqrt((B - A)/B), kappa = D sqrt(A) = m/lambda (the
 // exponential tilt of the drift term completed into a normal density). Used
 // only where the absolute accuracy is also relative: both P and Q at least
@@ -137,7 +138,8 @@ bool late_closed_form(double h, double lambda, double m, Split& split, double& e
   const double factor = std::exp(2.0 * kappa * (kappa - h));
   if (!(factor <= 4.0)) return false;
   const double g = h - 2.0 * kappa;
-  estimate = bivariate_normal(h, h * r + m * s, r, s) - factor * bivariate_normal(g, m * s - g * r, -r, s);
+  estimate =
+      bivariate_normal(h, h * r + m * s, r, s) - factor * bivariate_normal(g, m * s - g * r, -r, s);
   if (!(estimate >= 0.05 && estimate <= 0.95)) return false;
   split = {estimate, 1.0 - estimate};
   return true;
@@ -170,8 +172,8 @@ Outcome from_start(double u, double m) {
   const double scale = 1.0 / std::max(1.0, std::abs(u + m));
   for (double k : {1.0, 4.0, 16.0, 64.0}) points.add(u - k * scale);
   const double* x = points.sorted();
-  const Quadrature r = integrate([m](double s) { return maximum_density(s, m); }, x, points.count(),
-                                 kTolerance);
+  const Quadrature r =
+      integrate([m](double s) { return maximum_density(s, m); }, x, points.count(), kTolerance);
   return {{r.value, q}, r.converged};
 }
 
@@ -247,9 +249,9 @@ Outcome late_infinite(double h, double kappa) {
   points.add(4.0 * scale);
   add_normal_factor(points, h, scale);
   const double* x = points.sorted();
-  const Quadrature r = integrate(
-      [=](double v) { return Phi(h - v) * 2.0 * kappa * std::exp(-2.0 * kappa * v); }, x,
-      points.count(), kTolerance);
+  const Quadrature r =
+      integrate([=](double v) { return Phi(h - v) * 2.0 * kappa * std::exp(-2.0 * kappa * v); }, x,
+                points.count(), kTolerance);
   return {{r.value, q}, r.converged};
 }
 

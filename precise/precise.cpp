@@ -27,8 +27,9 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
   if (std::isinf(D)) return D > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
   if (A == 0.0) {
     if (B == 0.0) return {1.0, 0.0, 0};
-    if (std::isinf(B)) return D > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
-                                      : detail::excluded();
+    if (std::isinf(B))
+      return D > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
+                     : detail::excluded();
     const double root = std::sqrt(B);
     if (D == 0.0) {
       // P = erf(u/sqrt(2)), Q = 2 Phi(-u): no cancellation either way.
@@ -39,8 +40,9 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
     const double m = D * root;
     // A drift beyond the double range: the line is gone at once, upwards
     // (the infinite horizon's value) or downwards.
-    if (std::isinf(m)) return m > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
-                                      : detail::excluded();
+    if (std::isinf(m))
+      return m > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
+                     : detail::excluded();
     return result_of(detail::from_start(C / root, m), failure);
   }
   const double root = std::sqrt(A);
@@ -50,12 +52,14 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
   if (std::isinf(B)) {
     if (!(D > 0.0)) return detail::excluded();
     const double kappa = D * root;
-    if (std::isinf(kappa)) return {detail::Phi(h), detail::Phi(-h), 0};  // only the level at A counts
+    if (std::isinf(kappa))
+      return {detail::Phi(h), detail::Phi(-h), 0};  // only the level at A counts
     return result_of(detail::late_infinite(h, kappa), failure);
   }
   const double T = B - A;
   const double m = D * std::sqrt(T);
-  if (std::isinf(m)) return m > 0.0 ? Result{detail::Phi(h), detail::Phi(-h), 0} : detail::excluded();
+  if (std::isinf(m))
+    return m > 0.0 ? Result{detail::Phi(h), detail::Phi(-h), 0} : detail::excluded();
   const double lambda = std::sqrt(T / A);
   if (std::isinf(lambda)) return {0.0, 0.0, failure};  // (B - A)/A beyond the double range
   return result_of(detail::late(h, lambda, m), failure);
@@ -109,9 +113,7 @@ Result bridge(double A, double B, double C) {
       failure);
 }
 
-Result bridge2(double A, double B, double C) {
-  return detail::bridge_band(A, B, C, band);
-}
+Result bridge2(double A, double B, double C) { return detail::bridge_band(A, B, C, band); }
 
 Result probability(Kind kind, const Parameters& p) {
   switch (kind) {

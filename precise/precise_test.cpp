@@ -8,8 +8,8 @@
 
 #include "precise/accuracy.h"
 #include "precise/bands.h"
-#include "precise/two_lines.h"
 #include "precise/reference/one_sided_cases.h"
+#include "precise/two_lines.h"
 
 namespace bcross::precise {
 namespace {
@@ -31,8 +31,9 @@ const char* name(Kind kind) {
 
 std::string describe(const reference::ProbabilityCase& c, const Result& r) {
   char text[256];
-  std::snprintf(text, sizeof text, "A=%.17g B=%.17g C=%.17g D=%.17g: P %.17g (%.17g) Q %.17g (%.17g)",
-                c.parameters.A, c.parameters.B, c.parameters.C, c.parameters.D, r.P, c.P, r.Q, c.Q);
+  std::snprintf(text, sizeof text,
+                "A=%.17g B=%.17g C=%.17g D=%.17g: P %.17g (%.17g) Q %.17g (%.17g)", c.parameters.A,
+                c.parameters.B, c.parameters.C, c.parameters.D, r.P, c.P, r.Q, c.Q);
   return text;
 }
 
@@ -66,17 +67,17 @@ TEST(Domain, ExcludedStartsAndErrors) {
       {Kind::wiener, {0, 1, 0, 0}, 0, 1, 0},
       {Kind::line, {0, 2.5, 0, 3}, 0, 1, 0},
       {Kind::wiener2, {0.5, 1, 0, 0}, 0, 1, 0},
-      {Kind::line2, {0, 2.5, 1, -0.5}, 0, 1, 0},   // half-width -0.25 at B
+      {Kind::line2, {0, 2.5, 1, -0.5}, 0, 1, 0},  // half-width -0.25 at B
       {Kind::line2, {2, 5, 0.5, -8}, 0, 1, 0},
-      {Kind::line2, {2.5, 2.5, 1, -0.5}, 0, 1, 0}, // a single time with half-width -0.25
-      {Kind::line2, {1, kInf, 1, 0}, 0, 1, 0},     // constant width to infinity
+      {Kind::line2, {2.5, 2.5, 1, -0.5}, 0, 1, 0},  // a single time with half-width -0.25
+      {Kind::line2, {1, kInf, 1, 0}, 0, 1, 0},      // constant width to infinity
       {Kind::bridge, {0, 0.5, -0.5, 0}, 0, 1, 0},
       {Kind::bridge, {0.5, 1, 0, 0}, 0, 1, 0},
       {Kind::bridge2, {0.2, 0.6, -0.5, 0}, 0, 1, 0},
-      {Kind::wiener, {1, kInf, 5, 0}, 0, 1, 0},    // a level is crossed for sure in the end
+      {Kind::wiener, {1, kInf, 5, 0}, 0, 1, 0},  // a level is crossed for sure in the end
       {Kind::line, {1, kInf, 5, -0.1}, 0, 1, 0},
-      {Kind::wiener, {0, 0, 1, 0}, 1, 0, 0},       // W(0) = 0 < C
-      {Kind::bridge, {1, 1, 0.5, 0}, 1, 0, 0},     // B(1) = 0 < C
+      {Kind::wiener, {0, 0, 1, 0}, 1, 0, 0},    // W(0) = 0 < C
+      {Kind::bridge, {1, 1, 0.5, 0}, 1, 0, 0},  // B(1) = 0 < C
       {Kind::wiener, {1, 0.5, 1, 0}, 0, 0, 101},
       {Kind::line2, {-1, 2, 1, 0}, 0, 0, 101},
       {Kind::wiener, {kInf, kInf, 1, 0}, 0, 0, 101},
@@ -121,7 +122,8 @@ TEST(OneSided, ExtremeInputs) {
     for (double L : lengths)
       for (double C : levels)
         for (double D : slopes) {
-          Result results[] = {line(A, A + L, C, D), bridge(std::min(A, 1.0), std::min(1.0, A + L), C)};
+          Result results[] = {line(A, A + L, C, D),
+                              bridge(std::min(A, 1.0), std::min(1.0, A + L), C)};
           for (const Result& r : results) {
             if (r.error == 121 || r.error == 123) continue;
             ASSERT_EQ(r.error, 0) << A << " " << L << " " << C << " " << D;
@@ -140,8 +142,10 @@ TEST(Bridge, TimeReversal) {
     for (double C : {-0.4, 0.3, 2.0}) {
       const Result forward = bridge(w[0], w[1], C);
       const Result backward = bridge(1.0 - w[1], 1.0 - w[0], C);
-      EXPECT_LE(testing::relative_error(forward.P, backward.P), 1E-12) << w[0] << " " << w[1] << " " << C;
-      EXPECT_LE(testing::relative_error(forward.Q, backward.Q), 1E-12) << w[0] << " " << w[1] << " " << C;
+      EXPECT_LE(testing::relative_error(forward.P, backward.P), 1E-12)
+          << w[0] << " " << w[1] << " " << C;
+      EXPECT_LE(testing::relative_error(forward.Q, backward.Q), 1E-12)
+          << w[0] << " " << w[1] << " " << C;
     }
   }
 }

@@ -60,7 +60,8 @@ Segment gauss_kronrod_21(const F& f, double a, double b) {
     spread += wk[i] * (std::abs(values[2 * i - 1] - mean) + std::abs(values[2 * i] - mean));
   double error = std::abs((kronrod - gauss) * half);
   spread *= half;
-  if (spread != 0.0 && error != 0.0) error = spread * std::min(1.0, std::pow(200.0 * error / spread, 1.5));
+  if (spread != 0.0 && error != 0.0)
+    error = spread * std::min(1.0, std::pow(200.0 * error / spread, 1.5));
   error = std::max(error, 2.0 * std::numeric_limits<double>::epsilon() * absolute * half);
   return {a, b, kronrod * half, error};
 }

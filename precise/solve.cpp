@@ -13,19 +13,22 @@ namespace bcross::precise {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr int kSteps = 600;        // outward steps by 4: from 1E-300 to 1E+300 and more
+constexpr int kSteps = 600;  // outward steps by 4: from 1E-300 to 1E+300 and more
 constexpr int kIterations = 200;
-constexpr double kSlack = 2E-13;  // in log P: the evaluation's own relative error   // TOMS 748 iterations; it needs about 10 on smooth problems
+constexpr double kSlack = 2E-13;  // in log P: the evaluation's own relative error   // TOMS 748
+                                  // iterations; it needs about 10 on smooth problems
 
 bool is_bridge(Kind kind) { return kind == Kind::bridge || kind == Kind::bridge2; }
 bool has_slope(Kind kind) { return kind == Kind::line || kind == Kind::line2; }
-bool one_sided(Kind kind) { return kind == Kind::wiener || kind == Kind::line || kind == Kind::bridge; }
+bool one_sided(Kind kind) {
+  return kind == Kind::wiener || kind == Kind::line || kind == Kind::bridge;
+}
 
 // One end of the range of the unknown.
 struct End {
-  double x;           // the end itself (may be infinite)
-  bool evaluable;     // the probability can be evaluated at x
-  double limit_P;     // otherwise the limit of P there (0 or 1), NaN if unknown
+  double x;        // the end itself (may be infinite)
+  bool evaluable;  // the probability can be evaluated at x
+  double limit_P;  // otherwise the limit of P there (0 or 1), NaN if unknown
 };
 
 // The function whose root is sought: the log of the smaller side over its
@@ -33,7 +36,11 @@ struct End {
 class Objective {
  public:
   Objective(Kind kind, Unknown unknown, bool use_Q, double level, Parameters p, double direction)
-      : kind_(kind), unknown_(unknown), use_Q_(use_Q), log_level_(std::log(level)), p_(p),
+      : kind_(kind),
+        unknown_(unknown),
+        use_Q_(use_Q),
+        log_level_(std::log(level)),
+        p_(p),
         direction_(direction) {}
 
   double operator()(double x) {
@@ -108,17 +115,22 @@ Solution solve(Kind kind, Unknown unknown, Target target, double level, const Pa
   switch (unknown) {
     case Unknown::C:
     case Unknown::D: {
-      const bool window_ok = is_bridge(kind) ? detail::bridge_window(A, B) : detail::wiener_window(A, B);
+      const bool window_ok =
+          is_bridge(kind) ? detail::bridge_window(A, B) : detail::wiener_window(A, B);
       if (!window_ok) return {0.0, window_error, 0};
       double lowest = -kInf;  // the unknown where the band or the level excludes the start
       if (unknown == Unknown::C) {
-        if (!one_sided(kind)) lowest = kind == Kind::line2 ? (D < 0.0 ? -D * B : -D * A) : 0.0;
-        else if (A == 0.0 || (kind == Kind::bridge && B == 1.0)) lowest = 0.0;
+        if (!one_sided(kind))
+          lowest = kind == Kind::line2 ? (D < 0.0 ? -D * B : -D * A) : 0.0;
+        else if (A == 0.0 || (kind == Kind::bridge && B == 1.0))
+          lowest = 0.0;
         const double length = std::isinf(B) ? std::max(A, 1.0) : B;
         scale = is_bridge(kind) ? std::sqrt(std::max(B * (1.0 - A), 1E-300)) : std::sqrt(length);
       } else {
-        if (kind == Kind::line2) lowest = C > 0.0 ? -C / B : (A > 0.0 ? -C / A : kInf);
-        else if (A == 0.0) lowest = C > 0.0 ? -kInf : kInf;
+        if (kind == Kind::line2)
+          lowest = C > 0.0 ? -C / B : (A > 0.0 ? -C / A : kInf);
+        else if (A == 0.0)
+          lowest = C > 0.0 ? -kInf : kInf;
         const double length = std::isinf(B) ? std::max(A, 1.0) : std::max(B - A, B * 1E-16);
         scale = 1.0 / std::sqrt(length);
       }
@@ -146,7 +158,9 @@ Solution solve(Kind kind, Unknown unknown, Target target, double level, const Pa
 
   Parameters p = given;
   Objective f(kind, unknown, use_Q, side_level, p, direction);
-  auto value_at = [&](const End& end) { return end.evaluable ? f(end.x) : f.at_limit(end.limit_P); };
+  auto value_at = [&](const End& end) {
+    return end.evaluable ? f(end.x) : f.at_limit(end.limit_P);
+  };
   auto failed = [&](int error) { return Solution{0.0, error, f.evaluations}; };
 
   const bool low_known = low.evaluable || !std::isnan(low.limit_P);
@@ -206,9 +220,9 @@ Solution solve(Kind kind, Unknown unknown, Target target, double level, const Pa
     fa = fx;
   }
   std::uintmax_t iterations = kIterations;
-  const auto root = boost::math::tools::toms748_solve(
-      [&](double x) { return f(x); }, a, b, fa, fb, boost::math::tools::eps_tolerance<double>(52),
-      iterations);
+  const auto root =
+      boost::math::tools::toms748_solve([&](double x) { return f(x); }, a, b, fa, fb,
+                                        boost::math::tools::eps_tolerance<double>(52), iterations);
   if (f.error) return failed(f.error);
   // The bracket is a few ulps wide; of the points evaluated the one nearest
   // the level is the answer (the ends of the bracket among them).

@@ -40,7 +40,8 @@ TEST(Solve, RecoversTheParametersOfTheExactTable) {
     parameter(up, unknown) = exact + delta;
     parameter(down, unknown) = exact - delta;
     const double slope = std::abs(std::log(side(probability(c.kind, up), target)) -
-                                  std::log(side(probability(c.kind, down), target))) / 2E-6;
+                                  std::log(side(probability(c.kind, down), target))) /
+                         2E-6;
     if (!(slope > 1E-9)) continue;
     const double condition = 1.0 / slope;
     const Solution s = solve(c.kind, unknown, target, level, c.parameters);

@@ -47,9 +47,13 @@ class PairQuadrature {
       add(total, error, p, 1.0);
       panels.push_back(p);
     }
-    auto worst = [&](const Panel& x, const Panel& y) { return weight(x, total, known) < weight(y, total, known); };
+    auto worst = [&](const Panel& x, const Panel& y) {
+      return weight(x, total, known) < weight(y, total, known);
+    };
     for (int budget = 2000; budget > 0; --budget) {
-      if (error.P <= kTolerance * (total.P + known.P) && error.Q <= kTolerance * (total.Q + known.Q)) break;
+      if (error.P <= kTolerance * (total.P + known.P) &&
+          error.Q <= kTolerance * (total.Q + known.Q))
+        break;
       auto it = std::max_element(panels.begin(), panels.end(), worst);
       const Panel p = *it;
       const double m = 0.5 * (p.a + p.b);
@@ -179,7 +183,8 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   double gap = std::numeric_limits<double>::quiet_NaN(), middle = 0.0;
   if (!std::isinf(T)) {
     const double sB = std::sqrt(B);
-    const double least_q = std::max(outside, normal_below((c1 + d1 * B) / sB) + normal_above((c2 + d2 * B) / sB));
+    const double least_q =
+        std::max(outside, normal_below((c1 + d1 * B) / sB) + normal_above((c2 + d2 * B) / sB));
     const double K = 45.0 - std::log(std::max(least_q, 1E-300));
     const double reach = std::sqrt(2.0 * T * K);
     const double m1 = lo + std::max(0.0, d1) * T + reach, m2 = hi - std::max(0.0, -d2) * T - reach;
@@ -247,7 +252,8 @@ Split two_lines(double c1, double d1, double c2, double d2, double A, double B) 
   if (A == 0.0 && !(c1 < 0.0 && 0.0 < c2)) return kNone;
   if (B == 0.0) return {1.0, 0.0};
   if (A == 0.0 && infinite && c1 == -c2 && d1 == -d2) return symmetric_to_infinity(d2, c2);
-  const Split s = A > 0.0 ? late_window(c1, d1, c2, d2, A, B) : Band(-d1, d2, c2 - c1, B).at(-c1, c2);
+  const Split s =
+      A > 0.0 ? late_window(c1, d1, c2, d2, A, B) : Band(-d1, d2, c2 - c1, B).at(-c1, c2);
   // a sum of terms of both signs may round just outside [0, 1]
   return {std::clamp(s.P, 0.0, 1.0), std::clamp(s.Q, 0.0, 1.0)};
 }

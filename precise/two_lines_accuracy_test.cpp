@@ -25,7 +25,8 @@ const char* region(const Case& c) {
   const bool symmetric = c.c1 == -c.c2 && c.d1 == -c.d2;
   if (std::isinf(c.B)) {
     if (c.A > 0.0) return "late windows to infinity";
-    return symmetric && c.d2 == c.c2 ? "bridge over [0, 1] (lines to infinity)" : "from time 0 to infinity";
+    return symmetric && c.d2 == c.c2 ? "bridge over [0, 1] (lines to infinity)"
+                                     : "from time 0 to infinity";
   }
   if (c.A == 0.0) return symmetric ? "symmetric bands from time 0" : "asymmetric lines from time 0";
   return (c.B - c.A) / c.A < 1E-3 ? "short late windows" : "late windows";
@@ -39,8 +40,12 @@ struct Worst {
 double relative(double value, double exact) { return std::fabs(value - exact) / exact; }
 
 TEST(TwoLinesAccuracy, MatchesExactValues) {
-  const char* names[] = {"symmetric bands from time 0", "asymmetric lines from time 0", "from time 0 to infinity",
-                         "bridge over [0, 1] (lines to infinity)", "late windows", "short late windows",
+  const char* names[] = {"symmetric bands from time 0",
+                         "asymmetric lines from time 0",
+                         "from time 0 to infinity",
+                         "bridge over [0, 1] (lines to infinity)",
+                         "late windows",
+                         "short late windows",
                          "late windows to infinity"};
   Worst worst[std::size(names)];
   Worst tails;  // exact values below 1E-100
@@ -51,8 +56,9 @@ TEST(TwoLinesAccuracy, MatchesExactValues) {
     ++w.cases;
     for (auto [name, value, exact, worst_p, worst_t] :
          {std::tuple{"P", s.P, c.P, &w.P, &tails.P}, std::tuple{"Q", s.Q, c.Q, &w.Q, &tails.Q}}) {
-      SCOPED_TRACE(testing::Message() << "two_lines(" << c.c1 << ", " << c.d1 << ", " << c.c2 << ", " << c.d2
-                                      << ", " << c.A << ", " << c.B << ") " << name);
+      SCOPED_TRACE(testing::Message()
+                   << "two_lines(" << c.c1 << ", " << c.d1 << ", " << c.c2 << ", " << c.d2 << ", "
+                   << c.A << ", " << c.B << ") " << name);
       if (exact < kSmallest) {
         EXPECT_LT(value, 1E-290);
         continue;

@@ -48,7 +48,8 @@ using Legendre = boost::math::quadrature::gauss<double, 30>;
 // log of the coefficient ratio of the image j and its reflection in the
 // nearer line (see images_finite): small with the distance b to that line.
 double pair_delta(double a1, double a2, double b1, double b2, bool upper, double j) {
-  return upper ? 2.0 * b2 * (2.0 * j * (a1 + a2) - a2) : -2.0 * b1 * (a1 * (1.0 + 2.0 * j) + 2.0 * j * a2);
+  return upper ? 2.0 * b2 * (2.0 * j * (a1 + a2) - a2)
+               : -2.0 * b1 * (a1 * (1.0 + 2.0 * j) + 2.0 * j * a2);
 }
 
 }  // namespace
@@ -288,13 +289,14 @@ Split Band::eigen(double b1, double b2) const {
     double s, c;
     sincos_pi(a1_, a2_, s, c);  // at u* = a1/(a1 + a2)
     const double X = (a1_ + a2_) * S;
-    const double P = 2.0 * std::sqrt(2.0 * pi / X) * std::exp(sigma * sigma * tau_ / 2.0) *
-                     0.5 * eigen_kernel(weight.data(), terms, s, c);
+    const double P = 2.0 * std::sqrt(2.0 * pi / X) * std::exp(sigma * sigma * tau_ / 2.0) * 0.5 *
+                     eigen_kernel(weight.data(), terms, s, c);
     return {P, 1.0 - P};
   }
   const double c1 = -b1;
   const double shifted = c1 + sigma * tau_;
-  const double g0 = half_log_stretch_ - sigma * c1 - sigma * sigma * tau_ / 2.0 - alpha_ * shifted * shifted;
+  const double g0 =
+      half_log_stretch_ - sigma * c1 - sigma * sigma * tau_ / 2.0 - alpha_ * shifted * shifted;
   const double g1 = S * (-sigma - 2.0 * alpha_ * shifted);
   const double g2 = alpha_ * S * S;  // log g = g0 + g1 u - g2 u^2
   double P = 0.0;
@@ -327,7 +329,10 @@ Split Band::eigen(double b1, double b2) const {
         const double m = 0.5 * (a + b);
         ((f(m) >= top - kDepth) == (f0 >= f1) ? a : b) = m;
       }
-      if (f0 >= f1) hi = b; else lo = a;
+      if (f0 >= f1)
+        hi = b;
+      else
+        lo = a;
     }
   }
   // Gauss-Legendre panels of at most a few widths of the Gaussian weight.

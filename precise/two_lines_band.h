@@ -36,9 +36,9 @@ class Band {
   bool infinite_;
   bool dual_;
   double sqrtT_;
-  double lambda_, tau_, alpha_;  // the time change and the Gaussian end weight
-  double half_log_stretch_;      // log sqrt(1 + lambda*T)
-  int terms_ = 0;                               // eigenfunctions used
+  double lambda_, tau_, alpha_;                // the time change and the Gaussian end weight
+  double half_log_stretch_;                    // log sqrt(1 + lambda*T)
+  int terms_ = 0;                              // eigenfunctions used
   std::array<double, kMaxTerms + 1> decay_{};  // exp(-n^2 pi^2 tau/(2 S^2))
 };
 

@@ -20,12 +20,15 @@ struct Window {
 };
 
 std::ostream& operator<<(std::ostream& os, const Window& w) {
-  return os << "(" << w.c1 << ", " << w.d1 << ", " << w.c2 << ", " << w.d2 << ", " << w.A << ", " << w.B << ")";
+  return os << "(" << w.c1 << ", " << w.d1 << ", " << w.c2 << ", " << w.d2 << ", " << w.A << ", "
+            << w.B << ")";
 }
 
 Split call(const Window& w) { return two_lines(w.c1, w.d1, w.c2, w.d2, w.A, w.B); }
 
-double relative(double x, double exact) { return exact == 0.0 ? std::fabs(x) : std::fabs(x - exact) / exact; }
+double relative(double x, double exact) {
+  return exact == 0.0 ? std::fabs(x) : std::fabs(x - exact) / exact;
+}
 
 TEST(TwoLines, ImpossibleBandsGiveExactlyZero) {
   const Window cases[] = {
@@ -51,9 +54,11 @@ TEST(TwoLines, ImpossibleBandsGiveExactlyZero) {
 TEST(TwoLines, InvalidArgumentsGiveNaN) {
   const double nan = std::numeric_limits<double>::quiet_NaN();
   const Window cases[] = {
-      {nan, 0.0, 1.0, 0.0, 0.0, 1.0}, {-1.0, 0.0, 1.0, nan, 0.0, 1.0},  {-1.0, 0.0, 1.0, 0.0, nan, 1.0},
-      {-1.0, 0.0, 1.0, 0.0, 0.0, nan}, {-1.0, 0.0, 1.0, 0.0, -1.0, 1.0}, {-1.0, 0.0, 1.0, 0.0, 2.0, 1.0},
-      {-kInf, 0.0, 1.0, 0.0, 0.0, 1.0}, {-1.0, 0.0, 1.0, kInf, 0.0, 1.0}, {-1.0, 0.0, 1.0, 0.0, kInf, kInf},
+      {nan, 0.0, 1.0, 0.0, 0.0, 1.0},    {-1.0, 0.0, 1.0, nan, 0.0, 1.0},
+      {-1.0, 0.0, 1.0, 0.0, nan, 1.0},   {-1.0, 0.0, 1.0, 0.0, 0.0, nan},
+      {-1.0, 0.0, 1.0, 0.0, -1.0, 1.0},  {-1.0, 0.0, 1.0, 0.0, 2.0, 1.0},
+      {-kInf, 0.0, 1.0, 0.0, 0.0, 1.0},  {-1.0, 0.0, 1.0, kInf, 0.0, 1.0},
+      {-1.0, 0.0, 1.0, 0.0, kInf, kInf},
   };
   for (const Window& w : cases) {
     const Split s = call(w);
@@ -72,8 +77,9 @@ TEST(TwoLines, WindowOfOneInstantIsTheNormalMassInside) {
 // the lower and upper lines exchange their roles in every formula.
 TEST(TwoLines, ReflectionExchangesTheLines) {
   const Window cases[] = {
-      {-0.3, -0.5, 1.0, 0.5, 0.0, 1.0},   {-0.01, 0.2, 2.0, 1.0, 0.0, 4.0}, {-1.0, -2.0, 0.2, 0.1, 0.0, kInf},
-      {-0.5, -0.2, 1.5, 0.3, 0.0, 0.5},  {-1.0, 0.1, 2.0, -0.3, 1.0, 2.0}, {0.5, -0.1, 3.0, 0.4, 2.0, 2.5},
+      {-0.3, -0.5, 1.0, 0.5, 0.0, 1.0},  {-0.01, 0.2, 2.0, 1.0, 0.0, 4.0},
+      {-1.0, -2.0, 0.2, 0.1, 0.0, kInf}, {-0.5, -0.2, 1.5, 0.3, 0.0, 0.5},
+      {-1.0, 0.1, 2.0, -0.3, 1.0, 2.0},  {0.5, -0.1, 3.0, 0.4, 2.0, 2.5},
       {-2.0, -0.7, 0.5, 0.9, 1.0, kInf}, {-1E-5, -0.1, 3.0, 0.5, 0.0, 2.0},
   };
   for (const Window& w : cases) {
@@ -91,7 +97,7 @@ TEST(TwoLines, ImagesAndEigenfunctionsAgree) {
     double a1, a2, S, T;
   };
   const Shape shapes[] = {
-      {0.5, 0.5, 2.0, 1.0},  {0.7, -0.2, 1.3, 2.0}, {0.0, 0.0, 1.0, 0.5},   {2.0, 0.1, 0.8, 3.0},
+      {0.5, 0.5, 2.0, 1.0},   {0.7, -0.2, 1.3, 2.0}, {0.0, 0.0, 1.0, 0.5},   {2.0, 0.1, 0.8, 3.0},
       {-0.4, -0.4, 1.2, 0.5}, {0.7, 0.4, 1.3, kInf}, {3.0, 0.05, 0.9, kInf}, {1.0, 1.0, 1.0, kInf},
   };
   for (const Shape& sh : shapes) {
@@ -99,15 +105,17 @@ TEST(TwoLines, ImagesAndEigenfunctionsAgree) {
     for (double f : {1E-9, 1E-4, 0.03, 0.3, 0.5, 0.8, 0.9999, 1.0 - 1E-9}) {
       const double b1 = f * sh.S, b2 = (1.0 - f) * sh.S;
       const Split i = band.images(b1, b2), e = band.eigen(b1, b2);
-      EXPECT_LT(relative(i.P, e.P), 1E-13) << sh.a1 << " " << sh.a2 << " " << sh.S << " " << sh.T << " at " << f;
+      EXPECT_LT(relative(i.P, e.P), 1E-13)
+          << sh.a1 << " " << sh.a2 << " " << sh.S << " " << sh.T << " at " << f;
     }
   }
 }
 
 TEST(TwoLines, ProbabilitiesAreComplementary) {
   const Window cases[] = {
-      {-1.0, 0.0, 1.0, 0.0, 0.0, 1.0}, {-0.2, 0.3, 0.8, -0.3, 0.0, 1.5}, {-1.0, -0.1, 2.0, 0.3, 100.0, 100.000001},
-      {-1.0, -1.0, 1.0, 1.0, 1.0, kInf}, {-3.0, 0.0, 4.0, 0.0, 1.0, 30.0},
+      {-1.0, 0.0, 1.0, 0.0, 0.0, 1.0},           {-0.2, 0.3, 0.8, -0.3, 0.0, 1.5},
+      {-1.0, -0.1, 2.0, 0.3, 100.0, 100.000001}, {-1.0, -1.0, 1.0, 1.0, 1.0, kInf},
+      {-3.0, 0.0, 4.0, 0.0, 1.0, 30.0},
   };
   for (const Window& w : cases) {
     const Split s = call(w);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when one is missing.
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libcli11-dev libcsv-dev nlohmann-json3-dev
+packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libcli11-dev libcsv-dev nlohmann-json3-dev libboost-dev
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
   pkgconf groff-base clang-format)
 missing=()

@@ -1,9 +1,9 @@
 #include "testing/reference_fields.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 
 namespace bcross::reference {
 
@@ -100,7 +100,8 @@ Converted real_field(std::string_view line) {
     digits.resize(18);
   }
   float magnitude = 0.0f;
-  if (!digits.empty()) magnitude = std::strtof((digits + "e" + std::to_string(power)).c_str(), nullptr);
+  if (!digits.empty())
+    magnitude = std::strtof((digits + "e" + std::to_string(power)).c_str(), nullptr);
   return {0, negative ? -double(magnitude) : double(magnitude)};
 }
 
@@ -138,7 +139,8 @@ std::string fixed_output(float value) {
   std::string whole = kept.substr(0, kept.size() - 6);
   whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));  // keep one 0
   bool zero = kept.find_first_not_of('0') == std::string::npos;
-  std::string text = (std::signbit(value) && !zero ? "-" : "") + whole + "." + kept.substr(kept.size() - 6);
+  std::string text =
+      (std::signbit(value) && !zero ? "-" : "") + whole + "." + kept.substr(kept.size() - 6);
   if (text.size() > 12) return std::string(12, '*');
   return std::string(12 - text.size(), ' ') + text;
 }
@@ -175,7 +177,8 @@ bool well_formed_fixed(std::string_view field) {
   std::size_t count;
   bool negative;
   std::string_view rest = signed_digits(field, count, negative);
-  if (count == 0 || count > 5 || rest.size() != 7 || rest[0] != '.' || !all_digits(rest.substr(1))) return false;
+  if (count == 0 || count > 5 || rest.size() != 7 || rest[0] != '.' || !all_digits(rest.substr(1)))
+    return false;
   const bool zero = count == 1 && field[field.size() - 8] == '0' && rest == ".000000";
   return !(negative && zero);  // a value that rounds to zero has no minus sign
 }
@@ -185,7 +188,8 @@ bool well_formed_integer(std::string_view field) {
   std::size_t count;
   bool negative;
   std::string_view rest = signed_digits(field, count, negative);
-  return count > 0 && rest.empty() && !(negative && field.substr(field.size() - 1) == "0" && count == 1);
+  return count > 0 && rest.empty() &&
+         !(negative && field.substr(field.size() - 1) == "0" && count == 1);
 }
 
 }  // namespace bcross::reference

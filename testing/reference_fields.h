@@ -11,7 +11,7 @@
 namespace bcross::reference {
 
 struct Converted {
-  int failure;  // 0 or the input-failure number
+  int failure;   // 0 or the input-failure number
   double value;  // the INTEGER or REAL value when failure is 0
 };
 

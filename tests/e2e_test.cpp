@@ -42,10 +42,14 @@ std::vector<std::string> fixture_names() {
 std::string visible(const std::string& s) {
   std::string v;
   for (unsigned char c : s) {
-    if (c == '\r') v += "\\r";
-    else if (c == '\n') v += "\\n\n";
-    else if (c < 32 || c > 126) v += "\\x" + std::to_string(c);
-    else v += static_cast<char>(c);
+    if (c == '\r')
+      v += "\\r";
+    else if (c == '\n')
+      v += "\\n\n";
+    else if (c < 32 || c > 126)
+      v += "\\x" + std::to_string(c);
+    else
+      v += static_cast<char>(c);
   }
   return v;
 }
@@ -57,7 +61,8 @@ TEST_P(Console, MatchesFixtureByteForByte) {
   std::string break_after;
   bool with_break = fs::exists(dir / "break");
   if (with_break) break_after = slurp(dir / "break");
-  const Outcome run = run_program(BCROSS_EXE, {}, slurp(dir / "in"), with_break ? &break_after : nullptr, 60);
+  const Outcome run =
+      run_program(BCROSS_EXE, {}, slurp(dir / "in"), with_break ? &break_after : nullptr, 60);
   ASSERT_FALSE(run.timed_out) << "the run did not end";
   EXPECT_EQ(visible(run.out), visible(slurp(dir / "out")));
   EXPECT_EQ(visible(run.err), visible(slurp(dir / "err")));

@@ -21,7 +21,8 @@ using series_reference::Case;
 // of the exact value and no further than 1E-6 outside [0, 1].
 TEST(SeriesCompletion, WwasAgreesWithExactValues) {
   for (const Case& c : series_reference::kWwasCases) {
-    SCOPED_TRACE(testing::Message() << "WWAS(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2] << ")");
+    SCOPED_TRACE(testing::Message()
+                 << "WWAS(" << c.x[0] << ", " << c.x[1] << ", " << c.x[2] << ")");
     REAL P = -1.0f;
     INTEGER IER = -1;
     WWAS(c.x[0], c.x[1], c.x[2], P, IER);
@@ -54,7 +55,7 @@ TEST(SeriesCompletion, WideBandFromTimeZero) {
   EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f800000u);  // the plain sum, 1 by rounding
   WPAS0B(1.0f, 50.0f, P);
   EXPECT_EQ(std::bit_cast<std::uint32_t>(P), 0x3f7fffffu);  // the plain sum, just below 1
-  WPAS0B(1.0f, 70.0f, P);  // the truncated series: 1.0000001
+  WPAS0B(1.0f, 70.0f, P);                                   // the truncated series: 1.0000001
   EXPECT_EQ(P, 1.0f);
   WPAS0B(0.001f, 1000.0f, P);  // 1.00315 truncated
   EXPECT_EQ(P, 1.0f);
@@ -69,31 +70,33 @@ TEST(SeriesCompletion, ConvergedSumsAreUnchanged) {
     std::uint32_t bits;
   };
   constexpr Pinned kWwas[] = {
-      {{0.0f, 1.0f, 1.0f}, 0x3ebdd68a},    {{0.0f, 1.0f, 2.0f}, 0x3f68b430},
-      {{0.0f, 1.0f, 0.3f}, 0x35be543f},    {{0.0f, 4.0f, 2.0f}, 0x3ebdd68a},
-      {{0.0f, 1.0f, 30.0f}, 0x3f800000},   {{0.0f, 100.0f, 500.0f}, 0x3f7fffff},
-      {{0.0f, 0.01f, 3.0f}, 0x3f800000},   {{1.0f, 2.0f, 1.0f}, 0x3e3054e1},
-      {{1.0f, 2.0f, 0.6f}, 0x3c47bf76},    {{0.01f, 1.0f, 1.0f}, 0x3ebdd692},
-      {{1.0f, 5.0f, 0.2f}, 0x32b2fb6f},    {{1.0f, 2.0f, 0.05f}, 0x30ec4b3d},
-      {{1.0f, 2.0f, 0.03f}, 0x310fc98d},   {{4.0f, 5.0f, 3.0f}, 0x3f354df4},
+      {{0.0f, 1.0f, 1.0f}, 0x3ebdd68a},  {{0.0f, 1.0f, 2.0f}, 0x3f68b430},
+      {{0.0f, 1.0f, 0.3f}, 0x35be543f},  {{0.0f, 4.0f, 2.0f}, 0x3ebdd68a},
+      {{0.0f, 1.0f, 30.0f}, 0x3f800000}, {{0.0f, 100.0f, 500.0f}, 0x3f7fffff},
+      {{0.0f, 0.01f, 3.0f}, 0x3f800000}, {{1.0f, 2.0f, 1.0f}, 0x3e3054e1},
+      {{1.0f, 2.0f, 0.6f}, 0x3c47bf76},  {{0.01f, 1.0f, 1.0f}, 0x3ebdd692},
+      {{1.0f, 5.0f, 0.2f}, 0x32b2fb6f},  {{1.0f, 2.0f, 0.05f}, 0x30ec4b3d},
+      {{1.0f, 2.0f, 0.03f}, 0x310fc98d}, {{4.0f, 5.0f, 3.0f}, 0x3f354df4},
   };
   for (const Pinned& c : kWwas) {
     REAL P = -1.0f;
     INTEGER IER = -1;
     WWAS(c.x[0], c.x[1], c.x[2], P, IER);
     EXPECT_EQ(IER, 0);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(P), c.bits) << "WWAS " << c.x[0] << " " << c.x[1] << " " << c.x[2];
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(P), c.bits)
+        << "WWAS " << c.x[0] << " " << c.x[1] << " " << c.x[2];
   }
   constexpr Pinned kWien1[] = {
-      {{-1.0f, 1.0f, 1.0f}, 0x3ebdd695},     {{-1.0f, 2.0f, 1.0f}, 0x3f232309},
-      {{-0.5f, 0.7f, 1.0f}, 0x3d23a569},     {{-1.0f, 0.0f, 1.0f}, 0x332987f0},
-      {{-0.03f, 0.03f, 1.0f}, 0x34838660},   {{-0.001f, 0.059f, 1.0f}, 0xb4e7a862},
+      {{-1.0f, 1.0f, 1.0f}, 0x3ebdd695},   {{-1.0f, 2.0f, 1.0f}, 0x3f232309},
+      {{-0.5f, 0.7f, 1.0f}, 0x3d23a569},   {{-1.0f, 0.0f, 1.0f}, 0x332987f0},
+      {{-0.03f, 0.03f, 1.0f}, 0x34838660}, {{-0.001f, 0.059f, 1.0f}, 0xb4e7a862},
       {{-0.3f, 0.2f, 0.5f}, 0x38832e08},
   };
   for (const Pinned& c : kWien1) {
     REAL PW = -1.0f;
     WIEN1(c.x[0], c.x[1], c.x[2], PW);
-    EXPECT_EQ(std::bit_cast<std::uint32_t>(PW), c.bits) << "WIEN1 " << c.x[0] << " " << c.x[1] << " " << c.x[2];
+    EXPECT_EQ(std::bit_cast<std::uint32_t>(PW), c.bits)
+        << "WIEN1 " << c.x[0] << " " << c.x[1] << " " << c.x[2];
   }
 }
 

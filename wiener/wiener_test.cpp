@@ -45,8 +45,8 @@ TEST_P(EntryRoutine, RejectsWindowsThatEndBeforeTheyStartOrStartBeforeZero) {
   struct Window {
     REAL A, B;
   };
-  for (const Window w : {Window{1.0f, 0.5f}, Window{-1.0f, 2.0f}, Window{-0.5f, -0.5f},
-                         Window{2.0f, 1.0f}}) {
+  for (const Window w :
+       {Window{1.0f, 0.5f}, Window{-1.0f, 2.0f}, Window{-0.5f, -0.5f}, Window{2.0f, 1.0f}}) {
     REAL P = 7.0f;
     INTEGER IER = 7;
     GetParam()(w.A, w.B, 1.0f, P, IER);
@@ -218,13 +218,13 @@ TEST(TwoSided, ImageSeries) {
     REAL CL, CU, T;
     REAL expected, slack;
   };
-  for (const Band b : {Band{-1.0f, 1.0f, 1.0f, 0.37078f, 1.0E-5f},
-                       Band{-1.0f, 2.0f, 1.0f, 0.63725f, 1.0E-5f},
-                       Band{-0.5f, 0.7f, 1.0f, 0.03995f, 1.0E-5f},
-                       Band{-1.0f, 0.0f, 1.0f, 0.0f, 1.0E-7f},  // starts on the upper level
-                       // Narrower than 0.06*sqrt(T): 100 terms are not enough (their
-                       // sum is 0.045); the probability, about 1E-21434, is 0 in REAL.
-                       Band{-0.01f, 0.01f, 1.0f, 0.0f, 0.0f}}) {
+  for (const Band b :
+       {Band{-1.0f, 1.0f, 1.0f, 0.37078f, 1.0E-5f}, Band{-1.0f, 2.0f, 1.0f, 0.63725f, 1.0E-5f},
+        Band{-0.5f, 0.7f, 1.0f, 0.03995f, 1.0E-5f},
+        Band{-1.0f, 0.0f, 1.0f, 0.0f, 1.0E-7f},  // starts on the upper level
+        // Narrower than 0.06*sqrt(T): 100 terms are not enough (their
+        // sum is 0.045); the probability, about 1E-21434, is 0 in REAL.
+        Band{-0.01f, 0.01f, 1.0f, 0.0f, 0.0f}}) {
     REAL PW;
     WIEN1(b.CL, b.CU, b.T, PW);
     EXPECT_NEAR(PW, b.expected, b.slack) << b.CL << " " << b.CU << " " << b.T;
@@ -239,8 +239,8 @@ TEST(TwoSided, ImageSeries) {
 TEST(TwoSided, LateWindowEvaluationCounts) {
   REAL RESULT, ABSERR;
   INTEGER NEVAL, IER;
-  QNG(WFUNC2, IntegrandBlock{1.0f, 2.0f, 1.0f, 0.0f}, 0.0f, 1.0f, 5.0E-6f, 5.0E-6f, RESULT,
-      ABSERR, NEVAL, IER);
+  QNG(WFUNC2, IntegrandBlock{1.0f, 2.0f, 1.0f, 0.0f}, 0.0f, 1.0f, 5.0E-6f, 5.0E-6f, RESULT, ABSERR,
+      NEVAL, IER);
   EXPECT_EQ(NEVAL, 21);
   EXPECT_EQ(IER, 0);
   REAL P;

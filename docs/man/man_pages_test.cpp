@@ -25,7 +25,8 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
     for (const ErrorEntry& e : kErrorTable) {
       if (e.number == kUnavailable) continue;  // the library's own: neither program gives it
       // the general problem's: bcross-calc's brownian and pinned commands only
-      const bool general = e.number == kPinnedWindow || (e.number >= kNoLine && e.number <= kGeneralRange);
+      const bool general =
+          e.number == kPinnedWindow || (e.number >= kNoLine && e.number <= kGeneralRange);
       if (general && std::string(name) == "bcross.1") continue;
       const std::string entry = "\n.B " + std::to_string(e.number) + "\n" + e.meaning + "\n";
       EXPECT_NE(text.find(entry), std::string::npos) << name << " lacks " << e.number;

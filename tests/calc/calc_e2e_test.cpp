@@ -98,8 +98,7 @@ void expect_dialog_digits(const Case (&cases)[N], const char* wiener_option,
     input[side] += pass(cases[i]);
     place[i] = count[side]++;
   }
-  const std::vector<std::string> dialog =
-      dialog_answers(input[0] + "N\n" + input[1] + "N\n5\n");
+  const std::vector<std::string> dialog = dialog_answers(input[0] + "N\n" + input[1] + "N\n5\n");
   ASSERT_EQ(dialog.size(), N);
   for (std::size_t i = 0; i < N; ++i) {
     const std::vector<std::string> a = args(cases[i]);
@@ -125,28 +124,46 @@ struct ProbabilityCase {
 // window ending at 1; a negative and a non-representable level; windows so
 // short that the quadratures integrate across their boundary layers.
 constexpr ProbabilityCase kProbabilities[] = {
-    {"wiener", "1", "2", "1"},        {"wiener", "0", "1", "1.959964"},
-    {"wiener", "0", "0", "-3"},       {"wiener", "4", "4", "2"},
-    {"wiener", "0", "1", "-0.5"},     {"wiener", "0.3", "7.5", "0.1"},
-    {"wiener", "1", "0.5", "1"},      {"wiener", "-1", "2", "1"},
-    {"wiener2", "0", "1", "1"},       {"wiener2", "1", "2", "1"},
-    {"wiener2", "2", "2", "1"},       {"wiener2", "0", "0", "1"},
-    {"wiener2", "0.5", "3", "2.5"},   {"wiener2", "3", "1", "1"},
-    {"bridge", "0", "1", "1"},        {"bridge", "0", "0.5", "0.5"},
-    {"bridge", "0.25", "0.75", "0.7"}, {"bridge", "0.4", "1", "0.6"},
-    {"bridge", "0.5", "0.5", "0.3"},  {"bridge", "0", "1.5", "1"},
-    {"bridge2", "0", "1", "1"},       {"bridge2", "0", "0.3", "0.5"},
-    {"bridge2", "0.1", "0.9", "1.2"}, {"bridge2", "0.6", "1", "0.8"},
+    {"wiener", "1", "2", "1"},
+    {"wiener", "0", "1", "1.959964"},
+    {"wiener", "0", "0", "-3"},
+    {"wiener", "4", "4", "2"},
+    {"wiener", "0", "1", "-0.5"},
+    {"wiener", "0.3", "7.5", "0.1"},
+    {"wiener", "1", "0.5", "1"},
+    {"wiener", "-1", "2", "1"},
+    {"wiener2", "0", "1", "1"},
+    {"wiener2", "1", "2", "1"},
+    {"wiener2", "2", "2", "1"},
+    {"wiener2", "0", "0", "1"},
+    {"wiener2", "0.5", "3", "2.5"},
+    {"wiener2", "3", "1", "1"},
+    {"bridge", "0", "1", "1"},
+    {"bridge", "0", "0.5", "0.5"},
+    {"bridge", "0.25", "0.75", "0.7"},
+    {"bridge", "0.4", "1", "0.6"},
+    {"bridge", "0.5", "0.5", "0.3"},
+    {"bridge", "0", "1.5", "1"},
+    {"bridge2", "0", "1", "1"},
+    {"bridge2", "0", "0.3", "0.5"},
+    {"bridge2", "0.1", "0.9", "1.2"},
+    {"bridge2", "0.6", "1", "0.8"},
     {"bridge2", "0.7", "0.2", "1"},
     // Boundaries that exclude the start and empty bands (0 at once), negative
     // levels after time 0, a start so small that the reversal rounds to [0, 1].
-    {"wiener", "0", "1", "-1"},       {"wiener", "0.5", "1", "-1"},
-    {"wiener2", "0.5", "1", "-1"},    {"bridge", "0", "1", "-0.5"},
-    {"bridge", "0.2", "0.6", "-0.5"}, {"bridge2", "0.2", "0.6", "-0.5"},
-    {"bridge", "1E-8", "1", "1"},     {"bridge2", "1E-8", "1", "1"},
+    {"wiener", "0", "1", "-1"},
+    {"wiener", "0.5", "1", "-1"},
+    {"wiener2", "0.5", "1", "-1"},
+    {"bridge", "0", "1", "-0.5"},
+    {"bridge", "0.2", "0.6", "-0.5"},
+    {"bridge2", "0.2", "0.6", "-0.5"},
+    {"bridge", "1E-8", "1", "1"},
+    {"bridge2", "1E-8", "1", "1"},
     // Short windows, split at the boundary layer below the upper limit.
-    {"wiener", "10", "10.001", "1"},  {"wiener2", "10", "10.00001", "1"},
-    {"bridge", "0.5", "0.50001", "0.1"}, {"bridge2", "0.5", "0.500001", "1"},
+    {"wiener", "10", "10.001", "1"},
+    {"wiener2", "10", "10.00001", "1"},
+    {"bridge", "0.5", "0.50001", "0.1"},
+    {"bridge2", "0.5", "0.500001", "1"},
 };
 
 TEST(CalcAgainstDialog, ProbabilitiesHaveTheSameDigits) {
@@ -184,36 +201,36 @@ constexpr SolveCase kSolves[] = {
     {"wiener", 'C', "1", "2", "", "", "0.7"},
     {"wiener", 'A', "", "2", "1", "", "0.6"},
     {"wiener", 'B', "0.5", "", "1", "", "0.5"},
-    {"wiener", 'C', "0", "100", "", "", "0.9"},       // 131
-    {"wiener", 'B', "70", "", "1", "", "0.5"},        // 101 from the end at 64
-    {"wiener", 'C', "1", "2", "", "", "0.1"},         // 131: below the level 0's 1/4
-    {"wiener", 'C', "0", "0", "", "", "0.5"},         // 133
+    {"wiener", 'C', "0", "100", "", "", "0.9"},  // 131
+    {"wiener", 'B', "70", "", "1", "", "0.5"},   // 101 from the end at 64
+    {"wiener", 'C', "1", "2", "", "", "0.1"},    // 131: below the level 0's 1/4
+    {"wiener", 'C', "0", "0", "", "", "0.5"},    // 133
     {"wiener2", 'C', "0", "1", "", "", "0.5"},
     {"wiener2", 'A', "", "3", "2", "", "0.6"},
-    {"wiener2", 'A', "", "3", "2", "", "0.4"},        // 131
+    {"wiener2", 'A', "", "3", "2", "", "0.4"},  // 131
     {"wiener2", 'B', "1", "", "2", "", "0.3"},
     {"line", 'C', "0", "1", "", "0.5", "0.8"},
     {"line", 'C', "1", "2", "", "0.5", "0.6"},
     {"line", 'D', "0", "2", "1", "", "0.7"},
     {"line", 'D', "0.5", "1", "0.8", "", "0.8"},
-    {"line", 'C', "2", "1", "", "0.5", "0.5"},        // 101
+    {"line", 'C', "2", "1", "", "0.5", "0.5"},  // 101
     {"line2", 'C', "0", "1", "", "0.5", "0.6"},
     {"line2", 'C', "2", "2", "", "0.5", "0.842701"},  // the single time B
     {"line2", 'D', "0", "1", "1", "", "0.7"},
     {"line2", 'D', "0.5", "1.5", "1", "", "0.6"},
-    {"line2", 'D', "-1", "1", "1", "", "0.5"},        // 101
-    {"line2", 'C', "0.5", "16", "", "-1", "0.3"},     // 131: closed at B up to C = 8
+    {"line2", 'D', "-1", "1", "1", "", "0.5"},     // 101
+    {"line2", 'C', "0.5", "16", "", "-1", "0.3"},  // 131: closed at B up to C = 8
     {"bridge", 'C', "0", "1", "", "", "0.5"},
     {"bridge", 'A', "", "0.8", "0.6", "", "0.7"},
     {"bridge", 'B', "0", "", "1", "", "0.9"},
-    {"bridge", 'B', "0", "", "1", "", "0.5"},          // 132
-    {"bridge", 'B', "1.5", "", "1", "", "0.5"},        // 102
+    {"bridge", 'B', "0", "", "1", "", "0.5"},    // 132
+    {"bridge", 'B', "1.5", "", "1", "", "0.5"},  // 102
     {"bridge2", 'C', "0.2", "0.6", "", "", "0.5"},
     {"bridge2", 'A', "", "0.5", "0.8", "", "0.8"},
     {"bridge2", 'B', "0.1", "", "1", "", "0.9"},
-    {"bridge2", 'B', "0.1", "", "1", "", "0.7"},       // 132
-    {"bridge", 'C', "0.2", "0.6", "", "", "0.05"},     // 132: below the level 0's 0.134
-    {"bridge", 'C', "0", "0", "", "", "0.5"},          // 134
+    {"bridge2", 'B', "0.1", "", "1", "", "0.7"},    // 132
+    {"bridge", 'C', "0.2", "0.6", "", "", "0.05"},  // 132: below the level 0's 0.134
+    {"bridge", 'C', "0", "0", "", "", "0.5"},       // 134
     {"bridge", 'C', "1E-8", "1", "", "", "0.5"},
     {"line2", 'D', "10", "10.00001", "1", "", "0.5"},  // a short window
 };
@@ -231,10 +248,14 @@ int problem_number(const SolveCase& c) {
 std::string dialog_values(const SolveCase& c, bool wiener) {
   auto v = [](const char* s) { return std::string(*s ? s : "0") + "\n"; };
   switch (problem_number(c)) {
-    case 1: case 4: return v(c.A) + v(c.B) + (wiener ? v(c.C) : "");
-    case 7: case 9: return v(c.A) + v(c.B) + v(c.D);
-    case 8: case 10: return v(c.A) + v(c.B) + v(c.C);
-    case 2: case 5: return v(c.C) + v(c.B);
+    case 1:
+    case 4: return v(c.A) + v(c.B) + (wiener ? v(c.C) : "");
+    case 7:
+    case 9: return v(c.A) + v(c.B) + v(c.D);
+    case 8:
+    case 10: return v(c.A) + v(c.B) + v(c.C);
+    case 2:
+    case 5: return v(c.C) + v(c.B);
     default: return v(c.C) + v(c.A);
   }
 }
@@ -252,7 +273,7 @@ TEST(CalcAgainstDialog, SolvesHaveTheSameDigits) {
       },
       [](const SolveCase& c) {
         std::vector<std::string> args{"solve", c.kind, "--for", std::string(1, c.solve_for),
-                                      "-P", c.P};
+                                      "-P",    c.P};
         const char* given[] = {c.A, c.B, c.C, c.D};
         for (int i = 0; i < 4; ++i)
           if (*given[i]) args.insert(args.end(), {std::string("-") + "ABCD"[i], given[i]});
@@ -271,19 +292,21 @@ TEST(CalcLines, ProbabilityAtTheSolvedParameterIsTheGivenOne) {
     const char* fixed;  // D for --for C, C for --for D
     double P;
   };
-  const Case cases[] = {{"line", 'C', "0", "1", "0.5", 0.8},  {"line", 'D', "0.5", "1", "0.8", 0.8},
-                        {"line2", 'C', "0", "1", "0.5", 0.6}, {"line2", 'D', "0.5", "1.5", "1", 0.6}};
+  const Case cases[] = {{"line", 'C', "0", "1", "0.5", 0.8},
+                        {"line", 'D', "0.5", "1", "0.8", 0.8},
+                        {"line2", 'C', "0", "1", "0.5", 0.6},
+                        {"line2", 'D', "0.5", "1.5", "1", 0.6}};
   for (const Case& c : cases) {
     const std::string other = c.solve_for == 'C' ? "-D" : "-C";
     char p[32];
     std::snprintf(p, sizeof p, "%g", c.P);
     const Result solved = calc({"solve", c.kind, "--for", std::string(1, c.solve_for), "-A", c.A,
-                             "-B", c.B, other, c.fixed, "-P", p, "--full"});
+                                "-B", c.B, other, c.fixed, "-P", p, "--full"});
     ASSERT_EQ(solved.status, 0) << solved.err;
     const std::string x = solved.out.substr(0, solved.out.size() - 1);
     const std::string mine = c.solve_for == 'C' ? "-C" : "-D";
-    const Result forward = calc({"prob", c.kind, "-A", c.A, "-B", c.B, mine, x, other, c.fixed,
-                              "--full"});
+    const Result forward =
+        calc({"prob", c.kind, "-A", c.A, "-B", c.B, mine, x, other, c.fixed, "--full"});
     ASSERT_EQ(forward.status, 0) << forward.err;
     EXPECT_NEAR(std::stod(forward.out), c.P, 1.0e-6) << c.kind << " " << mine << " " << x;
   }
@@ -323,8 +346,8 @@ TEST(CalcFormats, CsvJsonAndFullPrecision) {
   EXPECT_EQ(calc({"--format", "csv", "prob", "wiener", "-A", "1", "-B", "2", "-C", "1"}).out,
             with({"--format", "csv"}).out);
 
-  const Result error = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "100", "-P", "0.9",
-                          "--format", "json"});
+  const Result error = calc(
+      {"solve", "wiener", "--for", "C", "-A", "0", "-B", "100", "-P", "0.9", "--format", "json"});
   EXPECT_EQ(error.status, 1);
   EXPECT_NE(error.out.find("\"error\":131,\"message\":\"the probability is not attained"),
             std::string::npos)
@@ -347,36 +370,43 @@ TEST(CalcBatch, EveryLineAnsweredInOrderAndBadLinesDoNotStopIt) {
   const std::string input =
       "id,kind,for,A,B,C,D,P\r\n"
       "1,wiener,,1,2,1,,\r\n"
-      "2,wiener,,1,0.5,1,,\r\n"          // 101
-      "3,nosuch,,1,2,1,,\r\n"            // unknown kind
-      "4,wiener,,1,2,1\"x,,\r\n"         // a quote inside an unquoted field
-      "5,wiener,,1,2\r\n"                // too few fields
-      "\r\n"                             // skipped
-      "6,wiener,,1,two,1,,\r\n"          // not a number
-      "7,wiener,C,0,1,,,1.5\r\n"         // P outside [0, 1]
-      "8,wiener,C,0,,,,0.5\r\n"          // B missing
-      "9,line,A,0,1,1,0.5,0.5\r\n"       // no such solve
+      "2,wiener,,1,0.5,1,,\r\n"     // 101
+      "3,nosuch,,1,2,1,,\r\n"       // unknown kind
+      "4,wiener,,1,2,1\"x,,\r\n"    // a quote inside an unquoted field
+      "5,wiener,,1,2\r\n"           // too few fields
+      "\r\n"                        // skipped
+      "6,wiener,,1,two,1,,\r\n"     // not a number
+      "7,wiener,C,0,1,,,1.5\r\n"    // P outside [0, 1]
+      "8,wiener,C,0,,,,0.5\r\n"     // B missing
+      "9,line,A,0,1,1,0.5,0.5\r\n"  // no such solve
       "\"10, quoted\",wiener,c,0,1,,,0.5\r\n"
       "11,bridge2,,0.2,0.6,1,,\r\n";
   const Result r = calc({"batch"}, input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "bcross-calc: 8 of 11 requests failed, the first on line 3\n");
   const std::string p1 = calc({"prob", "wiener", "-A", "1", "-B", "2", "-C", "1"}).out;
-  const std::string c10 = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5"}).out;
+  const std::string c10 =
+      calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5"}).out;
   const std::string p11 = calc({"prob", "bridge2", "-A", "0.2", "-B", "0.6", "-C", "1"}).out;
   const std::string expected =
       "id,kind,for,A,B,C,D,P,result,error,message,reports\n"
-      "1,wiener,,1,2,1,,," + p1.substr(0, p1.size() - 1) + ",,,0\n"
+      "1,wiener,,1,2,1,,," +
+      p1.substr(0, p1.size() - 1) +
+      ",,,0\n"
       "2,wiener,,1,0.5,1,,,,101,the window must satisfy 0 <= A <= B,0\n"
       "3,nosuch,,1,2,1,,,,input,line 4: unknown kind 'nosuch',0\n"
-      ",,,,,,,,,input,\"line 5: a quote inside an unquoted field, or text after a closing quote\",0\n"
+      ",,,,,,,,,input,\"line 5: a quote inside an unquoted field, or text after a closing "
+      "quote\",0\n"
       ",,,,,,,,,input,\"line 6: the record has 5 fields, the header 8\",0\n"
       "6,wiener,,1,two,1,,,,input,line 8: B: 'two' is not a number,0\n"
       "7,wiener,C,0,1,,,1.5,,input,\"line 9: P must lie in [0, 1]\",0\n"
       "8,wiener,C,0,,,,0.5,,input,line 10: B is missing,0\n"
       "9,line,A,0,1,1,0.5,0.5,,input,line 11: line cannot be solved for A (only for C or D),0\n"
-      "\"10, quoted\",wiener,c,0,1,,,0.5," + c10.substr(0, c10.size() - 1) + ",,,0\n"
-      "11,bridge2,,0.2,0.6,1,,," + p11.substr(0, p11.size() - 1) + ",,,0\n";
+      "\"10, quoted\",wiener,c,0,1,,,0.5," +
+      c10.substr(0, c10.size() - 1) +
+      ",,,0\n"
+      "11,bridge2,,0.2,0.6,1,,," +
+      p11.substr(0, p11.size() - 1) + ",,,0\n";
   EXPECT_EQ(r.out, expected);
 }
 
@@ -386,11 +416,13 @@ TEST(CalcBatch, DefaultsJsonAndFiles) {
   EXPECT_EQ(csv.status, 1);  // A is missing on both lines
   EXPECT_NE(csv.out.find("1,1,,input,line 2: A is missing,0\n"), std::string::npos) << csv.out;
 
-  const Result json = calc({"batch", "--kind", "wiener", "--for", "A", "--format", "json"},
-                        "B,C,P\n2,1,0.6\n");
-  const std::string a = calc({"solve", "wiener", "--for", "A", "-B", "2", "-C", "1", "-P", "0.6"}).out;
+  const Result json =
+      calc({"batch", "--kind", "wiener", "--for", "A", "--format", "json"}, "B,C,P\n2,1,0.6\n");
+  const std::string a =
+      calc({"solve", "wiener", "--for", "A", "-B", "2", "-C", "1", "-P", "0.6"}).out;
   EXPECT_EQ(json.status, 0) << json.err;
-  const std::string head = "{\"line\":2,\"input\":{\"B\":\"2\",\"C\":\"1\",\"P\":\"0.6\"},\"result\":";
+  const std::string head =
+      "{\"line\":2,\"input\":{\"B\":\"2\",\"C\":\"1\",\"P\":\"0.6\"},\"result\":";
   const std::string tail = ",\"error\":null,\"message\":null,\"reports\":0}\n";
   ASSERT_GT(json.out.size(), head.size() + tail.size()) << json.out;
   EXPECT_EQ(json.out.substr(0, head.size()), head);
@@ -416,7 +448,9 @@ TEST(CalcBatch, UnusableHeaderOrInputIsAUsageError) {
     std::string message;
   };
   const Case cases[] = {
-      {{"batch"}, "A,B,C\n0,1,1\n", "header: the header names no kind column, and no --kind is given"},
+      {{"batch"},
+       "A,B,C\n0,1,1\n",
+       "header: the header names no kind column, and no --kind is given"},
       {{"batch"}, "kind,A,a\n", "header: the header names the column a twice"},
       {{"batch", "/nonexistent/requests.csv"}, "", "cannot open '/nonexistent/requests.csv'"},
   };
@@ -429,7 +463,8 @@ TEST(CalcBatch, UnusableHeaderOrInputIsAUsageError) {
 }
 
 TEST(CalcBatch, OverlongLineIsAnsweredAndSkipped) {
-  const std::string input = "kind,A,B,C\nwiener," + std::string(10000, '1') + ",2,1\nwiener,0,1,1\n";
+  const std::string input =
+      "kind,A,B,C\nwiener," + std::string(10000, '1') + ",2,1\nwiener,0,1,1\n";
   const Result r = calc({"batch"}, input);
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.out,
@@ -446,7 +481,9 @@ TEST(CalcBatch, AnyCsvIsReadRight) {
   EXPECT_EQ(r.out,
             "\"\",kind,A,B,C,result,error,message,reports\n"
             "0,wiener,1,2,1,0.577980,,,0\n1,wiener,0,1,1,0.682690,,,0\n");
-  r = calc({"batch"}, "note,kind,A,B,C\r\n\"two\r\nlines, \"\"quoted\"\"\",wiener,0,1,1\r\nx,wiener,1,2,1\r\n");
+  r = calc(
+      {"batch"},
+      "note,kind,A,B,C\r\n\"two\r\nlines, \"\"quoted\"\"\",wiener,0,1,1\r\nx,wiener,1,2,1\r\n");
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out,
             "note,kind,A,B,C,result,error,message,reports\n"
@@ -467,7 +504,8 @@ TEST(CalcBatch, InputWithoutLineEndsIsBounded) {
   EXPECT_EQ(r.out,
             "kind,A,B,C,result,error,message,reports\nwiener,0,1,1,0.682690,,,0\n"
             ",,,,,input,line 3: the record is longer than 8192 characters,0\n");
-  EXPECT_EQ(r.err, "bcross-calc: no line end within 1048576 bytes after the over-long record of line 3\n");
+  EXPECT_EQ(r.err,
+            "bcross-calc: no line end within 1048576 bytes after the over-long record of line 3\n");
 }
 
 TEST(CalcBatch, JsonRecordsAreValidAndKeepTheInputApart) {
@@ -505,8 +543,8 @@ TEST(CalcBatch, JsonRecordsAreValidAndKeepTheInputApart) {
 
 // A successful bridge solve whose integrand underflows an exponential at
 // every point, and the dialog's count of its reports.
-const std::vector<std::string> kFlood = {"solve", "bridge", "--for", "C", "-A", "0.259",
-                                         "-B",    "0.648",  "-P",    "0.384"};
+const std::vector<std::string> kFlood = {"solve", "bridge", "--for", "C",  "-A",
+                                         "0.259", "-B",     "0.648", "-P", "0.384"};
 constexpr const char* kFloodFirst =
     "Error in EXP Error number 1008; Called at GWP0B + 0x00003; Called at WFUNC3 + 0x00004; "
     "Called at QNG + 0x00003; Called at GWPAB + 0x00003; Called at BBAB + 0x00002; "
@@ -530,12 +568,14 @@ TEST(CalcReports, OneLinePerRequestUnlessAskedForAll) {
   };
   const Result summary = with({});
   EXPECT_EQ(summary.status, 0);
-  EXPECT_EQ(summary.err, "bcross-calc: 87 elementary-function reports, the first: " + std::string(kFloodFirst) + "\n");
+  EXPECT_EQ(summary.err, "bcross-calc: 87 elementary-function reports, the first: " +
+                             std::string(kFloodFirst) + "\n");
   const Result all = with({"--reports", "all"});
   const std::vector<std::string> lines = lines_of(all.err);
   ASSERT_EQ(lines.size(), reports);
   EXPECT_EQ(lines[0], "bcross-calc: " + std::string(kFloodFirst));
-  for (const std::string& line : lines) EXPECT_EQ(line.rfind("bcross-calc: Error in EXP", 0), 0u) << line;
+  for (const std::string& line : lines)
+    EXPECT_EQ(line.rfind("bcross-calc: Error in EXP", 0), 0u) << line;
   const Result none = with({"--reports", "none"});
   EXPECT_EQ(none.err, "");
   EXPECT_EQ(all.out, summary.out);
@@ -550,8 +590,9 @@ TEST(CalcReports, OneLinePerRequestUnlessAskedForAll) {
   EXPECT_EQ(batch.status, 0);
   EXPECT_EQ(batch.err, "bcross-calc: line 3: 87 elementary-function reports, the first: " +
                            std::string(kFloodFirst) + "\n");
-  EXPECT_EQ(lines_of(batch.out).back(),
-            "bridge,C,0.259,0.648,,0.384," + summary.out.substr(0, summary.out.size() - 1) + ",,,87");
+  EXPECT_EQ(
+      lines_of(batch.out).back(),
+      "bridge,C,0.259,0.648,,0.384," + summary.out.substr(0, summary.out.size() - 1) + ",,,87");
   const Result batch_all = calc({"batch", "--reports", "all"}, input);
   EXPECT_EQ(batch_all.out, batch.out);
   EXPECT_EQ(count_of(batch_all.err, "bcross-calc: line 3: Error in EXP"), reports);
@@ -592,7 +633,8 @@ TEST(CalcJobs, OutputIsTheSameForAnyNumberOfJobs) {
     one.insert(one.end(), {"--jobs", "1"});
     const Result sequential = calc(one, input);
     EXPECT_EQ(sequential.status, 1);
-    EXPECT_EQ(count_of(sequential.out, "\n"), args.size() == 1 ? 9403u : 9402u);  // CSV has a header
+    EXPECT_EQ(count_of(sequential.out, "\n"),
+              args.size() == 1 ? 9403u : 9402u);  // CSV has a header
     for (const char* jobs : {"2", "7"}) {
       std::vector<std::string> many = args;
       many.insert(many.end(), {"--jobs", jobs});
@@ -620,14 +662,18 @@ TEST(CalcOutput, LostOutputEndsWithStatusThree) {
       {prob, "", StandardOutput::kClosed, "Bad file descriptor"},
       {prob, "", StandardOutput::kReaderGone, "Broken pipe"},
       {{"batch"}, "kind,A,B,C\nwiener,1,2,1\n", StandardOutput::kFull, "No space left on device"},
-      {{"batch", "--format", "json"}, "kind,A,B,C\nwiener,1,2,1\n", StandardOutput::kReaderGone,
+      {{"batch", "--format", "json"},
+       "kind,A,B,C\nwiener,1,2,1\n",
+       StandardOutput::kReaderGone,
        "Broken pipe"},
       {{"--help"}, "", StandardOutput::kFull, "No space left on device"},
   };
   for (const auto& c : cases) {
-    const Result r = bcross::testing::run_program(BCROSS_CALC_EXE, c.args, c.input, nullptr, 60, c.where);
+    const Result r =
+        bcross::testing::run_program(BCROSS_CALC_EXE, c.args, c.input, nullptr, 60, c.where);
     EXPECT_EQ(r.status, 3) << c.args[0] << " " << c.reason;
-    EXPECT_EQ(r.err, std::string("bcross-calc: the output could not be written: ") + c.reason + "\n");
+    EXPECT_EQ(r.err,
+              std::string("bcross-calc: the output could not be written: ") + c.reason + "\n");
   }
 }
 
@@ -647,7 +693,8 @@ TEST(CalcPrecise, DoubleValuesQBesidePAndCrossingTargets) {
   constexpr double kP = 0.682689492137085897170465091264;
   constexpr double kQ = 0.317310507862914102829534908736;
   constexpr double kLevel = 1.64485362695147271486384890799;
-  const std::vector<std::string> prob{"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--precise"};
+  const std::vector<std::string> prob{"prob", "wiener", "-A", "0",        "-B",
+                                      "1",    "-C",     "1",  "--precise"};
   auto with = [](std::vector<std::string> args, std::vector<std::string> extra) {
     args.insert(args.end(), extra.begin(), extra.end());
     return calc(args);
@@ -660,7 +707,8 @@ TEST(CalcPrecise, DoubleValuesQBesidePAndCrossingTargets) {
   EXPECT_NEAR(std::stod(q.out), kQ, 1e-12 * kQ);
   EXPECT_EQ(with(prob, {"--format", "csv"}).out,
             "kind,A,B,C,result,crossing,error,message,reports\nwiener,0,1,1," +
-                p.out.substr(0, p.out.size() - 1) + "," + q.out.substr(0, q.out.size() - 1) + ",,,0\n");
+                p.out.substr(0, p.out.size() - 1) + "," + q.out.substr(0, q.out.size() - 1) +
+                ",,,0\n");
   for (const char* target : {"-P", "-Q"}) {
     const Result level = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", target,
                                target[1] == 'P' ? "0.9" : "0.1", "--precise"});
@@ -677,14 +725,17 @@ TEST(CalcPrecise, DoubleValuesQBesidePAndCrossingTargets) {
                                "--upper", "1,0", "--crossing"});
   ASSERT_EQ(general.status, 0) << general.err;
   EXPECT_EQ(calc({"--crossing", "prob", "brownian", "-A", "0", "-B", "1", "--lower", "-1,0",
-                  "--upper", "1,0"}).out,
+                  "--upper", "1,0"})
+                .out,
             general.out);
 
-  const Result batch = calc({"batch", "--precise"}, "kind,for,A,B,C,P\nwiener,,0,1,1,\nbridge,,0,1.5,1,\n");
+  const Result batch =
+      calc({"batch", "--precise"}, "kind,for,A,B,C,P\nwiener,,0,1,1,\nbridge,,0,1.5,1,\n");
   EXPECT_EQ(batch.status, 1);
-  EXPECT_EQ(batch.out, "kind,for,A,B,C,P,result,crossing,error,message,reports\nwiener,,0,1,1,," +
-                           p.out.substr(0, p.out.size() - 1) + "," + q.out.substr(0, q.out.size() - 1) +
-                           ",,,0\nbridge,,0,1.5,1,,,,102,the window must satisfy 0 <= A <= B <= 1,0\n");
+  EXPECT_EQ(batch.out,
+            "kind,for,A,B,C,P,result,crossing,error,message,reports\nwiener,,0,1,1,," +
+                p.out.substr(0, p.out.size() - 1) + "," + q.out.substr(0, q.out.size() - 1) +
+                ",,,0\nbridge,,0,1.5,1,,,,102,the window must satisfy 0 <= A <= B <= 1,0\n");
 }
 
 // ---------------------------------------------------------------------------
@@ -708,7 +759,8 @@ TEST(CalcBatch, GeneralRowsBesideTheSixKinds) {
     std::vector<std::string> command;  // empty: the row fails
   };
   const Row rows[] = {
-      {"1,wiener,,0,1,1,,,,,,,,,,,", {"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--precise"}},
+      {"1,wiener,,0,1,1,,,,,,,,,,,",
+       {"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--precise"}},
       {"2,brownian,,0.5,inf,,,,-1,-0.25,2,0.5,0.25,1.5,0.1,,",
        {"prob", "brownian", "-A", "0.5", "-B", "inf", "--lower=-1,-0.25", "--upper", "2,0.5",
         "--drift", "0.25", "--scale", "1.5", "--start", "0.1"}},
@@ -719,8 +771,8 @@ TEST(CalcBatch, GeneralRowsBesideTheSixKinds) {
       {"4,brownian,upper-c,0,1,,0.5,,,,,,,,,,",
        {"solve", "brownian", "--for", "upper-c", "-A", "0", "-B", "1", "--upper=,0", "-P", "0.5"}},
       {"5,pinned,lower_d,0,1,,,0.25,-1,,1,,,,,0.3,",
-       {"solve", "pinned", "--for", "lower-d", "-A", "0", "-B", "1", "--lower=-1,", "--upper",
-        "1", "--end", "0.3", "-Q", "0.25"}},
+       {"solve", "pinned", "--for", "lower-d", "-A", "0", "-B", "1", "--lower=-1,", "--upper", "1",
+        "--end", "0.3", "-Q", "0.25"}},
       {"6,pinned,,0,2,,,,,,1,,,,,,", {}},  // the window beyond the horizon: 103
       {"7,wiener,C,0,1,,,0.1,,,,,,,,,",
        {"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "0.1", "--precise"}},
@@ -731,7 +783,8 @@ TEST(CalcBatch, GeneralRowsBesideTheSixKinds) {
   const Result csv = calc({"batch", "--precise"}, input);
   EXPECT_EQ(csv.status, 1);
   EXPECT_EQ(csv.err, "bcross-calc: 1 of 7 requests failed, the first on line 7\n");
-  std::string expected = header.substr(0, header.size() - 1) + ",result,crossing,error,message,reports\n";
+  std::string expected =
+      header.substr(0, header.size() - 1) + ",result,crossing,error,message,reports\n";
   for (const Row& row : rows) {
     expected += row.fields + ",";
     if (row.command.empty()) {
@@ -789,7 +842,8 @@ TEST(CalcBatch, UnreadableGeneralRowsSayWhy) {
       {"pinned,,0,inf,,,,,1,", "B: 'inf' is not a number"},  // only the motion runs for ever
       {"pinned,,0,1,,,,,1,x", "end: 'x' is not a number"},
       {"brownian,,,1,,,,,1,", "A is missing"},
-      {"pinned,drift,0,1,0.5,,,,1,", "'drift' is not one of lower-c, lower-d, upper-c, upper-d, A, B"},
+      {"pinned,drift,0,1,0.5,,,,1,",
+       "'drift' is not one of lower-c, lower-d, upper-c, upper-d, A, B"},
       {"brownian,upper-c,0,1,0.5,0.5,,,,", "give one of P and Q"},
       {"brownian,upper-d,0,1,,,,,2,", "P (or Q) is missing"},
       {"brownian,lower-c,0,1,,1.5,,,1,", "Q must lie in [0, 1]"},
@@ -799,7 +853,8 @@ TEST(CalcBatch, UnreadableGeneralRowsSayWhy) {
   };
   std::string input = "kind,for,A,B,P,Q,lower_c,lower_d,upper_c,end\n";
   for (const Case& c : cases) input += std::string(c.fields) + "\n";
-  std::string expected = "kind,for,A,B,P,Q,lower_c,lower_d,upper_c,end,result,error,message,reports\n";
+  std::string expected =
+      "kind,for,A,B,P,Q,lower_c,lower_d,upper_c,end,result,error,message,reports\n";
   for (std::size_t i = 0; i < std::size(cases); ++i) {
     const std::string message = "line " + std::to_string(i + 2) + ": " + cases[i].problem;
     expected += std::string(cases[i].fields) + ",,input," +
@@ -827,13 +882,16 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "x1"}, "-C: 'x1' is not a number"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "nan"}, "-C: 'nan' is not a number"},
       // Beyond the range of REAL: no longer read as an infinite level.
-      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1e39"}, "-C: '1e39' is beyond the single-precision range"},
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1e39"},
+       "-C: '1e39' is beyond the single-precision range"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "-1e39"}, "-C: '-1e39' is beyond"},
       {{"prob", "line", "-A", "0", "-B", "1", "-C", "1", "-D", "00000000001e99999"},
        "-D: '00000000001e99999' is beyond"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "-D", "1"}, "not expected"},
-      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "1.5"}, "-P must lie in [0, 1]"},
-      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "-0.1"}, "-P must lie in [0, 1]"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "1.5"},
+       "-P must lie in [0, 1]"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "-0.1"},
+       "-P must lie in [0, 1]"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-P", "0.5"}, "-B is required for --for C"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-C", "1", "-P", "0.5"},
        "-C is what --for C finds"},
@@ -841,9 +899,11 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
       {{"solve", "wiener", "-A", "0", "-B", "1", "-P", "0.5"}, "--for is required"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "--format", "xml"}, "--format"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "0.5"}, "-Q needs --precise"},
-      {{"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--crossing"}, "--crossing needs --precise"},
+      {{"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--crossing"},
+       "--crossing needs --precise"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1"}, "-P or -Q is required"},
-      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5", "-Q", "0.5", "--precise"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5", "-Q", "0.5",
+        "--precise"},
        "excludes"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "1.5", "--precise"},
        "-Q must lie in [0, 1]"},
@@ -860,8 +920,8 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
 
 TEST(CalcUsage, EverySubcommandHasHelp) {
   const std::vector<std::vector<std::string>> commands = {
-      {"--help"}, {"prob", "--help"}, {"solve", "--help"}, {"batch", "--help"},
-      {"prob", "line2", "--help"}, {"solve", "bridge", "--help"}};
+      {"--help"},          {"prob", "--help"},          {"solve", "--help"},
+      {"batch", "--help"}, {"prob", "line2", "--help"}, {"solve", "bridge", "--help"}};
   for (const auto& args : commands) {
     const Result r = calc(args);
     EXPECT_EQ(r.status, 0) << args[0];

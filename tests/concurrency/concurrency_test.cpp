@@ -113,8 +113,8 @@ TEST(Concurrency, EightThreadsGiveWhatOneThreadGives) {
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t)
     for (std::size_t i = 0; i < requests.size(); ++i)
-      EXPECT_TRUE(got[t][i] == expected[i]) << "thread " << t << ", request " << i << ": "
-                                            << got[t][i].report_text;
+      EXPECT_TRUE(got[t][i] == expected[i])
+          << "thread " << t << ", request " << i << ": " << got[t][i].report_text;
 }
 
 }  // namespace

@@ -63,8 +63,8 @@ double tolerance(const Case& c) {
 }
 
 testing::Message describe(const Case& c) {
-  return testing::Message() << "family " << static_cast<int>(c.family) << " (" << c.A << ", "
-                            << c.B << ", " << c.C << ", " << c.D << ")";
+  return testing::Message() << "family " << static_cast<int>(c.family) << " (" << c.A << ", " << c.B
+                            << ", " << c.C << ", " << c.D << ")";
 }
 
 // An event the start rules out is exactly 0, decided before any formula, so
@@ -130,9 +130,12 @@ TEST(Clamp, ValuesInsideTheRangeAreUnchanged) {
     std::uint32_t bits;
   };
   constexpr Pinned kPinned[] = {
-      {Family::kWiener, 1.0f, 2.0f, 8.0f, 0x3f7fffff},   {Family::kWiener2, 0.0f, 1.0f, 50.0f, 0x3f7fffff},
-      {Family::kWiener2, 0.0f, 1.0f, 0.3f, 0x35be543f},  {Family::kBridge2, 0.0f, 1.0f, 0.1f, 0x34000000},
-      {Family::kBridge2, 0.3f, 0.9f, 0.5f, 0x3d95467d},  {Family::kWiener2, 1.0f, 2.0f, 0.05f, 0x30ec4b3d},
+      {Family::kWiener, 1.0f, 2.0f, 8.0f, 0x3f7fffff},
+      {Family::kWiener2, 0.0f, 1.0f, 50.0f, 0x3f7fffff},
+      {Family::kWiener2, 0.0f, 1.0f, 0.3f, 0x35be543f},
+      {Family::kBridge2, 0.0f, 1.0f, 0.1f, 0x34000000},
+      {Family::kBridge2, 0.3f, 0.9f, 0.5f, 0x3d95467d},
+      {Family::kWiener2, 1.0f, 2.0f, 0.05f, 0x30ec4b3d},
   };
   for (const Pinned& p : kPinned) {
     const Result r = evaluate(p.family, p.A, p.B, p.C, 0.0f);

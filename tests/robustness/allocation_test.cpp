@@ -105,8 +105,8 @@ const ProgressSink kDiscardProgress{drop_progress, nullptr};
 // Parameters for the sweep: ordinary values and the edges that send the
 // routines down their other branches (zero, negative, tiny, huge, infinite).
 constexpr REAL kInf = std::numeric_limits<REAL>::infinity();
-constexpr REAL kValues[] = {0.0f, -0.0f, 1.0e-30f, 0.05f, 0.3f, 0.5f, 0.999f, 1.0f, 1.7f,
-                            3.0f, 8.5f,  40.0f,   1.0e30f, -0.5f, -2.0f, kInf, -kInf};
+constexpr REAL kValues[] = {0.0f, -0.0f, 1.0e-30f, 0.05f,   0.3f,  0.5f,  0.999f, 1.0f, 1.7f,
+                            3.0f, 8.5f,  40.0f,    1.0e30f, -0.5f, -2.0f, kInf,   -kInf};
 
 REAL sink = 0;  // keeps the results alive
 
@@ -140,7 +140,8 @@ void sweep() {
         IntegrandBlock block{a, b, c, 0.5f};
         if (late) {
           sink += WFUNC1(c, block) + WFUNC2(c, block) + WFUNC3(c, block) + WFUNC4(c, block);
-          QNG(WFUNC1, block, -8.0f, c, 5.0e-6f, 5.0e-6f, RESULT, ABSERR, NEVAL, IER), sink += RESULT;
+          QNG(WFUNC1, block, -8.0f, c, 5.0e-6f, 5.0e-6f, RESULT, ABSERR, NEVAL, IER),
+              sink += RESULT;
         }
         if (!(std::fabs(c) < 1.0e30f)) continue;  // the entry routines above covered these
         for (REAL d : {0.0f, 0.7f, -0.7f, -3.0f}) {
@@ -183,7 +184,7 @@ TEST(Allocation, NoComputingRoutineAllocates) {
   sweep();
   counting = false;
   EXPECT_EQ(allocations, 0) << (BCROSS_COUNT_MALLOC ? "malloc and operator new counted"
-                                                     : "operator new counted (sanitizer build)");
+                                                    : "operator new counted (sanitizer build)");
   std::printf("allocations during the sweep: %ld (%s)\n", allocations,
               BCROSS_COUNT_MALLOC ? "malloc and operator new" : "operator new only");
 }

@@ -25,7 +25,8 @@ int scaled(int n) {
 
 std::string visible(const std::string& s) {
   std::string v;
-  for (unsigned char c : s) v += c == '\t' ? std::string("\\t") : std::string(1, static_cast<char>(c));
+  for (unsigned char c : s)
+    v += c == '\t' ? std::string("\\t") : std::string(1, static_cast<char>(c));
   return '"' + v + '"';
 }
 
@@ -44,7 +45,9 @@ class FieldMaker {
     switch (pick(6)) {
       case 0: s += "EeDd"[pick(4)] + sign() + digits(1 + pick(5)); break;
       case 1: s += "+-"[pick(2)] + digits(1 + pick(3)); break;
-      case 2: s += "Ee"[pick(2)] + sign() + std::to_string(30 + pick(20)); break;  // near the range ends
+      case 2:
+        s += "Ee"[pick(2)] + sign() + std::to_string(30 + pick(20));
+        break;  // near the range ends
       default: break;
     }
     for (int k = pick(4); k > 0; --k) s.insert(pick(s.size() + 1), 1, " \t"[pick(2)]);
@@ -60,7 +63,9 @@ class FieldMaker {
     return s;
   }
 
-  std::size_t pick(std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_); }
+  std::size_t pick(std::size_t n) {
+    return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng_);
+  }
   std::mt19937_64& rng() { return rng_; }
 
  private:
@@ -86,7 +91,8 @@ void expect_same_real(const std::string& line) {
 
 TEST(RealFieldDifferential, RandomFieldsConvertAsStrtofOfTheirDigits) {
   FieldMaker make(1);
-  for (int i = scaled(200000); i > 0; --i) ASSERT_NO_FATAL_FAILURE(expect_same_real(make.real_line()));
+  for (int i = scaled(200000); i > 0; --i)
+    ASSERT_NO_FATAL_FAILURE(expect_same_real(make.real_line()));
 }
 
 struct ExactCase {
@@ -133,11 +139,23 @@ TEST(IntegerFieldDifferential, RandomFieldsOfWidthOneAndTwo) {
 // 0.000001, and the edges of the field.
 std::vector<float> awkward_floats(FieldMaker& make) {
   const float inf = std::numeric_limits<float>::infinity();
-  std::vector<float> v = {0.0f, -0.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN(),
-                          -std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::denorm_min(),
-                          -std::numeric_limits<float>::denorm_min(), std::numeric_limits<float>::min(),
-                          std::numeric_limits<float>::max(), -std::numeric_limits<float>::max(),
-                          0.0078125f, -0.0078125f, 5.0e-7f, -5.0e-7f, 99999.99f, -9999.999f};
+  std::vector<float> v = {0.0f,
+                          -0.0f,
+                          inf,
+                          -inf,
+                          std::numeric_limits<float>::quiet_NaN(),
+                          -std::numeric_limits<float>::quiet_NaN(),
+                          std::numeric_limits<float>::denorm_min(),
+                          -std::numeric_limits<float>::denorm_min(),
+                          std::numeric_limits<float>::min(),
+                          std::numeric_limits<float>::max(),
+                          -std::numeric_limits<float>::max(),
+                          0.0078125f,
+                          -0.0078125f,
+                          5.0e-7f,
+                          -5.0e-7f,
+                          99999.99f,
+                          -9999.999f};
   for (float ten = 1.0f; ten <= 1.0e6f; ten *= 10.0f) {
     float f = ten - 5.0e-7f;
     for (int k = 0; k < 4; ++k) f = std::nextafter(f, 0.0f);
@@ -146,7 +164,8 @@ std::vector<float> awkward_floats(FieldMaker& make) {
       v.push_back(-f);
     }
   }
-  for (float f = 5.0e-7f, k = 0; k < 8; ++k) f = std::nextafter(f, 0.0f), v.push_back(f), v.push_back(-f);
+  for (float f = 5.0e-7f, k = 0; k < 8; ++k)
+    f = std::nextafter(f, 0.0f), v.push_back(f), v.push_back(-f);
   for (int i = 0; i < 20000; ++i) {
     float tie = float(2 * make.pick(1 << 23) + 1) / 128.0f;  // exact in float
     v.push_back(make.pick(2) ? tie : -tie);
@@ -156,7 +175,8 @@ std::vector<float> awkward_floats(FieldMaker& make) {
 
 void expect_same_fixed(float f) {
   std::string got = fields::format_fixed(f);
-  ASSERT_EQ(got, reference::fixed_output(f)) << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(f);
+  ASSERT_EQ(got, reference::fixed_output(f))
+      << "bits 0x" << std::hex << std::bit_cast<std::uint32_t>(f);
   ASSERT_TRUE(reference::well_formed_fixed(got)) << '"' << got << '"';
 }
 
@@ -174,7 +194,8 @@ TEST(FixedOutputDifferential, RandomBitsAndRandomShownValues) {
   FieldMaker make(4);
   std::uniform_real_distribution<float> shown(-10000.0f, 100000.0f);
   for (int i = scaled(100000); i > 0; --i) {
-    ASSERT_NO_FATAL_FAILURE(expect_same_fixed(std::bit_cast<float>(static_cast<std::uint32_t>(make.rng()()))));
+    ASSERT_NO_FATAL_FAILURE(
+        expect_same_fixed(std::bit_cast<float>(static_cast<std::uint32_t>(make.rng()()))));
     ASSERT_NO_FATAL_FAILURE(expect_same_fixed(shown(make.rng())));
     ASSERT_NO_FATAL_FAILURE(expect_same_fixed(shown(make.rng()) * 1.0e-5f));
   }
@@ -182,8 +203,25 @@ TEST(FixedOutputDifferential, RandomBitsAndRandomShownValues) {
 
 TEST(IntegerOutputDifferential, I3AndI5) {
   FieldMaker make(5);
-  std::vector<long> values = {0, 9, -9, 99, -99, 100, -100, 999, -999, 1000, 9999, -9999, 10000,
-                              99999, -99999, 100000, 32767, -32768, std::numeric_limits<long>::min(),
+  std::vector<long> values = {0,
+                              9,
+                              -9,
+                              99,
+                              -99,
+                              100,
+                              -100,
+                              999,
+                              -999,
+                              1000,
+                              9999,
+                              -9999,
+                              10000,
+                              99999,
+                              -99999,
+                              100000,
+                              32767,
+                              -32768,
+                              std::numeric_limits<long>::min(),
                               std::numeric_limits<long>::max()};
   for (int i = 0; i < scaled(50000); ++i) values.push_back(static_cast<INTEGER>(make.rng()()));
   for (long n : values) {

@@ -53,7 +53,8 @@ class Program {
     posix_spawn_file_actions_adddup2(&actions, in[0], 0);
     posix_spawn_file_actions_adddup2(&actions, out[1], 1);
     posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) posix_spawn_file_actions_addclose(&actions, fd);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]})
+      posix_spawn_file_actions_addclose(&actions, fd);
     char* argv[] = {const_cast<char*>(BCROSS_EXE), nullptr};
     started_ = posix_spawn(&pid_, BCROSS_EXE, &actions, nullptr, argv, environ) == 0;
     posix_spawn_file_actions_destroy(&actions);
@@ -170,13 +171,16 @@ class Typist {
   explicit Typist(std::uint64_t seed) : rng_(seed) {}
 
   int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng_); }
-  double uniform(double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng_); }
+  double uniform(double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng_);
+  }
 
   // A value of the field: ordinary most of the time, an edge value sometimes.
   std::string value(double lo, double hi) {
-    static const char* const kEdges[] = {"0",      "-0",   "1",   "-1",     "1E-30",  "1.4E-45", "1E30",
-                                         "-1E30",  "1E39", "-1E39", ".5",    "1E-7",   "8",       "9",
-                                         "100",    "1D2",  "2.5-1", "  0.25 ", "\t3",    "0.999999", "1.000001"};
+    static const char* const kEdges[] = {"0",    "-0",       "1",       "-1",    "1E-30", "1.4E-45",
+                                         "1E30", "-1E30",    "1E39",    "-1E39", ".5",    "1E-7",
+                                         "8",    "9",        "100",     "1D2",   "2.5-1", "  0.25 ",
+                                         "\t3",  "0.999999", "1.000001"};
     if (pick(6) == 0) return kEdges[pick(std::size(kEdges))];
     return number(uniform(lo, hi));
   }
@@ -232,13 +236,19 @@ Pass random_pass(Typist& t, int option) {
       double a = t.uniform(0, 2);
       std::string A = t.pick(3) == 0 ? "0" : t.number(a), B = t.number(t.uniform(a + 0.01, 4));
       switch (jopt) {
-        case 1: case 4: p.lines += line(A) + line(B) + line(t.value(0.1, 3)); break;
-        case 7: case 9: p.lines += line(A) + line(B) + line(t.value(-1, 1)); break;  // D
-        case 2: case 5: p.lines += line(t.value(0.1, 3)) + line(B); break;
-        case 3: case 6: p.lines += line(t.value(0.1, 3)) + line(A); break;
+        case 1:
+        case 4: p.lines += line(A) + line(B) + line(t.value(0.1, 3)); break;
+        case 7:
+        case 9: p.lines += line(A) + line(B) + line(t.value(-1, 1)); break;  // D
+        case 2:
+        case 5: p.lines += line(t.value(0.1, 3)) + line(B); break;
+        case 3:
+        case 6: p.lines += line(t.value(0.1, 3)) + line(A); break;
         default:
-          if (jopt >= 8) p.lines += line(A) + line(B) + line(t.value(0.1, 3));  // 8, 10 and above
-          else p.lines += line(t.value(0.1, 3)) + line(A);                      // below 1
+          if (jopt >= 8)
+            p.lines += line(A) + line(B) + line(t.value(0.1, 3));  // 8, 10 and above
+          else
+            p.lines += line(t.value(0.1, 3)) + line(A);  // below 1
           break;
       }
       break;
@@ -250,10 +260,13 @@ Pass random_pass(Typist& t, int option) {
       p.lines += line(std::to_string(jopt));
       p.lines += line(t.value(0.01, 0.99));
       double a = t.uniform(0, 0.8);
-      std::string A = t.pick(3) == 0 ? "0" : t.number(a), B = t.pick(4) == 0 ? "1" : t.number(t.uniform(a, 1));
+      std::string A = t.pick(3) == 0 ? "0" : t.number(a),
+                  B = t.pick(4) == 0 ? "1" : t.number(t.uniform(a, 1));
       switch (jopt) {
-        case 1: case 4: p.lines += line(A) + line(B); break;
-        case 2: case 5: p.lines += line(t.value(0.1, 2)) + line(B); break;
+        case 1:
+        case 4: p.lines += line(A) + line(B); break;
+        case 2:
+        case 5: p.lines += line(t.value(0.1, 2)) + line(B); break;
         default: p.lines += line(t.value(0.1, 2)) + line(A); break;
       }
       break;
@@ -278,7 +291,8 @@ std::string last_result(const std::string& out, std::size_t from) {
     std::size_t at = out.rfind(label);
     if (at != std::string::npos && at >= from) {
       std::size_t end = out.find("\r\n", at);
-      return std::string(label) + out.substr(at + std::string(label).size(), end - at - std::string(label).size());
+      return std::string(label) +
+             out.substr(at + std::string(label).size(), end - at - std::string(label).size());
     }
   }
   return {};
@@ -308,8 +322,10 @@ void run_session(std::uint64_t seed, long passes, Clock::duration bound, Figures
       program.send(pass.lines);
       const bool answered = program.wait_for(mark, kRepeat, bound);
       const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-      ASSERT_TRUE(answered) << context << ": no answer within the bound to option " << option << " with\n"
-                            << pass.lines << "output so far:\n" << program.out.substr(mark);
+      ASSERT_TRUE(answered) << context << ": no answer within the bound to option " << option
+                            << " with\n"
+                            << pass.lines << "output so far:\n"
+                            << program.out.substr(mark);
       figures.slowest_request = std::max(figures.slowest_request, seconds);
       ++figures.requests;
 
@@ -326,8 +342,11 @@ void run_session(std::uint64_t seed, long passes, Clock::duration bound, Figures
         } else {
           // Whatever was typed, a probability the program prints lies in [0, 1].
           EXPECT_TRUE(p >= 0.0 && p <= 1.0)
-              << context << ": probability " << field << " for option " << option << " with\n" << pass.lines;
-          ++figures.results[p < 0 ? "a probability below 0" : p > 1 ? "a probability above 1" : "a probability"];
+              << context << ": probability " << field << " for option " << option << " with\n"
+              << pass.lines;
+          ++figures.results[p < 0   ? "a probability below 0"
+                            : p > 1 ? "a probability above 1"
+                                    : "a probability"];
         }
       } else {
         ++figures.results["a parameter"];
@@ -345,17 +364,24 @@ void run_session(std::uint64_t seed, long passes, Clock::duration bound, Figures
   const Ending ending = static_cast<Ending>(t.pick(4));
   int expected_status = 255;
   switch (ending) {
-    case Ending::kStop: program.send("5\r\n"); expected_status = 0; break;
+    case Ending::kStop:
+      program.send("5\r\n");
+      expected_status = 0;
+      break;
     case Ending::kEndOfInput: break;
     case Ending::kBadValue: program.send("1\r\n0\r\n1,5\r\n"); break;
-    case Ending::kBreak: program.interrupt(); expected_status = 254; break;
+    case Ending::kBreak:
+      program.interrupt();
+      expected_status = 254;
+      break;
   }
   const int status = program.finish(bound);
   ASSERT_EQ(status, expected_status) << context;
   EXPECT_EQ(bcross::reference::check_output(program.out), "") << context;
   EXPECT_EQ(bcross::reference::check_errors(program.err, status), "") << context;
   if (ending == Ending::kBadValue) {
-    EXPECT_NE(program.err.find("Error at line 3 in WWIN      Error number 2519"), std::string::npos) << context;
+    EXPECT_NE(program.err.find("Error at line 3 in WWIN      Error number 2519"), std::string::npos)
+        << context;
   }
 }
 
@@ -368,9 +394,12 @@ TEST(Soak, RandomDialogPassesOfEveryOption) {
   for (long s = 0; s < sessions; ++s) {
     ASSERT_NO_FATAL_FAILURE(run_session(seed * 1000003 + s, passes, bound, figures));
   }
-  std::printf("%ld requests in %ld sessions; slowest request %.3f s; peak resident memory of a run %ld KiB\n",
-              figures.requests, sessions, figures.slowest_request, figures.peak_kib);
-  for (const auto& [what, count] : figures.results) std::printf("  %6ld  %s\n", count, what.c_str());
+  std::printf(
+      "%ld requests in %ld sessions; slowest request %.3f s; peak resident memory of a run %ld "
+      "KiB\n",
+      figures.requests, sessions, figures.slowest_request, figures.peak_kib);
+  for (const auto& [what, count] : figures.results)
+    std::printf("  %6ld  %s\n", count, what.c_str());
   RecordProperty("requests", static_cast<int>(figures.requests));
   RecordProperty("peak_kib", static_cast<int>(figures.peak_kib));
 }
@@ -389,7 +418,8 @@ TEST(Interactive, ALineEndedByCrAloneIsAnsweredAtOnce) {
   ASSERT_TRUE(program.wait_for(0, kMenuPrompt, bound));
   std::size_t mark = program.out.size();
   program.send("1\r0\r1\r1\r2\r");
-  ASSERT_TRUE(program.wait_for(mark, kRepeat, bound)) << "no answer to a pass typed with CR line ends";
+  ASSERT_TRUE(program.wait_for(mark, kRepeat, bound))
+      << "no answer to a pass typed with CR line ends";
   EXPECT_NE(program.out.find("GIVEN PARAMETERS, PROBABILITY =     0.577"), std::string::npos);
   mark = program.out.size();
   program.send("N\r");

@@ -38,9 +38,8 @@ bool name_then(std::string_view& s, std::string_view next) {
   std::size_t letters = name.find(' ');
   if (letters == std::string_view::npos) letters = name.size();
   if (letters == 0 || name.find_first_not_of(' ', letters) != std::string_view::npos) return false;
-  if (!std::all_of(name.begin(), name.begin() + letters, [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-      }))
+  if (!std::all_of(name.begin(), name.begin() + letters,
+                   [](char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }))
     return false;
   s.remove_prefix(at + next.size());
   return true;
@@ -51,7 +50,8 @@ bool one_of(std::string_view s, std::initializer_list<std::string_view> numbers)
 }
 
 bool function_failure(std::string_view s) {
-  return take(s, "Error in ") && name_then(s, "  Error number ") && one_of(s, {"1008", "1012", "1024", "1230"});
+  return take(s, "Error in ") && name_then(s, "  Error number ") &&
+         one_of(s, {"1008", "1012", "1024", "1230"});
 }
 
 bool called_at(std::string_view s) {
@@ -79,7 +79,8 @@ std::string check_output(std::string_view out) {
   static const Field kFields[] = {
       {"PROBABILITY = ", 12, well_formed_fixed},
       {"PARAMETER = ", 12, well_formed_fixed},
-      {"ERROR NUMBER = ", 3, [](std::string_view f) { return well_formed_integer(f) && f != "  0"; }},
+      {"ERROR NUMBER = ", 3,
+       [](std::string_view f) { return well_formed_integer(f) && f != "  0"; }},
       {"ITERATION NO. =", 5, well_formed_integer},
   };
   std::size_t begin = 0;
@@ -91,11 +92,13 @@ std::string check_output(std::string_view out) {
       std::size_t at = line.find(f.label);
       if (at == std::string_view::npos) continue;
       std::string_view field = line.substr(at + f.label.size());
-      if (field.size() != f.width || !f.well_formed(field)) return "malformed field in " + quoted(line);
+      if (field.size() != f.width || !f.well_formed(field))
+        return "malformed field in " + quoted(line);
     }
     begin = end + 1;
   }
-  if (out.size() < 2 || out.substr(out.size() - 2) != "\r\n") return "the last output line has no line end";
+  if (out.size() < 2 || out.substr(out.size() - 2) != "\r\n")
+    return "the last output line has no line end";
   return {};
 }
 
@@ -120,7 +123,8 @@ std::string check_errors(std::string_view err, int status) {
                       : status == 254 ? ending == "Execution terminated because of CTRL-BREAK"
                       : status == 255 ? ending.rfind("Error at line ", 0) == 0
                                       : false;
-  if (!agrees) return "exit status " + std::to_string(status) + " with the ending " + quoted(ending);
+  if (!agrees)
+    return "exit status " + std::to_string(status) + " with the ending " + quoted(ending);
   return {};
 }
 
