@@ -288,7 +288,7 @@ def cases():
     """(c1, d1, c2, d2, A, B) over every region."""
     out = []
     # symmetric bands from time 0: half-widths from 1E-4 to 1E3 standard deviations
-    for T in (1e-8, 1e-2, 1.0, 100.0, 1e4):
+    for T in (1e-8, 1e-4, 1e-2, 0.3, 1.0, 3.0, 100.0, 1e3, 1e4):
         sT = math.sqrt(T)
         for h in (1e-4, 0.01, 0.1, 0.3, 0.7, 1.0, 1.5, 2.5, 4.0, 8.0, 20.0, 40.0, 1e3):
             C = d(h * sT)
@@ -296,7 +296,7 @@ def cases():
                 D = d(g * C / T)
                 out.append((-C, -D, C, D, 0.0, T))
     # asymmetric lines from time 0
-    for T in (0.01, 1.0, 100.0):
+    for T in (1e-4, 0.01, 0.3, 1.0, 100.0, 1e3):
         sT = math.sqrt(T)
         for b1, b2 in ((0.1, 0.5), (0.5, 2.0), (1.0, 3.0), (0.05, 4.0), (2.0, 2.5), (3.0, 8.0), (0.01, 0.03),
                        (1e-6, 3.0), (1e-3, 10.0), (6.0, 1e-4)):
@@ -306,14 +306,23 @@ def cases():
                 if c1 + D1 * T < c2 + D2 * T:
                     out.append((c1, D1, c2, D2, 0.0, T))
     # infinite horizons (the diverging lines), from time 0 and late
-    for b1, b2 in ((0.1, 0.1), (0.5, 0.5), (1.0, 1.0), (0.3, 2.0), (2.0, 5.0), (0.05, 0.01)):
+    for b1, b2 in ((0.1, 0.1), (0.5, 0.5), (1.0, 1.0), (0.3, 2.0), (2.0, 5.0), (0.05, 0.01),
+                   (1e-4, 1e-4), (1e-3, 0.2), (3.0, 3.0), (10.0, 10.0), (0.01, 30.0)):
         for a1, a2 in ((1.0, 1.0), (0.1, 0.1), (0.01, 3.0), (5.0, 0.5), (20.0, 20.0)):
             out.append((d(-b1), d(-a1), d(b2), d(a2), 0.0, INF))
             if a1 == 1.0:
                 out.append((d(-b1), d(-a1), d(b2), d(a2), 1.0, INF))
     # the bridge over [0, 1]: levels C become the lines +-(C + C*t) to infinity
-    for C in (0.05, 0.2, 0.4, 0.6, 0.8, 1.0, 1.3, 2.0, 3.0, 6.0, 12.0, 18.0, 26.0):
+    for C in (0.05, 0.2, 0.4, 0.6, 0.8, 1.0, 1.3, 2.0, 3.0, 6.0, 12.0, 18.0, 26.0,
+              1e-4, 1e-3, 0.01, 0.02, 0.1, 0.15, 0.3, 0.5, 0.7, 0.9, 1.1, 1.5, 1.7, 2.5, 4.0, 8.0, 1e3):
         out.append((-C, -C, C, C, 0.0, INF))
+    # bridge windows: |X(t)| < C over [0, B] is |W(s)| < C(1 + s) over [0, B/(1 - B)],
+    # and over [A, 1] the same lines over [A/(1 - A), infinity)
+    for u in (1e-6, 0.01, 0.1, 0.5, 0.9, 0.999):
+        sd = math.sqrt(u * (1 - u))
+        for h in (1e-4, 0.05, 0.3, 1.0, 2.0, 4.0, 10.0, 40.0, 1e3):  # levels in standard deviations at u
+            C = d(h * sd)
+            out.append((-C, -C, C, C, 0.0, d(u / (1 - u))))
     # late windows: starts, short and long windows, symmetric and asymmetric
     for A in (1.0, 1e4):
         sA = math.sqrt(A)
