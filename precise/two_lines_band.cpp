@@ -123,11 +123,18 @@ Split Band::images_infinite(double b1, double b2) const {
     for (int k = 0; k < 200; ++k) {
       double size = 0.0;
       for (int j : {k, -k}) {
-        const double kappa = std::exp(-2.0 * j * j * X + 2.0 * j * Y);
+        const double log_kappa = -2.0 * j * j * X + 2.0 * j * Y;
+        const double kappa = std::exp(log_kappa);
         const double d = pair_delta(a1_, a2_, b1, b2, upper, j);
-        P -= kappa * std::expm1(d);
-        Q += kappa * std::exp(d) - (j == 0 ? 0.0 : kappa);
-        size = std::max(size, kappa);
+        // Far apart lines: kappa may underflow while e^d overflows; their
+        // product is then formed in one exponential (no cancelling: kappa = 0
+        // or d > 709).
+        const double e = std::exp(d);
+        const bool apart = kappa == 0.0 || std::isinf(e);
+        const double reflected = apart ? std::exp(log_kappa + d) : kappa * e;
+        P -= apart ? reflected - kappa : kappa * std::expm1(d);
+        Q += reflected - (j == 0 ? 0.0 : kappa);
+        size = std::max({size, kappa, reflected});
         if (k == 0) break;
       }
       if (k > 1 && size < kEpsilon * 1E-3 * std::min(P, Q)) break;
@@ -140,23 +147,37 @@ Split Band::images_infinite(double b1, double b2) const {
   const double Y2 = Y - 2.0 * a2_ * S_;
   double pos = 0.0, neg = 0.0;
   const double neg0 = std::exp(-2.0 * a2_ * b2);
-  auto sweep = [&](double base, double ratio, double& sum, int skip_sign) {
+  auto sweep = [&](double log_base, double log_ratio, double& sum, int skip_sign) {
     // sum over k >= 1 of base * prod_{j<k} ratio q^j; skip_sign marks the pair
-    double t = base, r = ratio;
+    const double base = std::exp(log_base), ratio = std::exp(log_ratio);
+    if (base > 0.0 && std::isfinite(ratio)) {
+      double t = base, r = ratio;
+      for (int k = 1; k < 200; ++k) {
+        t *= r;
+        r *= q;
+        if (k != skip_sign) sum += t;
+        if (t < kEpsilon * 1E-3 * sum && k > 1) break;
+        if (t == 0.0) break;
+      }
+      return;
+    }
+    // Far apart lines: the base underflows or the ratio overflows, so each
+    // term is one exponential of its log, log_base + k log_ratio - 2k(k-1)X,
+    // which rises up to its vertex and falls after it.
+    const double vertex = 0.5 + log_ratio / (4.0 * X);
     for (int k = 1; k < 200; ++k) {
-      t *= r;
-      r *= q;
+      const double t = std::exp(log_base + k * log_ratio - 2.0 * k * (k - 1.0) * X);
       if (k != skip_sign) sum += t;
-      if (t < kEpsilon * 1E-3 * sum && k > 1) break;
-      if (t == 0.0) break;
+      if (k > vertex && k > 1 && (t < kEpsilon * 1E-3 * sum || t == 0.0)) break;
     }
   };
-  sweep(1.0, std::exp(-2.0 * X + 2.0 * Y), pos, 0);
-  sweep(1.0, std::exp(-2.0 * X - 2.0 * Y), pos, 0);
+  sweep(0.0, -2.0 * X + 2.0 * Y, pos, 0);
+  sweep(0.0, -2.0 * X - 2.0 * Y, pos, 0);
   // neg_k for k >= 1 and k <= -1; the pair partner (k = -1 for the lower line) is skipped
-  sweep(neg0, std::exp(-2.0 * X + 2.0 * Y2), neg, 0);
+  const double log_neg0 = -2.0 * a2_ * b2;
+  sweep(log_neg0, -2.0 * X + 2.0 * Y2, neg, 0);
   double neg_minus = 0.0;
-  sweep(neg0, std::exp(-2.0 * X - 2.0 * Y2), neg_minus, upper ? 0 : 1);
+  sweep(log_neg0, -2.0 * X - 2.0 * Y2, neg_minus, upper ? 0 : 1);
   Split r;
   if (upper) {
     r.P = -std::expm1(-2.0 * a2_ * b2) + pos - (neg + neg_minus);

@@ -125,5 +125,33 @@ TEST(TwoLines, ProbabilitiesAreComplementary) {
   }
 }
 
+// Lines far apart and diverging to an infinite horizon: the image
+// coefficients underflow where their reflections' factors overflow, so each
+// product is formed as one exponential (the exact values from mpmath, 40
+// digits, with the two-line table's reference).
+TEST(TwoLines, FarApartLinesToInfinity) {
+  struct Case {
+    Window w;
+    double P, Q;
+  };
+  const Case cases[] = {
+      {{-40.0, -1.0, 1000.0, 1.0, 0.0, kInf}, 1.0, 1.8048513878454153e-35},
+      {{-40.0, -1.0, 1000.0, 1.0, 1.0, kInf}, 1.0, 1.8048513878454153e-35},
+      {{-40.0, -0.01, 1000.0, 3.0, 0.0, kInf}, 0.5506710358827784, 0.44932896411722156},
+      {{-40.0, -5.0, 1000.0, 0.5, 0.0, kInf}, 1.0, 1.9151695967140057e-174},
+      {{-40.0, -20.0, 1000.0, 20.0, 0.0, kInf}, 1.0, 0.0},
+      {{-40.0, -0.1, 1000.0, 0.1, 0.0, kInf}, 0.9996645373720975, 0.0003354626279025117},
+  };
+  for (const Case& c : cases) {
+    const Split s = call(c.w);
+    EXPECT_LE(relative(s.P, c.P), 1E-12) << c.w << " P " << s.P;
+    if (c.Q == 0.0) {
+      EXPECT_LT(s.Q, 1E-290) << c.w;
+    } else {
+      EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.w << " Q " << s.Q;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace bcross
