@@ -17,18 +17,6 @@ namespace bcross::calc {
 
 namespace {
 
-// Every byte or false (errno tells why).
-bool write_all(int fd, const char* bytes, std::size_t n) {
-  while (n > 0) {
-    const ssize_t put = ::write(fd, bytes, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    n -= static_cast<std::size_t>(put);
-  }
-  return true;
-}
-
 // Output that did not arrive must not end as a success: the program stops at
 // once (other threads may still be computing, so without unwinding), saying
 // why on the error stream unless that is what failed.

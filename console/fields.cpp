@@ -1,4 +1,7 @@
 // Input field conversions and output fields.
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -175,3 +178,18 @@ std::string format_fixed(REAL value) {
 }
 
 }  // namespace bcross::fields
+
+namespace bcross {
+
+bool write_all(int fd, const char* bytes, std::size_t n) {
+  while (n > 0) {
+    ssize_t put = ::write(fd, bytes, n);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    n -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+}  // namespace bcross

@@ -1,6 +1,6 @@
 // The console's input fields and output fields: pure conversions, testable
 // on their own, shared with the calculator, which prints values as the
-// dialogs do.
+// dialogs do; and the one write of a whole buffer both programs make.
 #pragma once
 
 #include <cstddef>
@@ -29,5 +29,9 @@ constexpr std::size_t kFixedWidth = 12;
 void format_fixed(REAL value, char (&field)[kFixedWidth]);  // the same, without allocating
 
 }  // namespace fields
+
+// Writes every byte to the file descriptor, retrying after a signal; false
+// on a failure (errno tells why). Async-signal-safe.
+bool write_all(int fd, const char* bytes, std::size_t n);
 
 }  // namespace bcross

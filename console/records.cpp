@@ -5,6 +5,8 @@
 // can write its message without touching any buffer.
 #include "console/records.h"
 
+#include "console/fields.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,18 +27,6 @@ std::size_t read_stdin(void*, char* buffer, std::size_t n) {
     if (got >= 0) return static_cast<std::size_t>(got);
     if (errno != EINTR) return 0;  // an unreadable input is the end of input
   }
-}
-
-// Every byte or false (errno tells why). Async-signal-safe.
-bool write_all(int fd, const char* bytes, std::size_t n) {
-  while (n > 0) {
-    ssize_t put = ::write(fd, bytes, n);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    n -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 // A write that fails (a full disk, a closed stream, a reader that has gone)
