@@ -233,6 +233,9 @@ constexpr SolveCase kSolves[] = {
     {"bridge", 'C', "0", "0", "", "", "0.5"},       // 134
     {"bridge", 'C', "1E-8", "1", "", "", "0.5"},
     {"line2", 'D', "10", "10.00001", "1", "", "0.5"},  // a short window
+    // 131: a band whose C/sqrt(B) is beyond the REAL range is certain for
+    // every slope (its evaluations were NaN, and the solve ended in 133).
+    {"line2", 'D', "0", "1E-20", "1E38", "", "0.5"},
 };
 
 int problem_number(const SolveCase& c) {
@@ -321,6 +324,17 @@ TEST(CalcLines, WindowOfZeroLengthIsTheSingleTimeB) {
   const Result bad = calc({"prob", "line", "-A", "-1", "-B", "2", "-C", "1", "-D", "0"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "bcross-calc: 101: the window must satisfy 0 <= A <= B\n");
+}
+
+// C/sqrt(B) beyond the REAL range: P = 1 (it printed question marks with
+// status 0).
+TEST(CalcLines, BandBeyondTheRangeOfItsWindowIsCertain) {
+  for (const char* D : {"-1e20", "0", "3e38"}) {
+    const Result r = calc({"prob", "line2", "-A", "0", "-B", "1e-20", "-C", "1e38", "-D", D});
+    EXPECT_EQ(r.status, 0) << D;
+    EXPECT_EQ(r.out, "1.000000\n") << D;
+    EXPECT_EQ(r.err, "") << D;
+  }
 }
 
 // ---------------------------------------------------------------------------
