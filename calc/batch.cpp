@@ -241,14 +241,35 @@ bool Batch::header(const Record& record) {
     json_keys_.push_back(std::move(key));
   }
   if (options_.format == Format::kCsv) {
+    const std::string_view answer = options_.precise ? kPreciseAnswerColumns : kAnswerColumns;
     for (const std::string& name : names_) {
-      out_.add_csv(name, true);  // an empty name too, so that it stays a column
+      out_.add_csv(output_name(name, answer), true);  // an empty name too: it stays a column
       out_.add(',');
     }
-    out_.add(options_.precise ? kPreciseAnswerColumns : kAnswerColumns);
+    out_.add(answer);
     out_.add('\n');
   }
   return true;
+}
+
+// An input column named as an answer column (in any case) gets "input_" in
+// front, again while the name is an answer column's or another input column's:
+// result,input_result becomes input_input_result,input_result.
+std::string Batch::output_name(const std::string& name, std::string_view answer) const {
+  const auto taken = [&](std::string_view candidate, bool by_input) {
+    for (std::size_t at = 0; at <= answer.size();) {
+      const std::size_t end = std::min(answer.find(',', at), answer.size());
+      if (same_name(candidate, answer.substr(at, end - at))) return true;
+      at = end + 1;
+    }
+    if (by_input)
+      for (const std::string& other : names_)
+        if (same_name(candidate, other)) return true;
+    return false;
+  };
+  std::string shown = name;
+  while (taken(shown, shown != name)) shown.insert(0, "input_");
+  return shown;
 }
 
 std::string_view Batch::value(const Record& record, int column) const {

@@ -116,6 +116,8 @@ class Batch {
 
  private:
   std::string_view value(const Record& record, int column) const;
+  // The name of an input column in the CSV header, apart from the answer's.
+  std::string output_name(const std::string& name, std::string_view answer) const;
 
   const BatchOptions& options_;
   Output& out_;

@@ -476,6 +476,70 @@ TEST(CalcBatch, UnusableHeaderOrInputIsAUsageError) {
   }
 }
 
+// "batch f.csv >> f.csv" read its own records for ever: an input that is the
+// output file is refused before anything is read, the file left as it was.
+TEST(CalcBatch, InputThatIsTheOutputFileIsRefused) {
+  char path[] = "/tmp/calc_batch_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "kind,A,B,C\nwiener,0,1,1\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  const std::string exe = BCROSS_CALC_EXE, file = path;
+  const struct {
+    std::string command, message;
+  } cases[] = {
+      {exe + " batch " + file + " >> " + file, "input file '" + file + "' is the output file"},
+      {exe + " batch < " + file + " >> " + file, "the standard input is the output file"},
+      {exe + " batch - < " + file + " 1<> " + file, "the standard input is the output file"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run("/bin/sh", {"-c", "exec " + c.command});
+    EXPECT_EQ(r.status, 2) << c.command;
+    EXPECT_EQ(r.err, "bcross-calc: " + c.message + "\n");
+    std::FILE* f = std::fopen(path, "rb");
+    ASSERT_NE(f, nullptr);
+    char bytes[256];
+    const std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(bytes, n), text) << c.command;
+  }
+  unlink(path);
+}
+
+// An input column named as an answer column is written as input_ and its
+// name (in any case; again while that is taken), so that no CSV header names
+// a column twice; the input's own columns are still read by their names.
+TEST(CalcBatch, InputColumnsNamedAsAnswerColumnsAreRenamed) {
+  const struct {
+    std::vector<std::string> args;
+    std::string header, row;
+    std::string written;
+  } cases[] = {
+      {{"batch"},
+       "kind,result,error,message,reports,A,B,C",
+       "wiener,r,e,m,9,1,2,1",
+       "kind,input_result,input_error,input_message,input_reports,A,B,C,result,error,message,"
+       "reports"},
+      {{"batch"},
+       "Result,input_result,crossing,kind,A,B,C",
+       "r,i,c,wiener,1,2,1",
+       "input_input_Result,input_result,crossing,kind,A,B,C,result,error,message,reports"},
+      {{"batch", "--precise"},
+       "REPORTS,crossing,kind,A,B,C",
+       "9,c,wiener,1,2,1",
+       "input_REPORTS,input_crossing,kind,A,B,C,result,crossing,error,message,reports"},
+  };
+  for (const auto& c : cases) {
+    const Result r = calc(c.args, c.header + "\n" + c.row + "\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0], c.written);
+    EXPECT_EQ(lines[1].substr(0, c.row.size() + 7), c.row + ",0.5779") << lines[1];
+  }
+}
+
 TEST(CalcBatch, OverlongLineIsAnsweredAndSkipped) {
   const std::string input =
       "kind,A,B,C\nwiener," + std::string(10000, '1') + ",2,1\nwiener,0,1,1\n";
