@@ -551,6 +551,51 @@ TEST(CalcBatch, OverlongLineIsAnsweredAndSkipped) {
             "wiener,0,1,1,0.682690,,,0\n");
 }
 
+// One stray opening quote swallowed some 8 KB of the requests after it; an
+// over-long quoted note spanning lines lost the requests among its lines.
+// Now a record that cannot be read costs its first line only: every valid
+// request after it is answered, with one job or several.
+TEST(CalcBatch, EveryValidRequestAfterAStrayQuoteIsAnswered) {
+  std::string stray = "id,kind,A,B,C\n", answers = "id,kind,A,B,C,result,error,message,reports\n";
+  for (int i = 1; i <= 1001; ++i) {
+    const std::string id = std::to_string(i);
+    if (i == 10) {
+      stray += id + ",\"wiener,0,1,1\n";
+      answers += ",,,,,,input,line 11: the record is longer than 8192 characters,0\n";
+    } else {
+      stray += id + ",wiener,0,1,1\n";
+      answers += id + ",wiener,0,1,1,0.682690,,,0\n";
+    }
+  }
+  std::string note = "note,kind,A,B,C\n\"a note begins\n", noted = "note,kind,A,B,C";
+  noted +=
+      ",result,error,message,reports\n,,,,,,input,line 2: the record is longer than 8192 "
+      "characters,0\n";
+  for (int i = 0; i < 900; ++i) {
+    note += "x" + std::to_string(i) + ",wiener,0,1,1\n";
+    noted += "x" + std::to_string(i) + ",wiener,0,1,1,0.682690,,,0\n";
+  }
+  note += "and ends\",wiener,1,2,1\n";
+  noted +=
+      ",,,,,,input,\"line 903: a quote inside an unquoted field, or text after a closing "
+      "quote\",0\n";
+  const struct {
+    const std::string& input;
+    const std::string& output;
+    const char* message;
+  } cases[] = {
+      {stray, answers, "bcross-calc: 1 of 1001 requests failed, the first on line 11\n"},
+      {note, noted, "bcross-calc: 2 of 902 requests failed, the first on line 2\n"},
+  };
+  for (const auto& c : cases)
+    for (const char* jobs : {"1", "4"}) {
+      const Result r = calc({"batch", "--jobs", jobs}, c.input);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out == c.output) << jobs << "\n" << r.out.substr(0, 400);
+      EXPECT_EQ(r.err, c.message);
+    }
+}
+
 // A data frame's index column has no name; a spreadsheet on an old system
 // ends its lines with CR alone; a note may hold a line end.
 TEST(CalcBatch, AnyCsvIsReadRight) {
