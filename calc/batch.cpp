@@ -62,13 +62,13 @@ bool CsvReader::fill() {
   // first read goes on until it can tell.
   const std::size_t want = kept + (started_ ? 1 : 3);
   while (end_ < want) {
-    const ssize_t got = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+    const long got = read_some(fd_, buffer_ + end_, sizeof buffer_ - end_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
     } else if (got == 0) {
       finished_ = true;
       break;
-    } else if (errno != EINTR) {
+    } else {
       failure_ = std::string("cannot read the input: ") + std::strerror(errno);
       return false;
     }

@@ -1,4 +1,5 @@
 // Input field conversions and output fields.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -181,15 +182,53 @@ std::string format_fixed(REAL value) {
 
 namespace bcross {
 
+namespace {
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Waits until the descriptor is ready for `events`, or reports why it will
+// not be (an error or a hang-up: the next read or write says which). False
+// when poll itself fails.
+bool wait_for(int fd, short events) {
+  pollfd p{fd, events, 0};
+  for (;;) {
+    if (::poll(&p, 1, -1) >= 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
+}  // namespace
+
 bool write_all(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
-    ssize_t put = ::write(fd, bytes, n);
+    const ssize_t put = ::write(fd, bytes, n);
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && would_block(errno) && wait_for(fd, POLLOUT)) continue;
     if (put <= 0) return false;
     bytes += put;
     n -= static_cast<std::size_t>(put);
   }
   return true;
+}
+
+long read_some(int fd, char* bytes, std::size_t n, int wake) {
+  for (;;) {
+    if (wake >= 0) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
+      if (::poll(p, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        return -1;
+      }
+      if (p[1].revents != 0) {
+        errno = ECANCELED;
+        return -1;
+      }
+    }
+    const ssize_t got = ::read(fd, bytes, n);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (!would_block(errno) || !wait_for(fd, POLLIN)) return -1;
+  }
 }
 
 }  // namespace bcross

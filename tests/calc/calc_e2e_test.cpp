@@ -800,6 +800,27 @@ TEST(CalcOutput, LostOutputEndsWithStatusThree) {
   }
 }
 
+// A non-blocking standard output whose reader is slow counted as lost after
+// 64 KiB (status 3), and a non-blocking standard input with nothing in it yet
+// as unreadable: the batch waits for either, its bytes those of ordinary pipes.
+TEST(CalcOutput, NonBlockingStreamsAreWaitedFor) {
+  std::string input = "id,kind,A,B,C\n";
+  for (int i = 0; i < 10000; ++i) input += std::to_string(i) + ",wiener,0,1,1\n";
+  for (const char* jobs : {"1", "4"}) {
+    const std::vector<std::string> args{"batch", "--jobs", jobs};
+    const Result plain = calc(args, input);
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_GT(plain.out.size(), std::size_t(4) << 16);
+    for (const auto& c : bcross::testing::kNonBlockingStreams) {
+      const Result r =
+          bcross::testing::run_program(BCROSS_CALC_EXE, args, input, nullptr, 60, c.where, c.from);
+      EXPECT_EQ(r.status, 0) << jobs << " " << r.err;
+      EXPECT_TRUE(r.out == plain.out) << jobs << " " << r.out.size() << " of " << plain.out.size();
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
 TEST(CalcUsage, VersionIsTheProjectVersion) {
   const Result r = calc({"--version"});
   EXPECT_EQ(r.status, 0);
