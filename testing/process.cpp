@@ -24,13 +24,13 @@ bool ends_with(const std::string& s, const std::string& tail) {
 
 Outcome run_program(const char* exe, const std::vector<std::string>& args, const std::string& input,
                     const std::string* break_after, int limit_seconds, StandardOutput where,
-                    StandardInput from) {
+                    StandardInput from, const Signal* signal) {
   Outcome run;
   int in[2], out[2], err[2];
   if (pipe(in) || pipe(out) || pipe(err)) return run;
   // Ignored before the spawn, so that the child inherits it: a reader that has
   // gone is then an EPIPE failure of the write, not the end of the child.
-  signal(SIGPIPE, SIG_IGN);
+  ::signal(SIGPIPE, SIG_IGN);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, in[0], 0);
@@ -75,7 +75,8 @@ Outcome run_program(const char* exe, const std::vector<std::string>& args, const
 
   std::size_t written = 0;
   int to_child = in[1];
-  if (input.empty() && !break_after) {
+  const bool keep_input_open = break_after || signal;
+  if (input.empty() && !keep_input_open) {
     close(to_child);
     to_child = -1;
   }
@@ -117,7 +118,7 @@ Outcome run_program(const char* exe, const std::vector<std::string>& args, const
       const ssize_t put = write(to_child, input.data() + written, input.size() - written);
       if (put > 0) written += static_cast<std::size_t>(put);
       if (put < 0 && errno != EAGAIN) written = input.size();
-      if (written == input.size() && !break_after) {
+      if (written == input.size() && !keep_input_open) {
         close(to_child);
         to_child = -1;
       }
@@ -125,6 +126,10 @@ Outcome run_program(const char* exe, const std::vector<std::string>& args, const
     if (break_after && !interrupted && ends_with(run.out, *break_after)) {
       interrupted = true;
       kill(pid, SIGINT);
+    }
+    if (signal && !interrupted && run.out.size() >= signal->after) {
+      interrupted = true;
+      kill(pid, signal->number);
     }
   }
   for (int fd : {to_child, out[0], err[0]})

@@ -2,6 +2,7 @@
 // end-to-end tests.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,19 @@ inline constexpr Streams kNonBlockingStreams[] = {
     {StandardOutput::kPipe, StandardInput::kSlowNonBlocking},
     {StandardOutput::kSlowNonBlocking, StandardInput::kSlowNonBlocking}};
 
+// A signal for the child once its standard output holds `after` bytes.
+struct Signal {
+  int number;
+  std::size_t after;
+};
+
 // Runs `exe` with `args`, feeding `input` on standard input and closing it.
 // With `break_after`, standard input stays open and the child is sent SIGINT
-// once its standard output ends with those bytes.
+// once its standard output ends with those bytes; with `signal`, standard
+// input stays open too, and the signal is sent once.
 Outcome run_program(const char* exe, const std::vector<std::string>& args, const std::string& input,
                     const std::string* break_after = nullptr, int limit_seconds = 120,
                     StandardOutput where = StandardOutput::kPipe,
-                    StandardInput from = StandardInput::kPipe);
+                    StandardInput from = StandardInput::kPipe, const Signal* signal = nullptr);
 
 }  // namespace bcross::testing
