@@ -186,14 +186,14 @@ namespace {
 
 bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
 
-// Waits until the descriptor is ready for `events`, or reports why it will
-// not be (an error or a hang-up: the next read or write says which). False
-// when poll itself fails.
-bool wait_for(int fd, short events) {
-  pollfd p{fd, events, 0};
+// Waits until the descriptor is ready for `events` (or will not be: an error
+// or a hang-up, which the next read or write reports), or until `wake` (-1:
+// none) is readable. 1 for the descriptor, 0 for `wake`, -1 when poll fails.
+int wait_for(int fd, short events, int wake = -1) {
+  pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};  // poll passes over a negative descriptor
   for (;;) {
-    if (::poll(&p, 1, -1) >= 0) return true;
-    if (errno != EINTR) return false;
+    if (::poll(p, 2, -1) >= 0) return p[1].revents != 0 ? 0 : 1;
+    if (errno != EINTR) return -1;
   }
 }
 
@@ -203,7 +203,7 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
     const ssize_t put = ::write(fd, bytes, n);
     if (put < 0 && errno == EINTR) continue;
-    if (put < 0 && would_block(errno) && wait_for(fd, POLLOUT)) continue;
+    if (put < 0 && would_block(errno) && wait_for(fd, POLLOUT) > 0) continue;
     if (put <= 0) return false;
     bytes += put;
     n -= static_cast<std::size_t>(put);
@@ -213,21 +213,17 @@ bool write_all(int fd, const char* bytes, std::size_t n) {
 
 long read_some(int fd, char* bytes, std::size_t n, int wake) {
   for (;;) {
-    if (wake >= 0) {
-      pollfd p[2] = {{fd, POLLIN, 0}, {wake, POLLIN, 0}};
-      if (::poll(p, 2, -1) < 0) {
-        if (errno == EINTR) continue;
-        return -1;
-      }
-      if (p[1].revents != 0) {
-        errno = ECANCELED;
-        return -1;
-      }
+    // With `wake`, the wait comes first, so that no read blocks past it.
+    const int ready = wake >= 0 ? wait_for(fd, POLLIN, wake) : 1;
+    if (ready <= 0) {
+      if (ready == 0) errno = ECANCELED;
+      return -1;
     }
     const ssize_t got = ::read(fd, bytes, n);
     if (got >= 0) return got;
     if (errno == EINTR) continue;
-    if (!would_block(errno) || !wait_for(fd, POLLIN)) return -1;
+    if (!would_block(errno)) return -1;
+    if (wake < 0 && wait_for(fd, POLLIN) < 0) return -1;
   }
 }
 
