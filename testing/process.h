@@ -18,11 +18,12 @@ struct Outcome {
 // /dev/full (every write fails with ENOSPC), nowhere (the descriptor closed:
 // EBADF), a pipe whose reader has gone, with SIGPIPE ignored (EPIPE), or a
 // non-blocking pipe with a slow reader (EAGAIN once the pipe is full: the
-// first read after kSlowStart, then at most 4 KiB a millisecond).
+// first read after kSlowStartMilliseconds, then at most 4 KiB a millisecond).
 enum class StandardOutput { kPipe, kFull, kClosed, kReaderGone, kSlowNonBlocking };
 
 // Where the child's standard input comes from: a pipe, or a non-blocking
-// pipe that stays empty (EAGAIN) for kSlowStart before the input is written.
+// pipe that stays empty (EAGAIN) for kSlowStartMilliseconds before the input
+// is written.
 enum class StandardInput { kPipe, kSlowNonBlocking };
 inline constexpr int kSlowStartMilliseconds = 300;
 
