@@ -1,6 +1,7 @@
 // The command line of bcross-calc: prob, solve and batch.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -72,12 +73,15 @@ constexpr const char* kBatchFooter =
     "upper-c, upper-d, A, B or drift. --kind and --for stand in for a missing column or\n"
     "an empty field. Every record repeats the request's fields and adds result, error\n"
     "(the error number, 'input' for a request that could not be read), message and\n"
-    "reports (the number of elementary-function reports); a bad record never stops the\n"
-    "batch. Blank lines are skipped; a record longer than 8192 characters is an input error.\n"
+    "reports (the number of elementary-function reports; an input column of such a name,\n"
+    "or crossing with --precise, is written input_result and so on); a bad record never\n"
+    "stops the batch. Blank lines are skipped; a record longer than 8192 characters is an\n"
+    "input error. A record spanning lines that cannot be read is one error for its first\n"
+    "line, and reading starts again at the line after it.\n"
     "The records are CSV, or JSON objects one a line with --format json (the request's\n"
     "fields under \"input\"); --full as above.\n"
     "Exit status: 0 all requests succeeded, 1 some failed, 2 the header or the input\n"
-    "cannot be used, 3 the output could not be written.\n"
+    "cannot be used (or the input is the output file), 3 the output could not be written.\n"
     "\nExample:\n"
     "  printf 'kind,for,A,B,C,P\\nwiener,C,0,1,,0.5\\nwiener2,,1,2,1,\\n' | bcross-calc batch\n";
 
@@ -267,6 +271,16 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
       message("cannot open '" + file + "': " + std::strerror(errno));
       return 2;
     }
+  }
+  // An input that is the output file would read its own records for ever.
+  struct stat in {
+  }, out_file{};
+  if (::fstat(fd, &in) == 0 && ::fstat(STDOUT_FILENO, &out_file) == 0 && S_ISREG(in.st_mode) &&
+      in.st_dev == out_file.st_dev && in.st_ino == out_file.st_ino) {
+    if (fd != STDIN_FILENO) ::close(fd);
+    message(file == "-" ? "the standard input is the output file"
+                        : "input file '" + file + "' is the output file");
+    return 2;
   }
   Output out;
   const int status = run_batch(fd, options, out);
