@@ -9,7 +9,9 @@ import csv
 import io
 import math
 import os
+import re
 import subprocess
+import sys
 import threading
 import time
 import _thread
@@ -376,3 +378,27 @@ class TestGeneral:
         Q = 1e-100
         d = bcross.general_solve("upper-d", Q=Q, A=0, B=1, upper=(1.0, None), end=0.0)
         np.testing.assert_allclose(bcross.general(0, 1, upper=(1.0, d), end=0.0, crossing=True), Q, rtol=1e-10)
+
+
+class TestPackage:
+    def test_the_version_is_the_projects(self):
+        top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        with open(os.path.join(top, "CMakeLists.txt")) as cmake:
+            version = re.search(r"project\(bcross\s+VERSION\s+([0-9.]+)", cmake.read()).group(1)
+        assert bcross.__version__ == version
+
+    @pytest.mark.parametrize("args, status, out", [
+        ([], 0, "usage: python3 -m bcross prob KIND"),
+        (["prob", "wiener", "1", "2", "1"], 0, "0.5779799818992615\n"),
+        (["solve", "wiener", "C", "P=0.5", "A=0", "B=1", "--precise"], 0, "0.6744897501960817\n"),
+        (["prob", "wiener", "2", "1", "1"], 1, ""),
+        (["prob", "wiener", "1"], 2, ""),
+        (["--verbose"], 2, ""),
+    ])
+    def test_the_command_line(self, args, status, out):
+        run = subprocess.run([sys.executable, "-m", "bcross", *args], capture_output=True,
+                             text=True, check=False)
+        assert run.returncode == status, run.stderr
+        assert out in run.stdout
+        if status:
+            assert run.stderr and not run.stdout
