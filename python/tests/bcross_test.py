@@ -273,18 +273,31 @@ class TestThreads:
             assert raised.value.index == first
 
     @pytest.mark.parametrize("threads", [1, None])
-    def test_an_interrupt_stops_a_long_call(self, threads):
-        # About a minute of work for one thread; the interrupt comes at once.
-        C = np.full(1_000_000, 0.05)
-        timer = threading.Timer(0.2, _thread.interrupt_main)
-        start = time.monotonic()
+    @pytest.mark.parametrize("C, D, precise", [
+        (np.full(1_000_000, 0.05), 0.0, False),  # a minute of 100-microsecond elements
+        # Ten seconds of elements of tens of milliseconds each (a narrowing
+        # band over a late window), of which a count of elements between
+        # looks would let several pass.
+        (np.full(300, 759.8904847546389), -9.042975690769273, True),
+    ])
+    def test_an_interrupt_stops_a_long_call_at_once(self, threads, C, D, precise):
+        A, B = (29.553091293898994, 81.96676325859772) if precise else (0.5, 1.5)
+        fired = []
+
+        def interrupt():
+            fired.append(time.monotonic())
+            _thread.interrupt_main()
+
+        timer = threading.Timer(0.2, interrupt)
         timer.start()
         try:
             with pytest.raises(KeyboardInterrupt):
-                bcross.prob("wiener2", 0.5, 1.5, C, threads=threads)
+                bcross.prob("line2", A, B, C, D, precise=precise, threads=threads)
+            stopped = time.monotonic()
         finally:
             timer.cancel()
-        assert time.monotonic() - start < 10
+        # The loop looks every 50 ms and finishes the elements under way.
+        assert stopped - fired[0] < 0.5
 
     def test_the_gil_is_released_while_computing(self):
         ticks = 0
