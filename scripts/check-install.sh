@@ -52,7 +52,7 @@ print("wheel:", bcross.__file__, bcross.__version__)'
   installed=$("$prefix/venv/bin/python" -c 'import bcross, os; print(os.path.dirname(bcross.__file__))')
   BCROSS_CALC="$build/calc/bcross-calc" PYTHONDONTWRITEBYTECODE=1 "$prefix/venv/bin/python" -m pytest -q \
     -p no:cacheprovider --rootdir "$prefix" --doctest-modules "$top/python/tests/bcross_test.py" \
-    "$top/python/tests/numpy_test.py" \
+    "$top/python/tests/numpy_test.py" "$top/python/tests/readme_test.py" \
     "$installed/__init__.py"
 )
 # pip from the source tree, as a user would.
