@@ -143,6 +143,15 @@ int usage_error(const std::string& text, const std::string& command) {
   return 2;
 }
 
+// Without --precise a request asks for the single-precision engine, which a
+// build for a processor without the x87 extended format lacks.
+constexpr const char* kNoSingleEngine =
+    "this build has no single-precision engine (it needs the x87 extended format): use --precise";
+
+bool engine_missing(Engine engine) {
+  return !engine.precise && !engine_available(bcross::Engine::single);
+}
+
 int single_request(const KindCommand& k, bool solve, Format format, bool full, ReportPolicy reports,
                    Engine engine) {
   std::string problem;
@@ -151,6 +160,7 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full, R
   if (solve && !crossing_target && k.option[4]->count() == 0) problem = "-P or -Q is required";
   if (crossing_target && !engine.precise) problem = "-Q needs --precise";
   if (engine.crossing && !engine.precise) problem = "--crossing needs --precise";
+  if (engine_missing(engine)) problem = kNoSingleEngine;
   if (solve && problem.empty()) {
     solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(k.solve_for[0])));
     const int solved = static_cast<int>(std::string_view(kLetters).find(solve_for));
@@ -241,6 +251,7 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
   if (engine.crossing)
     return usage_error("--crossing is for prob (a batch's records carry Q with --precise)",
                        "batch ");
+  if (engine_missing(engine)) return usage_error(kNoSingleEngine, "batch ");
   BatchOptions options;
   options.precise = engine.precise;
   options.reports = reports;
