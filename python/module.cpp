@@ -193,17 +193,17 @@ struct Failures {
   int error = 0;
   std::string text;
 
-  void add(std::size_t position, int code, const char* what) {
+  void add(std::size_t position, int code, const std::string& what) {
     if (count++ == 0 || position < first) {
       first = position;
       error = code;
-      text = what ? what : "";
+      text = what;
     }
   }
   void merge(const Failures& other) {
     if (other.count == 0) return;
     const std::size_t before = count;
-    add(other.first, other.error, other.text.c_str());
+    add(other.first, other.error, other.text);
     count = before + other.count;
   }
 };
@@ -235,7 +235,7 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
   // Evaluates one element; false when the loop may end here.
   auto one = [&](std::size_t i, const Cursor<N>& cursor, Failures& mine) {
     bcross::Result r;
-    const char* what = nullptr;
+    std::string what;  // the exception's text, kept past its handler
     try {
       r = element(cursor);
     } catch (const std::exception& e) {
