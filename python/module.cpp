@@ -293,9 +293,15 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
     const bool watcher = watch_signals && std::this_thread::get_id() == caller;
     Failures mine;
     for (;;) {
-      const std::size_t begin = next.fetch_add(block);
+      // Guided blocks: at most kBlock of work, and no more than a share of
+      // what is left, so that the threads end together.
+      std::size_t begin = next.load(std::memory_order_relaxed), size = 0;
+      do {
+        if (begin >= n) break;
+        size = std::clamp<std::size_t>((n - begin) / (2 * (helpers + 1)), 1, block);
+      } while (!next.compare_exchange_weak(begin, begin + size, std::memory_order_relaxed));
       if (begin >= n) break;
-      const std::size_t end = std::min(n, begin + block);
+      const std::size_t end = begin + size;
       Cursor<N> cursor(b, begin);
       std::size_t i = begin;
       for (; i < end && i <= limit.load(std::memory_order_relaxed); ++i, cursor.next()) {
