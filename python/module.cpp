@@ -193,17 +193,17 @@ struct Failures {
   int error = 0;
   std::string text;
 
-  void add(std::size_t position, int code, const std::string& what) {
+  void add(std::size_t position, int code, const char* what) {
     if (count++ == 0 || position < first) {
       first = position;
       error = code;
-      text = what;
+      text = what ? what : "";
     }
   }
   void merge(const Failures& other) {
     if (other.count == 0) return;
     const std::size_t before = count;
-    add(other.first, other.error, other.text);
+    add(other.first, other.error, other.text.c_str());
     count = before + other.count;
   }
 };
@@ -235,13 +235,12 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
   // Evaluates one element; false when the loop may end here.
   auto one = [&](std::size_t i, const Cursor<N>& cursor, Failures& mine) {
     bcross::Result r;
-    std::string what;  // the exception's text, kept past its handler
     try {
       r = element(cursor);
     } catch (const std::exception& e) {
       r = bcross::Result{};
       r.error = kException;
-      what = e.what();
+      mine.add(i, kException, e.what());  // its text is read while it lives
     }
     if (out.codes) out.codes[i] = r.error;
     if (r.ok()) {
@@ -249,7 +248,7 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
       return true;
     }
     out.values[i] = std::numeric_limits<double>::quiet_NaN();
-    mine.add(i, r.error, what);
+    if (r.error != kException) mine.add(i, r.error, nullptr);
     if (!stop && r.error != bcross::kNotAvailable) return true;
     std::size_t known = limit.load();
     while (i < known && !limit.compare_exchange_weak(known, i)) {
