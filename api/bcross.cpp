@@ -20,8 +20,6 @@ static_assert(kNotAvailable == kUnavailable);
 
 namespace {
 
-constexpr std::string_view kNames[] = {"wiener", "wiener2", "line", "line2", "bridge", "bridge2"};
-
 #if BCROSS_SINGLE
 // The caller's functions as the engine's sinks, installed on the calling
 // thread while the object lives.
@@ -111,7 +109,9 @@ precise::Unknown precise_unknown(Unknown unknown) {
   return precise::Unknown::C;
 }
 
-bool known_kind(Kind kind) { return static_cast<unsigned>(kind) < std::size(kNames); }
+bool known_kind(Kind kind) {
+  return static_cast<unsigned>(kind) <= static_cast<unsigned>(Kind::bridge2);
+}
 
 precise::Parameters precise_parameters(const Parameters& p) { return {p.A, p.B, p.C, p.D}; }
 
@@ -237,21 +237,6 @@ Result solve(Kind kind, Unknown unknown, double target, const Parameters& parame
 
 bool engine_available(Engine engine) {
   return engine == Engine::precise || (engine == Engine::single && BCROSS_SINGLE);
-}
-
-std::string_view kind_name(Kind kind) {
-  const auto i = static_cast<unsigned>(kind);
-  return i < std::size(kNames) ? kNames[i] : std::string_view("unknown");
-}
-
-bool parse_kind(std::string_view name, Kind& kind) {
-  for (unsigned i = 0; i < std::size(kNames); ++i) {
-    if (name == kNames[i]) {
-      kind = static_cast<Kind>(i);
-      return true;
-    }
-  }
-  return false;
 }
 
 }  // namespace bcross

@@ -16,15 +16,12 @@
 #include <optional>
 #include <string_view>
 
-namespace bcross {
+// The kinds (Kind and the table of kinds) and the error numbers with their
+// meanings (kWienerWindow, ..., kErrorTable).
+#include "api/vocabulary.h"
+#include "core/errors.h"
 
-// The six probabilities, each for A < t < B:
-//   wiener   P{ W(t) < C }                    wiener2  P{ -C < W(t) < C }
-//   line     P{ W(t) < C + D*t }              line2    P{ -(C + D*t) < W(t) < C + D*t }
-//   bridge   P{ B(t) < C }                    bridge2  P{ -C < B(t) < C }
-// W is the standard Wiener process (W(0) = 0), B the standard Brownian bridge
-// on [0, 1]; the bridge's window lies inside it (0 <= A <= B <= 1).
-enum class Kind { wiener, wiener2, line, line2, bridge, bridge2 };
+namespace bcross {
 
 // single: the engine of the bcross dialogs. Its arithmetic is single
 // precision with extended intermediates; the inputs are rounded to float
@@ -49,7 +46,8 @@ struct Parameters {
 struct Options {
   Engine engine = Engine::single;
   // Called once per bisection step of a solve of the single engine, with the
-  // step number (1, 2, ...). Empty: no progress.
+  // step number (1, 2, ...); the double-precision engine does not call it.
+  // Empty: no progress.
   std::function<void(int iteration)> progress;
   // Called once per report of a failed elementary function (an exponential
   // out of range, say: the computation goes on with its default result), with
@@ -72,8 +70,11 @@ struct Result {
 };
 
 // What an error number means, e.g. error_message(101) == "the window must
-// satisfy 0 <= A <= B"; a generic text for a number not in the table.
+// satisfy 0 <= A <= B"; a generic text for a number not in the table. With an
+// engine: as that engine gives the number (the double-precision engine's 131
+// and 132 describe its own search).
 std::string_view error_message(int error);
+std::string_view error_message(int error, Engine engine);
 
 // True for the error numbers the engines give (those error_message explains).
 bool known_error(int error);
@@ -84,24 +85,24 @@ Result probability(Kind kind, const Parameters& parameters, const Options& optio
 // The parameter `unknown` at which the probability is `target` (P, or Q with
 // options.crossing_target). The precise engine brackets the root from the
 // monotonicity of the problem, without a fixed interval (a negative level
-// where one is meaningful), and solves to 1E-12 relative in P or Q; the
-// single engine by bisection of a fixed search interval:
+// where one is meaningful), and narrows it by TOMS 748 to 1E-12 relative in P
+// or Q; the single engine by bisection of a fixed search interval:
 // C and D in [0, 8], A in [0, B], B in [A, 64] (wiener), [A, 128] (wiener2)
 // or [A, 1] (bridge, bridge2). The value of `unknown` in `parameters` is
-// ignored. Problems the single engine does not offer (wiener, wiener2, bridge
-// and bridge2 solved for D; line and line2 solved for A or B) give error
+// ignored. The unknowns each engine offers are those of the kind's row in
+// kKindTable (single_unknowns, precise_unknowns); any other gives error
 // kNotAvailable. On an error, value is 0.
 Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
              const Options& options = {});
 
-// The kinds' names ("wiener", "wiener2", "line", "line2", "bridge",
-// "bridge2"); parse_kind returns false for an unknown name.
+// The kinds' names (kKindTable); parse_kind returns false for a name that is
+// not one of the six (the general problem's brownian and pinned included).
 std::string_view kind_name(Kind kind);
 bool parse_kind(std::string_view name, Kind& kind);
 
-// An error number outside the engines' own: the request asks for something
-// this engine does not offer (e.g. a crossing target with the single engine).
-inline constexpr int kNotAvailable = 141;
+// The request asks for something this engine does not offer (e.g. a crossing
+// target with the single engine): kUnavailable of the error table.
+inline constexpr int kNotAvailable = kUnavailable;
 
 // ---------------------------------------------------------------------------
 // The general problem: a Brownian motion with drift and scale, or a Brownian
@@ -144,7 +145,7 @@ enum class GeneralUnknown { lower_c, lower_d, upper_c, upper_d, A, B, drift };
 
 // The value of `unknown` at which P (or Q with options.crossing_target) is
 // `target`, bracketed automatically from the other parameters and refined to
-// the rounding of the probability. Errors as probability(); kGeneralRange
+// the rounding of the probability by TOMS 748. Errors as probability(); kGeneralRange
 // where the target is not attained; kNotAvailable for the drift between two
 // lines (P is not monotone in it there) or for the drift of the bridge.
 Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,

@@ -14,30 +14,25 @@
 
 namespace bcross::calc {
 
-// The six probabilities. The one-sided kinds bound the process from above
-// (X(t) < C, or W(t) < C + D*t); the two-sided ones keep it inside the
-// symmetric band (-C < X(t) < C, or -(C + D*t) < W(t) < C + D*t).
-enum class Kind { kWiener, kWiener2, kLine, kLine2, kBridge, kBridge2 };
+// A kind of the calculator is its row of the library's table (kKindTable):
+// the name, the event for the help texts, whether it takes D, the unknowns
+// each engine solves for.
+using KindInfo = KindEntry;
 
-struct KindInfo {
-  Kind kind;
-  const char* name;      // as typed on the command line and in a batch
-  const char* event;     // the probability, for the help texts
-  const char* solvable;  // the parameters a solve can find, e.g. "CAB"
-  bool has_slope;        // takes D
-};
-
-// Every kind, in the order of the help texts.
-extern const KindInfo kKinds[6];
-
+// The row of one of the six kinds (not the general problem's), or nullptr.
 const KindInfo* find_kind(std::string_view name);
 const KindInfo& info(Kind kind);
+
+// The names of a list of the table (separated by commas), one string each.
+std::vector<std::string> names(std::string_view list);
+// The names of every kind, the general problem's too, joined by ", ".
+std::string kind_list();
 
 // One request. `solve_for` is 0 for a probability, otherwise the letter of
 // the parameter to find ('C', 'A', 'B' or 'D'); P is the given probability of
 // a solve. Parameters a request does not use are ignored.
 struct Request {
-  Kind kind = Kind::kWiener;
+  Kind kind = Kind::wiener;
   char solve_for = 0;
   REAL A = 0.0f;
   REAL B = 0.0f;
@@ -141,7 +136,7 @@ using ParameterTexts = std::string_view[5];
 
 // Builds a request from the texts of the parameters it reads (the others are
 // not looked at). Returns an empty string, or what is wrong with the request:
-// a solve the kind does not offer, a parameter missing, not a number or
+// a solve the kind does not offer on the engine, a parameter missing, not a number or
 // beyond the range of REAL, a P outside [0, 1]. `prefix` goes before a
 // parameter's letter in the text ("-" for the options of the command line).
 // With `precise`, the values are read for the double-precision engine, and
@@ -151,8 +146,9 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
                          bool crossing_target = false);
 
 // What an error number means, for the messages ("the window must satisfy
-// 0 <= A <= B"); "error number N" for a number not in the table.
-std::string error_text(int error);
+// 0 <= A <= B"), as the engine (`precise`: the double-precision one) gives
+// it; "error number N" for a number not in the table.
+std::string error_text(int error, bool precise);
 
 enum class NumberStatus { kNumber, kNotANumber, kOutOfRange };
 

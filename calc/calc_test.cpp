@@ -172,8 +172,8 @@ TEST(MakeRequest, ReadsOnlyWhatTheRequestNeeds) {
             "-D: '-1e39' is beyond the single-precision range (largest 3.4028235e38)");
   EXPECT_EQ(make_request(*find_kind("bridge"), 'D', texts, "", r),
             "bridge cannot be solved for D (only for C, A or B)");
-  EXPECT_EQ(inputs(Kind::kLine2, 0), "ABCD");
-  EXPECT_EQ(inputs(Kind::kBridge, 'B'), "ACP");
+  EXPECT_EQ(inputs(Kind::line2, 0), "ABCD");
+  EXPECT_EQ(inputs(Kind::bridge, 'B'), "ACP");
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <regex>
 #include <sstream>
 #include <thread>
 
@@ -17,8 +18,6 @@
 namespace bcross::calc {
 
 namespace {
-
-constexpr const char* kKindList = "wiener, wiener2, line, line2, bridge, bridge2";
 
 constexpr const char* kDescription =
     "Boundary-crossing probabilities of the standard Wiener process and the Brownian bridge, "
@@ -31,7 +30,7 @@ constexpr const char* kFooter =
     "  solve KIND --for X -P p ...        the parameter X at which the probability is P\n"
     "  batch [FILE]                       CSV requests (standard input without FILE),\n"
     "                                     one result record each\n"
-    "Kinds (see 'bcross-calc prob --help'): wiener, wiener2, line, line2, bridge, bridge2.\n"
+    "Kinds: see 'bcross-calc prob --help'.\n"
     "Values are printed with six decimals as in bcross; --full prints the shortest decimal\n"
     "that reads back as the same single-precision value.\n"
     "Reports of failed elementary functions go to standard error: one line per request with\n"
@@ -44,23 +43,72 @@ constexpr const char* kFooter =
     "  bcross-calc solve wiener --for C -A 0 -B 1 -P 0.5\n"
     "  printf 'kind,A,B,C\\nwiener,1,2,1\\nbridge,0,1,1\\n' | bcross-calc batch\n";
 
-constexpr const char* kKindsFooter =
-    "\nKinds:\n"
-    "  wiener    P{ W(t) < C for A < t < B }, W the standard Wiener process\n"
-    "  wiener2   P{ -C < W(t) < C for A < t < B }\n"
-    "  line      P{ W(t) < C + D*t for A < t < B }\n"
-    "  line2     P{ -C - D*t < W(t) < C + D*t for A < t < B }\n"
-    "  bridge    P{ B(t) < C for A < t < B }, B the Brownian bridge on [0, 1]\n"
-    "  bridge2   P{ -C < B(t) < C for A < t < B }\n"
-    "The windows are 0 <= A <= B (error 101), for the bridge 0 <= A <= B <= 1 (error 102).\n";
+// The kinds, one a line with the event, from the table of kinds.
+std::string kinds_footer() {
+  std::string text = "\nKinds:\n";
+  for (const KindEntry& k : kKindTable) {
+    std::string name = k.name;
+    name.resize(std::max<std::size_t>(name.size() + 1, 10), ' ');
+    text += "  " + name + k.event + "\n";
+  }
+  text +=
+      "W is the standard Wiener process, B the Brownian bridge on [0, 1]. The general\n"
+      "problem (see 'bcross-calc prob brownian --help') has the double-precision engine only.\n";
+  text += "The windows are 0 <= A <= B (error " + std::to_string(kWienerWindow) +
+          "), for the bridge 0 <= A <= B <= 1 (error " + std::to_string(kBridgeWindow) + ").\n";
+  return text;
+}
 
-constexpr const char* kSolveFooter =
-    "\nProblems (--for: the options to give besides -P):\n"
-    "  wiener, wiener2   --for C: -A -B    --for A: -B -C    --for B: -A -C\n"
-    "  line, line2       --for C: -A -B -D    --for D: -A -B -C\n"
-    "  bridge, bridge2   --for C: -A -B    --for A: -B -C    --for B: -A -C\n"
-    "The search intervals: C and D in [0, 8], A in [0, B], B in [A, 64] for wiener,\n"
-    "[A, 128] for wiener2 and [A, 1] for the bridge (error 131, 132 outside them).\n";
+// "-A -B" for the letters of a request but P.
+std::string option_list(std::string_view letters) {
+  std::string text;
+  for (char letter : letters) {
+    if (letter == 'P') continue;
+    if (!text.empty()) text += ' ';
+    text += '-';
+    text += letter;
+  }
+  return text;
+}
+
+// The problems of each kind, from the table of kinds, and each engine's
+// search.
+std::string solve_footer() {
+  std::string text = "\nProblems (--for: the options to give besides -P or -Q):\n";
+  std::string single_only;
+  for (const KindEntry& k : kKindTable) {
+    std::string name = k.name;
+    name.resize(std::max<std::size_t>(name.size() + 1, 10), ' ');
+    text += "  " + name;
+    if (k.general) {
+      text += " --for ";
+      const std::vector<std::string> all = names(k.precise_unknowns);
+      for (std::size_t i = 0; i < all.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i];
+    } else {
+      const char* gap = " ";
+      for (const std::string& u : names(k.precise_unknowns)) {
+        text += gap + ("--for " + u + ": ") + option_list(inputs(k.kind, u[0]));
+        gap = "    ";
+      }
+      if (std::string_view(k.single_unknowns) != k.precise_unknowns)
+        single_only += std::string(single_only.empty() ? "" : ", ") + k.name;
+    }
+    text += "\n";
+  }
+  text +=
+      "The single-precision engine solves " + single_only +
+      " for C and D only, by bisection of fixed\n"
+      "search intervals: C and D in [0, 8], A in [0, B], B in [A, 64] for wiener, [A, 128] for\n"
+      "wiener2 and [A, 1] for the bridge (error " +
+      std::to_string(kWienerRange) + ", " + std::to_string(kBridgeRange) +
+      " outside them). --precise steps outward\n"
+      "from the parameters given, without a fixed interval, and narrows the bracket by TOMS 748\n"
+      "(error " +
+      std::to_string(kWienerRange) + ", " + std::to_string(kBridgeRange) +
+      " where no value attains the probability).\n";
+  return text;
+}
 
 constexpr const char* kBatchFooter =
     "\nThe input is CSV (RFC 4180: quoted fields may hold commas, quotes and line ends;\n"
@@ -114,10 +162,10 @@ struct Engine {
 
 void add_parameters(KindCommand& k, bool solve) {
   for (int i = 0; i < 5; ++i) {
-    if (kLetters[i] == 'D' && !k.kind->has_slope) continue;
+    if (kLetters[i] == 'D' && !k.kind->slope) continue;
     if (kLetters[i] == 'P' && !solve) continue;
     const char* text =
-        kLetters[i] == 'C' && k.kind->has_slope ? "height C of the line at t = 0" : kOptionText[i];
+        kLetters[i] == 'C' && k.kind->slope ? "height C of the line at t = 0" : kOptionText[i];
     k.option[i] = k.app->add_option(std::string("-") + kLetters[i], k.text[i], text);
     k.option[i]->type_name("NUMBER");
     if (!solve) k.option[i]->required();
@@ -135,6 +183,41 @@ std::string typed_kind(int argc, const char* const* argv, const char* command) {
   for (int i = 1; i + 1 < argc; ++i)
     if (std::strcmp(argv[i], command) == 0) return argv[i + 1];
   return {};
+}
+
+// CLI11's message about a command line, said the way the calculator's own
+// messages are ("-D is not an option of prob wiener"); a message of another
+// form as it is.
+std::string plain_message(const std::string& text, const std::string& command) {
+  static const std::regex kMissing("(\\S+): \\d+ required \\S+ missing");
+  static const std::regex kNotMember("(\\S+): (.*) not in \\{(.*)\\}");
+  static const std::regex kNotInRange("(\\S+): Value (.*) not in range (\\S+) to (\\S+)");
+  static const std::regex kTwice("(\\S+): At Most 1 required but received \\d+");
+  static const std::regex kExcludes("(\\S+) excludes (\\S+)");
+  static const std::regex kExtras("The following arguments? (?:was|were) not expected: (.*)");
+  std::smatch m;
+  if (std::regex_match(text, m, kMissing)) return m.str(1) + " needs a value";
+  if (std::regex_match(text, m, kNotInRange))
+    return m.str(1) + " must be a whole number from " + m.str(3) + " to " + m.str(4) + ", not " +
+           m.str(2);
+  if (std::regex_match(text, m, kNotMember))
+    return m.str(1) + " must be one of " + std::regex_replace(m.str(3), std::regex(","), ", ") +
+           ", not '" + m.str(2) + "'";
+  if (std::regex_match(text, m, kTwice)) return m.str(1) + " is given more than once";
+  if (std::regex_match(text, m, kExcludes))
+    return "give one of " + m.str(1) + " and " + m.str(2) + ", not both";
+  if (std::regex_match(text, m, kExtras)) {
+    std::istringstream words(m.str(1));
+    std::string first, word;
+    while (words >> word) {
+      if (word.size() > 1 && word[0] == '-')
+        return word + " is not an option of " +
+               std::string(trim(command.empty() ? "bcross-calc" : command));
+      if (first.empty()) first = word;
+    }
+    return "'" + first + "' stands where an option is expected (a value follows its option)";
+  }
+  return text;
 }
 
 int usage_error(const std::string& text, const std::string& command) {
@@ -235,7 +318,7 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full, R
   }
   out.flush();
   if (outcome.error == 0) return 0;
-  message(std::to_string(outcome.error) + ": " + error_text(outcome.error));
+  message(std::to_string(outcome.error) + ": " + error_text(outcome.error, outcome.precise));
   return 1;
 }
 
@@ -260,7 +343,7 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
   options.full = full;
   bool pinned = false;
   if (general_kind(kind, pinned))
-    options.general_kind = pinned ? "pinned" : "brownian";
+    options.general_kind = find_kind_entry(kind)->name;
   else if (!kind.empty())
     options.kind = find_kind(kind);
   if (!solve_for.empty())
@@ -317,28 +400,27 @@ int run_command_line(int argc, const char* const* argv) {
   CLI::App* prob = app.add_subcommand("prob", "a boundary-crossing probability");
   CLI::App* solve =
       app.add_subcommand("solve", "the parameter at which the probability is a given P");
-  prob->footer(kKindsFooter);
-  solve->footer(std::string(kSolveFooter) + kKindsFooter);
-  KindCommand kinds[2][6];
+  const std::string kinds_text = kinds_footer(), solve_text = solve_footer();
+  prob->footer(kinds_text);
+  solve->footer(solve_text + kinds_text);
+  KindCommand kinds[2][kSixKinds];
   for (int s = 0; s < 2; ++s) {
     CLI::App* parent = s == 0 ? prob : solve;
     parent->fallthrough();
     parent->require_subcommand(0, 1);
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < kSixKinds; ++i) {
       KindCommand& k = kinds[s][i];
-      k.kind = &kKinds[i];
+      k.kind = &kKindTable[i];
       k.app = parent->add_subcommand(k.kind->name, k.kind->event);
       k.app->fallthrough();
       k.app->footer(std::string("\n") + k.kind->name + ": " + k.kind->event + "\n" + kFormatNote);
       if (s == 1) {
-        std::vector<std::string> letters;
-        for (const char* c = k.kind->solvable; *c; ++c) letters.emplace_back(1, *c);
         k.app->add_option("--for", k.solve_for, "the parameter to find")
             ->required()
-            ->check(CLI::IsMember(letters, CLI::ignore_case))
+            ->check(CLI::IsMember(names(k.kind->precise_unknowns), CLI::ignore_case))
             ->type_name("LETTER");
-        k.app->footer(std::string("\n") + k.kind->name + ": " + k.kind->event + "\n" +
-                      kSolveFooter + kFormatNote);
+        k.app->footer(std::string("\n") + k.kind->name + ": " + k.kind->event + "\n" + solve_text +
+                      kFormatNote);
       }
       add_parameters(k, s == 1);
     }
@@ -353,8 +435,7 @@ int run_command_line(int argc, const char* const* argv) {
   batch->footer(kBatchFooter);
   batch->add_option("file", file, "the CSV file; standard input without it or for -");
   std::vector<std::string> kind_names;
-  for (const KindInfo& k : kKinds) kind_names.emplace_back(k.name);
-  kind_names.insert(kind_names.end(), {"brownian", "pinned"});
+  for (const KindEntry& k : kKindTable) kind_names.emplace_back(k.name);
   batch->add_option("--kind", batch_kind, "the kind of the lines that name none")
       ->check(CLI::IsMember(kind_names));
   int jobs = 0;
@@ -381,8 +462,8 @@ int run_command_line(int argc, const char* const* argv) {
         const std::string typed = typed_kind(argc, argv, parent->get_name().c_str());
         const std::string command = parent->get_name() + " ";
         if (typed.empty() || typed[0] == '-')
-          return usage_error(parent->get_name() + " needs a kind: " + kKindList, command);
-        return usage_error("unknown kind '" + typed + "' (kinds: " + kKindList + ")", command);
+          return usage_error(parent->get_name() + " needs a kind: " + kind_list(), command);
+        return usage_error("unknown kind '" + typed + "' (kinds: " + kind_list() + ")", command);
       }
     }
     if (app.get_subcommands().empty()) {
@@ -400,7 +481,7 @@ int run_command_line(int argc, const char* const* argv) {
       sub = sub->get_subcommands().front();
       command += sub->get_name() + " ";
     }
-    return usage_error(e.what(), command);
+    return usage_error(plain_message(e.what(), command), command);
   }
 
   const Format format = format_name == "csv"    ? Format::kCsv
@@ -417,7 +498,8 @@ int run_command_line(int argc, const char* const* argv) {
     for (const KindCommand& k : kinds[s])
       if (k.app->parsed()) return single_request(k, s == 1, format, full, reports, engine);
   CLI::App* parent = prob->parsed() ? prob : solve;
-  return usage_error(parent->get_name() + " needs a kind: " + kKindList, parent->get_name() + " ");
+  return usage_error(parent->get_name() + " needs a kind: " + kind_list(),
+                     parent->get_name() + " ");
 }
 
 }  // namespace bcross::calc

@@ -4,33 +4,40 @@
 
 namespace bcross::calc {
 
-const KindInfo kKinds[6] = {
-    {Kind::kWiener, "wiener", "P{ W(t) < C for A < t < B }", "CAB", false},
-    {Kind::kWiener2, "wiener2", "P{ -C < W(t) < C for A < t < B }", "CAB", false},
-    {Kind::kLine, "line", "P{ W(t) < C + D*t for A < t < B }", "CD", true},
-    {Kind::kLine2, "line2", "P{ -C - D*t < W(t) < C + D*t for A < t < B }", "CD", true},
-    {Kind::kBridge, "bridge", "P{ B(t) < C for A < t < B }, 0 <= A <= B <= 1", "CAB", false},
-    {Kind::kBridge2, "bridge2", "P{ -C < B(t) < C for A < t < B }, 0 <= A <= B <= 1", "CAB", false},
-};
-
 const KindInfo* find_kind(std::string_view name) {
-  // The names with their lengths, formed once: this runs for every request.
-  static const std::string_view kNames[] = {kKinds[0].name, kKinds[1].name, kKinds[2].name,
-                                            kKinds[3].name, kKinds[4].name, kKinds[5].name};
-  for (int i = 0; i < 6; ++i)
-    if (name == kNames[i]) return &kKinds[i];
-  return nullptr;
+  const KindInfo* entry = find_kind_entry(name);
+  return entry && !entry->general ? entry : nullptr;
 }
 
-const KindInfo& info(Kind kind) { return kKinds[static_cast<int>(kind)]; }
+const KindInfo& info(Kind kind) { return kind_entry(kind); }
+
+std::vector<std::string> names(std::string_view list) {
+  std::vector<std::string> all;
+  while (!list.empty()) {
+    const std::size_t comma = list.find(',');
+    all.emplace_back(list.substr(0, comma));
+    if (comma == std::string_view::npos) break;
+    list.remove_prefix(comma + 1);
+  }
+  return all;
+}
+
+std::string kind_list() {
+  std::string list;
+  for (const KindEntry& k : kKindTable) {
+    if (!list.empty()) list += ", ";
+    list += k.name;
+  }
+  return list;
+}
 
 std::string_view inputs(Kind kind, char solve_for) {
-  const bool slope = info(kind).has_slope;
+  const bool slope = info(kind).slope;
   switch (solve_for) {
     case 0: return slope ? "ABCD" : "ABC";
     case 'C': return slope ? "ABDP" : "ABP";
-    case 'A': return "BCP";
-    case 'B': return "ACP";
+    case 'A': return slope ? "BCDP" : "BCP";
+    case 'B': return slope ? "ACDP" : "ACP";
     default: return "ABCP";  // 'D'
   }
 }
@@ -65,8 +72,7 @@ Outcome precise_outcome(const Result& result) {
 }
 
 Outcome evaluate(const Request& request, ReportLog* log) {
-  // The kinds of the calculator and of the library are listed in the same order.
-  const auto kind = static_cast<bcross::Kind>(static_cast<int>(request.kind));
+  const Kind kind = request.kind;
   if (request.precise) {
     // The double-precision engine reports nothing: it has no elementary
     // functions that fail.

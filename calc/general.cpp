@@ -104,10 +104,29 @@ int* GeneralColumns::find(std::string_view name) {
 }
 
 bool general_kind(std::string_view name, bool& pinned) {
-  if (name != "brownian" && name != "pinned") return false;
-  pinned = name == "pinned";
+  const KindEntry* entry = find_kind_entry(name);
+  if (!entry || !entry->general) return false;
+  pinned = entry->bridge;
   return true;
 }
+
+namespace {
+
+const KindEntry& general_entry(bool pinned) {
+  for (const KindEntry& k : kKindTable)
+    if (k.general && k.bridge == pinned) return k;
+  return kKindTable[0];
+}
+
+std::string unknown_list(bool pinned) {
+  const std::vector<std::string> all = names(general_entry(pinned).precise_unknowns);
+  std::string text;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i];
+  return text;
+}
+
+}  // namespace
 
 std::string read_general(bool pinned, std::string_view solve_for,
                          const std::string_view (&texts)[13], GeneralRequest& request) {
@@ -140,9 +159,8 @@ std::string read_general(bool pinned, std::string_view solve_for,
       c = c == '_' ? '-' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (name == "a" || name == "b") name[0] = static_cast<char>(name[0] - 'a' + 'A');
     if (!parse_unknown(name, request.unknown) ||
-        (pinned && request.unknown == GeneralUnknown::drift))
-      return "'" + std::string(solve_for) +
-             "' is not one of lower-c, lower-d, upper-c, upper-d, A, B" + (pinned ? "" : ", drift");
+        !list_holds(general_entry(pinned).precise_unknowns, name))
+      return "'" + std::string(solve_for) + "' is not one of " + unknown_list(pinned);
     request.solve = true;
     static constexpr int kField[] = {kLowerC, kLowerD, kUpperC, kUpperD, kA, kB, kDrift};
     open = kField[static_cast<int>(request.unknown)];
@@ -208,7 +226,7 @@ GeneralCommands::GeneralCommands(CLI::App* prob, CLI::App* solve) {
     c.pinned = i % 2 == 1;
     CLI::App* parent = c.solve ? solve : prob;
     c.app = parent->add_subcommand(
-        c.pinned ? "pinned" : "brownian",
+        general_entry(c.pinned).name,
         c.pinned ? "a Brownian bridge from --start at 0 to --end at --horizon, between two lines"
                  : "a Brownian motion --start + --drift*t + --scale*W(t), between two lines");
     c.app->fallthrough();
@@ -228,12 +246,9 @@ GeneralCommands::GeneralCommands(CLI::App* prob, CLI::App* solve) {
           ->type_name("NUMBER");
     }
     if (c.solve) {
-      c.app->add_option("--for", c.unknown, "lower-c, lower-d, upper-c, upper-d, A, B or drift")
+      c.app->add_option("--for", c.unknown, unknown_list(c.pinned))
           ->required()
-          ->check(CLI::IsMember(c.pinned ? std::vector<std::string>{"lower-c", "lower-d", "upper-c",
-                                                                    "upper-d", "A", "B"}
-                                         : std::vector<std::string>{"lower-c", "lower-d", "upper-c",
-                                                                    "upper-d", "A", "B", "drift"}))
+          ->check(CLI::IsMember(names(general_entry(c.pinned).precise_unknowns)))
           ->type_name("NAME");
       c.app->add_option("-P", c.P, "the probability P of staying between the lines")
           ->type_name("NUMBER");
@@ -258,7 +273,7 @@ int GeneralCommands::run(Format format, bool crossing) const {
 
 int GeneralCommands::run(const Command& c, Format format, bool crossing) const {
   const std::string command =
-      std::string(c.solve ? "solve " : "prob ") + (c.pinned ? "pinned" : "brownian");
+      std::string(c.solve ? "solve " : "prob ") + general_entry(c.pinned).name;
   GeneralProblem g;
   g.pinned = c.pinned;
   GeneralUnknown unknown = GeneralUnknown::A;
@@ -341,7 +356,7 @@ int GeneralCommands::run(const Command& c, Format format, bool crossing) const {
       std::string text;
       bool number;
     };
-    std::vector<Field> fields{{"process", c.pinned ? "pinned" : "brownian", false}};
+    std::vector<Field> fields{{"process", general_entry(c.pinned).name, false}};
     if (c.solve) fields.push_back({"for", c.unknown, false});
     fields.push_back({"A", solve_A ? "" : shortest(g.A), true});
     fields.push_back({"B", solve_B ? "" : shortest(g.B), true});
@@ -362,7 +377,7 @@ int GeneralCommands::run(const Command& c, Format format, bool crossing) const {
       fields.push_back({"value", crossing ? "Q" : "P", false});
     fields.push_back({"result", r.ok() ? shortest(value) : "", true});
     fields.push_back({"error", r.ok() ? "" : std::to_string(r.error), true});
-    fields.push_back({"message", r.ok() ? "" : error_text(r.error), false});
+    fields.push_back({"message", r.ok() ? "" : error_text(r.error, true), false});
     if (format == Format::kCsv) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i) out.add(',');
@@ -387,7 +402,7 @@ int GeneralCommands::run(const Command& c, Format format, bool crossing) const {
   }
   out.flush();
   if (r.ok()) return 0;
-  message(std::to_string(r.error) + ": " + error_text(r.error));
+  message(std::to_string(r.error) + ": " + error_text(r.error, true));
   return 1;
 }
 

@@ -34,7 +34,7 @@ void add_csv_answer(Text& out, const Answer& answer) {
   } else if (answer.outcome->error != 0) {
     out.add_number(answer.outcome->error);
     out.add(',');
-    out.add_csv(error_text(answer.outcome->error));
+    out.add_csv(error_text(answer.outcome->error, answer.outcome->precise));
   } else {
     out.add(',');
   }
@@ -78,7 +78,7 @@ void add_json_answer(nlohmann::ordered_json& record, const Answer& answer) {
     record["message"] = answer.problem;
   } else if (outcome->error != 0) {
     record["error"] = outcome->error;
-    record["message"] = error_text(outcome->error);
+    record["message"] = error_text(outcome->error, outcome->precise);
   } else {
     record["error"] = nullptr;
     record["message"] = nullptr;

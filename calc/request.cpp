@@ -7,14 +7,15 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
                          std::string_view prefix, Request& request, bool precise,
                          bool crossing_target) {
   static constexpr char kLetters[] = "ABCDP";
-  if (solve_for != 0 && std::string_view(kind.solvable).find(solve_for) == std::string_view::npos) {
-    std::string offered;
-    for (const char* c = kind.solvable; *c; ++c) {
-      if (!offered.empty()) offered += c[1] ? ", " : " or ";
-      offered += *c;
-    }
-    return std::string(kind.name) + " cannot be solved for " + solve_for + " (only for " + offered +
-           ")";
+  if (solve_for != 0 && !list_holds(unknowns(kind, precise), std::string_view(&solve_for, 1))) {
+    const std::vector<std::string> offered = names(unknowns(kind, precise));
+    std::string only;
+    for (std::size_t i = 0; i < offered.size(); ++i)
+      only += (i == 0 ? "" : i + 1 == offered.size() ? " or " : ", ") + offered[i];
+    std::string text = std::string(kind.name) + " cannot be solved for " + solve_for;
+    if (!precise && list_holds(unknowns(kind, true), std::string_view(&solve_for, 1)))
+      text += " by the single-precision engine";
+    return text + " (only for " + only + ")";
   }
   request = Request{};
   request.kind = kind.kind;

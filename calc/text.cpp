@@ -161,9 +161,9 @@ bool is_json_number(std::string_view s) {
   return i == s.size();
 }
 
-std::string error_text(int error) {
+std::string error_text(int error, bool precise) {
   if (!known_error(error)) return "error number " + std::to_string(error);
-  return std::string(error_message(error));
+  return std::string(error_message(error, precise ? Engine::precise : Engine::single));
 }
 
 }  // namespace bcross::calc

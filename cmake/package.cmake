@@ -56,9 +56,19 @@ foreach(library IN LISTS bcross_engine)
   endif()
 endforeach()
 
-# The header as it is installed, <bcross/bcross.h>, also in the build tree.
-configure_file(${PROJECT_SOURCE_DIR}/api/bcross.h ${PROJECT_BINARY_DIR}/include/bcross/bcross.h
-               COPYONLY)
+# The headers as they are installed, also in the build tree: <bcross/bcross.h>
+# and the two it includes, the table of kinds and the table of errors, under
+# the paths it includes them by (beside it first, as quoted includes are found).
+set(public_headers bcross.h api/vocabulary.h core/errors.h)
+foreach(header IN LISTS public_headers)
+  set(source ${PROJECT_SOURCE_DIR}/${header})
+  if(header STREQUAL "bcross.h")
+    set(source ${PROJECT_SOURCE_DIR}/api/bcross.h)
+  endif()
+  configure_file(${source} ${PROJECT_BINARY_DIR}/include/bcross/${header} COPYONLY)
+  get_filename_component(dir ${header} DIRECTORY)
+  install(FILES ${source} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bcross/${dir})
+endforeach()
 
 add_library(bcross_package STATIC ${objects})
 add_library(bcross::bcross ALIAS bcross_package)
@@ -69,7 +79,6 @@ target_include_directories(bcross_package INTERFACE
 target_compile_features(bcross_package INTERFACE cxx_std_20)
 
 install(TARGETS bcross_package EXPORT bcrossTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/api/bcross.h DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/bcross)
 
 set(config_dir ${CMAKE_INSTALL_LIBDIR}/cmake/bcross)
 install(EXPORT bcrossTargets NAMESPACE bcross:: DESTINATION ${config_dir})

@@ -16,10 +16,14 @@ const ErrorEntry kErrorTable[17] = {
      "the quadrature of the two-sided band probability did not reach its accuracy"},
     {kWienerRange,
      "the probability is not attained inside the search interval (C and D in [0, 8], "
-     "A in [0, B], B in [A, 64] one-sided or [A, 128] two-sided)"},
+     "A in [0, B], B in [A, 64] one-sided or [A, 128] two-sided)",
+     "the probability is not attained for any value of the parameter (the search steps "
+     "outward from the parameters given, without a fixed interval)"},
     {kBridgeRange,
      "the probability is not attained inside the search interval (C in [0, 8], "
-     "A in [0, B], B in [A, 1])"},
+     "A in [0, B], B in [A, 1])",
+     "the probability is not attained for any value of the parameter (the search steps "
+     "outward from the parameters given, without a fixed interval; A and B in [0, 1])"},
     {kWienerStall, "the probability cannot be reached to the tolerance"},
     {kBridgeStall, "the probability cannot be reached to the tolerance"},
     {kUnavailable, "the request is not offered by this engine"},
@@ -30,9 +34,9 @@ const ErrorEntry kErrorTable[17] = {
     {kGeneralRange, "the probability is not attained for any value of the unknown"},
 };
 
-const char* error_meaning(int number) noexcept {
+const char* error_meaning(int number, bool precise) noexcept {
   for (const ErrorEntry& e : kErrorTable)
-    if (e.number == number) return e.meaning;
+    if (e.number == number) return precise && e.precise_meaning ? e.precise_meaning : e.meaning;
   return nullptr;
 }
 

@@ -416,7 +416,8 @@ TEST(CalcBatch, EveryLineAnsweredInOrderAndBadLinesDoNotStopIt) {
       "6,wiener,,1,two,1,,,,input,line 8: B: 'two' is not a number,0\n"
       "7,wiener,C,0,1,,,1.5,,input,\"line 9: P must lie in [0, 1]\",0\n"
       "8,wiener,C,0,,,,0.5,,input,line 10: B is missing,0\n"
-      "9,line,A,0,1,1,0.5,0.5,,input,line 11: line cannot be solved for A (only for C or D),0\n"
+      "9,line,A,0,1,1,0.5,0.5,,input,line 11: line cannot be solved for A by the single-precision "
+      "engine (only for C or D),0\n"
       "\"10, quoted\",wiener,c,0,1,,,0.5," +
       c10.substr(0, c10.size() - 1) +
       ",,,0\n"
@@ -1030,7 +1031,7 @@ TEST(CalcBatch, UnreadableGeneralRowsSayWhy) {
       {"pinned,,0,1,,,,,1,x", "end: 'x' is not a number"},
       {"brownian,,,1,,,,,1,", "A is missing"},
       {"pinned,drift,0,1,0.5,,,,1,",
-       "'drift' is not one of lower-c, lower-d, upper-c, upper-d, A, B"},
+       "'drift' is not one of lower-c, lower-d, upper-c, upper-d, A or B"},
       {"brownian,upper-c,0,1,0.5,0.5,,,,", "give one of P and Q"},
       {"brownian,upper-d,0,1,,,,,2,", "P (or Q) is missing"},
       {"brownian,lower-c,0,1,,1.5,,,1,", "Q must lie in [0, 1]"},
@@ -1063,8 +1064,11 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
   };
   const Case cases[] = {
       {{}, "a command is needed: prob, solve or batch"},
-      {{"prob", "wien", "-A", "1", "-B", "2", "-C", "1"}, "unknown kind 'wien'"},
-      {{"prob"}, "prob needs a kind"},
+      {{"prob", "wien", "-A", "1", "-B", "2", "-C", "1"},
+       "unknown kind 'wien' (kinds: wiener, wiener2, line, line2, bridge, bridge2, brownian, "
+       "pinned)"},
+      {{"prob"},
+       "prob needs a kind: wiener, wiener2, line, line2, bridge, bridge2, brownian, pinned\n"},
       {{"prob", "wiener", "-A", "1", "-B", "2"}, "-C is required"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "x1"}, "-C: 'x1' is not a number"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "nan"}, "-C: 'nan' is not a number"},
@@ -1074,7 +1078,18 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "-1e39"}, "-C: '-1e39' is beyond"},
       {{"prob", "line", "-A", "0", "-B", "1", "-C", "1", "-D", "00000000001e99999"},
        "-D: '00000000001e99999' is beyond"},
-      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "-D", "1"}, "not expected"},
+      // CLI11's own findings, said as the calculator's messages are
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "-D", "1"},
+       "bcross-calc: -D is not an option of prob wiener\n"},
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "1"},
+       "bcross-calc: '1' stands where an option is expected (a value follows its option)\n"},
+      {{"prob", "wiener", "-B", "2", "-C", "1", "-A"}, "bcross-calc: -A needs a value\n"},
+      {{"batch", "--jobs", "0"},
+       "bcross-calc: --jobs must be a whole number from 1 to 1024, not 0\n"},
+      {{"solve", "wiener", "--for", "C", "--for", "A", "-B", "1", "-P", "0.5"},
+       "bcross-calc: --for is given more than once\n"},
+      {{"solve", "wiener", "--for", "D", "-A", "0", "-B", "1", "-P", "0.5"},
+       "bcross-calc: --for must be one of C, A, B, not 'D'\n"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "1.5"},
        "-P must lie in [0, 1]"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "-0.1"},
@@ -1082,16 +1097,18 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
       {{"solve", "wiener", "--for", "C", "-A", "0", "-P", "0.5"}, "-B is required for --for C"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-C", "1", "-P", "0.5"},
        "-C is what --for C finds"},
-      {{"solve", "line", "--for", "A", "-B", "1", "-C", "1", "-D", "1", "-P", "0.5"}, "--for"},
+      {{"solve", "line", "--for", "A", "-B", "1", "-C", "1", "-D", "1", "-P", "0.5"},
+       "line cannot be solved for A by the single-precision engine (only for C or D)"},
       {{"solve", "wiener", "-A", "0", "-B", "1", "-P", "0.5"}, "--for is required"},
-      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "--format", "xml"}, "--format"},
+      {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "--format", "xml"},
+       "bcross-calc: --format must be one of plain, csv, json, not 'xml'\n"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "0.5"}, "-Q needs --precise"},
       {{"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--crossing"},
        "--crossing needs --precise"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1"}, "-P or -Q is required"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5", "-Q", "0.5",
         "--precise"},
-       "excludes"},
+       "bcross-calc: give one of -P and -Q, not both\n"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "1.5", "--precise"},
        "-Q must lie in [0, 1]"},
   };
