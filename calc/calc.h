@@ -25,6 +25,8 @@ const KindInfo& info(Kind kind);
 
 // The names of a list of the table (separated by commas), one string each.
 std::vector<std::string> names(std::string_view list);
+// The names of such a list as a sentence says them: "C, A or B".
+std::string spoken(std::string_view list);
 // The names of every kind, the general problem's too, joined by ", ".
 std::string kind_list();
 

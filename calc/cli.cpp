@@ -81,10 +81,7 @@ std::string solve_footer() {
     name.resize(std::max<std::size_t>(name.size() + 1, 10), ' ');
     text += "  " + name;
     if (k.general) {
-      text += " --for ";
-      const std::vector<std::string> all = names(k.precise_unknowns);
-      for (std::size_t i = 0; i < all.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i];
+      text += " --for " + spoken(k.precise_unknowns);
     } else {
       const char* gap = " ";
       for (const std::string& u : names(k.precise_unknowns)) {

@@ -22,6 +22,14 @@ std::vector<std::string> names(std::string_view list) {
   return all;
 }
 
+std::string spoken(std::string_view list) {
+  const std::vector<std::string> all = names(list);
+  std::string text;
+  for (std::size_t i = 0; i < all.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i];
+  return text;
+}
+
 std::string kind_list() {
   std::string list;
   for (const KindEntry& k : kKindTable) {

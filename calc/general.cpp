@@ -118,13 +118,7 @@ const KindEntry& general_entry(bool pinned) {
   return kKindTable[0];
 }
 
-std::string unknown_list(bool pinned) {
-  const std::vector<std::string> all = names(general_entry(pinned).precise_unknowns);
-  std::string text;
-  for (std::size_t i = 0; i < all.size(); ++i)
-    text += (i == 0 ? "" : i + 1 == all.size() ? " or " : ", ") + all[i];
-  return text;
-}
+std::string unknown_list(bool pinned) { return spoken(general_entry(pinned).precise_unknowns); }
 
 }  // namespace
 

@@ -8,14 +8,10 @@ std::string make_request(const KindInfo& kind, char solve_for, const ParameterTe
                          bool crossing_target) {
   static constexpr char kLetters[] = "ABCDP";
   if (solve_for != 0 && !list_holds(unknowns(kind, precise), std::string_view(&solve_for, 1))) {
-    const std::vector<std::string> offered = names(unknowns(kind, precise));
-    std::string only;
-    for (std::size_t i = 0; i < offered.size(); ++i)
-      only += (i == 0 ? "" : i + 1 == offered.size() ? " or " : ", ") + offered[i];
     std::string text = std::string(kind.name) + " cannot be solved for " + solve_for;
     if (!precise && list_holds(unknowns(kind, true), std::string_view(&solve_for, 1)))
       text += " by the single-precision engine";
-    return text + " (only for " + only + ")";
+    return text + " (only for " + spoken(unknowns(kind, precise)) + ")";
   }
   request = Request{};
   request.kind = kind.kind;

@@ -31,26 +31,33 @@ TEST(ErrorTable, TheReadmeShowsEveryNumberWithItsMeaning) {
   ASSERT_NE(top, nullptr) << "BCROSS_SOURCE_DIR names the source tree";
   std::ifstream readme(std::string(top) + "/README.md");
   ASSERT_TRUE(readme) << "README.md";
-  // The rows "| NNN | meaning |" of the table.
-  std::map<int, std::string> shown;
+  // The rows "| NNN | meaning |" of the table, and "| NNN, precise | meaning |"
+  // for the double-precision engine's own meaning of a number.
+  std::map<std::string, std::string> shown;
   for (std::string line; std::getline(readme, line);) {
     const bool row = line.size() > 10 && line.compare(0, 2, "| ") == 0 &&
                      std::isdigit(static_cast<unsigned char>(line[2])) &&
                      std::isdigit(static_cast<unsigned char>(line[3])) &&
                      std::isdigit(static_cast<unsigned char>(line[4])) &&
-                     line.compare(5, 3, " | ") == 0 && line.compare(line.size() - 2, 2, " |") == 0;
+                     line.compare(line.size() - 2, 2, " |") == 0;
     if (!row) continue;
-    const int number = std::stoi(line.substr(2, 3));
-    const std::string meaning = line.substr(8, line.size() - 10);
-    EXPECT_TRUE(shown.emplace(number, meaning).second) << "shown twice: " << number;
+    const std::size_t bar = line.find(" | ", 5);
+    ASSERT_NE(bar, std::string::npos) << line;
+    const std::string key = line.substr(2, bar - 2);
+    const std::string meaning = line.substr(bar + 3, line.size() - 2 - (bar + 3));
+    EXPECT_TRUE(shown.emplace(key, meaning).second) << "shown twice: " << key;
   }
-  for (const ErrorEntry& e : kErrorTable) {
-    const auto it = shown.find(e.number);
-    ASSERT_NE(it, shown.end()) << e.number << " is missing from the README";
-    EXPECT_EQ(it->second, e.meaning) << e.number;
+  auto expect_row = [&](const std::string& key, const char* meaning) {
+    const auto it = shown.find(key);
+    ASSERT_NE(it, shown.end()) << key << " is missing from the README";
+    EXPECT_EQ(it->second, meaning) << key;
     shown.erase(it);
+  };
+  for (const ErrorEntry& e : kErrorTable) {
+    expect_row(std::to_string(e.number), e.meaning);
+    if (e.precise_meaning) expect_row(std::to_string(e.number) + ", precise", e.precise_meaning);
   }
-  for (const auto& [number, meaning] : shown) ADD_FAILURE() << number << " is not an error number";
+  for (const auto& [key, meaning] : shown) ADD_FAILURE() << key << " is not an error number";
 }
 
 }  // namespace

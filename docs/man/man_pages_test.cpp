@@ -6,6 +6,7 @@
 #include <sstream>
 #include <string>
 
+#include "api/vocabulary.h"
 #include "core/errors.h"
 
 namespace bcross {
@@ -30,8 +31,19 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
       if (general && std::string(name) == "bcross.1") continue;
       const std::string entry = "\n.B " + std::to_string(e.number) + "\n" + e.meaning + "\n";
       EXPECT_NE(text.find(entry), std::string::npos) << name << " lacks " << e.number;
+      // the double-precision engine's own meaning: the calculator's --precise
+      if (e.precise_meaning && std::string(name) == "bcross-calc.1") {
+        const std::string precise = entry + ".br\nwith \\-\\-precise: " + e.precise_meaning + "\n";
+        EXPECT_NE(text.find(precise), std::string::npos) << name << " lacks " << e.number;
+      }
     }
   }
+}
+
+TEST(ManPages, TheCalculatorsPageNamesEveryKindOfTheTable) {
+  const std::string text = page("bcross-calc.1");
+  for (const KindEntry& k : kKindTable)
+    EXPECT_NE(text.find(std::string("\n.B ") + k.name + "\n"), std::string::npos) << k.name;
 }
 
 }  // namespace
