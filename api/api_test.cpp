@@ -41,6 +41,18 @@ Direct direct(Kind kind, REAL A, REAL B, REAL C, REAL D) {
   return d;
 }
 
+Options single() {
+  Options options;
+  options.engine = Engine::single;
+  return options;
+}
+const Options kSingle = single();
+
+// The single engine's REAL for a request, from its entry routine.
+REAL direct_value(Kind kind, const Parameters& p) {
+  return direct(kind, REAL(p.A), REAL(p.B), REAL(p.C), REAL(p.D)).P;
+}
+
 constexpr Kind kKinds[] = {Kind::wiener, Kind::wiener2, Kind::line,
                            Kind::line2,  Kind::bridge,  Kind::bridge2};
 
@@ -53,7 +65,7 @@ TEST(Probability, SameRealsErrorsAndReportsAsTheEntryRoutines) {
       for (double C : {0.0, 0.1, 1.0, 2.5}) {
         for (double D : {0.0, 0.5, -0.7}) {
           std::string delivered;
-          Options options;
+          Options options = kSingle;
           options.report = [&](std::string_view text) { delivered += text; };
           const Result r = probability(kind, {A, B, C, D}, options);
           const Direct d = direct(kind, REAL(A), REAL(B), REAL(C), REAL(D));
@@ -79,7 +91,7 @@ TEST(Probability, SameRealsErrorsAndReportsAsTheEntryRoutines) {
 TEST(Probability, ReportsAreCountedOneByOne) {
   // The two-sided series from time 0 with C = 0.1: its first exponential fails once.
   std::vector<std::string> reports;
-  Options options;
+  Options options = kSingle;
   options.report = [&](std::string_view text) { reports.emplace_back(text); };
   const Result r = probability(Kind::wiener2, {0, 1, 0.1, 0}, options);
   EXPECT_EQ(r.error, 0);
@@ -91,12 +103,13 @@ TEST(Probability, ReportsAreCountedOneByOne) {
             "Called at WPAS0B   + 0x00003\r\n"
             "Called at WWAS     + 0x00003\r\n");
   // Without a report function the reports are still counted.
-  EXPECT_EQ(probability(Kind::wiener2, {0, 1, 0.1, 0}).reports, 1);
+  EXPECT_EQ(probability(Kind::wiener2, {0, 1, 0.1, 0}, kSingle).reports, 1);
 }
 
 TEST(Probability, TheCallersSinksAreBackAfterTheCall) {
   testing_support::CapturedStreams outer;
-  probability(Kind::wiener2, {0, 1, 0.1, 0});  // its report goes to the library's sink only
+  probability(Kind::wiener2, {0, 1, 0.1, 0},
+              kSingle);  // its report goes to the library's sink only
   EXPECT_EQ(outer.error, "");
   REAL P;
   INTEGER IER;
@@ -124,7 +137,7 @@ TEST(Solve, SameValuesAndStepsAsTheSolvers) {
   };
   for (const Case& c : cases) {
     std::vector<int> steps;
-    Options options;
+    Options options = kSingle;
     options.progress = [&](int iteration) { steps.push_back(iteration); };
     const Result r = solve(c.kind, c.unknown, c.target, c.parameters, options);
 
@@ -152,13 +165,33 @@ TEST(Solve, SameValuesAndStepsAsTheSolvers) {
 
 TEST(Requests, NotOfferedBySingleEngine) {
   const Parameters p{0, 1, 1, 0.5};
-  Options crossing;
+  Options crossing = kSingle;
   crossing.crossing_target = true;
   EXPECT_EQ(solve(Kind::wiener, Unknown::C, 0.5, p, crossing).error, kNotAvailable);
-  EXPECT_EQ(solve(Kind::line, Unknown::A, 0.5, p).error, kNotAvailable);
-  EXPECT_EQ(solve(Kind::line2, Unknown::B, 0.5, p).error, kNotAvailable);
-  EXPECT_EQ(solve(Kind::wiener, Unknown::D, 0.5, p).error, kNotAvailable);
-  EXPECT_EQ(solve(Kind::bridge2, Unknown::D, 0.5, p).error, kNotAvailable);
+  EXPECT_EQ(solve(Kind::line, Unknown::A, 0.5, p, kSingle).error, kNotAvailable);
+  EXPECT_EQ(solve(Kind::line2, Unknown::B, 0.5, p, kSingle).error, kNotAvailable);
+  EXPECT_EQ(solve(Kind::wiener, Unknown::D, 0.5, p, kSingle).error, kNotAvailable);
+  EXPECT_EQ(solve(Kind::bridge2, Unknown::D, 0.5, p, kSingle).error, kNotAvailable);
+}
+
+// Options{} is the double-precision engine; Engine::single one word away.
+TEST(Requests, TheDefaultIsThePreciseEngine) {
+  const Parameters p{0, 1, 3, 0};
+  const precise::Result direct = precise::bridge2(0, 1, 3);
+  const Result r = probability(Kind::bridge2, p);
+  EXPECT_EQ(r.value, direct.P);
+  EXPECT_EQ(r.complement, direct.Q);
+  EXPECT_EQ(probability(Kind::bridge2, p, kSingle).value, double(direct_value(Kind::bridge2, p)));
+  // P = 0.99999 over [0, 1]: the level 4.417173..., the single engine's 4.4375
+  const Result c = solve(Kind::wiener, Unknown::C, 0.99999, {0, 1, 0, 0});
+  EXPECT_NEAR(c.value, 4.417173413, 1E-8);
+  EXPECT_EQ(solve(Kind::wiener, Unknown::C, 0.99999, {0, 1, 0, 0}, kSingle).value, 4.4375);
+  // a crossing target and the general problem need no engine named
+  Options crossing;
+  crossing.crossing_target = true;
+  EXPECT_TRUE(solve(Kind::wiener, Unknown::C, 1E-6, {0, 1, 0, 0}, crossing).ok());
+  const GeneralProblem g{.A = 0, .B = 1, .upper = Line{1, 0}};
+  EXPECT_TRUE(probability(g, {}).ok());
 }
 
 // The precise engine passes its values and error numbers through unchanged:

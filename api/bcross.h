@@ -8,7 +8,7 @@
 // threads are independent of each other.
 //
 //   bcross::Result r = bcross::probability(bcross::Kind::wiener, {.A = 1, .B = 2, .C = 1});
-//   if (r.ok()) use(r.value);  // 0.577980...
+//   if (r.ok()) use(r.value);  // 0.57797979...
 //   else complain(bcross::error_message(r.error));
 #pragma once
 
@@ -23,11 +23,16 @@
 
 namespace bcross {
 
-// single: the engine of the bcross dialogs. Its arithmetic is single
-// precision with extended intermediates; the inputs are rounded to float
-// first, and the result is that single-precision value widened to double, bit
-// for bit what the dialogs print with six decimals.
-// precise: the double-precision engine.
+// precise (the default): the double-precision engine, IEEE double only, every
+// kind over every window to a relative error below 1E-12 in both P and
+// Q = 1 - P (each computed directly, down to 1E-300); its solves take any
+// parameter, P or Q, without a fixed search interval.
+// single: the engine of the bcross dialogs, for whoever needs their numbers
+// bit for bit. Its arithmetic is single precision with extended
+// intermediates; the inputs are rounded to float first, and the result is
+// that single-precision value widened to double, what the dialogs print with
+// six decimals. In the tails its values can be wrong in every digit while
+// the error number says success.
 // The single engine needs the x87 extended format: a build for another
 // processor (arm64, say) has only the precise one, and a request to the
 // single engine gives error kNotAvailable there (engine_available tells).
@@ -44,7 +49,7 @@ struct Parameters {
 };
 
 struct Options {
-  Engine engine = Engine::single;
+  Engine engine = Engine::precise;
   // Called once per bisection step of a solve of the single engine, with the
   // step number (1, 2, ...); the double-precision engine does not call it.
   // Empty: no progress.
@@ -107,13 +112,13 @@ inline constexpr int kNotAvailable = kUnavailable;
 // ---------------------------------------------------------------------------
 // The general problem: a Brownian motion with drift and scale, or a Brownian
 // bridge pinned at both ends, between two optional straight lines over a
-// window A <= t <= B (double precision only: Options::engine must be
-// Engine::precise, otherwise error kNotAvailable).
+// window A <= t <= B (double precision only: with Options::engine
+// Engine::single, error kNotAvailable).
 //
 //   bcross::GeneralProblem g{.pinned = true, .scale = 0.2, .start = 0.0, .end = 0.01,
 //                            .horizon = 0.01, .A = 0.0, .B = 0.01, .upper = bcross::Line{0.15,
 //                            0.0}};
-//   bcross::Result r = bcross::probability(g, {.engine = bcross::Engine::precise});
+//   bcross::Result r = bcross::probability(g, {});
 //   // r.complement: the probability that the barrier was touched between the two points
 
 // The line c + d*t.

@@ -17,6 +17,12 @@ Options precise() {
   return o;
 }
 const Options kPrecise = precise();
+Options single() {
+  Options o;
+  o.engine = Engine::single;
+  return o;
+}
+const Options kSingle = single();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
 TEST(GeneralApi, ErrorNumbers) {
@@ -27,7 +33,7 @@ TEST(GeneralApi, ErrorNumbers) {
   };
   const Case cases[] = {
       {{.A = 0, .B = 1, .upper = Line{1, 0}},
-       {},
+       kSingle,
        kNotAvailable},                    // the single engine does not offer it
       {{.A = 0, .B = 1}, kPrecise, 142},  // no line
       {{.scale = 0, .A = 0, .B = 1, .upper = Line{1, 0}}, kPrecise, 143},
@@ -159,7 +165,7 @@ TEST(GeneralApi, SolveErrors) {
   GeneralProblem band = g;
   band.lower = Line{-1, 0};
   EXPECT_EQ(solve(GeneralUnknown::drift, 0.5, band, kPrecise).error, kNotAvailable);
-  EXPECT_EQ(solve(GeneralUnknown::upper_c, 0.5, g, {}).error, kNotAvailable);
+  EXPECT_EQ(solve(GeneralUnknown::upper_c, 0.5, g, kSingle).error, kNotAvailable);
 }
 
 TEST(GeneralApi, UnknownNames) {

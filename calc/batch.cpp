@@ -376,7 +376,7 @@ void Batch::prepare(Slot& slot) const {
     if (!texts[4].empty())
       slot.problem = "give one of P and Q";
     else if (!options_.precise)
-      slot.problem = "Q needs --precise";
+      slot.problem = "Q needs the double-precision engine (not --engine single)";
     if (!slot.problem.empty()) return;
     texts[4] = q;
   }

@@ -67,8 +67,9 @@ struct Outcome {
 
 class ReportLog;
 
-// The double-precision engine's options (with a crossing-probability target
-// or not), and the outcome of its result.
+// The single-precision engine's options, the double-precision engine's (with
+// a crossing-probability target or not), and the outcome of its result.
+Options single_options();
 Options precise_options(bool crossing_target);
 Outcome precise_outcome(const Result& result);
 

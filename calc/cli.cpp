@@ -20,9 +20,9 @@ namespace bcross::calc {
 namespace {
 
 constexpr const char* kDescription =
-    "Boundary-crossing probabilities of the standard Wiener process and the Brownian bridge, "
-    "and their inverse problems, without prompts. The values are those of the interactive "
-    "program bcross: the same routines, the same six decimals.";
+    "Boundary-crossing probabilities of the standard Wiener process, the Brownian bridge and "
+    "the general Brownian motion, and their inverse problems, without prompts, in double "
+    "precision: P and Q = 1 - P each to a relative error below 1E-12.";
 
 constexpr const char* kFooter =
     "\nCommands:\n"
@@ -31,8 +31,11 @@ constexpr const char* kFooter =
     "  batch [FILE]                       CSV requests (standard input without FILE),\n"
     "                                     one result record each\n"
     "Kinds: see 'bcross-calc prob --help'.\n"
-    "Values are printed with six decimals as in bcross; --full prints the shortest decimal\n"
-    "that reads back as the same single-precision value.\n"
+    "Values are the double-precision engine's, printed as the shortest decimal that reads\n"
+    "back as the same double. --engine single computes with the single-precision engine of\n"
+    "the interactive program bcross instead, for its numbers to the last bit: the same\n"
+    "routines and six decimals (--full: the shortest decimal of its single-precision value);\n"
+    "in the tails its values can be wrong in every digit.\n"
     "Reports of failed elementary functions go to standard error: one line per request with\n"
     "their number and the first (--reports all: every report, --reports none: none).\n"
     "Exit status: 0 success, 1 computation error (an error number), 2 usage error,\n"
@@ -111,7 +114,8 @@ constexpr const char* kBatchFooter =
     "\nThe input is CSV (RFC 4180: quoted fields may hold commas, quotes and line ends;\n"
     "lines end in LF, CR LF or CR; a UTF-8 byte-order mark is allowed): a header naming the\n"
     "columns, then one request per record. Columns read (names in any case): kind, for\n"
-    "(empty: a probability; C, A, B or D: a solve), A, B, C, D, P, and with --precise Q\n"
+    "(empty: a probability; C, A, B or D: a solve), A, B, C, D, P, and Q (not with\n"
+    "--engine single)\n"
     "(a solve's target 1 - P instead of P); a column of another name is only repeated.\n"
     "The kinds brownian and pinned read A, B, P, Q and lower_c, lower_d, upper_c, upper_d,\n"
     "drift, scale, start, end, horizon (see bcross-calc(1)); their for lower-c, lower-d,\n"
@@ -119,7 +123,7 @@ constexpr const char* kBatchFooter =
     "an empty field. Every record repeats the request's fields and adds result, error\n"
     "(the error number, 'input' for a request that could not be read), message and\n"
     "reports (the number of elementary-function reports; an input column of such a name,\n"
-    "or crossing with --precise, is written input_result and so on); a bad record never\n"
+    "or crossing, is written input_result and so on); a bad record never\n"
     "stops the batch. Blank lines are skipped; a record longer than 8192 characters is an\n"
     "input error. A record spanning lines that cannot be read is one error for its first\n"
     "line, and reading starts again at the line after it.\n"
@@ -153,7 +157,7 @@ struct KindCommand {
 
 // The engine and what is printed of its result.
 struct Engine {
-  bool precise = false;   // --precise: the double-precision engine
+  bool precise = true;    // the double-precision engine; false: --engine single
   bool crossing = false;  // --crossing: Q = 1 - P rather than P
 };
 
@@ -170,7 +174,7 @@ void add_parameters(KindCommand& k, bool solve) {
   if (solve) {
     k.crossing_option = k.app->add_option("-Q", k.crossing_text,
                                           "the given crossing probability Q = 1 - P, 0 <= Q <= 1 "
-                                          "(with --precise), instead of -P");
+                                          "(not with --engine single), instead of -P");
     k.crossing_option->type_name("NUMBER")->excludes(k.option[4]);
   }
 }
@@ -226,7 +230,8 @@ int usage_error(const std::string& text, const std::string& command) {
 // Without --precise a request asks for the single-precision engine, which a
 // build for a processor without the x87 extended format lacks.
 constexpr const char* kNoSingleEngine =
-    "this build has no single-precision engine (it needs the x87 extended format): use --precise";
+    "this build has no single-precision engine (it needs the x87 extended format): leave out "
+    "--engine single";
 
 bool engine_missing(Engine engine) {
   return !engine.precise && !engine_available(bcross::Engine::single);
@@ -238,8 +243,10 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full, R
   char solve_for = 0;
   const bool crossing_target = solve && k.crossing_option->count() > 0;
   if (solve && !crossing_target && k.option[4]->count() == 0) problem = "-P or -Q is required";
-  if (crossing_target && !engine.precise) problem = "-Q needs --precise";
-  if (engine.crossing && !engine.precise) problem = "--crossing needs --precise";
+  if (crossing_target && !engine.precise)
+    problem = "-Q needs the double-precision engine (not --engine single)";
+  if (engine.crossing && !engine.precise)
+    problem = "--crossing needs the double-precision engine (not --engine single)";
   if (engine_missing(engine)) problem = kNoSingleEngine;
   if (solve && problem.empty()) {
     solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(k.solve_for[0])));
@@ -329,8 +336,7 @@ int cores_available() {
 int batch_request(const std::string& file, const std::string& kind, const std::string& solve_for,
                   Format format, bool full, ReportPolicy reports, int jobs, Engine engine) {
   if (engine.crossing)
-    return usage_error("--crossing is for prob (a batch's records carry Q with --precise)",
-                       "batch ");
+    return usage_error("--crossing is for prob (a batch's records carry Q)", "batch ");
   if (engine_missing(engine)) return usage_error(kNoSingleEngine, "batch ");
   BatchOptions options;
   options.precise = engine.precise;
@@ -380,7 +386,7 @@ int run_command_line(int argc, const char* const* argv) {
   app.add_option("--format", format_name, "plain (the value alone), csv or json")
       ->check(CLI::IsMember({"plain", "csv", "json"}))
       ->capture_default_str();
-  app.add_flag("--full", full, "every digit of the single-precision result");
+  app.add_flag("--full", full, "with --engine single: every digit of its single-precision result");
   std::string reports_name = "summary";
   app.add_option("--reports", reports_name,
                  "reports of failed elementary functions: summary (one line per request), all "
@@ -389,10 +395,18 @@ int run_command_line(int argc, const char* const* argv) {
       ->capture_default_str();
   app.set_version_flag("--version", std::string("bcross-calc ") + BCROSS_VERSION);
   Engine engine;
-  app.add_flag("--precise", engine.precise,
-               "the double-precision engine: every digit of its double result (CSV and JSON "
-               "records add crossing, Q = 1 - P)");
-  app.add_flag("--crossing", engine.crossing, "with --precise: print Q = 1 - P instead of P");
+  std::string engine_name = "precise";
+  CLI::Option* engine_option =
+      app.add_option("--engine", engine_name,
+                     "precise (the double-precision engine: every digit of its double result; "
+                     "CSV and JSON records add crossing, Q = 1 - P) or single (the dialogs' "
+                     "engine and six decimals)")
+          ->check(CLI::IsMember({"precise", "single"}))
+          ->capture_default_str();
+  bool precise_flag = false;
+  app.add_flag("--precise", precise_flag, "the same as --engine precise, the default")
+      ->excludes(engine_option);
+  app.add_flag("--crossing", engine.crossing, "print Q = 1 - P instead of P");
 
   CLI::App* prob = app.add_subcommand("prob", "a boundary-crossing probability");
   CLI::App* solve =
@@ -465,7 +479,8 @@ int run_command_line(int argc, const char* const* argv) {
     }
     if (app.get_subcommands().empty()) {
       for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--format") == 0)
+        if (std::strcmp(argv[i], "--format") == 0 || std::strcmp(argv[i], "--engine") == 0 ||
+            std::strcmp(argv[i], "--reports") == 0)
           ++i;
         else if (argv[i][0] != '-')
           return usage_error(
@@ -487,10 +502,18 @@ int run_command_line(int argc, const char* const* argv) {
   const ReportPolicy reports = reports_name == "all"    ? ReportPolicy::kAll
                                : reports_name == "none" ? ReportPolicy::kNone
                                                         : ReportPolicy::kSummary;
+  engine.precise = engine_name == "precise";  // --precise: the default, kept as a spelling
   if (batch->parsed())
     return batch_request(file, batch_kind, batch_for, format, full, reports, jobs, engine);
   // The general problem has the double-precision engine only.
-  if (general.parsed()) return general.run(format, engine.crossing);
+  if (general.parsed()) {
+    if (!engine.precise)
+      return usage_error(
+          "the general problem has the double-precision engine only: leave out "
+          "--engine single",
+          general.command());
+    return general.run(format, engine.crossing);
+  }
   for (int s = 0; s < 2; ++s)
     for (const KindCommand& k : kinds[s])
       if (k.app->parsed()) return single_request(k, s == 1, format, full, reports, engine);

@@ -63,6 +63,12 @@ bcross::Unknown unknown(char solve_for) {
 
 }  // namespace
 
+Options single_options() {
+  Options options;
+  options.engine = Engine::single;
+  return options;
+}
+
 Options precise_options(bool crossing_target) {
   Options options;
   options.engine = Engine::precise;
@@ -92,7 +98,7 @@ Outcome evaluate(const Request& request, ReportLog* log) {
                                                           parameters, options));
   }
   const Parameters parameters{request.A, request.B, request.C, request.D};
-  static const Options kCounted;  // the reports only counted
+  static const Options kCounted = single_options();  // the reports only counted
   const Options& options = log ? log->options() : kCounted;
   const Result result = request.solve_for == 0 ? probability(kind, parameters, options)
                                                : solve(kind, unknown(request.solve_for), request.P,

@@ -259,6 +259,13 @@ bool GeneralCommands::parsed() const {
   return false;
 }
 
+std::string GeneralCommands::command() const {
+  for (const Command& c : commands_)
+    if (c.app->parsed())
+      return std::string(c.solve ? "solve " : "prob ") + general_entry(c.pinned).name + " ";
+  return {};
+}
+
 int GeneralCommands::run(Format format, bool crossing) const {
   for (const Command& c : commands_)
     if (c.app->parsed()) return run(c, format, crossing || c.crossing);

@@ -20,6 +20,8 @@ class GeneralCommands {
   GeneralCommands(CLI::App* prob, CLI::App* solve);
   // True when the command line chose one of them.
   bool parsed() const;
+  // The chosen one's words ("solve pinned ").
+  std::string command() const;
   // Runs the chosen one; the exit status (0, 1 computation error, 2 usage error).
   // `crossing`: --crossing given before the command.
   int run(Format format, bool crossing = false) const;

@@ -29,7 +29,8 @@ void append_one_line(std::string& line, std::string_view report) {
   }
 }
 
-ReportLog::ReportLog() {
+// The reports come from the single-precision engine only.
+ReportLog::ReportLog() : options_(single_options()), quiet_(single_options()) {
   options_.report = [this](std::string_view report) { add(report); };
 }
 

@@ -31,7 +31,7 @@ for family in "${families[@]}"; do
   [ "$family" = json ] && format=json
   for j in "${jobs[@]}"; do
     /usr/bin/time -f "%e %U %M" -o "$work/time" \
-      "$exe" batch --jobs "$j" --format "$format" "$work/$family.csv" > "$work/out" 2> "$work/err" || true
+      "$exe" --engine single batch --jobs "$j" --format "$format" "$work/$family.csv" > "$work/out" 2> "$work/err" || true
     read -r seconds user rss < "$work/time"
     records=$(wc -l < "$work/out")
     [ "$format" = csv ] && records=$((records - 1))

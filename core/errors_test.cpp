@@ -31,7 +31,7 @@ TEST(ErrorTable, TheReadmeShowsEveryNumberWithItsMeaning) {
   ASSERT_NE(top, nullptr) << "BCROSS_SOURCE_DIR names the source tree";
   std::ifstream readme(std::string(top) + "/README.md");
   ASSERT_TRUE(readme) << "README.md";
-  // The rows "| NNN | meaning |" of the table, and "| NNN, precise | meaning |"
+  // The rows "| NNN | meaning |" of the table, and "| NNN, double precision | meaning |"
   // for the double-precision engine's own meaning of a number.
   std::map<std::string, std::string> shown;
   for (std::string line; std::getline(readme, line);) {
@@ -55,7 +55,8 @@ TEST(ErrorTable, TheReadmeShowsEveryNumberWithItsMeaning) {
   };
   for (const ErrorEntry& e : kErrorTable) {
     expect_row(std::to_string(e.number), e.meaning);
-    if (e.precise_meaning) expect_row(std::to_string(e.number) + ", precise", e.precise_meaning);
+    if (e.precise_meaning)
+      expect_row(std::to_string(e.number) + ", double precision", e.precise_meaning);
   }
   for (const auto& [key, meaning] : shown) ADD_FAILURE() << key << " is not an error number";
 }

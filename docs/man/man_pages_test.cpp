@@ -31,9 +31,10 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
       if (general && std::string(name) == "bcross.1") continue;
       const std::string entry = "\n.B " + std::to_string(e.number) + "\n" + e.meaning + "\n";
       EXPECT_NE(text.find(entry), std::string::npos) << name << " lacks " << e.number;
-      // the double-precision engine's own meaning: the calculator's --precise
+      // the double-precision engine's own meaning, for the calculator
       if (e.precise_meaning && std::string(name) == "bcross-calc.1") {
-        const std::string precise = entry + ".br\nwith \\-\\-precise: " + e.precise_meaning + "\n";
+        const std::string precise =
+            entry + ".br\ndouble-precision engine: " + e.precise_meaning + "\n";
         EXPECT_NE(text.find(precise), std::string::npos) << name << " lacks " << e.number;
       }
     }

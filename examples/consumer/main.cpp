@@ -30,18 +30,27 @@ int main() {
     }
   }
 
-  // The level C with P{ W(t) < C for 0 < t < 1 } = 0.5, with its bisection steps.
-  int steps = 0;
-  bcross::Options options;
-  options.progress = [&steps](int) { ++steps; };
+  // The level C with P{ W(t) < C for 0 < t < 1 } = 0.5 (Options{}: the
+  // double-precision engine), and, where this build has it, the single
+  // engine's value, the dialogs', with its bisection steps.
   const bcross::Result level =
-      bcross::solve(bcross::Kind::wiener, bcross::Unknown::C, 0.5, {.A = 0, .B = 1}, options);
+      bcross::solve(bcross::Kind::wiener, bcross::Unknown::C, 0.5, {.A = 0, .B = 1});
   if (level.ok()) {
-    std::printf("wiener   P=0.5 A=0 B=1: C = %.6f after %d steps\n", level.value, steps);
+    std::printf("wiener   P=0.5 A=0 B=1: C = %.17g\n", level.value);
   } else {
     const std::string_view message = bcross::error_message(level.error);
     std::printf("solve failed: %.*s\n", int(message.size()), message.data());
     status = 1;
+  }
+  if (level.ok() && bcross::engine_available(bcross::Engine::single)) {
+    int steps = 0;
+    bcross::Options single;
+    single.engine = bcross::Engine::single;
+    single.progress = [&steps](int) { ++steps; };
+    const bcross::Result dialog =
+        bcross::solve(bcross::Kind::wiener, bcross::Unknown::C, 0.5, {.A = 0, .B = 1}, single);
+    std::printf("wiener   P=0.5 A=0 B=1, single engine: C = %.6f after %d steps\n", dialog.value,
+                steps);
   }
   return status;
 }

@@ -67,7 +67,8 @@ def calculator_records(cases):
     writer = csv.writer(text, lineterminator="\n")
     writer.writerow(["kind", "for", "A", "B", "C", "D", "P"])
     writer.writerows(cases)
-    run = subprocess.run([os.environ["BCROSS_CALC"], "batch", "--full"], input=text.getvalue(),
+    run = subprocess.run([os.environ["BCROSS_CALC"], "batch", "--engine", "single", "--full"],
+                         input=text.getvalue(),
                          capture_output=True, text=True, check=False)
     assert run.returncode in (0, 1), run.stderr
     return list(csv.DictReader(io.StringIO(run.stdout)))

@@ -23,8 +23,18 @@ Result run(const char* exe, const std::vector<std::string>& args, const std::str
   return bcross::testing::run_program(exe, args, input);
 }
 
+// The calculator as the dialogs compute, which these tests hold it to:
+// --engine single, unless a case names the engine or asks for the general
+// problem (double precision only).
+std::vector<std::string> single(std::vector<std::string> args) {
+  for (const std::string& a : args)
+    if (a == "--precise" || a == "--engine" || a == "brownian" || a == "pinned") return args;
+  args.insert(args.begin(), {"--engine", "single"});
+  return args;
+}
+
 Result calc(const std::vector<std::string>& args, const std::string& input = "") {
-  return run(BCROSS_CALC_EXE, args, input);
+  return run(BCROSS_CALC_EXE, single(args), input);
 }
 
 // The lines of `text`, without their line ends.
@@ -794,8 +804,8 @@ TEST(CalcOutput, LostOutputEndsWithStatusThree) {
       {{"--help"}, "", StandardOutput::kFull, "No space left on device"},
   };
   for (const auto& c : cases) {
-    const Result r =
-        bcross::testing::run_program(BCROSS_CALC_EXE, c.args, c.input, nullptr, 60, c.where);
+    const Result r = bcross::testing::run_program(BCROSS_CALC_EXE, single(c.args), c.input, nullptr,
+                                                  60, c.where);
     EXPECT_EQ(r.status, 3) << c.args[0] << " " << c.reason;
     EXPECT_EQ(r.err,
               std::string("bcross-calc: the output could not be written: ") + c.reason + "\n");
@@ -814,8 +824,8 @@ TEST(CalcOutput, NonBlockingStreamsAreWaitedFor) {
     ASSERT_EQ(plain.status, 0);
     ASSERT_GT(plain.out.size(), std::size_t(4) << 16);
     for (const auto& c : bcross::testing::kNonBlockingStreams) {
-      const Result r =
-          bcross::testing::run_program(BCROSS_CALC_EXE, args, input, nullptr, 60, c.where, c.from);
+      const Result r = bcross::testing::run_program(BCROSS_CALC_EXE, single(args), input, nullptr,
+                                                    60, c.where, c.from);
       EXPECT_EQ(r.status, 0) << jobs << " " << r.err;
       EXPECT_TRUE(r.out == plain.out) << jobs << " " << r.out.size() << " of " << plain.out.size();
       EXPECT_EQ(r.err, "");
@@ -845,7 +855,7 @@ TEST(CalcBatch, StopSignalLeavesWholeRecords) {
         // answered, and waiting for input that does not come.
         const bcross::testing::Signal signal{number, writing ? 100000 : plain.out.size()};
         const Result r = bcross::testing::run_program(
-            BCROSS_CALC_EXE, args, input, nullptr, 60,
+            BCROSS_CALC_EXE, single(args), input, nullptr, 60,
             writing ? StandardOutput::kSlowNonBlocking : StandardOutput::kPipe,
             StandardInput::kPipe, &signal);
         const std::string what = std::string(jobs) + " " + name + (writing ? " writing" : "");
@@ -999,7 +1009,9 @@ TEST(CalcBatch, GeneralRowsBesideTheSixKinds) {
 
   // --kind stands in for the kind column: the bridge over [0, 1] below 1 is 1 - exp(-2).
   const Result pinned = calc({"batch", "--kind", "pinned"}, "A,B,upper_c\n0,1,1\n");
-  EXPECT_EQ(pinned.out, "A,B,upper_c,result,error,message,reports\n0,1,1,0.8646647167633873,,,0\n");
+  EXPECT_EQ(pinned.out,
+            "A,B,upper_c,result,crossing,error,message,reports\n0,1,1,0.8646647167633873,"
+            "0.1353352832366127,,,0\n");
 
   const Result json = calc({"batch", "--precise", "--format", "json", "--jobs", "2"}, input);
   EXPECT_EQ(json.status, 1);
@@ -1036,7 +1048,7 @@ TEST(CalcBatch, UnreadableGeneralRowsSayWhy) {
       {"brownian,upper-d,0,1,,,,,2,", "P (or Q) is missing"},
       {"brownian,lower-c,0,1,,1.5,,,1,", "Q must lie in [0, 1]"},
       // the six kinds take Q as a target too, on the double-precision engine
-      {"wiener,C,0,1,,0.1,,,,", "Q needs --precise"},
+      {"wiener,C,0,1,,0.1,,,,", "Q needs the double-precision engine (not --engine single)"},
       {"wiener,C,0,1,0.9,0.1,,,,", "give one of P and Q"},
   };
   std::string input = "kind,for,A,B,P,Q,lower_c,lower_d,upper_c,end\n";
@@ -1102,9 +1114,10 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
       {{"solve", "wiener", "-A", "0", "-B", "1", "-P", "0.5"}, "--for is required"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "1", "--format", "xml"},
        "bcross-calc: --format must be one of plain, csv, json, not 'xml'\n"},
-      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "0.5"}, "-Q needs --precise"},
+      {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-Q", "0.5"},
+       "-Q needs the double-precision engine (not --engine single)"},
       {{"prob", "wiener", "-A", "0", "-B", "1", "-C", "1", "--crossing"},
-       "--crossing needs --precise"},
+       "--crossing needs the double-precision engine (not --engine single)"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1"}, "-P or -Q is required"},
       {{"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5", "-Q", "0.5",
         "--precise"},
