@@ -20,8 +20,10 @@ TEST(Engines, TheBuildsEnginesAnswer) {
   EXPECT_EQ(precise.error, 0);
   EXPECT_NEAR(precise.value, 0.5779799696073724, 1E-15);
 
-  const Result single = probability(Kind::wiener, p);
-  const Result solved = solve(Kind::wiener, Unknown::C, 0.5, {0, 1, 0, 0});
+  Options single_engine;
+  single_engine.engine = Engine::single;
+  const Result single = probability(Kind::wiener, p, single_engine);
+  const Result solved = solve(Kind::wiener, Unknown::C, 0.5, {0, 1, 0, 0}, single_engine);
   if (engine_available(Engine::single)) {
     EXPECT_EQ(single.error, 0);
     EXPECT_NEAR(single.value, 0.57798, 5E-7);

@@ -84,8 +84,13 @@ void ReportLog::add(std::string_view report) {
 void ReportLog::write_pending(int count) {
   if (policy_ == ReportPolicy::kSummary && count > 0 && !summarised_) {
     std::string text = std::to_string(count);
+    // What the reports are, before the first of them: the computation went
+    // on with each function's default result, and the value stands.
+    text += count == 1 ? " elementary-function report" : " elementary-function reports";
     text +=
-        count == 1 ? " elementary-function report: " : " elementary-function reports, the first: ";
+        " (an argument out of a function's range took its default result; the value "
+        "stands; --reports all lists them)";
+    text += count == 1 ? ": " : ", the first: ";
     add_line(text, first_);
     summarised_ = true;
   }

@@ -385,7 +385,11 @@ TEST(CalcFormats, StandardOutputCarriesOnlyResults) {
   const Result r = calc({"solve", "bridge", "--for", "C", "-A", "0", "-B", "1", "-P", "0.5"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.out.find_first_not_of("0123456789.\n"), std::string::npos) << r.out;
-  EXPECT_EQ(r.err.find("bcross-calc: 1 elementary-function report: Error in EXP"), 0u) << r.err;
+  EXPECT_EQ(r.err.find("bcross-calc: 1 elementary-function report (an argument out of a function's "
+                       "range took its "
+                       "default result; the value stands; --reports all lists them): Error in EXP"),
+            0u)
+      << r.err;
 }
 
 // ---------------------------------------------------------------------------
@@ -684,6 +688,10 @@ constexpr const char* kFloodFirst =
     "Error in EXP Error number 1008; Called at GWP0B + 0x00003; Called at WFUNC3 + 0x00004; "
     "Called at QNG + 0x00003; Called at GWPAB + 0x00003; Called at BBAB + 0x00002; "
     "Called at BBPR + 0x00004; Called at INVBB + 0x00004";
+// The summary before the first report: what the reports are, that the value stands.
+const std::string kFloodSummary =
+    "87 elementary-function reports (an argument out of a function's range took its default "
+    "result; the value stands; --reports all lists them), the first: ";
 
 std::size_t count_of(const std::string& text, const std::string& what) {
   std::size_t n = 0;
@@ -703,8 +711,7 @@ TEST(CalcReports, OneLinePerRequestUnlessAskedForAll) {
   };
   const Result summary = with({});
   EXPECT_EQ(summary.status, 0);
-  EXPECT_EQ(summary.err, "bcross-calc: 87 elementary-function reports, the first: " +
-                             std::string(kFloodFirst) + "\n");
+  EXPECT_EQ(summary.err, "bcross-calc: " + kFloodSummary + std::string(kFloodFirst) + "\n");
   const Result all = with({"--reports", "all"});
   const std::vector<std::string> lines = lines_of(all.err);
   ASSERT_EQ(lines.size(), reports);
@@ -723,8 +730,7 @@ TEST(CalcReports, OneLinePerRequestUnlessAskedForAll) {
   const std::string input = "kind,for,A,B,C,P\nwiener,,1,2,1,\nbridge,C,0.259,0.648,,0.384\n";
   const Result batch = calc({"batch"}, input);
   EXPECT_EQ(batch.status, 0);
-  EXPECT_EQ(batch.err, "bcross-calc: line 3: 87 elementary-function reports, the first: " +
-                           std::string(kFloodFirst) + "\n");
+  EXPECT_EQ(batch.err, "bcross-calc: line 3: " + kFloodSummary + std::string(kFloodFirst) + "\n");
   EXPECT_EQ(
       lines_of(batch.out).back(),
       "bridge,C,0.259,0.648,,0.384," + summary.out.substr(0, summary.out.size() - 1) + ",,,87");
