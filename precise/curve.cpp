@@ -1,0 +1,350 @@
+// Curved boundaries: the bridge product formula over the knots as a forward
+// recursion of the killed density, and Richardson extrapolation of
+// piecewise-linear approximations of a function (precise/curve.h).
+#include "precise/curve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <boost/math/quadrature/gauss.hpp>
+
+#include "core/errors.h"
+#include "precise/general.h"
+#include "precise/normal.h"
+
+namespace bcross {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTail = 10.0;   // standard deviations of W(t_k) kept on an open side
+constexpr double kReach = 10.0;  // pairs farther apart than kReach sqrt(dt) are skipped
+constexpr double kRange = 5.0;   // a double crossing needs a bridge range of kRange sqrt(dt)
+constexpr double kFine = 3.0;    // panel width of the recursion, in sqrt(dt)
+constexpr double kCoarse = 4.5;  // the same for the recursion that estimates its error
+constexpr int kMaxNodes = 200000;
+constexpr int kFirstSteps = 8;         // equal steps of the first approximation of a function
+constexpr int kMaxLevels = 7;          // 8 to 512 steps
+constexpr double kValueFloor = 1E-12;  // below, the tolerance is absolute: rtol * 1E-12
+
+using Rule = boost::math::quadrature::gauss<double, 10>;
+
+// The problem for W: the times 0 = t_0 < ... < t_n = T and each boundary's
+// value there (-inf and +inf for an absent side).
+struct Path {
+  std::vector<double> t, lo, hi;
+};
+
+struct Pair {
+  double P = 0.0, Q = 0.0;
+};
+
+// The killed density at one time: nodes, weights and values.
+struct Grid {
+  std::vector<double> x, w, f;
+};
+
+double sqrt_dt(const Path& p, int k) { return std::sqrt(p.t[k] - p.t[k - 1]); }
+
+// Segment k (from t_{k-1} to t_k) as the lines of precise/general.h, in the
+// segment's own time.
+std::optional<StraightLine> line_of(const std::vector<double>& b, const Path& p, int k) {
+  if (std::isinf(b[k - 1])) return std::nullopt;
+  return StraightLine{b[k - 1], (b[k] - b[k - 1]) / (p.t[k] - p.t[k - 1])};
+}
+
+// Staying and crossing in segment k from W(t_{k-1}) = x, the end value free.
+Split segment(const Path& p, int k, double x) {
+  const BrownianProcess from{false, 0.0, 1.0, x, 0.0, 1.0};
+  return general(from, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, p.t[k] - p.t[k - 1]);
+}
+
+// The probability that the bridge from x at t_{k-1} to y at t_k stays inside.
+double stay(const Path& p, int k, double x, double y) {
+  const double dt = p.t[k] - p.t[k - 1];
+  const double au = p.hi[k - 1] - x, bu = p.hi[k] - y;
+  const double al = x - p.lo[k - 1], bl = y - p.lo[k];
+  if (!(au > 0.0 && bu > 0.0 && al > 0.0 && bl > 0.0)) return 0.0;
+  const double eu = 2.0 * au * bu / dt, el = 2.0 * al * bl / dt;  // inf on an absent side
+  if (std::isinf(el)) return -std::expm1(-eu);
+  if (std::isinf(eu)) return -std::expm1(-el);
+  const double range = std::min(au, bu) + std::min(al, bl);
+  if (range >= kRange * std::sqrt(dt))
+    return eu <= el ? -std::expm1(-eu) - std::exp(-el) : -std::expm1(-el) - std::exp(-eu);
+  const BrownianProcess bridge{true, 0.0, 1.0, x, y, dt};
+  return general(bridge, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, dt).P;
+}
+
+// Panel widths graded geometrically from `first` up to `widest`, covering
+// at most `span`: the layer at a boundary edge.
+std::vector<double> layer(double first, double widest, double span) {
+  std::vector<double> widths;
+  double total = 0.0;
+  for (double w = first; w < widest && total + w <= span; w *= 2.0) {
+    widths.push_back(w);
+    total += w;
+  }
+  return widths;
+}
+
+// Gauss-Legendre panels over the values at t_k that the density can take:
+// no wider than `width` sqrt(dt) (dt the narrower adjacent step), graded
+// into each boundary edge down to dt/(2 a), the width of the layer where a
+// bridge ending at distance a from the line in the other end has its stay
+// factor 1 - exp(-2 a b/dt) rise.
+Grid grid_at(const Path& p, int k, double width) {
+  const double spread = kTail * std::sqrt(p.t[k]);
+  const double lo = std::max(p.lo[k], -spread), hi = std::min(p.hi[k], spread);
+  Grid g;
+  if (!(lo < hi)) return g;
+  const double dt = std::min(p.t[k] - p.t[k - 1], p.t[k + 1] - p.t[k]);
+  const double h0 = width * std::sqrt(dt);
+  const double first = width / kFine * dt / (4.0 * (hi - lo + kReach * std::sqrt(dt)));
+  const auto low = lo == p.lo[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
+  const auto high = hi == p.hi[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
+  std::vector<double> edges{lo};
+  for (double w : low) edges.push_back(edges.back() + w);
+  double inner_hi = hi;
+  for (double w : high) inner_hi -= w;
+  const double inner_lo = edges.back();
+  const double panels = std::min(std::ceil((inner_hi - inner_lo) / h0), double(kMaxNodes / 10));
+  const int np = std::max(2, int(panels));
+  for (int j = 1; j <= np; ++j) edges.push_back(inner_lo + (inner_hi - inner_lo) * j / np);
+  for (auto w = high.rbegin(); w != high.rend(); ++w) edges.push_back(edges.back() + *w);
+  edges.back() = hi;
+  const auto& a = Rule::abscissa();
+  const auto& wt = Rule::weights();
+  for (std::size_t j = 0; j + 1 < edges.size(); ++j) {
+    const double centre = 0.5 * (edges[j] + edges[j + 1]), half = 0.5 * (edges[j + 1] - edges[j]);
+    for (int i = 4; i >= 0; --i) {
+      g.x.push_back(centre - half * a[i]);
+      g.w.push_back(half * wt[i]);
+    }
+    for (int i = 0; i < 5; ++i) {
+      g.x.push_back(centre + half * a[i]);
+      g.w.push_back(half * wt[i]);
+    }
+  }
+  g.f.assign(g.x.size(), 0.0);
+  return g;
+}
+
+// The mass of the killed density.
+double mass(const Grid& g) {
+  double m = 0.0;
+  for (std::size_t i = 0; i < g.x.size(); ++i) m += g.w[i] * g.f[i];
+  return m;
+}
+
+// Adds to q the crossing mass of segment k from the density g at t_{k-1}.
+void add_crossing(const Path& p, int k, const Grid& g, double& q) {
+  for (std::size_t i = 0; i < g.x.size(); ++i)
+    if (g.f[i] != 0.0) q += g.w[i] * g.f[i] * segment(p, k, g.x[i]).Q;
+}
+
+// The density at t_k from the density g at t_{k-1}.
+Grid advance(const Path& p, int k, const Grid& g, double width) {
+  Grid next = grid_at(p, k, width);
+  const double s = sqrt_dt(p, k);
+  const double reach = kReach * s;
+  for (std::size_t j = 0; j < next.x.size(); ++j) {
+    const double y = next.x[j];
+    const auto first = std::lower_bound(g.x.begin(), g.x.end(), y - reach) - g.x.begin();
+    double sum = 0.0;
+    for (auto i = std::size_t(first); i < g.x.size() && g.x[i] <= y + reach; ++i)
+      sum += g.w[i] * g.f[i] * precise::detail::phi((y - g.x[i]) / s) * stay(p, k, g.x[i], y);
+    next.f[j] = sum / s;
+  }
+  return next;
+}
+
+// P and Q for the piecewise-linear path, the values at the inner knots
+// integrated on panels of the given width.
+Pair march(const Path& p, double width) {
+  const int n = int(p.t.size()) - 1;
+  if (n == 1) {
+    const Split s = segment(p, 1, 0.0);
+    return {s.P, s.Q};
+  }
+  Pair r;
+  r.Q = segment(p, 1, 0.0).Q;
+  Grid g = grid_at(p, 1, width);
+  const double s = sqrt_dt(p, 1);
+  for (std::size_t j = 0; j < g.x.size(); ++j)
+    g.f[j] = precise::detail::phi(g.x[j] / s) / s * stay(p, 1, 0.0, g.x[j]);
+  for (int k = 2; k < n; ++k) {
+    Grid next = advance(p, k, g, width);
+    if (next.x.empty()) {  // the band has left the density's reach: all is crossed
+      r.Q += mass(g);
+      return r;
+    }
+    add_crossing(p, k, g, r.Q);
+    g = std::move(next);
+  }
+  for (std::size_t i = 0; i < g.x.size(); ++i) {
+    const Split last = segment(p, n, g.x[i]);
+    r.P += g.w[i] * g.f[i] * last.P;
+    r.Q += g.w[i] * g.f[i] * last.Q;
+  }
+  return r;
+}
+
+// A boundary's value at t: its function, or the interpolation of its knots.
+double value_at(const CurveBoundary& b, double t) {
+  if (b.f) return b.f(t);
+  const auto it = std::upper_bound(b.t.begin(), b.t.end(), t);
+  if (it == b.t.end()) return b.b.back();
+  const auto i = std::size_t(it - b.t.begin());
+  if (i == 0) return b.b.front();
+  const double t0 = b.t[i - 1], t1 = b.t[i];
+  const double u = (t - t0) / (t1 - t0);
+  return b.b[i - 1] + u * (b.b[i] - b.b[i - 1]);
+}
+
+bool valid_knots(const CurveBoundary& b, double T) {
+  if (b.f) return true;
+  if (b.t.size() < 2 || b.t.size() != b.b.size()) return false;
+  if (!(b.t.front() <= 0.0 && b.t.back() >= T)) return false;
+  for (std::size_t i = 0; i < b.t.size(); ++i) {
+    if (!std::isfinite(b.t[i]) || !std::isfinite(b.b[i])) return false;
+    if (i > 0 && !(b.t[i] > b.t[i - 1])) return false;
+  }
+  return true;
+}
+
+// The times of the path: 0, T, the knots inside (0, T), and n equal steps
+// where a boundary is a function (n = 0: none).
+std::vector<double> times(const std::optional<CurveBoundary>& lower,
+                          const std::optional<CurveBoundary>& upper, double T, int n) {
+  std::vector<double> t{0.0, T};
+  for (const auto* b : {&lower, &upper})
+    if (*b && !(*b)->f)
+      for (double ti : (*b)->t)
+        if (ti > 0.0 && ti < T) t.push_back(ti);
+  for (int i = 1; i < n; ++i) t.push_back(T * i / n);
+  std::sort(t.begin(), t.end());
+  t.erase(std::unique(t.begin(), t.end()), t.end());
+  return t;
+}
+
+// The path for W, or an empty one where a function value is not finite.
+Path reduce(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
+            const std::optional<CurveBoundary>& upper, double T, int n) {
+  Path p;
+  p.t = times(lower, upper, T, n);
+  for (double t : p.t) {
+    const double l = lower ? value_at(*lower, t) : -kInf;
+    const double u = upper ? value_at(*upper, t) : kInf;
+    if ((lower && !std::isfinite(l)) || (upper && !std::isfinite(u))) return {};
+    const double centre = m.start + m.drift * t;
+    p.lo.push_back(lower ? (l - centre) / m.scale : -kInf);
+    p.hi.push_back(upper ? (u - centre) / m.scale : kInf);
+  }
+  return p;
+}
+
+bool excluded(const Path& p) {
+  if (!(p.lo[0] < 0.0 && 0.0 < p.hi[0])) return true;
+  for (std::size_t k = 0; k < p.t.size(); ++k)
+    if (!(p.lo[k] < p.hi[k])) return true;
+  return false;
+}
+
+// The tolerance met: each estimate within rtol of its value (of 1E-12
+// where the value is smaller).
+bool met(const CurveResult& r, double rtol) {
+  return r.errorP <= rtol * std::max(r.P, kValueFloor) &&
+         r.errorQ <= rtol * std::max(r.Q, kValueFloor);
+}
+
+// The relative accuracy of the engine's straight-line probabilities
+// (precise/general.h), the floor of every estimate.
+constexpr double kEngine = 1E-12;
+
+// P, Q and the quadrature estimate for one path: the fine recursion and
+// the difference from the coarse one.
+CurveResult estimate(const Path& p) {
+  const Pair fine = march(p, kFine);
+  CurveResult r;
+  r.P = fine.P;
+  r.Q = fine.Q;
+  r.steps = int(p.t.size()) - 1;
+  if (r.steps > 1) {
+    const Pair coarse = march(p, kCoarse);
+    const double eP = std::abs(fine.P - coarse.P), eQ = std::abs(fine.Q - coarse.Q);
+    // P + Q = 1 exactly: each is also known from the other's estimate
+    const double defect = std::abs(1.0 - fine.P - fine.Q);
+    r.errorP = std::min(eP, defect + eQ);
+    r.errorQ = std::min(eQ, defect + eP);
+  }
+  r.errorP += kEngine * r.P;
+  r.errorQ += kEngine * r.Q;
+  return r;
+}
+
+// Romberg's table on the exponents 2, 3, 4, ... of h for the sequence of
+// halved steps: row j holds the extrapolations of values[0..j].
+struct Romberg {
+  std::vector<std::vector<double>> rows;
+  void add(double v) {
+    std::vector<double> row{v};
+    const std::size_t j = rows.size();
+    for (std::size_t i = 1; i <= j; ++i) {
+      const double factor = std::ldexp(1.0, int(i) + 1) - 1.0;  // 2^(i+1) - 1
+      row.push_back(row[i - 1] + (row[i - 1] - rows[j - 1][i - 1]) / factor);
+    }
+    rows.push_back(std::move(row));
+  }
+  double best() const { return rows.back().back(); }
+  // the change of the diagonal from the last row to this one
+  double change() const {
+    const std::size_t j = rows.size() - 1;
+    return j == 0 ? kInf : std::abs(rows[j][j] - rows[j - 1][j - 1]);
+  }
+};
+
+CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
+                        const std::optional<CurveBoundary>& upper, double T, double rtol) {
+  Romberg P, Q;
+  CurveResult r;
+  for (int level = 0; level < kMaxLevels; ++level) {
+    const Path p = reduce(m, lower, upper, T, kFirstSteps << level);
+    if (p.t.empty()) return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
+    if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
+    const CurveResult one = estimate(p);
+    P.add(one.P);
+    Q.add(one.Q);
+    r.P = std::clamp(P.best(), 0.0, 1.0);
+    r.Q = std::clamp(Q.best(), 0.0, 1.0);
+    r.errorP = P.change() + one.errorP;
+    r.errorQ = Q.change() + one.errorQ;
+    r.steps = one.steps;
+    if (met(r, rtol)) return r;
+  }
+  r.error = kCurveTolerance;
+  return r;
+}
+
+bool valid_input(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
+                 const std::optional<CurveBoundary>& upper, double T, double rtol) {
+  return (lower || upper) && std::isfinite(T) && T > 0.0 && std::isfinite(m.drift) &&
+         std::isfinite(m.start) && std::isfinite(m.scale) && m.scale > 0.0 && rtol >= 1E-12 &&
+         rtol <= 0.1 && (!lower || valid_knots(*lower, T)) && (!upper || valid_knots(*upper, T));
+}
+
+}  // namespace
+
+CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                  const std::optional<CurveBoundary>& upper, double T, double rtol) {
+  if (!valid_input(motion, lower, upper, T, rtol)) return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
+  if ((lower && lower->f) || (upper && upper->f)) return extrapolate(motion, lower, upper, T, rtol);
+  const Path p = reduce(motion, lower, upper, T, 0);
+  if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
+  CurveResult r = estimate(p);
+  if (!met(r, rtol)) r.error = kCurveTolerance;
+  return r;
+}
+
+}  // namespace bcross

@@ -1,0 +1,105 @@
+// The Brownian motion X(t) = start + drift*t + scale*W(t) below an upper
+// boundary u(t), above a lower boundary l(t), or between both, over [0, T],
+// for boundaries that are not straight, in double precision:
+//
+//   P = P{ l(t) < X(t) < u(t) for every 0 <= t <= T },   Q = 1 - P,
+//
+// each computed directly (Q as a sum of positive crossing masses), with an
+// estimate of the absolute error of each.
+//
+// A boundary is given either as knots (t_i, b_i), the piecewise-linear
+// boundary through them (strictly increasing times covering [0, T]; the
+// boundary is their linear interpolation), or as a function b(t), finite on
+// [0, T].
+//
+// METHOD
+//  1. The reduction W = (X - start - drift t)/scale maps a piecewise-linear
+//     boundary to a piecewise-linear one with the same knots, and a function
+//     to a function.
+//  2. Knots. Let 0 = t_0 < ... < t_n = T be the union of both boundaries'
+//     knots. Given the values W(t_k), the path between two knots is a
+//     Brownian bridge, and the bridges are independent: P is the integral
+//     over the inner values of the product of the transition densities and
+//     of each segment's probability that its bridge stays inside (the bridge
+//     product formula; Wang and Potzelberger 1997). Against one line that
+//     probability is closed, 1 - exp(-2 a b/dt) for the distances a, b to
+//     the line at the segment's ends; between two lines it is the engine's
+//     pinned two-line probability (precise/general.h), or
+//     1 - exp(-2 a_u b_u/dt) - exp(-2 a_l b_l/dt) where a double crossing
+//     needs a bridge range above 5 sqrt(dt) (probability below 1E-19 of
+//     the product). The integral is done as a forward recursion of the
+//     killed density f_k on the values at t_k: f_k(y) = int f_{k-1}(x)
+//     phi_dt(y - x) stay_k(x, y) dx, each value axis cut to the band (or to
+//     10 standard deviations of W(t_k) on an open side, a mass below 1E-22)
+//     and covered by panels of 10-point Gauss-Legendre rules no wider than
+//     a fixed fraction of the narrower adjacent sqrt(dt), where the normal
+//     factor is the fastest varying one; pairs more than 10 sqrt(dt) apart
+//     are skipped (their factor is below 2E-22). The last segment is not
+//     integrated over its end value: its probability of staying (and of
+//     crossing) from each x is the engine's straight-line probability
+//     (precise/general.h), so one segment is exactly that. Q is the sum over
+//     the segments of int f_{k-1}(x) q_k(x) dx with q_k the straight-line
+//     crossing probability of segment k from x, positive terms throughout.
+//     Near a boundary edge the panels are graded geometrically down to
+//     dt/(2 a), a the widest distance from the line at the segment's other
+//     end: there the stay factor rises from 0 to 1. The quadrature error is
+//     estimated by a second recursion on panels 1.5 times wider: the
+//     difference of the two, the finer being far more accurate (the rules
+//     converge geometrically in the panel width); P + Q = 1 bounds each
+//     estimate by the other's plus the defect |1 - P - Q|. Every estimate
+//     adds 1E-12 of its value, the accuracy of the straight-line pieces.
+//  3. Functions. The function is replaced by its interpolant at n equal
+//     steps; the piecewise-linear error has an expansion in powers of
+//     h = T/n (Borovkov and Novikov 2005 bound it by O(h^2) for a bounded
+//     second derivative). The sequence n = 8, 16, 32, ... is extrapolated
+//     (Richardson, Romberg's table on the exponents 2, 3, 4, ...) until two
+//     successive diagonal entries agree to the tolerance; the estimate is
+//     the larger of their difference and the quadrature estimate.
+//
+// ACCURACY
+//   (measured on the tables of precise/reference/make_curve_cases.py, see
+//   precise/curve_test.cpp, which prints the worst true error per family)
+//   straight lines as knots          equal to precise/general.h to 1E-12
+//   two and three segments           true error below the estimate
+//   method-of-images boundaries      true error below the estimate
+//   band then two lines              true error below the estimate
+//
+// ERRORS
+//   kCurveInput (151): no boundary, a horizon not positive and finite, knots
+//     not strictly increasing, not finite or not covering [0, T], a function
+//     value not finite, a drift, start or scale not finite, a scale not
+//     positive, or rtol outside [1E-12, 0.1]; P = Q = NaN.
+//   kCurveTolerance (152): the estimate stays above rtol times the value (or
+//     above rtol * 1E-12 where the value is below 1E-12) after the finest
+//     approximation; P, Q and the estimates are those reached.
+//   A start outside the boundaries, or boundaries that meet at a knot,
+//   give exactly P = 0, Q = 1 with a zero estimate.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace bcross {
+
+struct CurveBoundary {
+  std::vector<double> t, b;         // knots of a piecewise-linear boundary
+  std::function<double(double)> f;  // or a function of t; used where set
+};
+
+struct CurveMotion {
+  double drift = 0.0, scale = 1.0, start = 0.0;
+};
+
+struct CurveResult {
+  double P = 0.0, Q = 0.0;
+  double errorP = 0.0, errorQ = 0.0;  // estimates of |P - exact|, |Q - exact|
+  int steps = 0;                      // segments of the finest approximation used
+  int error = 0;                      // 0, kCurveInput or kCurveTolerance
+  bool ok() const { return error == 0; }
+};
+
+CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                  const std::optional<CurveBoundary>& upper, double T, double rtol = 1E-9);
+
+}  // namespace bcross
