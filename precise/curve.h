@@ -57,12 +57,26 @@
 //     the larger of their difference and the quadrature estimate.
 //
 // ACCURACY
-//   (measured on the tables of precise/reference/make_curve_cases.py, see
-//   precise/curve_test.cpp, which prints the worst true error per family)
-//   straight lines as knots          equal to precise/general.h to 1E-12
-//   two and three segments           true error below the estimate
-//   method-of-images boundaries      true error below the estimate
-//   band then two lines              true error below the estimate
+//   Worst true relative error per family against exact tables (mpmath,
+//   precise/reference/make_curve_cases.py; precise/curve_test.cpp prints
+//   them), the estimate at or above the true error on every row:
+//     family                              worst P    worst Q
+//     straight lines, 5 knots (vs general)  4.5E-13    8.3E-13   (1 knot pair: identical)
+//     two segments (plain and motion)       2.3E-13    2.3E-13
+//     three segments                        1.7E-13    1.0E-13
+//     band then two lines                   4.1E-16    7.4E-16
+//     images, functions, rtol 1E-8, T <= 1  met (the tolerance holds)
+//     images, T = 3 and 10                  not met within 512 steps: the
+//       extrapolation starts late where the boundary bends over a long
+//       horizon (worst 3.2E-4 at T = 10, estimate 9.2E-4, error 152)
+//   The interpolation error falls as h^2 (ratios 4.00 from 16 steps on for
+//   the two-image boundary at T = 1); after h^2 is removed the remainder is
+//   not a clean power series, so the extrapolation gains slowly: 1E-9 takes
+//   512 steps there (true error 7.7E-12, estimate 1.2E-10).
+//   Cost: the recursion is O(n m b) for n steps, m nodes per value axis
+//   (about 5 per sqrt(dt) over 10 sqrt(t) plus the graded layers) and b
+//   nodes within 10 sqrt(dt) of each other: 100 equal knots on [0, 1] about
+//   0.1 s with its error estimate, a function to 1E-9 about 2.5 s.
 //
 // ERRORS
 //   kCurveInput (151): no boundary, a horizon not positive and finite, knots
