@@ -99,8 +99,10 @@ Grid grid_at(const Path& p, int k, double width) {
   const double lo = std::max(p.lo[k], -spread), hi = std::min(p.hi[k], spread);
   Grid g;
   if (!(lo < hi)) return g;
-  const double dt = std::min(p.t[k] - p.t[k - 1], p.t[k + 1] - p.t[k]);
-  const double h0 = width * std::sqrt(dt);
+  const double dt = k == 0 ? p.t[1] - p.t[0] : std::min(p.t[k] - p.t[k - 1], p.t[k + 1] - p.t[k]);
+  // the density of W(t_k) varies on the scale sqrt(t_k) at least, the
+  // kernels on sqrt(dt)
+  const double h0 = width * std::sqrt(std::min(dt, p.t[k]));
   const double first = width / kFine * dt / (4.0 * (hi - lo + kReach * std::sqrt(dt)));
   const auto low = lo == p.lo[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
   const auto high = hi == p.hi[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
@@ -160,21 +162,39 @@ Grid advance(const Path& p, int k, const Grid& g, double width) {
   return next;
 }
 
-// P and Q for the piecewise-linear path, the values at the inner knots
-// integrated on panels of the given width.
-Pair march(const Path& p, double width) {
-  const int n = int(p.t.size()) - 1;
-  if (n == 1) {
-    const Split s = segment(p, 1, 0.0);
-    return {s.P, s.Q};
-  }
-  Pair r;
-  r.Q = segment(p, 1, 0.0).Q;
+// The density at the first inner knot t_1 from W(0) = 0, and the crossing
+// mass of the first segment.
+Grid from_origin(const Path& p, double width, double& q) {
+  q = segment(p, 1, 0.0).Q;
   Grid g = grid_at(p, 1, width);
   const double s = sqrt_dt(p, 1);
   for (std::size_t j = 0; j < g.x.size(); ++j)
     g.f[j] = precise::detail::phi(g.x[j] / s) / s * stay(p, 1, 0.0, g.x[j]);
-  for (int k = 2; k < n; ++k) {
+  return g;
+}
+
+// The density of W(t_0) = N(0, t_0) inside the boundaries at t_0 > 0 (the
+// window's start), and the normal mass outside them.
+Grid from_window(const Path& p, double width, double& q) {
+  const double s = std::sqrt(p.t[0]);
+  q = precise::detail::Phi(p.lo[0] / s) + precise::detail::Phi(-p.hi[0] / s);
+  Grid g = grid_at(p, 0, width);
+  for (std::size_t j = 0; j < g.x.size(); ++j) g.f[j] = precise::detail::phi(g.x[j] / s) / s;
+  return g;
+}
+
+// P and Q for the piecewise-linear path, the values at the inner knots
+// integrated on panels of the given width.
+Pair march(const Path& p, double width) {
+  const int n = int(p.t.size()) - 1;
+  const bool origin = p.t[0] == 0.0;
+  if (origin && n == 1) {
+    const Split s = segment(p, 1, 0.0);
+    return {s.P, s.Q};
+  }
+  Pair r;
+  Grid g = origin ? from_origin(p, width, r.Q) : from_window(p, width, r.Q);
+  for (int k = origin ? 2 : 1; k < n; ++k) {
     Grid next = advance(p, k, g, width);
     if (next.x.empty()) {  // the band has left the density's reach: all is crossed
       r.Q += mass(g);
@@ -203,10 +223,10 @@ double value_at(const CurveBoundary& b, double t) {
   return b.b[i - 1] + u * (b.b[i] - b.b[i - 1]);
 }
 
-bool valid_knots(const CurveBoundary& b, double T) {
+bool valid_knots(const CurveBoundary& b, double A, double B) {
   if (b.f) return true;
   if (b.t.size() < 2 || b.t.size() != b.b.size()) return false;
-  if (!(b.t.front() <= 0.0 && b.t.back() >= T)) return false;
+  if (!(b.t.front() <= A && b.t.back() >= B)) return false;
   for (std::size_t i = 0; i < b.t.size(); ++i) {
     if (!std::isfinite(b.t[i]) || !std::isfinite(b.b[i])) return false;
     if (i > 0 && !(b.t[i] > b.t[i - 1])) return false;
@@ -214,16 +234,16 @@ bool valid_knots(const CurveBoundary& b, double T) {
   return true;
 }
 
-// The times of the path: 0, T, the knots inside (0, T), and n equal steps
+// The times of the path: A, B, the knots inside (A, B), and n equal steps
 // where a boundary is a function (n = 0: none).
 std::vector<double> times(const std::optional<CurveBoundary>& lower,
-                          const std::optional<CurveBoundary>& upper, double T, int n) {
-  std::vector<double> t{0.0, T};
+                          const std::optional<CurveBoundary>& upper, double A, double B, int n) {
+  std::vector<double> t{A, B};
   for (const auto* b : {&lower, &upper})
     if (*b && !(*b)->f)
       for (double ti : (*b)->t)
-        if (ti > 0.0 && ti < T) t.push_back(ti);
-  for (int i = 1; i < n; ++i) t.push_back(T * i / n);
+        if (ti > A && ti < B) t.push_back(ti);
+  for (int i = 1; i < n; ++i) t.push_back(A + (B - A) * i / n);
   std::sort(t.begin(), t.end());
   t.erase(std::unique(t.begin(), t.end()), t.end());
   return t;
@@ -231,9 +251,9 @@ std::vector<double> times(const std::optional<CurveBoundary>& lower,
 
 // The path for W, or an empty one where a function value is not finite.
 Path reduce(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
-            const std::optional<CurveBoundary>& upper, double T, int n) {
+            const std::optional<CurveBoundary>& upper, double A, double B, int n) {
   Path p;
-  p.t = times(lower, upper, T, n);
+  p.t = times(lower, upper, A, B, n);
   for (double t : p.t) {
     const double l = lower ? value_at(*lower, t) : -kInf;
     const double u = upper ? value_at(*upper, t) : kInf;
@@ -246,7 +266,7 @@ Path reduce(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
 }
 
 bool excluded(const Path& p) {
-  if (!(p.lo[0] < 0.0 && 0.0 < p.hi[0])) return true;
+  if (p.t[0] == 0.0 && !(p.lo[0] < 0.0 && 0.0 < p.hi[0])) return true;
   for (std::size_t k = 0; k < p.t.size(); ++k)
     if (!(p.lo[k] < p.hi[k])) return true;
   return false;
@@ -271,7 +291,7 @@ CurveResult estimate(const Path& p) {
   r.P = fine.P;
   r.Q = fine.Q;
   r.steps = int(p.t.size()) - 1;
-  if (r.steps > 1) {
+  if (r.steps > 1 || p.t[0] > 0.0) {  // values integrated
     const Pair coarse = march(p, kCoarse);
     const double eP = std::abs(fine.P - coarse.P), eQ = std::abs(fine.Q - coarse.Q);
     // P + Q = 1 exactly: each is also known from the other's estimate
@@ -306,11 +326,12 @@ struct Romberg {
 };
 
 CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
-                        const std::optional<CurveBoundary>& upper, double T, double rtol) {
+                        const std::optional<CurveBoundary>& upper, double A, double B,
+                        double rtol) {
   Romberg P, Q;
   CurveResult r;
   for (int level = 0; level < kMaxLevels; ++level) {
-    const Path p = reduce(m, lower, upper, T, kFirstSteps << level);
+    const Path p = reduce(m, lower, upper, A, B, kFirstSteps << level);
     if (p.t.empty()) return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
     if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
     const CurveResult one = estimate(p);
@@ -328,19 +349,27 @@ CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>
 }
 
 bool valid_input(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
-                 const std::optional<CurveBoundary>& upper, double T, double rtol) {
-  return (lower || upper) && std::isfinite(T) && T > 0.0 && std::isfinite(m.drift) &&
-         std::isfinite(m.start) && std::isfinite(m.scale) && m.scale > 0.0 && rtol >= 1E-12 &&
-         rtol <= 0.1 && (!lower || valid_knots(*lower, T)) && (!upper || valid_knots(*upper, T));
+                 const std::optional<CurveBoundary>& upper, double A, double B, double rtol) {
+  return (lower || upper) && std::isfinite(A) && std::isfinite(B) && A >= 0.0 && B > A &&
+         std::isfinite(m.drift) && std::isfinite(m.start) && std::isfinite(m.scale) &&
+         m.scale > 0.0 && rtol >= 1E-12 && rtol <= 0.1 && (!lower || valid_knots(*lower, A, B)) &&
+         (!upper || valid_knots(*upper, A, B));
 }
 
 }  // namespace
 
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
                   const std::optional<CurveBoundary>& upper, double T, double rtol) {
-  if (!valid_input(motion, lower, upper, T, rtol)) return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
-  if ((lower && lower->f) || (upper && upper->f)) return extrapolate(motion, lower, upper, T, rtol);
-  const Path p = reduce(motion, lower, upper, T, 0);
+  return curve(motion, lower, upper, 0.0, T, rtol);
+}
+
+CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                  const std::optional<CurveBoundary>& upper, double A, double B, double rtol) {
+  if (!valid_input(motion, lower, upper, A, B, rtol))
+    return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
+  if ((lower && lower->f) || (upper && upper->f))
+    return extrapolate(motion, lower, upper, A, B, rtol);
+  const Path p = reduce(motion, lower, upper, A, B, 0);
   if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
   CurveResult r = estimate(p);
   if (!met(r, rtol)) r.error = kCurveTolerance;

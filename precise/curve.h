@@ -79,8 +79,9 @@
 //   0.1 s with its error estimate, a function to 1E-9 about 2.5 s.
 //
 // ERRORS
-//   kCurveInput (151): no boundary, a horizon not positive and finite, knots
-//     not strictly increasing, not finite or not covering [0, T], a function
+//   kCurveInput (151): no boundary, a horizon not positive and finite (a
+//     window not 0 <= A < B finite), knots not strictly increasing, not
+//     finite or not covering [0, T] ([A, B]), a function
 //     value not finite, a drift, start or scale not finite, a scale not
 //     positive, or rtol outside [1E-12, 0.1]; P = Q = NaN.
 //   kCurveTolerance (152): the estimate stays above rtol times the value (or
@@ -115,5 +116,12 @@ struct CurveResult {
 
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
                   const std::optional<CurveBoundary>& upper, double T, double rtol = 1E-9);
+
+// The same over the window [A, B], 0 <= A < B: the boundaries hold on [A, B]
+// only (knots covering [A, B]; a function is read there). With A > 0 the
+// recursion starts from the density of W(A), N(0, A) inside the boundaries
+// at A; the normal mass outside them is crossed.
+CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                  const std::optional<CurveBoundary>& upper, double A, double B, double rtol);
 
 }  // namespace bcross

@@ -104,6 +104,49 @@ TEST(Curve, StraightLinesAsTheEngine) {
   worst.print();
 }
 
+// Late windows [A, B]: straight lines as knots (one segment and five) and as
+// functions against the engine's lines over the same window, which
+// conditions on W(A) in its own way.
+TEST(Curve, WindowsAsTheEngine) {
+  struct Case {
+    CurveMotion motion;
+    std::optional<StraightLine> lower, upper;
+    double A, B;
+  };
+  const Case cases[] = {
+      {{0, 1, 0}, std::nullopt, StraightLine{1, 0.5}, 0.5, 2},
+      {{0.25, 1.5, -0.5}, StraightLine{-2, 0.25}, std::nullopt, 1, 1.5},
+      {{0, 1, 0}, StraightLine{-1.5, 0}, StraightLine{1, 0.25}, 0.25, 3},
+      {{0, 1, 0}, std::nullopt, StraightLine{3, -0.5}, 2, 2.5},  // P about 0.55 from W(2)
+  };
+  WorstErrors worst;
+  for (const auto& c : cases) {
+    const BrownianProcess process{false, c.motion.drift, c.motion.scale, c.motion.start, 0.0, 1.0};
+    const Split exact = general(process, c.lower, c.upper, c.A, c.B);
+    auto as = [&](const std::optional<StraightLine>& l, const std::vector<double>& t) {
+      return l ? std::optional<CurveBoundary>(on_line(*l, t)) : std::nullopt;
+    };
+    const double L = c.B - c.A;
+    for (const std::vector<double>& t :
+         {std::vector<double>{c.A, c.B}, std::vector<double>{c.A, c.A + 0.1 * L, c.A + 0.3 * L,
+                                                             c.A + 0.5 * L, c.A + 0.8 * L, c.B}}) {
+      const CurveResult r = curve(c.motion, as(c.lower, t), as(c.upper, t), c.A, c.B, 1E-10);
+      EXPECT_EQ(r.error, 0) << text(r, exact.P, exact.Q);
+      check("windows as knots", r, exact.P, exact.Q, worst);
+      EXPECT_LE(relative_error(r.P, exact.P), 1E-11) << text(r, exact.P, exact.Q);
+      EXPECT_LE(relative_error(r.Q, exact.Q), 1E-11) << text(r, exact.P, exact.Q);
+    }
+  }
+  worst.print();
+  // the boundary before A does not count, nor do knots outside [A, B]
+  const auto dip = knots({0, 0.5, 1, 2}, {1, -5, 1, 1});
+  const CurveResult late = curve({}, std::nullopt, dip, 1.0, 2.0, 1E-9);
+  const Split level = general({}, std::nullopt, StraightLine{1, 0}, 1.0, 2.0);
+  EXPECT_LE(relative_error(late.P, level.P), 1E-11) << text(late, level.P, level.Q);
+  EXPECT_EQ(curve({}, std::nullopt, dip, 1.0, 1.0, 1E-9).error, kCurveInput);
+  EXPECT_EQ(curve({}, std::nullopt, dip, 0.5, 2.5, 1E-9).error, kCurveInput);
+}
+
 // The upper boundary of the method of images: the root in x of
 // log sum w_i exp((x theta_i - theta_i^2/2)/t) = 0, min theta_i/2 at t = 0.
 struct Images {
