@@ -31,6 +31,7 @@ inline constexpr INTEGER kGeneralValue =
 inline constexpr INTEGER kGeneralRange = 144;    // its solve: the probability is not attained
 inline constexpr INTEGER kCurveInput = 151;      // the curve problem: a boundary or value not valid
 inline constexpr INTEGER kCurveTolerance = 152;  // the same: the error estimate stays above rtol
+inline constexpr INTEGER kCurveRange = 153;      // its solve: the level is not bracketed
 
 struct ErrorEntry {
   INTEGER number;
@@ -38,7 +39,7 @@ struct ErrorEntry {
 };
 
 // Every error number, in increasing order, with its meaning.
-extern const ErrorEntry kErrorTable[19];
+extern const ErrorEntry kErrorTable[20];
 
 // The meaning of an error number; nullptr for a number not in the table.
 const char* error_meaning(int number) noexcept;

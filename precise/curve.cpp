@@ -9,6 +9,10 @@
 #include <numbers>
 
 #include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/tools/toms748_solve.hpp>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
 
 #include "core/errors.h"
 #include "precise/general.h"
@@ -374,6 +378,73 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
   CurveResult r = estimate(p);
   if (!met(r, rtol)) r.error = kCurveTolerance;
   return r;
+}
+
+namespace {
+
+// The side of the level of one evaluation, kept with its estimate.
+struct Sided {
+  double gap = 0.0, error = 0.0;
+  CurveResult r;
+};
+
+Sided side(const std::function<CurveResult(double)>& evaluate, bool crossing, double level,
+           double theta) {
+  Sided s;
+  s.r = evaluate(theta);
+  s.gap = (crossing ? s.r.Q : s.r.P) - level;
+  s.error = crossing ? s.r.errorQ : s.r.errorP;
+  return s;
+}
+
+}  // namespace
+
+CurveSolution curve_solve(const std::function<CurveResult(double)>& evaluate, bool crossing,
+                          double level, double lo, double hi) {
+  CurveSolution out;
+  out.error = kCurveRange;
+  if (!(level > 0.0 && level < 1.0 && std::isfinite(lo) && std::isfinite(hi) && lo < hi))
+    return out;
+  Sided a = side(evaluate, crossing, level, lo), b = side(evaluate, crossing, level, hi);
+  out.evaluations = 2;
+  for (const Sided* s : {&a, &b})
+    if (s->r.error == kCurveInput) {
+      out.error = kCurveInput;
+      out.value = kNaN;
+      return out;
+    }
+  if (!(a.gap * b.gap <= 0.0)) return out;
+  Sided best = std::abs(a.gap) <= std::abs(b.gap) ? a : b;
+  double best_theta = std::abs(a.gap) <= std::abs(b.gap) ? lo : hi;
+  auto f = [&](double theta) {
+    const Sided s = side(evaluate, crossing, level, theta);
+    ++out.evaluations;
+    if (std::isnan(s.gap)) throw std::domain_error("not a number");
+    if (std::abs(s.gap) < std::abs(best.gap)) {
+      best = s;
+      best_theta = theta;
+    }
+    return s.gap;
+  };
+  // done when the bracket is 1E-12 of theta wide, or where the ends'
+  // probabilities stand within their estimates of the level
+  auto narrow = [&](double x, double y) {
+    return std::abs(y - x) <= 1E-12 * std::max(std::abs(x), std::abs(y)) ||
+           std::abs(best.gap) <= best.error;
+  };
+  std::uintmax_t iterations = 100;
+  try {
+    boost::math::tools::toms748_solve(f, lo, hi, a.gap, b.gap, narrow, iterations);
+  } catch (const std::exception&) {  // a probability that is not a number
+    out.value = kNaN;
+    out.error = kCurveInput;
+    return out;
+  }
+  out.value = best_theta;
+  out.P = best.r.P;
+  out.Q = best.r.Q;
+  out.error = best.r.error;  // 152 where the root's own estimate misses its tolerance
+  return out;
 }
 
 }  // namespace bcross

@@ -124,4 +124,29 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
                   const std::optional<CurveBoundary>& upper, double A, double B, double rtol);
 
+// curve_solve(evaluate, crossing, level, lo, hi)
+//
+// The parameter theta in [lo, hi] at which the probability evaluate(theta)
+// (a caller's curve() of a parametric boundary, say c sqrt(t + 1)) has
+// P = level, or Q = level with crossing. The probability must change sides
+// of the level between lo and hi (it need not be monotone elsewhere); TOMS
+// 748 (Boost's toms748_solve, as the engine's other solves) narrows the
+// bracket on P - level (Q - level) until it is 1E-12 of theta wide or the
+// values at its ends are within their error estimates of the level.
+// ERRORS
+//   kCurveRange (153): level not in (0, 1), lo and hi not finite with
+//     lo < hi, or the level not between the probabilities at lo and hi;
+//   kCurveInput (151) where an evaluation gives it (value NaN); kCurveTolerance
+//     (152) where the evaluation at the root reached misses its tolerance.
+struct CurveSolution {
+  double value = 0.0;
+  double P = 0.0, Q = 0.0;  // the probability at value
+  int evaluations = 0;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+
+CurveSolution curve_solve(const std::function<CurveResult(double)>& evaluate, bool crossing,
+                          double level, double lo, double hi);
+
 }  // namespace bcross

@@ -312,5 +312,53 @@ TEST(Curve, ExcludedStartsAndErrors) {
   EXPECT_LE(relative_error(wide.P, line.P), 1E-15);
 }
 
+// The scale c of the parametric boundary c (1 + 0.5 sqrt(t + 1)), as a
+// function and as 33 knots, recovered from its own P and Q; a line's
+// intercept from the engine's probability; the failures.
+TEST(Curve, SolveForAParameter) {
+  struct Case {
+    bool function;
+    bool crossing;
+    double c;
+  };
+  const Case cases[] = {
+      {true, false, 1.25}, {true, true, 0.75}, {false, false, 2.0}, {false, true, 1.5}};
+  for (const auto& k : cases) {
+    auto boundary = [&](double c) {
+      auto f = [c](double t) { return c * (1.0 + 0.5 * std::sqrt(t + 1.0)); };
+      if (k.function) return CurveBoundary{{}, {}, f};
+      CurveBoundary b;
+      for (int i = 0; i <= 32; ++i) {
+        b.t.push_back(2.0 * i / 32);
+        b.b.push_back(f(b.t.back()));
+      }
+      return b;
+    };
+    const double rtol = k.function ? 1E-7 : 1E-9;  // functions: a few evaluations at 0.1 s
+    auto evaluate = [&](double c) { return curve({}, std::nullopt, boundary(c), 2.0, rtol); };
+    const CurveResult at = evaluate(k.c);
+    ASSERT_EQ(at.error, 0);
+    const double level = k.crossing ? at.Q : at.P;
+    const CurveSolution s = curve_solve(evaluate, k.crossing, level, 0.5, 3.0);
+    EXPECT_EQ(s.error, 0);
+    EXPECT_NEAR(s.value, k.c, 100 * rtol * k.c) << (k.function ? "function" : "knots");
+    EXPECT_NEAR(k.crossing ? s.Q : s.P, level, 2 * rtol * level);
+  }
+  // W below c + 0.5 t over [0, 1]: the intercept of the engine's P = 0.5
+  auto line = [](double c) { return curve({}, std::nullopt, knots({0, 1}, {c, c + 0.5}), 1.0); };
+  const CurveSolution half = curve_solve(line, false, 0.5, 0.01, 10.0);
+  EXPECT_EQ(half.error, 0);
+  EXPECT_NEAR(general({}, std::nullopt, StraightLine{half.value, 0.5}, 0, 1).P, 0.5, 1E-12);
+  EXPECT_EQ(curve_solve(line, false, 0.5, 2.0, 10.0).error, kCurveRange);  // P > 0.5 there
+  EXPECT_EQ(curve_solve(line, false, 1.0, 0.01, 10.0).error, kCurveRange);
+  EXPECT_EQ(curve_solve(line, false, kNaN, 0.01, 10.0).error, kCurveRange);
+  EXPECT_EQ(curve_solve(line, false, 0.5, 10.0, 0.01).error, kCurveRange);
+  auto broken = [](double c) {
+    return curve({}, std::nullopt, CurveBoundary{{}, {}, [c](double) { return c > 3 ? kNaN : c; }},
+                 1.0);
+  };
+  EXPECT_EQ(curve_solve(broken, false, 0.5, 0.01, 10.0).error, kCurveInput);
+}
+
 }  // namespace
 }  // namespace bcross
