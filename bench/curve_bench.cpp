@@ -16,16 +16,14 @@ void Knots100(benchmark::State& state) {
     upper.t.push_back(i / 100.0);
     upper.b.push_back(smooth(i / 100.0));
   }
-  for (auto _ : state)
-    benchmark::DoNotOptimize(bcross::curve({}, std::nullopt, upper, 1.0, 1E-9));
+  for (auto _ : state) benchmark::DoNotOptimize(bcross::curve({}, std::nullopt, upper, 1.0, 1E-9));
 }
 BENCHMARK(Knots100)->Unit(benchmark::kMillisecond);
 
 void SmoothFunction(benchmark::State& state) {
   const double rtol = state.range(0) == 9 ? 1E-9 : 1E-6;
   const bcross::CurveBoundary upper{{}, {}, smooth};
-  for (auto _ : state)
-    benchmark::DoNotOptimize(bcross::curve({}, std::nullopt, upper, 1.0, rtol));
+  for (auto _ : state) benchmark::DoNotOptimize(bcross::curve({}, std::nullopt, upper, 1.0, rtol));
 }
 BENCHMARK(SmoothFunction)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
 
