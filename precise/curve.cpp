@@ -93,6 +93,16 @@ std::vector<double> layer(double first, double widest, double span) {
   return widths;
 }
 
+// The largest move of a boundary over the steps next to t_k.
+double move(const Path& p, int k) {
+  double m = 0.0;
+  for (const auto* b : {&p.lo, &p.hi})
+    for (int j : {k - 1, k + 1})
+      if (j >= 0 && j < int(p.t.size()) && std::isfinite((*b)[k]))
+        m = std::max(m, std::abs((*b)[j] - (*b)[k]));
+  return m;
+}
+
 // Gauss-Legendre panels over the values at t_k that the density can take:
 // no wider than `width` sqrt(dt) (dt the narrower adjacent step), graded
 // into each boundary edge down to dt/(2 a), the width of the layer where a
@@ -107,7 +117,12 @@ Grid grid_at(const Path& p, int k, double width) {
   // the density of W(t_k) varies on the scale sqrt(t_k) at least, the
   // kernels on sqrt(dt)
   const double h0 = width * std::sqrt(std::min(dt, p.t[k]));
-  const double first = width / kFine * dt / (4.0 * (hi - lo + kReach * std::sqrt(dt)));
+  // a pair farther apart than kReach sqrt(dt) is skipped, so the distance a
+  // at the other end is at most that plus the boundary's move over the step
+  // plus the pull of the density's tail at the edge, |edge| dt/t_k
+  const double pull = std::max(std::abs(lo), std::abs(hi)) * dt / p.t[k];
+  const double reach = std::min(hi - lo, kReach * std::sqrt(dt) + move(p, k) + pull);
+  const double first = width / kFine * dt / (4.0 * reach);
   const auto low = lo == p.lo[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
   const auto high = hi == p.hi[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
   std::vector<double> edges{lo};
