@@ -32,6 +32,9 @@ constexpr int kMaxNodes = 200000;
 constexpr int kFirstSteps = 8;         // equal steps of the first approximation of a function
 constexpr int kMaxLevels = 7;          // 8 to 512 steps
 constexpr double kValueFloor = 1E-12;  // below, the tolerance is absolute: rtol * 1E-12
+// The extrapolation's estimate: this many times the last change of the
+// diagonal (once was below the true error on one table row in 38).
+constexpr double kSafety = 2.0;
 
 using Rule = boost::math::quadrature::gauss<double, 10>;
 
@@ -253,16 +256,66 @@ bool valid_knots(const CurveBoundary& b, double A, double B) {
   return true;
 }
 
-// The times of the path: A, B, the knots inside (A, B), and n equal steps
-// where a boundary is a function (n = 0: none).
+// The steps of a function boundary: s = i/n in [0, 1] mapped to time by
+// the inverse of G, the normalised integral of sqrt(|b''|) plus its mean
+// (the interpolation error of a step h is h^2 |b''|/8: equal shares of it
+// need steps like |b''|^(-1/2); the mean keeps half the steps even). G is
+// piecewise linear over a pilot grid of kPilot equal intervals, |b''| from
+// second differences there; the same map at every level keeps the steps
+// nested and their ratios fixed, as the extrapolation needs.
+constexpr int kPilot = 256;
+
+struct TimeMap {
+  double A = 0.0, B = 1.0;
+  std::vector<double> G;  // at the pilot points, G[0] = 0, G[kPilot] = 1; empty: equal steps
+  double time(double s) const {
+    if (G.empty()) return A + (B - A) * s;
+    const auto j = std::size_t(std::upper_bound(G.begin(), G.end(), s) - G.begin());
+    if (j == 0) return A;
+    if (j >= G.size()) return B;
+    const double u = (s - G[j - 1]) / (G[j] - G[j - 1]);
+    return A + (B - A) * ((double(j) - 1.0 + u) / kPilot);
+  }
+};
+
+TimeMap time_map(const std::optional<CurveBoundary>& lower,
+                 const std::optional<CurveBoundary>& upper, double A, double B) {
+  TimeMap map{A, B, {}};
+  const double h = (B - A) / kPilot;
+  std::vector<double> bend(kPilot, 0.0);  // per pilot interval
+  for (const auto* b : {&lower, &upper}) {
+    if (!*b || !(*b)->f) continue;
+    std::vector<double> v(kPilot + 1);
+    for (int j = 0; j <= kPilot; ++j) v[j] = (*b)->f(A + h * j);
+    for (int j = 1; j < kPilot; ++j) {
+      const double curvature = std::sqrt(std::abs(v[j + 1] - 2.0 * v[j] + v[j - 1])) / h;
+      if (!std::isfinite(curvature)) return map;  // the reduction reports the value
+      bend[j - 1] = std::max(bend[j - 1], curvature);
+      bend[j] = std::max(bend[j], curvature);
+    }
+  }
+  double mean = 0.0;
+  for (double x : bend) mean += x / kPilot;
+  if (!(mean > 0.0)) return map;
+  map.G.assign(kPilot + 1, 0.0);
+  for (int j = 0; j < kPilot; ++j) map.G[j + 1] = map.G[j] + bend[j] + mean;
+  const double total = map.G[kPilot];
+  for (double& g : map.G) g /= total;
+  map.G[kPilot] = 1.0;
+  return map;
+}
+
+// The times of the path: A, B, the knots inside (A, B), and n steps of the
+// map where a boundary is a function (n = 0: none).
 std::vector<double> times(const std::optional<CurveBoundary>& lower,
-                          const std::optional<CurveBoundary>& upper, double A, double B, int n) {
+                          const std::optional<CurveBoundary>& upper, double A, double B, int n,
+                          const TimeMap& map) {
   std::vector<double> t{A, B};
   for (const auto* b : {&lower, &upper})
     if (*b && !(*b)->f)
       for (double ti : (*b)->t)
         if (ti > A && ti < B) t.push_back(ti);
-  for (int i = 1; i < n; ++i) t.push_back(A + (B - A) * i / n);
+  for (int i = 1; i < n; ++i) t.push_back(map.time(double(i) / n));
   std::sort(t.begin(), t.end());
   t.erase(std::unique(t.begin(), t.end()), t.end());
   return t;
@@ -270,9 +323,10 @@ std::vector<double> times(const std::optional<CurveBoundary>& lower,
 
 // The path for W, or an empty one where a function value is not finite.
 Path reduce(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
-            const std::optional<CurveBoundary>& upper, double A, double B, int n) {
+            const std::optional<CurveBoundary>& upper, double A, double B, int n,
+            const TimeMap& map = {}) {
   Path p;
-  p.t = times(lower, upper, A, B, n);
+  p.t = times(lower, upper, A, B, n, map);
   for (double t : p.t) {
     const double l = lower ? value_at(*lower, t) : -kInf;
     const double u = upper ? value_at(*upper, t) : kInf;
@@ -349,8 +403,9 @@ CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>
                         double rtol) {
   Romberg P, Q;
   CurveResult r;
+  const TimeMap map = time_map(lower, upper, A, B);
   for (int level = 0; level < kMaxLevels; ++level) {
-    const Path p = reduce(m, lower, upper, A, B, kFirstSteps << level);
+    const Path p = reduce(m, lower, upper, A, B, kFirstSteps << level, map);
     if (p.t.empty()) return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
     if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
     const CurveResult one = estimate(p);
@@ -358,8 +413,8 @@ CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>
     Q.add(one.Q);
     r.P = std::clamp(P.best(), 0.0, 1.0);
     r.Q = std::clamp(Q.best(), 0.0, 1.0);
-    r.errorP = P.change() + one.errorP;
-    r.errorQ = Q.change() + one.errorQ;
+    r.errorP = kSafety * P.change() + one.errorP;
+    r.errorQ = kSafety * Q.change() + one.errorQ;
     r.steps = one.steps;
     if (met(r, rtol)) return r;
   }
