@@ -256,7 +256,8 @@ bool valid_knots(const CurveBoundary& b, double A, double B) {
   return true;
 }
 
-// The steps of a function boundary: s = i/n in [0, 1] mapped to time by
+// The steps of a function boundary: equal where its bend is spread out;
+// where it is concentrated, s = i/n in [0, 1] mapped to time by
 // the inverse of G, the normalised integral of sqrt(|b''|) plus its mean
 // (the interpolation error of a step h is h^2 |b''|/8: equal shares of it
 // need steps like |b''|^(-1/2); the mean keeps half the steps even). G is
@@ -264,6 +265,7 @@ bool valid_knots(const CurveBoundary& b, double A, double B) {
 // second differences there; the same map at every level keeps the steps
 // nested and their ratios fixed, as the extrapolation needs.
 constexpr int kPilot = 256;
+constexpr double kConcentrated = 4.0;  // the largest sqrt |b''| against its mean
 
 struct TimeMap {
   double A = 0.0, B = 1.0;
@@ -294,9 +296,15 @@ TimeMap time_map(const std::optional<CurveBoundary>& lower,
       bend[j] = std::max(bend[j], curvature);
     }
   }
-  double mean = 0.0;
-  for (double x : bend) mean += x / kPilot;
-  if (!(mean > 0.0)) return map;
+  double mean = 0.0, top = 0.0;
+  for (double x : bend) {
+    mean += x / kPilot;
+    top = std::max(top, x);
+  }
+  // a bend spread over the window is served as well by equal steps, whose
+  // error expansion is the cleaner (the map's kinks at the pilot points
+  // perturb the higher terms)
+  if (!(top > kConcentrated * mean)) return map;
   map.G.assign(kPilot + 1, 0.0);
   for (int j = 0; j < kPilot; ++j) map.G[j + 1] = map.G[j] + bend[j] + mean;
   const double total = map.G[kPilot];
