@@ -364,24 +364,28 @@ bool met(const CurveResult& r, double rtol) {
 // (precise/general.h), the floor of every estimate.
 constexpr double kEngine = 1E-12;
 
-// P, Q and the quadrature estimate for one path: the fine recursion and
-// the difference from the coarse one.
-CurveResult estimate(const Path& p) {
+// The quadrature estimate of the fine recursion's P and Q on path p: the
+// difference from the coarse recursion.
+void quadrature_estimate(const Path& p, double P, double Q, double& errorP, double& errorQ) {
+  if (!(p.t.size() > 2 || p.t[0] > 0.0)) return;  // one segment from 0: no values integrated
+  const Pair coarse = march(p, kCoarse);
+  const double eP = std::abs(P - coarse.P), eQ = std::abs(Q - coarse.Q);
+  // P + Q = 1 exactly: each is also known from the other's estimate
+  const double defect = std::abs(1.0 - P - Q);
+  errorP += std::min(eP, defect + eQ);
+  errorQ += std::min(eQ, defect + eP);
+}
+
+// P, Q and their estimates for one path, the quadrature's where asked.
+CurveResult estimate(const Path& p, bool quadrature) {
   const Pair fine = march(p, kFine);
   CurveResult r;
   r.P = fine.P;
   r.Q = fine.Q;
   r.steps = int(p.t.size()) - 1;
-  if (r.steps > 1 || p.t[0] > 0.0) {  // values integrated
-    const Pair coarse = march(p, kCoarse);
-    const double eP = std::abs(fine.P - coarse.P), eQ = std::abs(fine.Q - coarse.Q);
-    // P + Q = 1 exactly: each is also known from the other's estimate
-    const double defect = std::abs(1.0 - fine.P - fine.Q);
-    r.errorP = std::min(eP, defect + eQ);
-    r.errorQ = std::min(eQ, defect + eP);
-  }
-  r.errorP += kEngine * r.P;
-  r.errorQ += kEngine * r.Q;
+  r.errorP = kEngine * r.P;
+  r.errorQ = kEngine * r.Q;
+  if (quadrature) quadrature_estimate(p, fine.P, fine.Q, r.errorP, r.errorQ);
   return r;
 }
 
@@ -416,7 +420,9 @@ CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>
     const Path p = reduce(m, lower, upper, A, B, kFirstSteps << level, map);
     if (p.t.empty()) return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
     if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
-    const CurveResult one = estimate(p);
+    // the quadrature's estimate only where the extrapolation's is met or
+    // at the last level: below it, the extrapolation's dominates
+    const CurveResult one = estimate(p, false);
     P.add(one.P);
     Q.add(one.Q);
     r.P = std::clamp(P.best(), 0.0, 1.0);
@@ -424,7 +430,10 @@ CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>
     r.errorP = kSafety * P.change() + one.errorP;
     r.errorQ = kSafety * Q.change() + one.errorQ;
     r.steps = one.steps;
-    if (met(r, rtol)) return r;
+    if (met(r, rtol) || level + 1 == kMaxLevels) {
+      quadrature_estimate(p, one.P, one.Q, r.errorP, r.errorQ);
+      if (met(r, rtol)) return r;
+    }
   }
   r.error = kCurveTolerance;
   return r;
@@ -453,7 +462,7 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
     return extrapolate(motion, lower, upper, A, B, rtol);
   const Path p = reduce(motion, lower, upper, A, B, 0);
   if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
-  CurveResult r = estimate(p);
+  CurveResult r = estimate(p, true);
   if (!met(r, rtol)) r.error = kCurveTolerance;
   return r;
 }
