@@ -32,51 +32,61 @@
 //     phi_dt(y - x) stay_k(x, y) dx, each value axis cut to the band (or to
 //     10 standard deviations of W(t_k) on an open side, a mass below 1E-22)
 //     and covered by panels of 10-point Gauss-Legendre rules no wider than
-//     a fixed fraction of the narrower adjacent sqrt(dt), where the normal
-//     factor is the fastest varying one; pairs more than 10 sqrt(dt) apart
-//     are skipped (their factor is below 2E-22). The last segment is not
-//     integrated over its end value: its probability of staying (and of
-//     crossing) from each x is the engine's straight-line probability
-//     (precise/general.h), so one segment is exactly that. Q is the sum over
-//     the segments of int f_{k-1}(x) q_k(x) dx with q_k the straight-line
+//     3 sqrt(dt) (dt the narrower adjacent step; the normal factor varies
+//     fastest) and 3 sqrt(t_k) (the scale of the density itself); pairs
+//     more than 10 sqrt(dt) apart are skipped (their factor is below 2E-22). The last segment is
+//     not integrated over its end value: its probability of staying (and of crossing) from each x
+//     is the engine's straight-line probability (precise/general.h), so one segment is exactly
+//     that. Q is the sum over the segments of int f_{k-1}(x) q_k(x) dx with q_k the straight-line
 //     crossing probability of segment k from x, positive terms throughout.
 //     Near a boundary edge the panels are graded geometrically down to
-//     dt/(2 a), a the widest distance from the line at the segment's other
-//     end: there the stay factor rises from 0 to 1. The quadrature error is
+//     dt/(2 a), where the stay factor rises from 0 to 1, a the largest
+//     distance from the line at the segment's other end that a kept pair
+//     can have: 10 sqrt(dt), plus the boundary's move over the step, plus
+//     the pull of the density's tail |edge| dt/t_k. The quadrature error is
 //     estimated by a second recursion on panels 1.5 times wider: the
 //     difference of the two, the finer being far more accurate (the rules
 //     converge geometrically in the panel width); P + Q = 1 bounds each
 //     estimate by the other's plus the defect |1 - P - Q|. Every estimate
 //     adds 1E-12 of its value, the accuracy of the straight-line pieces.
-//  3. Functions. The function is replaced by its interpolant at n equal
-//     steps; the piecewise-linear error has an expansion in powers of
-//     h = T/n (Borovkov and Novikov 2005 bound it by O(h^2) for a bounded
-//     second derivative). The sequence n = 8, 16, 32, ... is extrapolated
-//     (Richardson, Romberg's table on the exponents 2, 3, 4, ...) until two
-//     successive diagonal entries agree to the tolerance; the estimate is
-//     the larger of their difference and the quadrature estimate.
+//  3. Functions. The function is replaced by its interpolant at n steps,
+//     the piecewise-linear error an expansion led by h^2 (Borovkov and
+//     Novikov 2005 bound it by O(h^2) for a bounded second derivative). The
+//     steps are equal, or, where the bend is concentrated (the largest
+//     sqrt |b''| on a pilot grid of 256 intervals above 4 times its mean),
+//     equal in s = G(t), G the normalised integral of sqrt |b''| plus its
+//     mean: equal shares of the interpolation error h^2 |b''|/8, half the
+//     steps kept even. The map is the same at every level, so the steps
+//     stay nested with fixed ratios. The sequence n = 8, 16, ..., 512 is
+//     extrapolated (Richardson, Romberg's table on the exponents 2, 3,
+//     4, ...); the estimate is twice the last change of the diagonal (once
+//     was below the true error on one table row) plus the quadrature's,
+//     which is computed at the level whose extrapolation meets the
+//     tolerance (below it the extrapolation's dominates).
 //
 // ACCURACY
 //   Worst true relative error per family against exact tables (mpmath,
 //   precise/reference/make_curve_cases.py; precise/curve_test.cpp prints
 //   them), the estimate at or above the true error on every row:
-//     family                              worst P    worst Q
-//     straight lines, 5 knots (vs general)  4.5E-13    8.3E-13   (1 knot pair: identical)
-//     two segments (plain and motion)       2.3E-13    2.3E-13
-//     three segments                        1.7E-13    1.0E-13
-//     band then two lines                   4.1E-16    7.4E-16
-//     images, functions, rtol 1E-8, T <= 1  met (the tolerance holds)
-//     images, T = 3 and 10                  not met within 512 steps: the
-//       extrapolation starts late where the boundary bends over a long
-//       horizon (worst 3.2E-4 at T = 10, estimate 9.2E-4, error 152)
-//   The interpolation error falls as h^2 (ratios 4.00 from 16 steps on for
-//   the two-image boundary at T = 1); after h^2 is removed the remainder is
-//   not a clean power series, so the extrapolation gains slowly: 1E-9 takes
-//   512 steps there (true error 7.7E-12, estimate 1.2E-10).
+//     family                                 worst P    worst Q
+//     straight lines, 5 knots (vs general)   4.5E-13    1.4E-13  (one segment: identical)
+//     late windows, 1 and 5 knots             2.6E-15    9.1E-16
+//     two segments (plain and motion)         3.1E-14    1.5E-14
+//     three segments                          1.3E-13    1.0E-13
+//     band then two lines                     1.7E-16    3.3E-16
+//     two images, functions, rtol 1E-8        6.9E-9     2.6E-9
+//     three images                            3.5E-8     1.2E-8
+//   Image rows with T up to 1 meet rtol 1E-8 (one of eight excepted); those
+//   at T = 3 and 10 end with error 152 at 512 steps, their estimates 4E-9
+//   to 7E-8. The interpolation error falls as h^2 (ratios 4.00 from 16
+//   steps on for the two-image boundary at T = 1); once h^2 is removed the
+//   remainder is no clean power series, so the extrapolation gains slowly:
+//   1E-9 takes 512 steps there (true error 1.4E-11, estimate 2.7E-10).
 //   Cost: the recursion is O(n m b) for n steps, m nodes per value axis
-//   (about 5 per sqrt(dt) over 10 sqrt(t) plus the graded layers) and b
-//   nodes within 10 sqrt(dt) of each other: 100 equal knots on [0, 1] about
-//   0.1 s with its error estimate, a function to 1E-9 about 2.5 s.
+//   (about 3.3 per sqrt(dt) over the band or 10 sqrt(t), plus the graded
+//   layers) and b nodes within 10 sqrt(dt) of each other: 100 equal knots
+//   on [0, 1] 0.11 to 0.16 s with the estimate, a smooth function to 1E-6
+//   0.2 to 0.3 s, to 1E-9 about 1.2 s (bench/curve_bench.cpp).
 //
 // ERRORS
 //   kCurveInput (151): no boundary, a horizon not positive and finite (a
