@@ -23,12 +23,12 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr double kTail = 10.0;   // standard deviations of W(t_k) kept on an open side
-constexpr double kReach = 10.0;  // pairs farther apart than kReach sqrt(dt) are skipped
-constexpr double kRange = 5.0;   // a double crossing needs a bridge range of kRange sqrt(dt)
-constexpr double kFine = 3.0;    // panel width of the recursion, in sqrt(dt)
-constexpr double kCoarse = 4.5;  // the same for the recursion that estimates its error
-constexpr int kMaxNodes = 200000;
+constexpr double kTail = 10.0;         // standard deviations of W(t_k) kept on an open side
+constexpr double kReach = 10.0;        // pairs farther apart than kReach sqrt(dt) are skipped
+constexpr double kRange = 5.0;         // a double crossing needs a bridge range of kRange sqrt(dt)
+constexpr double kFine = 3.0;          // panel width of the recursion, in sqrt(dt)
+constexpr double kCoarse = 4.5;        // the same for the recursion that estimates its error
+constexpr int kMaxPanels = 20000;      // on one value axis
 constexpr int kFirstSteps = 8;         // equal steps of the first approximation of a function
 constexpr int kMaxLevels = 7;          // 8 to 512 steps
 constexpr double kValueFloor = 1E-12;  // below, the tolerance is absolute: rtol * 1E-12
@@ -133,7 +133,7 @@ Grid grid_at(const Path& p, int k, double width) {
   double inner_hi = hi;
   for (double w : high) inner_hi -= w;
   const double inner_lo = edges.back();
-  const double panels = std::min(std::ceil((inner_hi - inner_lo) / h0), double(kMaxNodes / 10));
+  const double panels = std::min(std::ceil((inner_hi - inner_lo) / h0), double(kMaxPanels));
   const int np = std::max(2, int(panels));
   for (int j = 1; j <= np; ++j) edges.push_back(inner_lo + (inner_hi - inner_lo) * j / np);
   for (auto w = high.rbegin(); w != high.rend(); ++w) edges.push_back(edges.back() + *w);
@@ -153,6 +153,20 @@ Grid grid_at(const Path& p, int k, double width) {
   }
   g.f.assign(g.x.size(), 0.0);
   return g;
+}
+
+// Whether every value axis of the path takes at most kMaxPanels panels:
+// a step far shorter than the spread of W at its knot (a knot 1E-9 after
+// another at t = 0.5, say) would need more.
+bool resolvable(const Path& p) {
+  for (std::size_t k = p.t[0] == 0.0 ? 1 : 0; k + 1 < p.t.size(); ++k) {
+    const double spread = kTail * std::sqrt(p.t[k]);
+    const double span = std::min(p.hi[k], spread) - std::max(p.lo[k], -spread);
+    const double before = k == 0 ? kInf : p.t[k] - p.t[k - 1];
+    const double dt = std::min({before, p.t[k + 1] - p.t[k], p.t[k]});
+    if (span > kMaxPanels * kFine * std::sqrt(dt)) return false;
+  }
+  return true;
 }
 
 // The mass of the killed density.
@@ -462,6 +476,7 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
     return extrapolate(motion, lower, upper, A, B, rtol);
   const Path p = reduce(motion, lower, upper, A, B, 0);
   if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
+  if (!resolvable(p)) return {kNaN, kNaN, kInf, kInf, int(p.t.size()) - 1, kCurveTolerance};
   CurveResult r = estimate(p, true);
   if (!met(r, rtol)) r.error = kCurveTolerance;
   return r;

@@ -96,7 +96,10 @@
 //     positive, or rtol outside [1E-12, 0.1]; P = Q = NaN.
 //   kCurveTolerance (152): the estimate stays above rtol times the value (or
 //     above rtol * 1E-12 where the value is below 1E-12) after the finest
-//     approximation; P, Q and the estimates are those reached.
+//     approximation; P, Q and the estimates are those reached. Also where
+//     a step is too short beside the spread of W at its knot for the value
+//     grid (more than 20000 panels on one axis: a knot 1E-9 after another
+//     at t = 0.5, say): P = Q = NaN, estimates infinite.
 //   A start outside the boundaries, or boundaries that meet at a knot,
 //   give exactly P = 0, Q = 1 with a zero estimate.
 #pragma once

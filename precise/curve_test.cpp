@@ -305,6 +305,17 @@ TEST(Curve, ExcludedStartsAndErrors) {
       EXPECT_EQ(r.errorP, 0.0) << c.what;
     }
   }
+  // a step of 1E-9 at t = 0.5 needs too fine a value grid: said, not guessed
+  const CurveResult tiny = curve({}, std::nullopt, knots({0, 0.5, 0.5 + 1E-9, 1}, {1, 1, 2, 2}), 1);
+  EXPECT_EQ(tiny.error, kCurveTolerance);
+  EXPECT_TRUE(std::isnan(tiny.P) && std::isnan(tiny.Q));
+  EXPECT_EQ(tiny.errorP, INFINITY);
+  // a step of 1E-6 there is resolved: the level 1 as four knots
+  const CurveResult short_step =
+      curve({}, std::nullopt, knots({0, 0.5, 0.5 + 1E-6, 1}, {1, 1, 1, 1}), 1);
+  const Split level = general({}, std::nullopt, StraightLine{1, 0}, 0, 1);
+  EXPECT_EQ(short_step.error, 0);
+  EXPECT_LE(relative_error(short_step.P, level.P), 1E-12);
   // knots beyond [0, T] are cut to it: the line's probability over [0, 1]
   const CurveResult wide = curve({}, std::nullopt, knots({-1, 3}, {0.5, 2.5}), 1);
   const Split line = general({}, std::nullopt, StraightLine{1, 0.5}, 0, 1);
