@@ -377,6 +377,11 @@ bool met(const CurveResult& r, double rtol) {
 // The relative accuracy of the engine's straight-line probabilities
 // (precise/general.h), the floor of every estimate.
 constexpr double kEngine = 1E-12;
+// The mass a step may lose to the cuts: beyond 10 standard deviations of
+// W(t_k) on an open side (at most 2 Phi(-10) = 1.5E-23 of W's mass), and the
+// pairs beyond 10 sqrt(dt) (each x loses the normal mass of a step that
+// long, 2 Phi(-10) of its own).
+constexpr double kCut = 3E-23;
 
 // The quadrature estimate of the fine recursion's P and Q on path p: the
 // difference from the coarse recursion.
@@ -397,8 +402,9 @@ CurveResult estimate(const Path& p, bool quadrature) {
   r.P = fine.P;
   r.Q = fine.Q;
   r.steps = int(p.t.size()) - 1;
-  r.errorP = kEngine * r.P;
-  r.errorQ = kEngine * r.Q;
+  // the cuts of the value axes lose at most kCut of mass per step
+  r.errorP = kEngine * r.P + kCut * r.steps;
+  r.errorQ = kEngine * r.Q + kCut * r.steps;
   if (quadrature) quadrature_estimate(p, fine.P, fine.Q, r.errorP, r.errorQ);
   return r;
 }

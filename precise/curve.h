@@ -48,7 +48,9 @@
 //     difference of the two, the finer being far more accurate (the rules
 //     converge geometrically in the panel width); P + Q = 1 bounds each
 //     estimate by the other's plus the defect |1 - P - Q|. Every estimate
-//     adds 1E-12 of its value, the accuracy of the straight-line pieces.
+//     adds 1E-12 of its value, the accuracy of the straight-line pieces,
+//     and 3E-23 per step, the most the cuts of the value axes can lose
+//     (below Q = 1E-20 the relative accuracy goes: 1.6E-4 at 3.6E-20).
 //  3. Functions. The function is replaced by its interpolant at n steps,
 //     the piecewise-linear error an expansion led by h^2 (Borovkov and
 //     Novikov 2005 bound it by O(h^2) for a bounded second derivative). The

@@ -104,6 +104,45 @@ TEST(Curve, StraightLinesAsTheEngine) {
   worst.print();
 }
 
+// Lines as ten knots in the tails and narrow or steep places: the estimate
+// holds, down to a Q of 4E-20 where the cuts of the value axes show.
+TEST(Curve, LinesInTheTails) {
+  struct Case {
+    const char* what;
+    CurveMotion motion;
+    std::optional<StraightLine> lower, upper;
+    double T;
+  };
+  const Case cases[] = {
+      {"far level, Q 1.2E-12", {}, std::nullopt, StraightLine{7.1, 0}, 1},
+      {"farther, Q 3.6E-20", {}, std::nullopt, StraightLine{9.2, 0}, 1},
+      {"near level, P 0.04", {}, std::nullopt, StraightLine{0.05, 0}, 1},
+      {"falling, P 1.5E-3", {}, std::nullopt, StraightLine{0.5, -3}, 1},
+      {"narrow band, P 1.4E-6", {}, StraightLine{-0.3, 0}, StraightLine{0.3, 0}, 1},
+      {"wide band, Q 3.9E-9", {}, StraightLine{-6, 0}, StraightLine{6, 0}, 1},
+      {"drift 5, scale 0.5", {5, 0.5, 0}, std::nullopt, StraightLine{2, 4}, 1},
+      {"lower, drift -3", {-3, 1, 1}, StraightLine{0, -1}, std::nullopt, 2},
+  };
+  WorstErrors worst;
+  for (const auto& c : cases) {
+    const BrownianProcess process{false, c.motion.drift, c.motion.scale, c.motion.start, 0.0, 1.0};
+    const Split exact = general(process, c.lower, c.upper, 0.0, c.T);
+    std::vector<double> t;
+    for (int i = 0; i <= 10; ++i) t.push_back(c.T * i / 10);
+    auto as = [&](const std::optional<StraightLine>& l) {
+      return l ? std::optional<CurveBoundary>(on_line(*l, t)) : std::nullopt;
+    };
+    const CurveResult r = curve(c.motion, as(c.lower), as(c.upper), c.T);
+    EXPECT_EQ(r.error, 0) << c.what << ": " << text(r, exact.P, exact.Q);
+    check("lines in the tails", r, exact.P, exact.Q, worst);
+    if (exact.Q >= 1E-12) {
+      EXPECT_LE(relative_error(r.Q, exact.Q), 1E-11) << c.what;
+    }
+    EXPECT_LE(relative_error(r.P, exact.P), 1E-11) << c.what;
+  }
+  worst.print();
+}
+
 // Late windows [A, B]: straight lines as knots (one segment and five) and as
 // functions against the engine's lines over the same window, which
 // conditions on W(A) in its own way.
