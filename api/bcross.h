@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace bcross {
 
@@ -154,5 +155,48 @@ Result solve(GeneralUnknown unknown, double target, const GeneralProblem& proble
 // "upper-c", "upper-d", "A", "B", "drift"); parse returns false otherwise.
 std::string_view unknown_name(GeneralUnknown unknown);
 bool parse_unknown(std::string_view name, GeneralUnknown& unknown);
+
+// ---------------------------------------------------------------------------
+// Curved boundaries (double precision; Options::engine is not read): the
+// motion X(t) = start + drift*t + scale*W(t) between an optional lower and an
+// optional upper boundary over A <= t <= B, each boundary either the
+// piecewise-linear boundary through knots or a function of t. P and Q come
+// each with an estimate of its absolute error, to the relative tolerance
+// rtol where it is met (1E-9 is reachable for a smooth boundary over a
+// moderate horizon; where not, error kCurveTolerance with the estimates
+// reached).
+//
+//   bcross::CurveProblem c{.B = 2, .upper = bcross::CurvedBoundary{
+//                              .f = [](double t) { return 1.0 + 0.5 * std::sqrt(t + 1.0); }}};
+//   bcross::CurveEstimate r = bcross::probability(c);  // r.complement: the crossing
+
+struct CurvedBoundary {
+  std::vector<double> t, b;         // knots (t_i, b_i), strictly increasing t covering [A, B]
+  std::function<double(double)> f;  // or a function of t, used where set
+};
+
+struct CurveProblem {
+  double drift = 0.0, scale = 1.0, start = 0.0;
+  double A = 0.0, B = 1.0;  // 0 <= A < B, finite
+  std::optional<CurvedBoundary> lower = std::nullopt, upper = std::nullopt;
+  double rtol = 1E-9;  // in [1E-12, 0.1]
+};
+
+struct CurveEstimate {
+  double value = 0.0, complement = 0.0;              // P and Q = 1 - P, each computed directly
+  double value_error = 0.0, complement_error = 0.0;  // estimates of their absolute errors
+  int error = 0;  // 0, kCurveInput (the problem is not valid) or kCurveTolerance
+  bool ok() const { return error == 0; }
+};
+
+CurveEstimate probability(const CurveProblem& problem);
+
+// The scalar parameter theta in [lo, hi] at which family(theta) has P =
+// target (Q with options.crossing_target), for a family of problems whose
+// probability changes sides of the target between lo and hi; Result::value
+// is theta. Errors: kCurveRange where the target is not bracketed (or not in
+// (0, 1)), the probability's errors otherwise.
+Result solve(const std::function<CurveProblem(double)>& family, double target, double lo, double hi,
+             const Options& options);
 
 }  // namespace bcross
