@@ -3,6 +3,9 @@
 // the call, and the entry routine or solver of the request.
 #include "api/bcross.h"
 
+#include <cmath>
+#include "api/failure.h"
+
 #include "bridge/bridge.h"
 #include "core/core.h"
 #include "inverse/inverse.h"
@@ -77,11 +80,8 @@ INTEGER problem(Kind kind, Unknown unknown) {
 
 bool is_bridge(Kind kind) { return kind == Kind::bridge || kind == Kind::bridge2; }
 
-Result failure(int error) {
-  Result r;
-  r.error = error;
-  return r;
-}
+using api_detail::failure;
+using api_detail::without_exceptions;
 
 precise::Kind precise_kind(Kind kind) {
   switch (kind) {
@@ -109,12 +109,28 @@ bool known_kind(Kind kind) { return static_cast<unsigned>(kind) < std::size(kNam
 
 precise::Parameters precise_parameters(const Parameters& p) { return {p.A, p.B, p.C, p.D}; }
 
+// The kind's failure number (the quadrature of its class of problem).
+int failure_of(Kind kind) {
+  switch (kind) {
+    case Kind::wiener: return kLevelQuadrature;
+    case Kind::wiener2: return kLevelQuadrature2;
+    case Kind::line:
+    case Kind::bridge: return kLineQuadrature;
+    case Kind::line2:
+    case Kind::bridge2: return kLineQuadrature2;
+  }
+  return kNotAvailable;
+}
+
 // The double-precision engine: its values as they are, Q beside P.
 Result precise_probability(Kind kind, const Parameters& parameters) {
   if (!known_kind(kind)) return failure(kNotAvailable);
   const precise::Result r =
       precise::probability(precise_kind(kind), precise_parameters(parameters));
+  // precise::checked has passed every answer; NaN with error 0 is impossible
+  // by it, and stays out here all the same
   if (r.error != 0) return failure(r.error);
+  if (std::isnan(r.P) || std::isnan(r.Q)) return failure(failure_of(kind));
   Result result;
   result.value = r.P;
   result.complement = r.Q;
@@ -143,7 +159,9 @@ std::string_view error_message(int error) {
 bool known_error(int error) { return error_meaning(error) != nullptr; }
 
 Result probability(Kind kind, const Parameters& parameters, const Options& options) {
-  if (options.engine == Engine::precise) return precise_probability(kind, parameters);
+  if (options.engine == Engine::precise)
+    return without_exceptions([&] { return precise_probability(kind, parameters); },
+                              failure_of(kind));
   if (options.engine != Engine::single) return failure(kNotAvailable);
   const REAL A = REAL(parameters.A);
   const REAL B = REAL(parameters.B);
@@ -176,7 +194,9 @@ Result probability(Kind kind, const Parameters& parameters, const Options& optio
 Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
              const Options& options) {
   if (options.engine == Engine::precise)
-    return precise_solve(kind, unknown, target, parameters, options.crossing_target);
+    return without_exceptions(
+        [&] { return precise_solve(kind, unknown, target, parameters, options.crossing_target); },
+        is_bridge(kind) ? kBridgeStall : kWienerStall);
   if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
   const INTEGER JOPT = problem(kind, unknown);
   if (JOPT == 0) return failure(kNotAvailable);

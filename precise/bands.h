@@ -13,6 +13,7 @@ namespace bcross::precise::detail {
 
 inline constexpr int kWienerWindow = 101;
 inline constexpr int kBridgeWindow = 102;
+inline constexpr int kNotFinite = 143;  // a NaN parameter
 
 inline bool wiener_window(double A, double B) { return A >= 0.0 && A <= B && std::isfinite(A); }
 inline bool bridge_window(double A, double B) { return A >= 0.0 && A <= B && B <= 1.0; }
@@ -20,7 +21,7 @@ inline bool bridge_window(double A, double B) { return A >= 0.0 && A <= B && B <
 inline Result excluded() { return {0.0, 1.0, 0}; }
 inline Result not_a_number() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  return {nan, nan, 0};
+  return {nan, nan, kNotFinite};
 }
 
 // The half-width C + D t at the window ends, with D t = 0 at t = 0 and a
@@ -41,8 +42,7 @@ Result line_band(double A, double B, double C, double D, int failure, TwoLines t
   const auto split = two_lines(-C, -D, C, D, A, B);
   result.P = split.P;
   result.Q = split.Q;
-  result.error = std::isnan(split.P) || std::isnan(split.Q) ? failure : 0;
-  return result;
+  return checked(result, failure);
 }
 
 template <class TwoLines>
@@ -58,8 +58,7 @@ Result bridge_band(double A, double B, double C, TwoLines two_lines) {
   const auto split = two_lines(-C, -C, C, C, s0, s1);
   result.P = split.P;
   result.Q = split.Q;
-  result.error = std::isnan(split.P) || std::isnan(split.Q) ? 124 : 0;
-  return result;
+  return checked(result, 124);
 }
 
 }  // namespace bcross::precise::detail

@@ -14,8 +14,8 @@ namespace bcross {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr Split kNone{0.0, 1.0};
-constexpr Split kAll{1.0, 0.0};
+constexpr precise::Result kNone{0.0, 1.0, 0};
+constexpr precise::Result kAll{1.0, 0.0, 0};
 
 // P = 1 - exp(-e) and Q = exp(-e), e >= 0, with one exponential: the
 // smaller of the two computed, the other its complement.
@@ -28,16 +28,23 @@ Split crossing_exp(double e) {
   return {P, 1.0 - P};
 }
 
-// W below the line c + d t over [A, B]: the precise engine's line.
-Split below_line(double c, double d, double A, double B) {
-  const precise::Result r = precise::line(A, B, c, d);
-  return {r.P, r.Q};
+constexpr int kOneLine = 123, kTwoLines = 124, kInvalid = 143;
+
+// W below the line c + d t over [A, B]: the precise engine's line (its own
+// failure is 121 for a level, reported here as the line's).
+precise::Result below_line(double c, double d, double A, double B) {
+  precise::Result r = precise::line(A, B, c, d);
+  if (r.error != 0) r.error = kOneLine;
+  return r;
 }
 
+precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
+
 // Between lines L1 and L2 of the reduced problem, either possibly absent.
-Split reduced(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
-              double A, double B) {
-  if (lower && upper) return two_lines(lower->c, lower->d, upper->c, upper->d, A, B);
+precise::Result reduced(const std::optional<StraightLine>& lower,
+                        const std::optional<StraightLine>& upper, double A, double B) {
+  if (lower && upper)
+    return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
   if (upper) return below_line(upper->c, upper->d, A, B);
   return below_line(-lower->c, -lower->d, A, B);
 }
@@ -145,8 +152,8 @@ bool finite_line(const std::optional<StraightLine>& l) {
 
 }  // namespace
 
-Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
-              const std::optional<StraightLine>& upper, double A, double B) {
+precise::Result general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                        const std::optional<StraightLine>& upper, double A, double B) {
   // the bridge over its whole span between constant levels or below one
   // line, checked and computed first: the barrier correction of a simulated
   // path calls nothing else
@@ -158,7 +165,7 @@ Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower
     const double far = upper ? l.c + l.d * T - p.end : p.end - l.c - l.d * T;
     if (T > 0.0 && p.scale > 0.0 && std::isfinite(sigma2 + near + far + l.d)) {
       if (!(near > 0.0 && far > 0.0)) return kNone;
-      return crossing_exp(2.0 * near * far / sigma2);
+      return answer(crossing_exp(2.0 * near * far / sigma2), kOneLine);
     }
   }
   if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 &&
@@ -168,7 +175,7 @@ Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower
         !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon))
       return kNone;
     Split s;
-    if (whole_span(p, lower, upper, s)) return s;
+    if (whole_span(p, lower, upper, s)) return answer(s, kTwoLines);
   }
   const bool valid =
       (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
@@ -176,7 +183,7 @@ Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower
       (p.pinned
            ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 && B <= p.horizon
            : std::isfinite(p.drift));
-  if (!valid) return {kNaN, kNaN};
+  if (!valid) return {kNaN, kNaN, kInvalid};
   if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
   if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
   if (!p.pinned) {

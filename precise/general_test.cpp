@@ -51,7 +51,8 @@ TEST(General, ExactTables) {
   double worst[2][2] = {{0, 0}, {0, 0}};
   std::string row[2][2];
   for (const auto& c : kCases) {
-    const Split s = general(process_of(c), c.lower, c.upper, c.A, c.B);
+    const precise::Result s = general(process_of(c), c.lower, c.upper, c.A, c.B);
+    EXPECT_EQ(s.error, 0) << describe(c);
     const double eP = c.P >= 1E-300 ? relative(s.P, c.P) : std::fabs(s.P - c.P);
     const double eQ = c.Q >= 1E-300 ? relative(s.Q, c.Q) : std::fabs(s.Q - c.Q);
     EXPECT_LE(eP, 1E-12) << describe(c) << " P " << s.P << " exact " << c.P;
@@ -85,7 +86,7 @@ std::ostream& operator<<(std::ostream& os, const Request& r) {
   return os;
 }
 
-Split call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
+precise::Result call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
 
 const BrownianProcess kMotion{};
 const BrownianProcess kBridge{.pinned = true};
@@ -118,13 +119,14 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
       {kBridge, StraightLine{0.5, 0.0}, StraightLine{1.0, 0.0}, 0.0, 0.5},  // the start below both
   };
   for (const Request& r : cases) {
-    const Split s = call(r);
+    const precise::Result s = call(r);
+    EXPECT_EQ(s.error, 0) << r;
     EXPECT_EQ(s.P, 0.0) << r;
     EXPECT_EQ(s.Q, 1.0) << r;
   }
 }
 
-TEST(General, InvalidRequestsGiveNaN) {
+TEST(General, InvalidRequestsGiveNaNAndError143) {
   const Request cases[] = {
       {kMotion, kNoLine, kNoLine, 0.0, 1.0},                        // no line
       {{.scale = 0.0}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 1.0},  // scale not positive
@@ -141,8 +143,9 @@ TEST(General, InvalidRequestsGiveNaN) {
       {{.pinned = true, .end = kNaN}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 0.5},
   };
   for (const Request& r : cases) {
-    const Split s = call(r);
+    const precise::Result s = call(r);
     EXPECT_TRUE(std::isnan(s.P) && std::isnan(s.Q)) << r;
+    EXPECT_EQ(s.error, 143) << r;
   }
 }
 
@@ -171,7 +174,7 @@ TEST(General, ReflectionExchangesTheLines) {
     m.process.end = -r.process.end;
     m.lower = negate(r.upper);
     m.upper = negate(r.lower);
-    const Split a = call(r), b = call(m);
+    const precise::Result a = call(r), b = call(m);
     EXPECT_LE(relative(b.P, a.P), 1E-14) << r;
     EXPECT_LE(relative(b.Q, a.Q), 1E-14) << r;
   }

@@ -75,18 +75,43 @@ Result two_sided_line(double A, double B, double C, double D, int failure) {
 
 }  // namespace
 
+Result checked(Result r, int failure) {
+  if (r.error != 0) return r;
+  constexpr double slack = 4.0 * std::numeric_limits<double>::epsilon();
+  // Apart by more than this the two sides are not the same answer; within
+  // it (the accuracy of each side is 1E-12 relative or better, and a side
+  // off by 1E-11 is a fault to mend, not to report) the smaller is kept.
+  constexpr double agree = 1E-9;
+  if (r.P > 1.0 && r.P <= 1.0 + slack) r.P = 1.0;
+  if (r.Q > 1.0 && r.Q <= 1.0 + slack) r.Q = 1.0;
+  if (!(r.P >= 0.0 && r.P <= 1.0 && r.Q >= 0.0 && r.Q <= 1.0)) return {r.P, r.Q, failure};
+  // (larger - 1) + smaller: larger - 1 is exact, the larger being >= 1/2
+  double& larger = r.P >= r.Q ? r.P : r.Q;
+  const double smaller = r.P >= r.Q ? r.Q : r.P;
+  const double defect = (larger - 1.0) + smaller;
+  if (!(std::fabs(defect) <= agree)) return {r.P, r.Q, failure};
+  // Two sides each within the accuracy but apart by more than rounding: the
+  // smaller keeps its relative accuracy, and its complement, exact to an
+  // ulp, is the better larger side.
+  if (std::fabs(defect) > slack) larger = 1.0 - smaller;
+  return r;
+}
+
 Result wiener(double A, double B, double C) { return line(A, B, C, 0.0); }
 
 Result line(double A, double B, double C, double D) {
   if (!detail::wiener_window(A, B)) return {0.0, 0.0, detail::kWienerWindow};
-  return one_sided_line(A, B, C, D, D == 0.0 ? 121 : 123);
+  const int failure = D == 0.0 ? 121 : 123;
+  return checked(one_sided_line(A, B, C, D, failure), failure);
 }
 
 Result wiener2(double A, double B, double C) { return two_sided_line(A, B, C, 0.0, 122); }
 Result line2(double A, double B, double C, double D) { return two_sided_line(A, B, C, D, 124); }
 
-Result bridge(double A, double B, double C) {
-  if (!detail::bridge_window(A, B)) return {0.0, 0.0, detail::kBridgeWindow};
+namespace {
+
+// The bridge's one-sided problem for a window already checked.
+Result one_sided_bridge(double A, double B, double C) {
   if (std::isnan(C)) return detail::not_a_number();
   // Pinned to 0 at t = 0 and t = 1: a level C <= 0 there is crossed for sure.
   if (!(C > 0.0) && (A == 0.0 || B == 1.0)) return detail::excluded();
@@ -111,6 +136,13 @@ Result bridge(double A, double B, double C) {
   return result_of(
       detail::late(h, std::sqrt(T / (A * (1.0 - B))), C * std::sqrt(T / ((1.0 - A) * (1.0 - B)))),
       failure);
+}
+
+}  // namespace
+
+Result bridge(double A, double B, double C) {
+  if (!detail::bridge_window(A, B)) return {0.0, 0.0, detail::kBridgeWindow};
+  return checked(one_sided_bridge(A, B, C), 123);
 }
 
 Result bridge2(double A, double B, double C) { return detail::bridge_band(A, B, C, band); }
