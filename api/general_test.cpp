@@ -268,3 +268,45 @@ TEST(GeneralApi, SolvesRecoverTheTables) {
 
 }  // namespace
 }  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// Valid, finite requests whose band computation fails or cannot be done are
+// the band's failure (124), never 143, which says a value is not finite; an
+// answer, where one is given, is a pair of probabilities summing to 1; a
+// solve answers a value that gives back its target, or an error, never NaN
+// with error 0.
+TEST(GeneralApi, FailuresAreNumbersAndNever143ForValidProblems) {
+  const GeneralProblem cases[] = {
+      {.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{101, -100}},
+      {.drift = -1.21309401,
+       .scale = 0.0104377205,
+       .start = 0.47683817,
+       .A = 5.04361445,
+       .B = 35.9501438,
+       .lower = Line{-6.67486304, 0},
+       .upper = Line{0.478576862, 0.312238639}},
+  };
+  for (const GeneralProblem& g : cases) {
+    const Result r = probability(g, kPrecise);
+    EXPECT_NE(r.error, 143) << g.A << " " << g.B;
+    if (r.ok()) {
+      EXPECT_TRUE(r.value >= 0.0 && r.value <= 1.0 && r.complement >= 0.0 && r.complement <= 1.0);
+      EXPECT_NEAR(r.value + r.complement, 1.0, 1E-15);
+    } else {
+      EXPECT_EQ(r.error, 124);
+    }
+  }
+  const GeneralProblem open{.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{0, -100}};
+  const Result s = solve(GeneralUnknown::upper_c, 0.5, open, kPrecise);
+  EXPECT_FALSE(std::isnan(s.value));
+  if (s.ok()) {
+    GeneralProblem at = open;
+    at.upper->c = s.value;
+    EXPECT_NEAR(probability(at, kPrecise).value, 0.5, 1E-12);
+  }
+}
+
+}  // namespace
+}  // namespace bcross

@@ -200,3 +200,45 @@ TEST(TwoSided, ExactValues) {
 
 }  // namespace
 }  // namespace bcross::precise
+
+namespace bcross::precise {
+namespace {
+
+// The guard of every answer: sides in [0, 1] and summing to 1 pass (apart by
+// more than rounding they are reconciled on the smaller side), sides that
+// disagree or are NaN become the failure given, an error already set stays.
+TEST(Guard, ChecksEveryAnswer) {
+  const double eps = std::numeric_limits<double>::epsilon();
+  const struct {
+    Result in;
+    Result out;
+  } cases[] = {
+      {{0.25, 0.75, 0}, {0.25, 0.75, 0}},
+      {{0.0, 1.0, 0}, {0.0, 1.0, 0}},
+      {{1.0 + 2 * eps, 0.0, 0}, {1.0, 0.0, 0}},  // rounding above 1
+      {{1E-300, 1.0, 0}, {1E-300, 1.0, 0}},
+      // within the accuracy: the larger side from the smaller
+      {{0.6490825146599769, 0.3509174853649531, 0},
+       {1.0 - 0.3509174853649531, 0.3509174853649531, 0}},
+      {{0.0, 0.8388200194501747, 0}, {0.0, 0.8388200194501747, 124}},  // P wrong, Q right
+      {{1.0, 0.879, 0}, {1.0, 0.879, 124}},
+      {{-1.6E-27, 1.0, 0}, {-1.6E-27, 1.0, 124}},  // a negative side
+      {{1.0 + 1E-10, 0.0, 0}, {1.0 + 1E-10, 0.0, 124}},
+      {{kNaN, kNaN, 0}, {kNaN, kNaN, 124}},
+      {{0.0, 0.0, 101}, {0.0, 0.0, 101}},
+  };
+  for (const auto& c : cases) {
+    const Result r = checked(c.in, 124);
+    EXPECT_EQ(r.error, c.out.error) << c.in.P << " " << c.in.Q;
+    if (std::isnan(c.out.P)) continue;
+    EXPECT_EQ(r.P, c.out.P) << c.in.P << " " << c.in.Q;
+    EXPECT_EQ(r.Q, c.out.Q) << c.in.P << " " << c.in.Q;
+  }
+  // a NaN level or slope is error 143
+  EXPECT_EQ(line(1, 2, kNaN, 0).error, 143);
+  EXPECT_EQ(line2(0, 2, 1, kNaN).error, 143);
+  EXPECT_EQ(bridge(0.2, 0.5, kNaN).error, 143);
+}
+
+}  // namespace
+}  // namespace bcross::precise
