@@ -22,6 +22,7 @@ constexpr double kSlack = 2E-13;  // in log P: the evaluation's own relative err
 // final bracket is a few ulps wide (the change of one ulp of the parameter).
 constexpr double kReproduced = 1E-9;
 constexpr double kUlps = 8.0 * std::numeric_limits<double>::epsilon();
+constexpr double kJump = 1E-6;
 
 bool is_bridge(Kind kind) { return kind == Kind::bridge || kind == Kind::bridge2; }
 bool has_slope(Kind kind) { return kind == Kind::line || kind == Kind::line2; }
@@ -125,7 +126,11 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
   const double width = std::abs(root.second - root.first);
   const bool closed =
       width <= kUlps * std::max(std::abs(root.first), std::abs(root.second)) || width <= 1E-300;
-  if (!(f.best_value <= kReproduced || closed)) return failed(m.stalled);
+  // (a bracket closed on a jump of more than kJump in log P is a
+  // discontinuity of the computed P, not a root: no continuous probability
+  // moves that much over a few ulps of its parameter)
+  if (!(f.best_value <= kReproduced || (closed && f.best_value <= kJump)))
+    return failed(m.stalled);
   return {f.best, 0, f.evaluations};
 }
 
