@@ -129,8 +129,7 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
   // (a bracket closed on a jump of more than kJump in log P is a
   // discontinuity of the computed P, not a root: no continuous probability
   // moves that much over a few ulps of its parameter)
-  if (!(f.best_value <= kReproduced || (closed && f.best_value <= kJump)))
-    return failed(m.stalled);
+  if (!(f.best_value <= kReproduced || (closed && f.best_value <= kJump))) return failed(m.stalled);
   return {f.best, 0, f.evaluations};
 }
 
