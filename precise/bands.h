@@ -38,6 +38,9 @@ Result line_band(double A, double B, double C, double D, int failure, TwoLines t
   if (std::isnan(C) || std::isnan(D)) return not_a_number();
   if (band_closes(A, B, C, D)) return excluded();
   if (std::isinf(B) && D == 0.0) return excluded();  // a band of constant width is left for sure
+  // open at both ends with an infinite half-width there (C = +infinity, or
+  // D = +infinity over a window past 0): the band holds every path
+  if (std::isinf(C) || std::isinf(D)) return {1.0, 0.0, 0};
   Result result;
   const auto split = two_lines(-C, -D, C, D, A, B);
   result.P = split.P;

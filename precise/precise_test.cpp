@@ -76,8 +76,11 @@ TEST(Domain, ExcludedStartsAndErrors) {
       {Kind::bridge2, {0.2, 0.6, -0.5, 0}, 0, 1, 0},
       {Kind::wiener, {1, kInf, 5, 0}, 0, 1, 0},  // a level is crossed for sure in the end
       {Kind::line, {1, kInf, 5, -0.1}, 0, 1, 0},
-      {Kind::wiener, {0, 0, 1, 0}, 1, 0, 0},    // W(0) = 0 < C
-      {Kind::bridge, {1, 1, 0.5, 0}, 1, 0, 0},  // B(1) = 0 < C
+      {Kind::wiener, {0, 0, 1, 0}, 1, 0, 0},            // W(0) = 0 < C
+      {Kind::bridge, {1, 1, 0.5, 0}, 1, 0, 0},          // B(1) = 0 < C
+      {Kind::line2, {0.5, kInf, kInf, 0.25}, 1, 0, 0},  // a band of infinite half-width
+      {Kind::line2, {0, 2, 1, kInf}, 1, 0, 0},
+      {Kind::wiener2, {1, 2, kInf, 0}, 1, 0, 0},
       {Kind::wiener, {1, 0.5, 1, 0}, 0, 0, 101},
       {Kind::line2, {-1, 2, 1, 0}, 0, 0, 101},
       {Kind::wiener, {kInf, kInf, 1, 0}, 0, 0, 101},
