@@ -158,8 +158,11 @@ struct MonotoneProblem {
   int stalled;          // the error number where the level is not reproduced
 };
 // Evaluations a solve may spend: the bracket search and TOMS 748 together
-// need 20 to 80 on smooth problems; past this the solve reports `stalled`.
-inline constexpr int kSolveBudget = 400;
+// need 20 to 80 on smooth problems, and at most 600 outward steps each way
+// and 200 iterations by design (a level beyond the double range of the
+// unknown ends the search as not attained); past this the solve reports
+// `stalled`.
+inline constexpr int kSolveBudget = 1500;
 Solution solve_monotone(const MonotoneProblem& problem, Target target, double level);
 
 }  // namespace bcross::precise

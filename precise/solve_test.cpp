@@ -91,6 +91,23 @@ TEST(Solve, Errors) {
       {Kind::line, Unknown::D, Target::P, 0.5, {0, 1, -1, 0}, 131},
       // The one-sided level from time 0 over [0, B] for P = 0.99 needs B below 0.
       {Kind::wiener, Unknown::A, Target::P, 0.999, {0, 1, 1, 0}, 131},
+      // P falls like C/sqrt(B): 3.8E-250 needs B beyond the double range,
+      // where (B - A)/A once overflowed into a failed evaluation (121)
+      {Kind::wiener,
+       Unknown::B,
+       Target::P,
+       3.774664557140665e-250,
+       {2.9154669831574104e-05, 0, 0.64398319125936021, 0},
+       131},
+      {Kind::line,
+       Unknown::B,
+       Target::P,
+       3.5507970017897239e-184,
+       {0.0021667034145292333, 0, 0.023341618143113078, 0},
+       131},
+      // a NaN parameter other than the unknown
+      {Kind::wiener, Unknown::A, Target::P, 0.5, {0, 1.5, NAN, 0}, 143},
+      {Kind::line2, Unknown::C, Target::P, 0.5, {0, 1, 0, NAN}, 143},
   };
   for (const auto& c : cases) {
     const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
