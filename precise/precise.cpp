@@ -60,7 +60,7 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
   const double m = D * std::sqrt(T);
   if (std::isinf(m))
     return m > 0.0 ? Result{detail::Phi(h), detail::Phi(-h), 0} : detail::excluded();
-  const double lambda = std::sqrt(T) / root;  // T/A itself may overflow
+  const double lambda = std::sqrt(T) / root;           // T/A itself may overflow
   if (std::isinf(lambda)) return {0.0, 0.0, failure};  // (B - A)/A beyond the double range
   return result_of(detail::late(h, lambda, m), failure);
 }
