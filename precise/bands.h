@@ -4,6 +4,7 @@
 // half-width <= 0 at either end of the window gives exactly P = 0.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -32,6 +33,22 @@ inline bool band_closes(double A, double B, double C, double D) {
   return !(at_A > 0.0) || !(at_B > 0.0);
 }
 
+// P of the band c1 + d1 t < W(t) < c2 + d2 t over a finite window [A, B]
+// below the smallest subnormal: the band is a translate of the symmetric
+// convex set |w(t)| < H/2, H its largest width (at A or B), so by Anderson's
+// inequality P is at most P{|W(t)| < H/2 on [A, B]} <= P{|W(t) - W(A)| < H},
+// which is below (4/pi) exp(-pi^2 (B - A)/(8 H^2)) (the first term of its
+// alternating series; from time 0, H/2 in place of H). Then P = 0, Q = 1
+// exactly, whatever the band's own series would give.
+inline bool negligible_band(double c1, double d1, double c2, double d2, double A, double B) {
+  if (!(B > A) || std::isinf(B)) return false;
+  const double H = std::max(c2 - c1 + (d2 - d1) * A, c2 - c1 + (d2 - d1) * B);
+  const double width = A == 0.0 ? 0.5 * H : H;
+  constexpr double kPi2 = 9.8696044010893586;  // pi^2
+  // 4/pi exp(-x) < 2^-1075 where x > 745.4; the margin covers the rounding
+  return kPi2 * (B - A) / (8.0 * width * width) > 746.0;
+}
+
 template <class TwoLines>
 Result line_band(double A, double B, double C, double D, int failure, TwoLines two_lines) {
   if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
@@ -41,6 +58,7 @@ Result line_band(double A, double B, double C, double D, int failure, TwoLines t
   // open at both ends with an infinite half-width there (C = +infinity, or
   // D = +infinity over a window past 0): the band holds every path
   if (std::isinf(C) || std::isinf(D)) return {1.0, 0.0, 0};
+  if (negligible_band(-C, -D, C, D, A, B)) return excluded();
   Result result;
   const auto split = two_lines(-C, -D, C, D, A, B);
   result.P = split.P;
@@ -57,6 +75,7 @@ Result bridge_band(double A, double B, double C, TwoLines two_lines) {
   // B(t) = (1 - t) W(t/(1 - t)): -C < B(t) < C where -C(1 + s) < W(s) < C(1 + s).
   const double s0 = A / (1.0 - A);
   const double s1 = B == 1.0 ? std::numeric_limits<double>::infinity() : B / (1.0 - B);
+  if (negligible_band(-C, -C, C, C, s0, s1)) return excluded();
   Result result;
   const auto split = two_lines(-C, -C, C, C, s0, s1);
   result.P = split.P;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 
+#include "precise/bands.h"
 #include "precise/precise.h"
 
 namespace bcross {
@@ -43,8 +44,11 @@ precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q
 // Between lines L1 and L2 of the reduced problem, either possibly absent.
 precise::Result reduced(const std::optional<StraightLine>& lower,
                         const std::optional<StraightLine>& upper, double A, double B) {
-  if (lower && upper)
+  if (lower && upper) {
+    if (precise::detail::negligible_band(lower->c, lower->d, upper->c, upper->d, A, B))
+      return kNone;
     return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
+  }
   if (upper) return below_line(upper->c, upper->d, A, B);
   return below_line(-lower->c, -lower->d, A, B);
 }

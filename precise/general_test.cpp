@@ -126,6 +126,31 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
   }
 }
 
+// Bands so narrow for so long that P is below the smallest subnormal (by
+// the bound of Anderson's inequality, precise/bands.h): exactly P = 0, Q = 1,
+// without error, where the band's series once gave NaN (reported as 143).
+TEST(General, UnderflowingBandsGiveExactlyZero) {
+  const Request cases[] = {
+      {kMotion, StraightLine{-0.01, 0.0}, StraightLine{0.01, 0.0}, 0.0, 1000.0},  // exp(-1.2E7)
+      {{.drift = 3.0, .scale = 0.5, .start = 1.0},
+       StraightLine{0.99, 3.0},
+       StraightLine{1.01, 3.0},
+       2.0,
+       400.0},
+      {{.pinned = true, .horizon = 10.0},
+       StraightLine{-0.001, 0.0},
+       StraightLine{0.001, 0.0},
+       1.0,
+       9.0},
+  };
+  for (const Request& r : cases) {
+    const precise::Result s = call(r);
+    EXPECT_EQ(s.error, 0) << r;
+    EXPECT_EQ(s.P, 0.0) << r;
+    EXPECT_EQ(s.Q, 1.0) << r;
+  }
+}
+
 TEST(General, InvalidRequestsGiveNaNAndError143) {
   const Request cases[] = {
       {kMotion, kNoLine, kNoLine, 0.0, 1.0},                        // no line

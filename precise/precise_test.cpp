@@ -79,6 +79,8 @@ TEST(Domain, ExcludedStartsAndErrors) {
       {Kind::wiener, {0, 0, 1, 0}, 1, 0, 0},            // W(0) = 0 < C
       {Kind::bridge, {1, 1, 0.5, 0}, 1, 0, 0},          // B(1) = 0 < C
       {Kind::line2, {0.5, kInf, kInf, 0.25}, 1, 0, 0},  // a band of infinite half-width
+      {Kind::line2, {0, 1, 0.04, 0}, 0, 1, 0},          // P = 1.3E-335 below the subnormals
+      {Kind::wiener2, {5, 2005, 0.1, 0}, 0, 1, 0},
       {Kind::line2, {0, 2, 1, kInf}, 1, 0, 0},
       {Kind::wiener2, {1, 2, kInf, 0}, 1, 0, 0},
       {Kind::wiener, {1, 0.5, 1, 0}, 0, 0, 101},
