@@ -151,6 +151,43 @@ TEST(General, UnderflowingBandsGiveExactlyZero) {
   }
 }
 
+// A late window that starts at 3.7E-158 is the window from time 0 (the late
+// forms gave P = 1); a line 6E62 away is no line (the band gave NaN, once
+// reported as 143). Exact values: mpmath, the problem from time 0 and with
+// the lower line alone.
+TEST(General, EarlyStartsAndFarLines) {
+  const struct {
+    Request r;
+    double P, Q;
+  } cases[] = {
+      {{{.drift = -0.67444052452885095, .scale = 0.053326951700234985},
+        StraightLine{-0.0013520658597149569, 0.0},
+        kNoLine,
+        3.6664822214281456e-158,
+        0.00014715277725638423},
+       0.95000000000000010456,
+       0.049999999999999895444},
+  };
+  for (const auto& c : cases) {
+    const precise::Result s = call(c.r);
+    EXPECT_EQ(s.error, 0) << c.r;
+    EXPECT_LE(relative(s.P, c.P), 1E-14) << c.r;
+    EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.r;
+  }
+  // the upper line 6.4E62 away over a window of 3.2E-6: the lower line's problem
+  const Request far{{.scale = 5.9651349827784017},
+                    StraightLine{-0.25102690293840363, 69982.16049736274},
+                    StraightLine{6.413758618443337e+62, 0.0},
+                    0.0,
+                    3.1839206143721737e-06};
+  Request alone = far;
+  alone.upper.reset();
+  const precise::Result both = call(far), one = call(alone);
+  EXPECT_EQ(both.error, 0);
+  EXPECT_EQ(both.P, one.P);
+  EXPECT_EQ(both.Q, one.Q);
+}
+
 TEST(General, InvalidRequestsGiveNaNAndError143) {
   const Request cases[] = {
       {kMotion, kNoLine, kNoLine, 0.0, 1.0},                        // no line

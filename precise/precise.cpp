@@ -1,5 +1,6 @@
 #include "precise/precise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -14,6 +15,9 @@ namespace bcross::precise {
 namespace {
 
 using detail::Outcome;
+
+// 40 standard deviations: 2 Phi(-40) = 7E-350, below every double.
+constexpr double kOutOfReach = 40.0;
 
 Result result_of(const Outcome& outcome, int failure) {
   return {outcome.split.P, outcome.split.Q, outcome.converged ? 0 : failure};
@@ -48,6 +52,13 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
   const double root = std::sqrt(A);
   const double h = std::fma(D, A, C) / root;  // the level at A, rounded once
   if (A == B) return {detail::Phi(h), detail::Phi(-h), 0};
+  // A start so early that the line is out of reach before it: a crossing in
+  // [0, A] has probability at most 2 Phi(-l/sqrt A) < 1E-349, l = min(C, C + D A)
+  // the line's least value there, so [A, B] is [0, B] to far below any
+  // double result (the late forms would meet a level at A of 1E77 standard
+  // deviations and a window 1E77 times A).
+  if (std::min(C, std::fma(D, A, C)) > kOutOfReach * root)
+    return one_sided_line(0.0, B, C, D, failure);
   if (std::isinf(h)) return h > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
   if (std::isinf(B)) {
     if (!(D > 0.0)) return detail::excluded();
@@ -130,6 +141,9 @@ Result one_sided_bridge(double A, double B, double C) {
     return result_of(detail::from_start(C * std::sqrt((1.0 - B) / B), C * std::sqrt(B / (1.0 - B))),
                      failure);
   }
+  // out of reach before A, as for the line: in the time s of W the level
+  // C (1 + s) is at least C over [0, A/(1 - A)]
+  if (C > kOutOfReach * std::sqrt(A / (1.0 - A))) return one_sided_bridge(0.0, B, C);
   const double h = C / std::sqrt(A * (1.0 - A));
   if (B == 1.0) return result_of(detail::late_infinite(h, C * std::sqrt(A / (1.0 - A))), failure);
   const double T = B - A;

@@ -247,3 +247,32 @@ TEST(Guard, ChecksEveryAnswer) {
 
 }  // namespace
 }  // namespace bcross::precise
+
+namespace bcross::precise {
+namespace {
+
+// Windows that start so early that the level is out of reach before them
+// (40 standard deviations at A and more) are windows from time 0; the late
+// forms once gave P = 1 there (exact values: the same problem from time 0,
+// to which the window's start adds below 1E-349; mpmath).
+TEST(OneSided, EarlyStartsAreWindowsFromTimeZero) {
+  const struct {
+    double A, B, C, D;
+    double P, Q;
+  } cases[] = {
+      {86.081642639454444, 1.691940702434289e+297, 2.1175320500900034e+149, 0,
+       0.99999973670296099781, 2.6329703900219399e-7},
+  };
+  for (const auto& c : cases) {
+    const Result late = line(c.A, c.B, c.C, c.D), early = line(0.0, c.B, c.C, c.D);
+    EXPECT_EQ(late.error, 0) << c.A;
+    EXPECT_EQ(late.P, early.P) << c.A;
+    EXPECT_EQ(late.Q, early.Q) << c.A;
+    EXPECT_LE(testing::relative_error(late.P, c.P), 1E-14) << c.A;
+    EXPECT_LE(testing::relative_error(late.Q, c.Q), 1E-12) << c.A;
+  }
+  EXPECT_EQ(bridge(1E-200, 0.5, 0.3).P, bridge(0.0, 0.5, 0.3).P);
+}
+
+}  // namespace
+}  // namespace bcross::precise
