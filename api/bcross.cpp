@@ -1,17 +1,21 @@
 // The library on the single-precision engine: the request's values rounded to
 // REAL, the engine's sinks pointed at the caller's functions for the time of
-// the call, and the entry routine or solver of the request.
+// the call, and the entry routine or solver of the request. A build without
+// that engine (BCROSS_SINGLE 0) answers its requests with kNotAvailable.
 #include "api/bcross.h"
 
 #include <cmath>
-#include "api/failure.h"
 
+#include "api/failure.h"
+#include "core/errors.h"
+#include "precise/precise.h"
+#if BCROSS_SINGLE
 #include "bridge/bridge.h"
 #include "core/core.h"
 #include "inverse/inverse.h"
 #include "linear/linear.h"
-#include "precise/precise.h"
 #include "wiener/wiener.h"
+#endif
 
 namespace bcross {
 
@@ -21,6 +25,7 @@ namespace {
 
 constexpr std::string_view kNames[] = {"wiener", "wiener2", "line", "line2", "bridge", "bridge2"};
 
+#if BCROSS_SINGLE
 // The caller's functions as the engine's sinks, installed on the calling
 // thread while the object lives.
 class Delivery {
@@ -79,9 +84,27 @@ INTEGER problem(Kind kind, Unknown unknown) {
 }
 
 bool is_bridge(Kind kind) { return kind == Kind::bridge || kind == Kind::bridge2; }
+#endif
 
 using api_detail::failure;
 using api_detail::without_exceptions;
+
+// The kind's failure number (the quadrature of its class of problem), and
+// the number of a solve that cannot reproduce its target.
+int failure_of(Kind kind) {
+  switch (kind) {
+    case Kind::wiener: return kLevelQuadrature;
+    case Kind::wiener2: return kLevelQuadrature2;
+    case Kind::line:
+    case Kind::bridge: return kLineQuadrature;
+    case Kind::line2:
+    case Kind::bridge2: return kLineQuadrature2;
+  }
+  return kNotAvailable;
+}
+int stall_of(Kind kind) {
+  return kind == Kind::bridge || kind == Kind::bridge2 ? kBridgeStall : kWienerStall;
+}
 
 precise::Kind precise_kind(Kind kind) {
   switch (kind) {
@@ -109,27 +132,14 @@ bool known_kind(Kind kind) { return static_cast<unsigned>(kind) < std::size(kNam
 
 precise::Parameters precise_parameters(const Parameters& p) { return {p.A, p.B, p.C, p.D}; }
 
-// The kind's failure number (the quadrature of its class of problem).
-int failure_of(Kind kind) {
-  switch (kind) {
-    case Kind::wiener: return kLevelQuadrature;
-    case Kind::wiener2: return kLevelQuadrature2;
-    case Kind::line:
-    case Kind::bridge: return kLineQuadrature;
-    case Kind::line2:
-    case Kind::bridge2: return kLineQuadrature2;
-  }
-  return kNotAvailable;
-}
-
 // The double-precision engine: its values as they are, Q beside P.
 Result precise_probability(Kind kind, const Parameters& parameters) {
   if (!known_kind(kind)) return failure(kNotAvailable);
   const precise::Result r =
       precise::probability(precise_kind(kind), precise_parameters(parameters));
-  // precise::checked has passed every answer; NaN with error 0 is impossible
-  // by it, and stays out here all the same
   if (r.error != 0) return failure(r.error);
+  // precise::checked has passed every answer, so a NaN with error 0 cannot
+  // come; it stays out here all the same
   if (std::isnan(r.P) || std::isnan(r.Q)) return failure(failure_of(kind));
   Result result;
   result.value = r.P;
@@ -149,20 +159,10 @@ Result precise_solve(Kind kind, Unknown unknown, double target, const Parameters
   return result;
 }
 
-}  // namespace
-
-std::string_view error_message(int error) {
-  const char* meaning = error_meaning(error);
-  return meaning ? meaning : "an error number bcross does not give";
-}
-
-bool known_error(int error) { return error_meaning(error) != nullptr; }
-
-Result probability(Kind kind, const Parameters& parameters, const Options& options) {
-  if (options.engine == Engine::precise)
-    return without_exceptions([&] { return precise_probability(kind, parameters); },
-                              failure_of(kind));
-  if (options.engine != Engine::single) return failure(kNotAvailable);
+#if BCROSS_SINGLE
+// The single-precision engine: the request's values rounded to REAL, the
+// entry routine or solver with the caller's sinks.
+Result single_probability(Kind kind, const Parameters& parameters, const Options& options) {
   const REAL A = REAL(parameters.A);
   const REAL B = REAL(parameters.B);
   const REAL C = REAL(parameters.C);
@@ -191,13 +191,8 @@ Result probability(Kind kind, const Parameters& parameters, const Options& optio
   return result;
 }
 
-Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
-             const Options& options) {
-  if (options.engine == Engine::precise)
-    return without_exceptions(
-        [&] { return precise_solve(kind, unknown, target, parameters, options.crossing_target); },
-        is_bridge(kind) ? kBridgeStall : kWienerStall);
-  if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
+Result single_solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
+                    const Options& options) {
   const INTEGER JOPT = problem(kind, unknown);
   if (JOPT == 0) return failure(kNotAvailable);
   REAL A = REAL(parameters.A);
@@ -226,6 +221,46 @@ Result solve(Kind kind, Unknown unknown, double target, const Parameters& parame
     }
   }
   return result;
+}
+
+#else
+Result single_probability(Kind, const Parameters&, const Options&) {
+  return failure(kNotAvailable);
+}
+Result single_solve(Kind, Unknown, double, const Parameters&, const Options&) {
+  return failure(kNotAvailable);
+}
+#endif
+
+}  // namespace
+
+std::string_view error_message(int error) {
+  const char* meaning = error_meaning(error);
+  return meaning ? meaning : "an error number bcross does not give";
+}
+
+bool known_error(int error) { return error_meaning(error) != nullptr; }
+
+Result probability(Kind kind, const Parameters& parameters, const Options& options) {
+  if (options.engine == Engine::precise)
+    return without_exceptions([&] { return precise_probability(kind, parameters); },
+                              failure_of(kind));
+  if (options.engine != Engine::single) return failure(kNotAvailable);
+  return single_probability(kind, parameters, options);
+}
+
+Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
+             const Options& options) {
+  if (options.engine == Engine::precise)
+    return without_exceptions(
+        [&] { return precise_solve(kind, unknown, target, parameters, options.crossing_target); },
+        stall_of(kind));
+  if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
+  return single_solve(kind, unknown, target, parameters, options);
+}
+
+bool engine_available(Engine engine) {
+  return engine == Engine::precise || (engine == Engine::single && BCROSS_SINGLE);
 }
 
 std::string_view kind_name(Kind kind) {

@@ -52,10 +52,15 @@ void CsvReader::on_record(int, void* self) { static_cast<CsvReader*>(self)->done
 bool CsvReader::fill() {
   if (!failure_.empty() || finished_) return false;
   before_read_();
-  next_ = end_ = 0;
+  // The bytes of the record being read stay, at the front, for a new start
+  // after its first line (at most kMaxRecord of them: room is left).
+  const std::size_t kept = record_start_ == kNone ? 0 : end_ - record_start_;
+  if (kept > 0) std::memmove(buffer_, buffer_ + record_start_, kept);
+  if (record_start_ != kNone) record_start_ = 0;
+  next_ = end_ = kept;
   // A spreadsheet may begin its file with the UTF-8 byte-order mark: the
   // first read goes on until it can tell.
-  const std::size_t want = started_ ? 1 : 3;
+  const std::size_t want = kept + (started_ ? 1 : 3);
   while (end_ < want) {
     const ssize_t got = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
     if (got > 0) {
@@ -112,13 +117,28 @@ bool CsvReader::skip_to_line_end() {
   }
 }
 
-void CsvReader::reject(Record& record, std::string problem, bool line_ended) {
+void CsvReader::reject(Record& record, std::string problem, bool line_ended, bool spans) {
   record.text.clear();
   record.ends.clear();
   record.problem = std::move(problem);
-  skip_ = !line_ended;
+  skip_ = !line_ended && !spans;
   skip_line_ = record.line;
+  if (spans) resume_after_first_line(record.line);
+  record_start_ = kNone;
   reset_parser();
+}
+
+// A record that spans lines and cannot be read (a quote opened by mistake
+// takes the lines after it into its field until the length limit or the end
+// of the input) costs its first line only: the reading starts again at the
+// line after it, so that the requests on the lines it took are not lost.
+void CsvReader::resume_after_first_line(long line) {
+  std::size_t at = record_start_;
+  while (buffer_[at] != '\r' && buffer_[at] != '\n') ++at;  // the record has a line end
+  next_ = at + 1;
+  after_cr_ = buffer_[at] == '\r' && next_ == end_;  // its LF may come in the next read
+  if (buffer_[at] == '\r' && next_ < end_ && buffer_[next_] == '\n') ++next_;
+  lines_ = line;
 }
 
 bool CsvReader::next(Record& record) {
@@ -136,9 +156,14 @@ bool CsvReader::next(Record& record) {
   for (;;) {
     if (next_ == end_ && !fill()) {
       if (!failure_.empty() || ended_ || !in_record) return false;
-      ended_ = true;  // the last record has no line end
-      if (csv_fini(&parser_, on_field, on_record, this) != 0)
-        reject(record, "a quoted field has no closing quote", true);
+      const bool spans = lines_ >= record.line;
+      if (csv_fini(&parser_, on_field, on_record, this) != 0) {
+        reject(record, "a quoted field has no closing quote", true, spans);
+      } else {
+        record_start_ = kNone;
+      }
+      ended_ =
+          next_ == end_;  // the last record has no line end, unless lines after its first are left
       return true;
     }
     // One piece: up to and including the next line end, or what the buffer holds.
@@ -158,21 +183,27 @@ bool CsvReader::next(Record& record) {
       }
       in_record = true;
       record.line = lines_ + 1;
+      record_start_ = next_;
     }
+    const bool spans = lines_ >= record.line;  // a line end inside quotes came before
     if (size + body > kMaxRecord) {
       advance(n);
       reject(record, "the record is longer than " + std::to_string(kMaxRecord) + " characters",
-             line_end);
+             line_end, spans);
       return true;
     }
     size += n;
     const std::size_t parsed = csv_parse(&parser_, begin, n, on_field, on_record, this);
     advance(n);
     if (parsed != n) {
-      reject(record, "a quote inside an unquoted field, or text after a closing quote", line_end);
+      reject(record, "a quote inside an unquoted field, or text after a closing quote", line_end,
+             spans);
       return true;
     }
-    if (done_) return true;
+    if (done_) {
+      record_start_ = kNone;
+      return true;
+    }
   }
 }
 
@@ -241,14 +272,35 @@ bool Batch::header(const Record& record) {
     json_keys_.push_back(std::move(key));
   }
   if (options_.format == Format::kCsv) {
+    const std::string_view answer = options_.precise ? kPreciseAnswerColumns : kAnswerColumns;
     for (const std::string& name : names_) {
-      out_.add_csv(name, true);  // an empty name too, so that it stays a column
+      out_.add_csv(output_name(name, answer), true);  // an empty name too: it stays a column
       out_.add(',');
     }
-    out_.add(options_.precise ? kPreciseAnswerColumns : kAnswerColumns);
+    out_.add(answer);
     out_.add('\n');
   }
   return true;
+}
+
+// An input column named as an answer column (in any case) gets "input_" in
+// front, again while the name is an answer column's or another input column's:
+// result,input_result becomes input_input_result,input_result.
+std::string Batch::output_name(const std::string& name, std::string_view answer) const {
+  const auto taken = [&](std::string_view candidate, bool by_input) {
+    for (std::size_t at = 0; at <= answer.size();) {
+      const std::size_t end = std::min(answer.find(',', at), answer.size());
+      if (same_name(candidate, answer.substr(at, end - at))) return true;
+      at = end + 1;
+    }
+    if (by_input)
+      for (const std::string& other : names_)
+        if (same_name(candidate, other)) return true;
+    return false;
+  };
+  std::string shown = name;
+  while (taken(shown, shown != name)) shown.insert(0, "input_");
+  return shown;
 }
 
 std::string_view Batch::value(const Record& record, int column) const {
