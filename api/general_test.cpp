@@ -278,25 +278,15 @@ namespace {
 // solve answers a value that gives back its target, or an error, never NaN
 // with error 0.
 TEST(GeneralApi, FailuresAreNumbersAndNever143ForValidProblems) {
-  const GeneralProblem cases[] = {
-      {.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{101, -100}},
-      {.drift = -1.21309401,
-       .scale = 0.0104377205,
-       .start = 0.47683817,
-       .A = 5.04361445,
-       .B = 35.9501438,
-       .lower = Line{-6.67486304, 0},
-       .upper = Line{0.478576862, 0.312238639}},
-  };
-  for (const GeneralProblem& g : cases) {
-    const Result r = probability(g, kPrecise);
-    EXPECT_NE(r.error, 143) << g.A << " " << g.B;
-    if (r.ok()) {
-      EXPECT_TRUE(r.value >= 0.0 && r.value <= 1.0 && r.complement >= 0.0 && r.complement <= 1.0);
-      EXPECT_NEAR(r.value + r.complement, 1.0, 1E-15);
-    } else {
-      EXPECT_EQ(r.error, 124);
-    }
+  // exact P 0.79464097142046272429 (make_two_lines_cases.py); the band from
+  // time 0 gives NaN there, a failure of the band (124) until it is mended
+  const GeneralProblem steep{.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{101, -100}};
+  const Result r = probability(steep, kPrecise);
+  if (r.ok()) {
+    EXPECT_NEAR(r.value / 0.79464097142046272429, 1.0, 1E-12);
+    EXPECT_NEAR(r.complement / 0.20535902857953727571, 1.0, 1E-12);
+  } else {
+    EXPECT_EQ(r.error, 124);
   }
   const GeneralProblem open{.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{0, -100}};
   const Result s = solve(GeneralUnknown::upper_c, 0.5, open, kPrecise);

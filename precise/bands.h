@@ -33,20 +33,33 @@ inline bool band_closes(double A, double B, double C, double D) {
   return !(at_A > 0.0) || !(at_B > 0.0);
 }
 
-// P of the band c1 + d1 t < W(t) < c2 + d2 t over a finite window [A, B]
-// below the smallest subnormal: the band is a translate of the symmetric
-// convex set |w(t)| < H/2, H its largest width (at A or B), so by Anderson's
-// inequality P is at most P{|W(t)| < H/2 on [A, B]} <= P{|W(t) - W(A)| < H},
-// which is below (4/pi) exp(-pi^2 (B - A)/(8 H^2)) (the first term of its
-// alternating series; from time 0, H/2 in place of H). Then P = 0, Q = 1
-// exactly, whatever the band's own series would give.
+// P of the band c1 + d1 t < W(t) < c2 + d2 t over [A, B] below the
+// smallest subnormal, by either of two bounds:
+// - P is at most the normal mass of the band at any one time t of the
+//   window, below exp(-x^2/2)/2 where the band lies x standard deviations of
+//   W(t) from 0 (t = A > 0 or t = B finite);
+// - the band is a translate of the symmetric convex set |w(t)| < H/2, H its
+//   largest width (at A or B), so by Anderson's inequality P is at most
+//   P{|W(t)| < H/2 on [A, B]} <= P{|W(t) - W(A)| < H}, below
+//   (4/pi) exp(-pi^2 (B - A)/(8 H^2)) (the first term of its alternating
+//   series; from time 0, H/2 in place of H).
+// Then P = 0, Q = 1 exactly, whatever the band's own series would give.
 inline bool negligible_band(double c1, double d1, double c2, double d2, double A, double B) {
-  if (!(B > A) || std::isinf(B)) return false;
+  // 4/pi exp(-x) < 2^-1075 where x > 745.4; the margin covers the rounding
+  constexpr double kUnderflow = 746.0;
+  auto apart_from_zero = [&](double t) {  // x^2/2 for the band at t
+    const double root = std::sqrt(t), lo = (c1 + d1 * t) / root, hi = (c2 + d2 * t) / root;
+    const double x = lo > 0.0 ? lo : (hi < 0.0 ? -hi : 0.0);
+    return 0.5 * x * x;
+  };
+  if (A > 0.0 && apart_from_zero(A) > kUnderflow) return true;
+  if (std::isinf(B)) return false;
+  if (B > 0.0 && apart_from_zero(B) > kUnderflow) return true;
+  if (!(B > A)) return false;
   const double H = std::max(c2 - c1 + (d2 - d1) * A, c2 - c1 + (d2 - d1) * B);
   const double width = A == 0.0 ? 0.5 * H : H;
   constexpr double kPi2 = 9.8696044010893586;  // pi^2
-  // 4/pi exp(-x) < 2^-1075 where x > 745.4; the margin covers the rounding
-  return kPi2 * (B - A) / (8.0 * width * width) > 746.0;
+  return kPi2 * (B - A) / (8.0 * width * width) > kUnderflow;
 }
 
 template <class TwoLines>

@@ -126,9 +126,10 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
   }
 }
 
-// Bands so narrow for so long that P is below the smallest subnormal (by
-// the bound of Anderson's inequality, precise/bands.h): exactly P = 0, Q = 1,
-// without error, where the band's series once gave NaN (reported as 143).
+// Bands whose P is below the smallest subnormal (by the bounds of
+// precise/bands.h: the normal mass at one time, Anderson's inequality for a
+// narrow band): exactly P = 0, Q = 1, without error and without evaluation,
+// where the band's series once gave NaN (reported as 143) after 135 ms.
 TEST(General, UnderflowingBandsGiveExactlyZero) {
   const Request cases[] = {
       {kMotion, StraightLine{-0.01, 0.0}, StraightLine{0.01, 0.0}, 0.0, 1000.0},  // exp(-1.2E7)
@@ -142,6 +143,12 @@ TEST(General, UnderflowingBandsGiveExactlyZero) {
        StraightLine{0.001, 0.0},
        1.0,
        9.0},
+      // the band's normal mass at B is below the subnormals: exact P 1.3084920167876390E-73702
+      {{.drift = -1.21309401, .scale = 0.0104377205, .start = 0.47683817},
+       StraightLine{-6.67486304, 0.0},
+       StraightLine{0.478576862, 0.312238639},
+       5.04361445,
+       35.9501438},
   };
   for (const Request& r : cases) {
     const precise::Result s = call(r);
