@@ -160,6 +160,20 @@ TEST(GeneralApi, SolveErrors) {
   band.lower = Line{-1, 0};
   EXPECT_EQ(solve(GeneralUnknown::drift, 0.5, band, kPrecise).error, kNotAvailable);
   EXPECT_EQ(solve(GeneralUnknown::upper_c, 0.5, g, {}).error, kNotAvailable);
+  // a falling line to an infinite horizon is crossed for sure from every A:
+  // the search for A ran past the double range into A = infinity (143)
+  Options crossing = kPrecise;
+  crossing.crossing_target = true;
+  const GeneralProblem endless{.drift = 0.017493,
+                               .scale = 24.149618319745851,
+                               .A = 0,
+                               .B = kInf,
+                               .upper = Line{0.865164, -278.176152}};
+  EXPECT_EQ(solve(GeneralUnknown::A, 0.855211, endless, crossing).error, 144);
+  // the level beyond P at both ends of B's range (once 34 s, then 144)
+  const GeneralProblem widening{
+      .drift = 0.1, .A = 0.2, .lower = Line{0, 0.1}, .upper = Line{1, 0.2}};
+  EXPECT_EQ(solve(GeneralUnknown::B, 0.5, widening, kPrecise).error, 144);
 }
 
 TEST(GeneralApi, UnknownNames) {

@@ -92,7 +92,8 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
     }
     x = std::isinf(high.x) ? x + step : high.x - (high.x - x) / 4.0;
     step *= 4.0;
-    if (!(x > a)) return failed(m.not_attained);
+    // past the double range towards an infinite end: not attained there
+    if (!(x > a) || std::isinf(x)) return failed(m.not_attained);
     fx = f(x);
   }
   b = x;
@@ -108,7 +109,7 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
     }
     x = std::isinf(low.x) ? x - step : low.x + (x - low.x) / 4.0;
     step *= 4.0;
-    if (!(x < b)) return failed(m.not_attained);
+    if (!(x < b) || std::isinf(x)) return failed(m.not_attained);
     fx = f(x);
   }
   if (fx == 0.0) return {x, 0, f.evaluations};
