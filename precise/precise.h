@@ -119,9 +119,11 @@ Result checked(Result result, int failure);
 // ERRORS
 //   131 (wiener kinds), 132 (bridge kinds): no value of the parameter attains
 //   the level (including a level outside (0, 1), or NaN);
+//   (131 and 132 also where the computed probability jumps across the level
+//   between neighbouring values of the parameter);
 //   133 (wiener kinds), 134 (bridge kinds): the level is not reproduced (the
-//   root finder did not converge, or the probability jumps across the level)
-//   or the evaluations ran past their budget of kSolveBudget;
+//   root finder did not converge) or the evaluations ran past their budget
+//   of kSolveBudget;
 //   101, 102, 121 to 124, 141, 143: as for the probabilities, from the
 //   parameters given or from an evaluation (a failed evaluation ends the
 //   solve at once).

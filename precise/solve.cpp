@@ -56,6 +56,8 @@ class Objective {
   }
   // The objective at an end whose limit of P is known.
   double at_limit(double P) const { return value_of(use_Q_ ? 1.0 - P : P); }
+  // True for the objective of a side that is exactly 0 (an excluded start).
+  bool at_zero(double value) const { return value == value_of(0.0); }
 
   int evaluations = 0;
   double best = 0.0;  // the point of the smallest |objective| so far
@@ -72,6 +74,30 @@ class Objective {
   double log_level_;
   double direction_;
 };
+
+// An end of the bracket where the side is exactly 0 (the start excluded
+// there) is a singularity of log P, which TOMS 748 would close on by halving
+// the bracket, hundreds of times for a level far in the tail: the bracket is
+// first narrowed towards that end geometrically, quartering the distance,
+// until the other end is within a factor of 4 of the root's distance.
+void narrow_to_zero(Objective& f, double& a, double& fa, double& b, double& fb) {
+  const bool zero_a = f.at_zero(fa), zero_b = f.at_zero(fb);
+  if (zero_a == zero_b) return;
+  double &e = zero_a ? a : b, &fe = zero_a ? fa : fb, &o = zero_a ? b : a, &fo = zero_a ? fb : fa;
+  for (int i = 0; i < kSteps; ++i) {
+    const double x = e + (o - e) / 4.0;
+    if (x == e || x == o) return;
+    const double fx = f(x);
+    if ((fx < 0.0) == (fo < 0.0)) {
+      o = x;
+      fo = fx;
+    } else {
+      e = x;
+      fe = fx;
+      if (!f.at_zero(fx)) return;
+    }
+  }
+}
 
 // A finite bracket [a, b] with f(a) < 0 < f(b) (or a root at a), from the
 // start point outward by steps growing fourfold towards an infinite end, and
@@ -117,20 +143,25 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
     a = x;
     fa = fx;
   }
+  narrow_to_zero(f, a, fa, b, fb);
   std::uintmax_t iterations = kIterations;
   const std::pair<double, double> root =
       boost::math::tools::toms748_solve([&](double t) { return f(t); }, a, b, fa, fb,
                                         boost::math::tools::eps_tolerance<double>(52), iterations);
   // Of the points evaluated the one nearest the level is the answer (the
-  // ends of the bracket among them), if it meets the level or the bracket
-  // closed on it; otherwise the root finder stopped short, or P jumps.
+  // ends of the bracket among them), if it meets the level. A bracket closed
+  // to a few ulps on a jump of more than kJump in log P (no continuous
+  // probability moves that much over a few ulps of its parameter; P = 0
+  // exactly at the value that excludes the start, a discontinuity of the
+  // computed P) holds no value that attains the level; a bracket left open
+  // is a root finder that stopped short.
   const double width = std::abs(root.second - root.first);
   const bool closed =
       width <= kUlps * std::max(std::abs(root.first), std::abs(root.second)) || width <= 1E-300;
-  // (a bracket closed on a jump of more than kJump in log P is a
-  // discontinuity of the computed P, not a root: no continuous probability
-  // moves that much over a few ulps of its parameter)
-  if (!(f.best_value <= kReproduced || (closed && f.best_value <= kJump))) return failed(m.stalled);
+  if (f.best_value > kReproduced) {
+    if (!closed) return failed(m.stalled);
+    if (f.best_value > kJump) return failed(m.not_attained);
+  }
   return {f.best, 0, f.evaluations};
 }
 
