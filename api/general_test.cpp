@@ -170,6 +170,12 @@ TEST(GeneralApi, SolveErrors) {
                                .B = kInf,
                                .upper = Line{0.865164, -278.176152}};
   EXPECT_EQ(solve(GeneralUnknown::A, 0.855211, endless, crossing).error, 144);
+  // a level far in the tail next to the intercept that excludes the start:
+  // P = erf(-c/sqrt 2) = 1E-200 at c = -1.2533E-200 (TOMS 748 alone stalled)
+  const GeneralProblem above{.A = 0, .B = 1, .lower = Line{0, 0}};
+  const Result tail = solve(GeneralUnknown::lower_c, 1E-200, above, kPrecise);
+  ASSERT_TRUE(tail.ok()) << tail.error;
+  EXPECT_NEAR(tail.value / -1.2533141373155002e-200, 1.0, 1E-12);
   // the level beyond P at both ends of B's range (once 34 s, then 144)
   const GeneralProblem widening{
       .drift = 0.1, .A = 0.2, .lower = Line{0, 0.1}, .upper = Line{1, 0.2}};
