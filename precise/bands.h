@@ -62,6 +62,15 @@ inline bool negligible_band(double c1, double d1, double c2, double d2, double A
   return kPi2 * (B - A) / (8.0 * width * width) > kUnderflow;
 }
 
+// An upper line c + d t out of reach over [A, B]: W crosses it, l its least
+// value over the window, with probability at most P{sup W(t) >= l, t <= B}
+// = 2 Phi(-l/sqrt B) < 1E-349 where l > 40 sqrt B. Such a line changes P
+// and Q by less than any double result and may be dropped (a lower line
+// likewise, by W -> -W; a band between two such lines has P = 1).
+inline bool out_of_reach(double c, double d, double A, double B) {
+  return std::isfinite(B) && std::min(c + d * A, c + d * B) > 40.0 * std::sqrt(B);
+}
+
 template <class TwoLines>
 Result line_band(double A, double B, double C, double D, int failure, TwoLines two_lines) {
   if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
@@ -72,6 +81,7 @@ Result line_band(double A, double B, double C, double D, int failure, TwoLines t
   // D = +infinity over a window past 0): the band holds every path
   if (std::isinf(C) || std::isinf(D)) return {1.0, 0.0, 0};
   if (negligible_band(-C, -D, C, D, A, B)) return excluded();
+  if (out_of_reach(C, D, A, B)) return {1.0, 0.0, 0};
   Result result;
   const auto split = two_lines(-C, -D, C, D, A, B);
   result.P = split.P;
@@ -89,6 +99,7 @@ Result bridge_band(double A, double B, double C, TwoLines two_lines) {
   const double s0 = A / (1.0 - A);
   const double s1 = B == 1.0 ? std::numeric_limits<double>::infinity() : B / (1.0 - B);
   if (negligible_band(-C, -C, C, C, s0, s1)) return excluded();
+  if (out_of_reach(C, C, s0, s1)) return {1.0, 0.0, 0};
   Result result;
   const auto split = two_lines(-C, -C, C, C, s0, s1);
   result.P = split.P;

@@ -41,18 +41,11 @@ precise::Result below_line(double c, double d, double A, double B) {
 
 precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
 
-// An upper line out of reach over the window: W crosses it, l its least
-// value over [A, B], with probability at most P{sup W(t) >= l, t <= B} =
-// 2 Phi(-l/sqrt B) < 1E-349 where l > 40 sqrt B. Such a line changes P and
-// Q by less than any double result and is dropped (a lower line likewise,
-// by W -> -W).
-bool out_of_reach(double c, double d, double A, double B) {
-  return std::isfinite(B) && std::min(c + d * A, c + d * B) > 40.0 * std::sqrt(B);
-}
-
 // Between lines L1 and L2 of the reduced problem, either possibly absent.
 precise::Result reduced(std::optional<StraightLine> lower, std::optional<StraightLine> upper,
                         double A, double B) {
+  // a line out of reach over the window is no line (precise/bands.h)
+  using precise::detail::out_of_reach;
   if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();
   if (lower && out_of_reach(-lower->c, -lower->d, A, B)) lower.reset();
   if (!lower && !upper) return kAll;

@@ -81,6 +81,9 @@ TEST(Domain, ExcludedStartsAndErrors) {
       {Kind::line2, {0.5, kInf, kInf, 0.25}, 1, 0, 0},  // a band of infinite half-width
       {Kind::line2, {0, 1, 0.04, 0}, 0, 1, 0},          // P = 1.3E-335 below the subnormals
       {Kind::wiener2, {5, 2005, 0.1, 0}, 0, 1, 0},
+      // both lines out of reach (40 standard deviations of sqrt B): Q < 1E-349
+      {Kind::line2, {1E-300, 2E-300, 5, -1E299}, 1, 0, 0},  // once 1.7 s
+      {Kind::bridge2, {0.2, 0.3, 30, 0}, 1, 0, 0},
       {Kind::line2, {0, 2, 1, kInf}, 1, 0, 0},
       {Kind::wiener2, {1, 2, kInf, 0}, 1, 0, 0},
       {Kind::wiener, {1, 0.5, 1, 0}, 0, 0, 101},
