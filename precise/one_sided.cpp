@@ -92,7 +92,11 @@ void add_late_features(Points& points, double h, double lambda, double m) {
   const double product = (h * square + centre) / (1.0 + square);
   const double width = lambda / std::sqrt(1.0 + square);
   for (double k : {-4.0, 0.0, 4.0}) points.add(product + k * width);
-  add_normal_factor(points, h, lambda);
+  // a steeply rising line (m > 1) confines the maximum's density p'(u),
+  // about 2m exp(-2mu), to u below 1/(2m): a layer lambda/(2m) wide in v,
+  // down to which the ladder of points must reach (a window 1E-14 long
+  // under a line rising 1E13 a unit time had it 1E-14 wide, and P came out 0)
+  add_normal_factor(points, h, m > 1.0 ? lambda / m : lambda);
 }
 
 constexpr double kPi = 3.14159265358979323846;

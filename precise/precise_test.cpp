@@ -279,3 +279,21 @@ TEST(OneSided, EarlyStartsAreWindowsFromTimeZero) {
 
 }  // namespace
 }  // namespace bcross::precise
+
+namespace bcross::precise {
+namespace {
+
+// A line rising 4.5E13 a unit time over a window 2.4E-14 long: the
+// maximum's density lives within 1E-14 of the line at A, where the ladder of
+// quadrature points once did not reach (P came out 0 with Q = 1). Exact:
+// mpmath, the N(0, A) density against the closed-form crossing from W(A).
+TEST(OneSided, SteepLineOverAShortWindow) {
+  const Result r =
+      line(3.2815956780017217, 3.2815956780017457, -147906308628057.97, 45071460088624.68);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_LE(testing::relative_error(r.P, 0.4727905418051650105), 1E-13);
+  EXPECT_LE(testing::relative_error(r.Q, 0.5272094581948349895), 1E-13);
+}
+
+}  // namespace
+}  // namespace bcross::precise
