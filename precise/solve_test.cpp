@@ -105,6 +105,16 @@ TEST(Solve, Errors) {
        3.5507970017897239e-184,
        {0.0021667034145292333, 0, 0.023341618143113078, 0},
        131},
+      // the outward search ran past the double range into an infinite value
+      // returned with error 0 (the levels need D or B beyond it)
+      {Kind::line,
+       Unknown::D,
+       Target::Q,
+       8.023323958240218e-101,
+       {2.1921427491537422e-314, 3.9148960371074115e-294, 1.2011514948805359e+288, 0},
+       131},
+      {Kind::line2, Unknown::D, Target::P, 1e-300, {0, 0, 1.0723505620287766e+299, 0}, 131},
+      {Kind::wiener2, Unknown::B, Target::P, 1e-300, {0, 0, 5.9154765264824728e-294, 0}, 131},
       // a NaN parameter other than the unknown
       {Kind::wiener, Unknown::A, Target::P, 0.5, {0, 1.5, NAN, 0}, 143},
       {Kind::line2, Unknown::C, Target::P, 0.5, {0, 1, 0, NAN}, 143},
