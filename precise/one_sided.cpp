@@ -106,7 +106,9 @@ constexpr double kPi = 3.14159265358979323846;
 double owen(double h, double a) {
   if (h == 0.0) return std::atan(a) / (2.0 * kPi);
   if (std::isinf(a)) return std::copysign(0.5 * Phi(-std::abs(h)), a);
-  return boost::math::owens_t(h, a);
+  // in double throughout: Boost's default policy would promote to long double
+  using InDouble = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+  return boost::math::owens_t(h, a, InDouble());
 }
 
 // Phi2(h, k; r), s = sqrt(1 - r^2) given by the caller without cancellation,
