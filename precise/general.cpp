@@ -31,10 +31,18 @@ Split crossing_exp(double e) {
 
 constexpr int kOneLine = 123, kTwoLines = 124, kInvalid = 143;
 
-// W below the line c + d t over [A, B]: the precise engine's line (its own
-// failure is 121 for a level, reported here as the line's).
-precise::Result below_line(double c, double d, double A, double B) {
-  precise::Result r = precise::line(A, B, c, d);
+// A line of the reduced problem for W, c + d t, with its level at the
+// window's start formed from the request's own terms: c and d are each
+// rounded, and for a steep line c + d A from them would lose the digits
+// that decide a late window (1E14 - 1E14 at A with an ulp of 0.03).
+struct ReducedLine {
+  double c, d, at_start;
+};
+
+// W below the line over [A, B]: the precise engine's line (its own failure
+// is 121 for a level, reported here as the line's).
+precise::Result below_line(const ReducedLine& l, double A, double B) {
+  precise::Result r = precise::line(A, B, l.c, l.d, l.at_start);
   if (r.error != 0) r.error = kOneLine;
   return r;
 }
@@ -42,7 +50,7 @@ precise::Result below_line(double c, double d, double A, double B) {
 precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
 
 // Between lines L1 and L2 of the reduced problem, either possibly absent.
-precise::Result reduced(std::optional<StraightLine> lower, std::optional<StraightLine> upper,
+precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper,
                         double A, double B) {
   // a line out of reach over the window is no line (precise/bands.h)
   using precise::detail::out_of_reach;
@@ -54,22 +62,32 @@ precise::Result reduced(std::optional<StraightLine> lower, std::optional<Straigh
       return kNone;
     return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
   }
-  if (upper) return below_line(upper->c, upper->d, A, B);
-  return below_line(-lower->c, -lower->d, A, B);
+  if (upper) return below_line(*upper, A, B);
+  return below_line({-lower->c, -lower->d, -lower->at_start}, A, B);
 }
 
-std::optional<StraightLine> shifted(const std::optional<StraightLine>& l, double x, double m,
-                                    double s) {
-  if (!l) return l;
-  return StraightLine{(l->c - x) / s, (l->d - m) / s};
+// The motion's line for W: ((c - x) + (d - m) t)/s; at A its level is
+// (c + d A) - (x + m A) over s, each sum rounded once.
+std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double x, double m,
+                                   double s, double A) {
+  if (!l) return std::nullopt;
+  const double c = (l->c - x) / s;
+  return ReducedLine{c, (l->d - m) / s,
+                     A == 0.0 ? c : (std::fma(l->d, A, l->c) - std::fma(m, A, x)) / s};
 }
 
 // The line for W after the bridge's time change: intercept the distance at
-// the start, slope the distance at the end, both in units of s sqrt T.
-std::optional<StraightLine> pinned_line(const std::optional<StraightLine>& l,
-                                        const BrownianProcess& p, double unit) {
-  if (!l) return l;
-  return StraightLine{(l->c - p.start) / unit, (l->c + l->d * p.horizon - p.end) / unit};
+// the start, slope the distance at the end, both in units of s sqrt T; at A
+// (time A/(T - A) for W) the distance from the bridge's mean line there,
+// (c + d A) - (x + (y - x) A/T), in units of s (T - A)/sqrt T.
+std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
+                                       const BrownianProcess& p, double unit, double A) {
+  if (!l) return std::nullopt;
+  const double T = p.horizon;
+  const double c = (l->c - p.start) / unit, d = (l->c + l->d * T - p.end) / unit;
+  if (A == 0.0 || !(A < T)) return ReducedLine{c, d, c};
+  const double mean = p.start + (p.end - p.start) * (A / T);
+  return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) * T / (unit * (T - A))};
 }
 
 // t/(T - t), the bridge's time for W; infinite at T.
@@ -196,14 +214,14 @@ precise::Result general(const BrownianProcess& p, const std::optional<StraightLi
   if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
   if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
   if (!p.pinned) {
-    return reduced(shifted(lower, p.start, p.drift, p.scale),
-                   shifted(upper, p.start, p.drift, p.scale), A, B);
+    return reduced(shifted(lower, p.start, p.drift, p.scale, A),
+                   shifted(upper, p.start, p.drift, p.scale, A), A, B);
   }
   const double T = p.horizon;
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
   const double unit = p.scale * std::sqrt(T);
-  return reduced(pinned_line(lower, p, unit), pinned_line(upper, p, unit), wiener_time(A, T),
+  return reduced(pinned_line(lower, p, unit, A), pinned_line(upper, p, unit, A), wiener_time(A, T),
                  wiener_time(B, T));
 }
 

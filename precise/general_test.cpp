@@ -159,9 +159,10 @@ TEST(General, UnderflowingBandsGiveExactlyZero) {
 }
 
 // A late window that starts at 3.7E-158 is the window from time 0 (the late
-// forms gave P = 1); a line 6E62 away is no line (the band gave NaN, once
-// reported as 143). Exact values: mpmath, the problem from time 0 and with
-// the lower line alone.
+// forms gave P = 1); a steep line keeps the digits of its level at A; a line
+// 6E62 away is no line (the band gave NaN, once reported as 143). Exact
+// values: mpmath, the problem from time 0, the N(0, A) density against the
+// closed-form crossing from X(A), and the lower line alone.
 TEST(General, EarlyStartsAndFarLines) {
   const struct {
     Request r;
@@ -174,6 +175,17 @@ TEST(General, EarlyStartsAndFarLines) {
         0.00014715277725638423},
        0.95000000000000010456,
        0.049999999999999895444},
+      // a line 1.96E12 steep, 0.096 at A: its level at A from the request's
+      // own terms (the rounded reduction put it 12% off, P 0.4728)
+      {{{.drift = 0.023015363492739759,
+         .scale = 0.043582294164222109,
+         .start = 0.026471133479090685},
+        kNoLine,
+        StraightLine{-6446096251372.2188, 1964317631993.46},
+        3.2815956780017217,
+        3.2815956780017457},
+       0.46939944065227942626,
+       0.53060055934772057374},
   };
   for (const auto& c : cases) {
     const precise::Result s = call(c.r);

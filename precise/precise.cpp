@@ -23,8 +23,9 @@ Result result_of(const Outcome& outcome, int failure) {
   return {outcome.split.P, outcome.split.Q, outcome.converged ? 0 : failure};
 }
 
-// The line c + D t over [A, B] for a window already checked.
-Result one_sided_line(double A, double B, double C, double D, int failure) {
+// The line c + D t over [A, B] for a window already checked, its level at
+// A given as at_A.
+Result one_sided_line(double A, double B, double C, double D, double at_A, int failure) {
   if (std::isnan(C) || std::isnan(D)) return detail::not_a_number();
   if (A == 0.0 && !(C > 0.0)) return detail::excluded();
   if (std::isinf(C)) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded above or below
@@ -50,15 +51,14 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
     return result_of(detail::from_start(C / root, m), failure);
   }
   const double root = std::sqrt(A);
-  const double h = std::fma(D, A, C) / root;  // the level at A, rounded once
+  const double h = at_A / root;
   if (A == B) return {detail::Phi(h), detail::Phi(-h), 0};
   // A start so early that the line is out of reach before it: a crossing in
   // [0, A] has probability at most 2 Phi(-l/sqrt A) < 1E-349, l = min(C, C + D A)
   // the line's least value there, so [A, B] is [0, B] to far below any
   // double result (the late forms would meet a level at A of 1E77 standard
   // deviations and a window 1E77 times A).
-  if (std::min(C, std::fma(D, A, C)) > kOutOfReach * root)
-    return one_sided_line(0.0, B, C, D, failure);
+  if (std::min(C, at_A) > kOutOfReach * root) return one_sided_line(0.0, B, C, D, C, failure);
   if (std::isinf(h)) return h > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
   if (std::isinf(B)) {
     if (!(D > 0.0)) return detail::excluded();
@@ -111,9 +111,13 @@ Result checked(Result r, int failure) {
 Result wiener(double A, double B, double C) { return line(A, B, C, 0.0); }
 
 Result line(double A, double B, double C, double D) {
+  return line(A, B, C, D, A == 0.0 ? C : std::fma(D, A, C));  // the level at A, rounded once
+}
+
+Result line(double A, double B, double C, double D, double at_A) {
   if (!detail::wiener_window(A, B)) return {0.0, 0.0, detail::kWienerWindow};
   const int failure = D == 0.0 ? 121 : 123;
-  return checked(one_sided_line(A, B, C, D, failure), failure);
+  return checked(one_sided_line(A, B, C, D, at_A, failure), failure);
 }
 
 Result wiener2(double A, double B, double C) { return two_sided_line(A, B, C, 0.0, 122); }

@@ -89,6 +89,11 @@ struct Result {
 Result wiener(double A, double B, double C);
 Result wiener2(double A, double B, double C);
 Result line(double A, double B, double C, double D);
+// line with the level C + D A at A given apart, rounded once from the
+// caller's own terms: where C and D are rounded reductions of a steep line
+// (the general problem's), C + D A formed from them would lose the digits
+// that decide a late window.
+Result line(double A, double B, double C, double D, double at_A);
 Result line2(double A, double B, double C, double D);
 Result bridge(double A, double B, double C);
 Result bridge2(double A, double B, double C);
