@@ -41,17 +41,19 @@ struct ReducedLine {
 
 // W below the line over [A, B]: the precise engine's line (its own failure
 // is 121 for a level, reported here as the line's).
-precise::Result below_line(const ReducedLine& l, double A, double B) {
-  precise::Result r = precise::line(A, B, l.c, l.d, l.at_start);
+precise::Result below_line(const ReducedLine& l, double A, double B, double length) {
+  precise::Result r = precise::line(A, B, l.c, l.d, l.at_start, length);
   if (r.error != 0) r.error = kOneLine;
   return r;
 }
 
 precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
 
-// Between lines L1 and L2 of the reduced problem, either possibly absent.
+// Between lines L1 and L2 of the reduced problem, either possibly absent,
+// over [A, B] of length `length` (given apart: the bridge's mapped window
+// would lose the digits of a short one in B - A).
 precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper,
-                        double A, double B) {
+                        double A, double B, double length) {
   // a line out of reach over the window is no line (precise/bands.h)
   using precise::detail::out_of_reach;
   if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();
@@ -62,8 +64,8 @@ precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedL
       return kNone;
     return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
   }
-  if (upper) return below_line(*upper, A, B);
-  return below_line({-lower->c, -lower->d, -lower->at_start}, A, B);
+  if (upper) return below_line(*upper, A, B, length);
+  return below_line({-lower->c, -lower->d, -lower->at_start}, A, B, length);
 }
 
 // The motion's line for W: ((c - x) + (d - m) t)/s; at A its level is
@@ -215,14 +217,17 @@ precise::Result general(const BrownianProcess& p, const std::optional<StraightLi
   if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
   if (!p.pinned) {
     return reduced(shifted(lower, p.start, p.drift, p.scale, A),
-                   shifted(upper, p.start, p.drift, p.scale, A), A, B);
+                   shifted(upper, p.start, p.drift, p.scale, A), A, B, B - A);
   }
   const double T = p.horizon;
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
   const double unit = p.scale * std::sqrt(T);
+  // the mapped window's length T (B - A)/((T - A)(T - B)), kept unrounded
+  const double length =
+      B < T ? T * ((B - A) / ((T - A) * (T - B))) : std::numeric_limits<double>::infinity();
   return reduced(pinned_line(lower, p, unit, A), pinned_line(upper, p, unit, A), wiener_time(A, T),
-                 wiener_time(B, T));
+                 wiener_time(B, T), length);
 }
 
 }  // namespace bcross

@@ -186,6 +186,16 @@ TEST(General, EarlyStartsAndFarLines) {
         3.2815956780017457},
        0.46939944065227942626,
        0.53060055934772057374},
+      // the bridge over a window 1.2E-15 long: the mapped window's length
+      // kept unrounded (its rounded ends put P 3E-10 off); exact: exact.py's
+      // bivariate normal form of the bridge kind
+      {{{.pinned = true},
+        kNoLine,
+        StraightLine{2.4131769812215172e-198, 0.0},
+        0.066868563865301489,
+        0.066868563865302669},
+       0.49999995623395492447,
+       0.50000004376604507553},
   };
   for (const auto& c : cases) {
     const precise::Result s = call(c.r);

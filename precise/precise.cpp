@@ -25,7 +25,8 @@ Result result_of(const Outcome& outcome, int failure) {
 
 // The line c + D t over [A, B] for a window already checked, its level at
 // A given as at_A.
-Result one_sided_line(double A, double B, double C, double D, double at_A, int failure) {
+Result one_sided_line(double A, double B, double C, double D, double at_A, double length,
+                      int failure) {
   if (std::isnan(C) || std::isnan(D)) return detail::not_a_number();
   if (A == 0.0 && !(C > 0.0)) return detail::excluded();
   if (std::isinf(C)) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded above or below
@@ -58,7 +59,7 @@ Result one_sided_line(double A, double B, double C, double D, double at_A, int f
   // the line's least value there, so [A, B] is [0, B] to far below any
   // double result (the late forms would meet a level at A of 1E77 standard
   // deviations and a window 1E77 times A).
-  if (std::min(C, at_A) > kOutOfReach * root) return one_sided_line(0.0, B, C, D, C, failure);
+  if (std::min(C, at_A) > kOutOfReach * root) return one_sided_line(0.0, B, C, D, C, B, failure);
   if (std::isinf(h)) return h > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
   if (std::isinf(B)) {
     if (!(D > 0.0)) return detail::excluded();
@@ -67,7 +68,7 @@ Result one_sided_line(double A, double B, double C, double D, double at_A, int f
       return {detail::Phi(h), detail::Phi(-h), 0};  // only the level at A counts
     return result_of(detail::late_infinite(h, kappa), failure);
   }
-  const double T = B - A;
+  const double T = length;
   const double m = D * std::sqrt(T);
   if (std::isinf(m))
     return m > 0.0 ? Result{detail::Phi(h), detail::Phi(-h), 0} : detail::excluded();
@@ -115,9 +116,13 @@ Result line(double A, double B, double C, double D) {
 }
 
 Result line(double A, double B, double C, double D, double at_A) {
+  return line(A, B, C, D, at_A, B - A);
+}
+
+Result line(double A, double B, double C, double D, double at_A, double length) {
   if (!detail::wiener_window(A, B)) return {0.0, 0.0, detail::kWienerWindow};
   const int failure = D == 0.0 ? 121 : 123;
-  return checked(one_sided_line(A, B, C, D, at_A, failure), failure);
+  return checked(one_sided_line(A, B, C, D, at_A, length, failure), failure);
 }
 
 Result wiener2(double A, double B, double C) { return two_sided_line(A, B, C, 0.0, 122); }

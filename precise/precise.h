@@ -94,6 +94,10 @@ Result line(double A, double B, double C, double D);
 // (the general problem's), C + D A formed from them would lose the digits
 // that decide a late window.
 Result line(double A, double B, double C, double D, double at_A);
+// The same with the window's length B - A given apart as well, where A and B
+// are themselves rounded images of a window (the bridge's time change) and
+// B - A from them would lose the digits of a short one.
+Result line(double A, double B, double C, double D, double at_A, double length);
 Result line2(double A, double B, double C, double D);
 Result bridge(double A, double B, double C);
 Result bridge2(double A, double B, double C);
