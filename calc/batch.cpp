@@ -9,13 +9,17 @@
 // result as soon as its request is in.
 #include "calc/batch.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,8 +30,8 @@ namespace bcross::calc {
 // ---------------------------------------------------------------------------
 // The reader.
 
-CsvReader::CsvReader(int fd, std::function<void()> before_read)
-    : fd_(fd), before_read_(std::move(before_read)) {
+CsvReader::CsvReader(int fd, std::function<void()> before_read, int wake)
+    : fd_(fd), before_read_(std::move(before_read)), wake_(wake) {
   reset_parser();
 }
 
@@ -50,7 +54,7 @@ void CsvReader::on_field(void* bytes, std::size_t n, void* self) {
 void CsvReader::on_record(int, void* self) { static_cast<CsvReader*>(self)->done_ = true; }
 
 bool CsvReader::fill() {
-  if (!failure_.empty() || finished_) return false;
+  if (!failure_.empty() || finished_ || woken_) return false;
   before_read_();
   // The bytes of the record being read stay, at the front, for a new start
   // after its first line (at most kMaxRecord of them: room is left).
@@ -62,13 +66,16 @@ bool CsvReader::fill() {
   // first read goes on until it can tell.
   const std::size_t want = kept + (started_ ? 1 : 3);
   while (end_ < want) {
-    const ssize_t got = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+    const long got = read_some(fd_, buffer_ + end_, sizeof buffer_ - end_, wake_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
     } else if (got == 0) {
       finished_ = true;
       break;
-    } else if (errno != EINTR) {
+    } else if (errno == ECANCELED) {
+      woken_ = true;
+      return false;
+    } else {
       failure_ = std::string("cannot read the input: ") + std::strerror(errno);
       return false;
     }
@@ -155,7 +162,7 @@ bool CsvReader::next(Record& record) {
   std::size_t size = 0;
   for (;;) {
     if (next_ == end_ && !fill()) {
-      if (!failure_.empty() || ended_ || !in_record) return false;
+      if (!failure_.empty() || ended_ || woken_ || !in_record) return false;
       const bool spans = lines_ >= record.line;
       if (csv_fini(&parser_, on_field, on_record, this) != 0) {
         reject(record, "a quoted field has no closing quote", true, spans);
@@ -440,6 +447,11 @@ void Batch::emit(Slot& slot) {
 
 int Batch::finish(const std::string& read_failure) {
   out_.flush();
+  if (const int signal = Interruption::caught()) {
+    message(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " after " +
+            std::to_string(requests_) + (requests_ == 1 ? " request" : " requests"));
+    return 128 + signal;
+  }
   if (!read_failure.empty()) {
     message(read_failure);
     return 2;
@@ -449,6 +461,49 @@ int Batch::finish(const std::string& read_failure) {
           " requests failed, the first on line " + std::to_string(first_failed_));
   return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Interruption.
+
+namespace {
+
+volatile std::sig_atomic_t caught_signal = 0;
+int wake_writer = -1;
+
+constexpr int kStopSignals[2] = {SIGINT, SIGTERM};
+
+// Async-signal-safe: a flag and a byte into a pipe (full or not, it is
+// readable), errno kept for the code the signal interrupted.
+void on_stop_signal(int signal) {
+  const int saved = errno;
+  caught_signal = signal;
+  const char byte = 0;
+  (void)!::write(wake_writer, &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+Interruption::Interruption() {
+  caught_signal = 0;
+  if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) pipe_[0] = pipe_[1] = -1;
+  wake_writer = pipe_[1];
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  // Once: a second signal finds the default action and ends the process.
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  for (int i = 0; i < 2; ++i) sigaction(kStopSignals[i], &action, &previous_[i]);
+}
+
+Interruption::~Interruption() {
+  for (int i = 0; i < 2; ++i) sigaction(kStopSignals[i], &previous_[i], nullptr);
+  wake_writer = -1;
+  for (int fd : pipe_)
+    if (fd >= 0) ::close(fd);
+}
+
+int Interruption::caught() { return caught_signal; }
 
 // ---------------------------------------------------------------------------
 // Several jobs.
@@ -464,14 +519,23 @@ class Window {
   Window(Batch& batch, int jobs, Output& out)
       : batch_(batch), out_(out), jobs_(jobs), slots_(new Slot[kSlots]) {
     for (long i = 0; i < kSlots; ++i) slots_[i].log.take_turns(&Window::wait_turn, this);
+    // SIGINT and SIGTERM go to the reader, which may be waiting for input:
+    // the workers are started with them blocked.
+    sigset_t stop, previous;
+    sigemptyset(&stop);
+    for (int signal : kStopSignals) sigaddset(&stop, signal);
+    pthread_sigmask(SIG_BLOCK, &stop, &previous);
     for (int j = 0; j < jobs; ++j) workers_.emplace_back([this] { work(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   ~Window() { stop(); }
 
-  // Reads every request of `reader` and writes its record.
+  // Reads every request of `reader` and writes its record; after a stop
+  // signal, only those done by then that no request still in work precedes.
   void run(CsvReader& reader) {
     for (;;) {
       while (read_ - emitted_ < kSlots) {
+        if (Interruption::caught()) return emit_ready();
         Slot& slot = slots_[read_ % kSlots];
         slot.index = read_;
         if (!reader.next(slot.record)) {
@@ -514,6 +578,7 @@ class Window {
     // Those before it that the workers hold or have yet to take, first.
     publish(slot.index);
     emit_until(slot.index);
+    if (emitted_ != slot.index || Interruption::caught()) return;  // a stop signal came first
     const auto start = std::chrono::steady_clock::now();
     batch_.prepare(slot);
     batch_.compute(slot, true);  // nothing before it is waiting: its reports may go out at once
@@ -626,11 +691,12 @@ class Window {
     progress_.notify_one();
   }
 
-  // Writes the slots before `end` in order, waiting for them to be done.
+  // Writes the slots before `end` in order, waiting for them to be done
+  // (after a stop signal: no longer).
   void emit_until(long end) {
     for (;;) {
       emit_ready();
-      if (emitted_ >= end) return;
+      if (emitted_ >= end || Interruption::caught()) return;
       const unsigned seen = progress_.load(std::memory_order_acquire);
       if (slots_[emitted_ % kSlots].done.load(std::memory_order_acquire) == emitted_) continue;
       if (help()) continue;
@@ -698,13 +764,17 @@ bool would_wait(int fd) {
 }  // namespace
 
 int run_batch(int input, const BatchOptions& options, Output& out) {
+  const Interruption interruption;
   Batch batch(options, out);
   if (options.jobs > 1) {
     Window* window = nullptr;
-    CsvReader reader(input, [&] {
-      if (!window) return out.flush();
-      if (would_wait(input)) window->drain();
-    });
+    CsvReader reader(
+        input,
+        [&] {
+          if (!window) return out.flush();
+          if (would_wait(input)) window->drain();
+        },
+        interruption.wake());
     Slot first;
     if (!reader.next(first.record)) return batch.finish(reader.failure());
     if (!batch.header(first.record)) return 2;
@@ -712,13 +782,17 @@ int run_batch(int input, const BatchOptions& options, Output& out) {
     window = &parallel;
     parallel.run(reader);
     window = nullptr;
+    // Stopped by a signal, the requests still in work are not waited for:
+    // the process ends without unwinding, as when output is lost.
+    if (Interruption::caught()) std::_Exit(batch.finish(reader.failure()));
     return batch.finish(reader.failure());
   }
-  CsvReader reader(input, [&] { out.flush(); });
+  CsvReader reader(
+      input, [&] { out.flush(); }, interruption.wake());
   Slot slot;
   if (!reader.next(slot.record)) return batch.finish(reader.failure());  // no header: no request
   if (!batch.header(slot.record)) return 2;
-  while (reader.next(slot.record)) {
+  while (!Interruption::caught() && reader.next(slot.record)) {
     batch.prepare(slot);
     batch.compute(slot, true);
     batch.format(slot);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csv.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdint>
@@ -39,8 +40,10 @@ struct Record {
 // a stray opening quote costs its own line only. Blank lines are skipped.
 class CsvReader {
  public:
-  // `before_read` is called before every read (which may wait for input).
-  CsvReader(int fd, std::function<void()> before_read);
+  // `before_read` is called before every read (which may wait for input);
+  // once `wake` is readable, reading stops as at the end of the input, without
+  // the record it was in (-1: no such descriptor).
+  CsvReader(int fd, std::function<void()> before_read, int wake = -1);
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
@@ -62,6 +65,8 @@ class CsvReader {
 
   int fd_;
   std::function<void()> before_read_;
+  int wake_;
+  bool woken_ = false;  // reading stopped at `wake`
   csv_parser parser_{};
   bool parser_started_ = false;
   char buffer_[1 << 16];
@@ -79,6 +84,28 @@ class CsvReader {
   Record* record_ = nullptr;
   bool done_ = false;  // libcsv ended the record
   std::string failure_;
+};
+
+// SIGINT and SIGTERM while a batch runs (the handlers installed for the
+// lifetime of the object, the previous ones restored after): the first stops
+// the reading, the records computed by then are written whole, in order, and
+// the batch ends with 128 + the signal; a second one ends the process at once.
+class Interruption {
+ public:
+  Interruption();
+  ~Interruption();
+  Interruption(const Interruption&) = delete;
+  Interruption& operator=(const Interruption&) = delete;
+
+  // The signal caught, 0 before any.
+  static int caught();
+  // A descriptor that becomes readable once a signal is caught, for a read
+  // that waits (read_some).
+  int wake() const { return pipe_[0]; }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  struct sigaction previous_[2];
 };
 
 // A request on its way through the batch.

@@ -81,7 +81,8 @@ constexpr const char* kBatchFooter =
     "The records are CSV, or JSON objects one a line with --format json (the request's\n"
     "fields under \"input\"); --full as above.\n"
     "Exit status: 0 all requests succeeded, 1 some failed, 2 the header or the input\n"
-    "cannot be used (or the input is the output file), 3 the output could not be written.\n"
+    "cannot be used (or the input is the output file), 3 the output could not be written,\n"
+    "128 + the signal after SIGINT or SIGTERM (the records computed by then written whole).\n"
     "\nExample:\n"
     "  printf 'kind,for,A,B,C,P\\nwiener,C,0,1,,0.5\\nwiener2,,1,2,1,\\n' | bcross-calc batch\n";
 

@@ -232,49 +232,64 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
   std::mutex merge;
   Failures failures;
 
-  // Evaluates one element; false when the loop may end here.
-  auto one = [&](std::size_t i, const Cursor<N>& cursor, Failures& mine) {
-    bcross::Result r;
-    const char* what = nullptr;
-    try {
-      r = element(cursor);
-    } catch (const std::exception& e) {
-      r = bcross::Result{};
-      r.error = kException;
-      what = e.what();
-    }
-    if (out.codes) out.codes[i] = r.error;
-    if (r.ok()) {
-      out.values[i] = r.value;
-      return true;
-    }
+  // Records the failure of element i; false when the loop may end here.
+  auto fail = [&](std::size_t i, int error, const char* what, Failures& mine) {
+    if (out.codes) out.codes[i] = error;
     out.values[i] = std::numeric_limits<double>::quiet_NaN();
-    mine.add(i, r.error, what);
-    if (!stop && r.error != bcross::kNotAvailable) return true;
+    mine.add(i, error, what);
+    if (!stop && error != bcross::kNotAvailable) return true;
     std::size_t known = limit.load();
     while (i < known && !limit.compare_exchange_weak(known, i)) {
     }
     return false;
+  };
+  // Evaluates elements from i on while more(i) holds; an exception thrown by
+  // an element is that element's failure (kException), and the span goes on
+  // after it. The handler stands outside the loop over the elements, where it
+  // costs them nothing. Returns the position after the last element
+  // evaluated, and false when the loop may end there.
+  auto span = [&](std::size_t i, Cursor<N>& cursor, Failures& mine, const auto& more) {
+    for (;;) {
+      try {
+        while (more(i)) {
+          const bcross::Result r = element(cursor);
+          bool go = true;
+          if (r.ok()) {
+            out.values[i] = r.value;
+            if (out.codes) out.codes[i] = 0;
+          } else {
+            go = fail(i, r.error, nullptr, mine);
+          }
+          ++i;
+          cursor.next();
+          if (!go) return std::pair{i, false};
+        }
+        return std::pair{i, true};
+      } catch (const std::exception& e) {
+        const bool go = fail(i, kException, e.what(), mine);  // read while it lives
+        ++i;
+        cursor.next();
+        if (!go) return std::pair{i, false};
+      }
+    }
   };
 
   const bool watch_signals = PyThread_get_thread_ident() == main_thread;
   py::gil_scoped_release release;
 
   // The probe, on this thread.
-  std::size_t probed = 0;
   const Clock::time_point start = Clock::now();
-  Clock::duration spent{};
+  std::size_t probed = 0;
   if (n > 0) {
     Cursor<N> cursor(b, 0);
-    do {
-      const bool go = one(probed, cursor, failures);
-      ++probed;
-      spent = Clock::now() - start;
-      if (!go) return failures;
-      cursor.next();
-    } while (probed < n && spent < kProbe);
+    const auto [end, go] = span(0, cursor, failures, [&](std::size_t i) {
+      return i < n && (i == 0 || Clock::now() - start < kProbe);
+    });
+    if (!go) return failures;
+    probed = end;
   }
   if (probed == n) return failures;
+  const Clock::duration spent = Clock::now() - start;
 
   const double per_element = std::chrono::duration<double>(spent).count() / double(probed);
   const double remaining = double(n - probed);
@@ -293,24 +308,30 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
     const bool watcher = watch_signals && std::this_thread::get_id() == caller;
     Failures mine;
     for (;;) {
-      const std::size_t begin = next.fetch_add(block);
+      // Guided blocks: at most kBlock of work, and no more than a share of
+      // what is left, so that the threads end together.
+      std::size_t begin = next.load(std::memory_order_relaxed), size = 0;
+      do {
+        if (begin >= n) break;
+        size = std::clamp<std::size_t>((n - begin) / (2 * (helpers + 1)), 1, block);
+      } while (!next.compare_exchange_weak(begin, begin + size, std::memory_order_relaxed));
       if (begin >= n) break;
-      const std::size_t end = std::min(n, begin + block);
+      const std::size_t end = begin + size;
       Cursor<N> cursor(b, begin);
-      std::size_t i = begin;
-      for (; i < end && i <= limit.load(std::memory_order_relaxed); ++i, cursor.next()) {
-        if (!one(i, cursor, mine)) break;
+      const auto [stopped, go] = span(begin, cursor, mine, [&](std::size_t i) {
+        if (i >= end || i > limit.load(std::memory_order_relaxed)) return false;
         if (watcher && due.load(std::memory_order_relaxed)) {
           due.store(false, std::memory_order_relaxed);
           py::gil_scoped_acquire acquire;
           if (PyErr_CheckSignals() != 0) {
             interrupted = true;
             limit = 0;
-            break;
+            return false;
           }
         }
-      }
-      if (i < end) break;
+        return true;
+      });
+      if (!go || stopped < end) break;
     }
     std::lock_guard lock(merge);
     failures.merge(mine);

@@ -69,7 +69,8 @@ void Pool::run(std::size_t helpers, const std::function<void()>& job) {
     job_ = &job;
     wanted_ = std::min(helpers, threads_.size());
   }
-  wake_.notify_all();
+  // One wake-up per helper wanted: the others sleep on.
+  for (std::size_t k = 0; k < helpers; ++k) wake_.notify_one();
   job();
   std::unique_lock lock(m_);
   wanted_ = 0;

@@ -282,6 +282,9 @@ class TestThreads:
     ])
     def test_an_interrupt_stops_a_long_call_at_once(self, threads, C, D, precise):
         A, B = (29.553091293898994, 81.96676325859772) if precise else (0.5, 1.5)
+        start = time.monotonic()
+        bcross.prob("line2", A, B, C[:3], D, precise=precise, threads=1)
+        element = (time.monotonic() - start) / 3
         fired = []
 
         def interrupt():
@@ -296,8 +299,9 @@ class TestThreads:
             stopped = time.monotonic()
         finally:
             timer.cancel()
-        # The loop looks every 50 ms and finishes the elements under way.
-        assert stopped - fired[0] < 0.5
+        # The loop looks every 50 ms and finishes the elements under way
+        # (a few at once on a busy machine), far fewer than 64 of them.
+        assert stopped - fired[0] < 0.3 + 4 * element
 
     def test_the_gil_is_released_while_computing(self):
         ticks = 0

@@ -1,6 +1,7 @@
 // bcross-calc end to end: the same digits as the dialogs of bcross for every
 // probability family and every solver problem, the batch and its bad lines,
 // and the usage errors.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -797,6 +798,69 @@ TEST(CalcOutput, LostOutputEndsWithStatusThree) {
     EXPECT_EQ(r.status, 3) << c.args[0] << " " << c.reason;
     EXPECT_EQ(r.err,
               std::string("bcross-calc: the output could not be written: ") + c.reason + "\n");
+  }
+}
+
+// A non-blocking standard output whose reader is slow counted as lost after
+// 64 KiB (status 3), and a non-blocking standard input with nothing in it yet
+// as unreadable: the batch waits for either, its bytes those of ordinary pipes.
+TEST(CalcOutput, NonBlockingStreamsAreWaitedFor) {
+  std::string input = "id,kind,A,B,C\n";
+  for (int i = 0; i < 10000; ++i) input += std::to_string(i) + ",wiener,0,1,1\n";
+  for (const char* jobs : {"1", "4"}) {
+    const std::vector<std::string> args{"batch", "--jobs", jobs};
+    const Result plain = calc(args, input);
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_GT(plain.out.size(), std::size_t(4) << 16);
+    for (const auto& c : bcross::testing::kNonBlockingStreams) {
+      const Result r =
+          bcross::testing::run_program(BCROSS_CALC_EXE, args, input, nullptr, 60, c.where, c.from);
+      EXPECT_EQ(r.status, 0) << jobs << " " << r.err;
+      EXPECT_TRUE(r.out == plain.out) << jobs << " " << r.out.size() << " of " << plain.out.size();
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+// A batch killed by SIGTERM or SIGINT while writing to a pipe left half a
+// record: now it stops reading, writes the records computed by then whole
+// and ends with 128 + the signal, whether it was writing to a slow reader or
+// waiting for more input, with one job or several.
+TEST(CalcBatch, StopSignalLeavesWholeRecords) {
+  using bcross::testing::StandardInput;
+  using bcross::testing::StandardOutput;
+  std::string many = "id,kind,A,B,C\n", few = many;
+  for (int i = 0; i < 10000; ++i) many += std::to_string(i) + ",wiener,0,1,1\n";
+  for (int i = 0; i < 20; ++i) few += std::to_string(i) + ",wiener,1,2,1\n";
+  for (const char* jobs : {"1", "4"}) {
+    const std::vector<std::string> args{"batch", "--jobs", jobs};
+    for (const int number : {SIGTERM, SIGINT}) {
+      const char* name = number == SIGTERM ? "SIGTERM" : "SIGINT";
+      for (const bool writing : {true, false}) {
+        const std::string& input = writing ? many : few;
+        const Result plain = calc(args, input);
+        ASSERT_EQ(plain.status, 0);
+        // Writing: blocked on a reader that takes its time; otherwise all
+        // answered, and waiting for input that does not come.
+        const bcross::testing::Signal signal{number, writing ? 100000 : plain.out.size()};
+        const Result r = bcross::testing::run_program(
+            BCROSS_CALC_EXE, args, input, nullptr, 60,
+            writing ? StandardOutput::kSlowNonBlocking : StandardOutput::kPipe,
+            StandardInput::kPipe, &signal);
+        const std::string what = std::string(jobs) + " " + name + (writing ? " writing" : "");
+        EXPECT_EQ(r.status, 128 + number) << what;
+        ASSERT_FALSE(r.out.empty()) << what;
+        EXPECT_EQ(r.out.back(), '\n') << what;
+        EXPECT_EQ(plain.out.compare(0, r.out.size(), r.out), 0) << what;
+        if (!writing) {
+          EXPECT_EQ(r.out.size(), plain.out.size()) << what;
+        }
+        const std::size_t records = lines_of(r.out).size() - 1;
+        EXPECT_EQ(r.err, std::string("bcross-calc: stopped by ") + name + " after " +
+                             std::to_string(records) + " requests\n")
+            << what;
+      }
+    }
   }
 }
 
