@@ -99,12 +99,15 @@ double wiener_time(double t, double T) {
 
 bool inside(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
             double t, double x) {
-  return (!lower || lower->c + lower->d * t < x) && (!upper || x < upper->c + upper->d * t);
+  return (!lower || std::fma(lower->d, t, lower->c) < x) &&
+         (!upper || x < std::fma(upper->d, t, upper->c));
 }
 
 bool apart(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
            double t) {
-  return !lower || !upper || lower->c + lower->d * t < upper->c + upper->d * t;
+  // each level rounded once: a steep line's c + d t in two roundings may
+  // lose every digit (7.3E120 - 4.9E120 t at t = 1.48 is 4.8E104)
+  return !lower || !upper || std::fma(lower->d, t, lower->c) < std::fma(upper->d, t, upper->c);
 }
 
 // The bridge from a to b over its whole span between 0 and L, variance

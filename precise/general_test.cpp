@@ -117,6 +117,13 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
        2.0,
        2.0},                                                                // at A = B = T
       {kBridge, StraightLine{0.5, 0.0}, StraightLine{1.0, 0.0}, 0.0, 0.5},  // the start below both
+      // the lower line at A is 4.8E104, above the upper one: c + d A must be
+      // rounded once (in two roundings it lost every digit, 13 s and 124)
+      {{.scale = 0.041481780754204459},
+       StraightLine{7.3336543342723758e+120, -4.9405393223869676e+120},
+       StraightLine{0.39302158158117645, 0.012472878332795933},
+       1.4843833548781877,
+       90.123256051886003},
   };
   for (const Request& r : cases) {
     const precise::Result s = call(r);

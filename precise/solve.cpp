@@ -165,7 +165,7 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
   return {f.best, 0, f.evaluations};
 }
 
-Solution solve_in_range(const MonotoneProblem& m, Objective& f) {
+Solution solve_in_range(const MonotoneProblem& m, Objective& f, double slack) {
   const SolveEnd &low = m.low, &high = m.high;
   auto failed = [&](int error) { return Solution{0.0, error, f.evaluations}; };
   auto value_at = [&](const SolveEnd& end) {
@@ -177,8 +177,8 @@ Solution solve_in_range(const MonotoneProblem& m, Objective& f) {
   const double f_high = high_known ? value_at(high) : kInf;
   // A level within rounding of the value at an end is met there: where the
   // probability is flat the computed end value may lie a few ulps beyond it.
-  if (low.evaluable && std::abs(f_low) <= kSlack) return {low.x, 0, f.evaluations};
-  if (high.evaluable && std::isfinite(high.x) && std::abs(f_high) <= kSlack)
+  if (low.evaluable && std::abs(f_low) <= slack) return {low.x, 0, f.evaluations};
+  if (high.evaluable && std::isfinite(high.x) && std::abs(f_high) <= slack)
     return {high.x, 0, f.evaluations};
   if (f_low > 0.0 || f_high < 0.0 || std::isnan(f_low) || std::isnan(f_high))
     return failed(m.not_attained);
@@ -201,8 +201,14 @@ Solution solve_monotone(const MonotoneProblem& m, Target target, double level) {
   double direction = m.rising ? 1.0 : -1.0;
   if (use_Q) direction = -direction;
   Objective f(m, use_Q, side_level, direction);
+  // a level above 1/2 is itself known to its rounding, an ulp of 1: its
+  // complement, the side's level, only to eps/(1 - level) relative (the
+  // engine's own P at an end of the range, given back as the level, meets
+  // the end's Q to that)
+  const double slack =
+      kSlack + (level > 0.5 ? 2.0 * std::numeric_limits<double>::epsilon() / side_level : 0.0);
   try {
-    return solve_in_range(m, f);
+    return solve_in_range(m, f, slack);
   } catch (const Stop& stop) {
     return {0.0, stop.error, f.evaluations};
   } catch (const std::exception&) {  // the root finder's own complaints: no root reproduced
