@@ -124,21 +124,9 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
        StraightLine{0.39302158158117645, 0.012472878332795933},
        1.4843833548781877,
        90.123256051886003},
-  };
-  for (const Request& r : cases) {
-    const precise::Result s = call(r);
-    EXPECT_EQ(s.error, 0) << r;
-    EXPECT_EQ(s.P, 0.0) << r;
-    EXPECT_EQ(s.Q, 1.0) << r;
-  }
-}
-
-// Bands whose P is below the smallest subnormal (by the bounds of
-// precise/bands.h: the normal mass at one time, Anderson's inequality for a
-// narrow band): exactly P = 0, Q = 1, without error and without evaluation,
-// where the band's series once gave NaN (reported as 143) after 135 ms.
-TEST(General, UnderflowingBandsGiveExactlyZero) {
-  const Request cases[] = {
+      // P below the smallest subnormal by the bounds of precise/bands.h (the
+      // normal mass at one time, Anderson's inequality for a narrow band):
+      // exactly 0 without evaluation, where the band once gave NaN (143)
       {kMotion, StraightLine{-0.01, 0.0}, StraightLine{0.01, 0.0}, 0.0, 1000.0},  // exp(-1.2E7)
       {{.drift = 3.0, .scale = 0.5, .start = 1.0},
        StraightLine{0.99, 3.0},
