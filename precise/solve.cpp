@@ -85,7 +85,11 @@ void narrow_to_zero(Objective& f, double& a, double& fa, double& b, double& fb) 
   if (zero_a == zero_b) return;
   double &e = zero_a ? a : b, &fe = zero_a ? fa : fb, &o = zero_a ? b : a, &fo = zero_a ? fb : fa;
   for (int i = 0; i < kSteps; ++i) {
-    const double x = e + (o - e) / 4.0;
+    // where the bracket holds 0, try 0 first: the excluded values usually
+    // end there (a line through the start), and from 0 the quartering keeps
+    // relative digits all the way down
+    const bool straddles = (e < 0.0 && o > 0.0) || (e > 0.0 && o < 0.0);
+    const double x = straddles ? 0.0 : e + (o - e) / 4.0;
     if (x == e || x == o) return;
     const double fx = f(x);
     if ((fx < 0.0) == (fo < 0.0)) {
