@@ -176,6 +176,16 @@ TEST(GeneralApi, SolveErrors) {
   const Result tail = solve(GeneralUnknown::lower_c, 1E-200, above, kPrecise);
   ASSERT_TRUE(tail.ok()) << tail.error;
   EXPECT_NEAR(tail.value / -1.2533141373155002e-200, 1.0, 1E-12);
+  // the same below a falling line, the excluded intercepts c <= 0 on one
+  // side of the bracket: its ends straddle 0 (the last stalls of a random
+  // search, 133); the intercept found gives back the level
+  const GeneralProblem below{
+      .scale = 0.41595236412897341, .A = 0, .B = 1.0077457668457512, .upper = Line{0, -0.980094}};
+  const Result low = solve(GeneralUnknown::upper_c, 1E-250, below, kPrecise);
+  ASSERT_TRUE(low.ok()) << low.error;
+  GeneralProblem at = below;
+  at.upper->c = low.value;
+  EXPECT_NEAR(probability(at, kPrecise).value / 1E-250, 1.0, 1E-12);
   // the level beyond P at both ends of B's range (once 34 s, then 144)
   const GeneralProblem widening{
       .drift = 0.1, .A = 0.2, .lower = Line{0, 0.1}, .upper = Line{1, 0.2}};
