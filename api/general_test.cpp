@@ -170,6 +170,15 @@ TEST(GeneralApi, SolveErrors) {
                                .B = kInf,
                                .upper = Line{0.865164, -278.176152}};
   EXPECT_EQ(solve(GeneralUnknown::A, 0.855211, endless, crossing).error, 144);
+  // the level beyond P at both ends of B's range (once 34 s, then 144)
+  const GeneralProblem widening{
+      .drift = 0.1, .A = 0.2, .lower = Line{0, 0.1}, .upper = Line{1, 0.2}};
+  EXPECT_EQ(solve(GeneralUnknown::B, 0.5, widening, kPrecise).error, 144);
+}
+
+// Levels far in the tail beside the intercepts that exclude the start, where
+// log P is singular: the bracket is narrowed towards them before TOMS 748.
+TEST(GeneralApi, SolvesFarInTheTail) {
   // a level far in the tail next to the intercept that excludes the start:
   // P = erf(-c/sqrt 2) = 1E-200 at c = -1.2533E-200 (TOMS 748 alone stalled)
   const GeneralProblem above{.A = 0, .B = 1, .lower = Line{0, 0}};
@@ -186,10 +195,6 @@ TEST(GeneralApi, SolveErrors) {
   GeneralProblem at = below;
   at.upper->c = low.value;
   EXPECT_NEAR(probability(at, kPrecise).value / 1E-250, 1.0, 1E-12);
-  // the level beyond P at both ends of B's range (once 34 s, then 144)
-  const GeneralProblem widening{
-      .drift = 0.1, .A = 0.2, .lower = Line{0, 0.1}, .upper = Line{1, 0.2}};
-  EXPECT_EQ(solve(GeneralUnknown::B, 0.5, widening, kPrecise).error, 144);
 }
 
 TEST(GeneralApi, UnknownNames) {
