@@ -178,6 +178,23 @@ TEST(GeneralApi, SolveErrors) {
 
 // Levels far in the tail beside the intercepts that exclude the start, where
 // log P is singular: the bracket is narrowed towards them before TOMS 748.
+// A target equal, to rounding, to P's limit as the upper line goes away:
+// the first intercept of the outward search that meets it is an answer (it
+// was 'not attained', the limit itself lying at c = infinity).
+TEST(GeneralApi, SolvesOnThePlateauOfALimit) {
+  GeneralProblem g{.drift = -0.00015954174884697263,
+                   .scale = 0.01497230199688397,
+                   .A = 0,
+                   .B = 13.275857803475514,
+                   .lower = Line{-0.11782951926614857, 0},
+                   .upper = Line{0, 0}};
+  const double target = 0.9665466655360414;  // P with the lower line alone
+  const Result r = solve(GeneralUnknown::upper_c, target, g, kPrecise);
+  ASSERT_TRUE(r.ok()) << r.error;
+  g.upper->c = r.value;
+  EXPECT_NEAR(probability(g, kPrecise).value, target, 1E-15);
+}
+
 TEST(GeneralApi, SolvesFarInTheTail) {
   // a level far in the tail next to the intercept that excludes the start:
   // P = erf(-c/sqrt 2) = 1E-200 at c = -1.2533E-200 (TOMS 748 alone stalled)

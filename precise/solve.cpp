@@ -184,6 +184,19 @@ Solution solve_in_range(const MonotoneProblem& m, Objective& f, double slack) {
   if (low.evaluable && std::abs(f_low) <= slack) return {low.x, 0, f.evaluations};
   if (high.evaluable && std::isfinite(high.x) && std::abs(f_high) <= slack)
     return {high.x, 0, f.evaluations};
+  // A level met by the limit at an infinite end is met on the plateau
+  // before it (a line so far that P is its limit to rounding): the first
+  // point of the outward search that meets it is the answer.
+  for (const SolveEnd* end : {&low, &high}) {
+    if (end->evaluable || !std::isinf(end->x) || std::isnan(end->limit_P) ||
+        !(std::abs(f.at_limit(end->limit_P)) <= slack))
+      continue;
+    double x = m.start;
+    for (double step = m.scale; std::isfinite(x); step *= 4.0) {
+      if (std::abs(f(x)) <= slack) return {x, 0, f.evaluations};
+      x += std::copysign(step, end->x);
+    }
+  }
   if (f_low > 0.0 || f_high < 0.0 || std::isnan(f_low) || std::isnan(f_high))
     return failed(m.not_attained);
   return bracket_and_solve(m, f, f_low, f_high);
