@@ -80,6 +80,9 @@ std::string_view error_message(int error);
 bool known_error(int error);
 
 // The probability of one request. On an error, value and complement are 0.
+// No call throws: every failure is an error number. With the precise engine
+// a NaN parameter is error 143, and an answer whose P and Q disagree (they
+// are computed apart) is the kind's failure number, 121 to 124.
 Result probability(Kind kind, const Parameters& parameters, const Options& options = {});
 
 // The parameter `unknown` at which the probability is `target` (P, or Q with
@@ -91,7 +94,10 @@ Result probability(Kind kind, const Parameters& parameters, const Options& optio
 // or [A, 1] (bridge, bridge2). The value of `unknown` in `parameters` is
 // ignored. Problems the single engine does not offer (wiener, wiener2, bridge
 // and bridge2 solved for D; line and line2 solved for A or B) give error
-// kNotAvailable. On an error, value is 0.
+// kNotAvailable. On an error, value is 0. A precise solve either gives back
+// its target at the value found or fails: 131/132 where no value attains
+// it, 133/134 where the root finder cannot reproduce it (P jumps across it,
+// or the evaluations ran out), or the error of a failed evaluation.
 Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
              const Options& options = {});
 
@@ -135,7 +141,9 @@ struct GeneralProblem {
 // P{ lower(t) < X(t) < upper(t) for every A <= t <= B } as value, its
 // complement computed directly as complement, each to about 1E-12 relative.
 // Errors: kWienerWindow (motion) or kPinnedWindow (bridge) for the window,
-// kNoLine, kGeneralValue (a value not finite, scale or horizon not positive).
+// kNoLine, kGeneralValue (a value not finite, scale or horizon not positive);
+// 123 (one line) or 124 (two lines) where the computation fails (its two
+// sides disagree, or a quadrature stops short).
 Result probability(const GeneralProblem& problem, const Options& options);
 
 // What a general solve finds: an intercept or slope of a line (that line must
@@ -146,8 +154,10 @@ enum class GeneralUnknown { lower_c, lower_d, upper_c, upper_d, A, B, drift };
 // The value of `unknown` at which P (or Q with options.crossing_target) is
 // `target`, bracketed automatically from the other parameters and refined to
 // the rounding of the probability. Errors as probability(); kGeneralRange
-// where the target is not attained; kNotAvailable for the drift between two
-// lines (P is not monotone in it there) or for the drift of the bridge.
+// where the target is not attained; 133 (motion) or 134 (bridge) where it
+// cannot be reproduced; kNotAvailable for the drift between two lines (P is
+// not monotone in it there) or for the drift of the bridge; the error of a
+// failed evaluation.
 Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
              const Options& options);
 
