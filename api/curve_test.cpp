@@ -22,7 +22,7 @@ TEST(CurveLibrary, ProbabilityAsTheEngine) {
                           .B = 2.0,
                           .upper = CurvedBoundary{{0.0, 1.0, 2.0}, {3.0, 3.5, 4.0}, nullptr}};
   const CurveEstimate r = probability(line);
-  const Split exact =
+  const auto exact =
       general({false, 0.5, 2.0, 0.25, 0.0, 1.0}, std::nullopt, StraightLine{3.0, 0.5}, 0.5, 2.0);
   EXPECT_EQ(r.error, 0);
   EXPECT_NEAR(r.value, exact.P, 1E-11 * exact.P);

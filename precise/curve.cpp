@@ -65,7 +65,11 @@ std::optional<StraightLine> line_of(const std::vector<double>& b, const Path& p,
 // Staying and crossing in segment k from W(t_{k-1}) = x, the end value free.
 Split segment(const Path& p, int k, double x) {
   const BrownianProcess from{false, 0.0, 1.0, x, 0.0, 1.0};
-  return general(from, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, p.t[k] - p.t[k - 1]);
+  const precise::Result r =
+      general(from, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, p.t[k] - p.t[k - 1]);
+  // A segment the engine cannot answer makes the whole estimate NaN, never a value.
+  if (!r.ok()) return {std::nan(""), std::nan("")};
+  return {r.P, r.Q};
 }
 
 // The probability that the bridge from x at t_{k-1} to y at t_k stays inside.
@@ -81,7 +85,8 @@ double stay(const Path& p, int k, double x, double y) {
   if (range >= kRange * std::sqrt(dt))
     return eu <= el ? -std::expm1(-eu) - std::exp(-el) : -std::expm1(-el) - std::exp(-eu);
   const BrownianProcess bridge{true, 0.0, 1.0, x, y, dt};
-  return general(bridge, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, dt).P;
+  const precise::Result r = general(bridge, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, dt);
+  return r.ok() ? r.P : std::nan("");
 }
 
 // Panel widths graded geometrically from `first` up to `widest`, covering

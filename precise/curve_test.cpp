@@ -73,7 +73,7 @@ TEST(Curve, StraightLinesAsTheEngine) {
   WorstErrors worst;
   for (const auto& c : cases) {
     const BrownianProcess process{false, c.motion.drift, c.motion.scale, c.motion.start, 0.0, 1.0};
-    const Split exact = general(process, c.lower, c.upper, 0.0, c.T);
+    const auto exact = general(process, c.lower, c.upper, 0.0, c.T);
     auto as = [&](const std::optional<StraightLine>& l, const std::vector<double>& t) {
       return l ? std::optional<CurveBoundary>(on_line(*l, t)) : std::nullopt;
     };
@@ -126,7 +126,7 @@ TEST(Curve, LinesInTheTails) {
   WorstErrors worst;
   for (const auto& c : cases) {
     const BrownianProcess process{false, c.motion.drift, c.motion.scale, c.motion.start, 0.0, 1.0};
-    const Split exact = general(process, c.lower, c.upper, 0.0, c.T);
+    const auto exact = general(process, c.lower, c.upper, 0.0, c.T);
     std::vector<double> t;
     for (int i = 0; i <= 10; ++i) t.push_back(c.T * i / 10);
     auto as = [&](const std::optional<StraightLine>& l) {
@@ -161,7 +161,7 @@ TEST(Curve, WindowsAsTheEngine) {
   WorstErrors worst;
   for (const auto& c : cases) {
     const BrownianProcess process{false, c.motion.drift, c.motion.scale, c.motion.start, 0.0, 1.0};
-    const Split exact = general(process, c.lower, c.upper, c.A, c.B);
+    const auto exact = general(process, c.lower, c.upper, c.A, c.B);
     auto as = [&](const std::optional<StraightLine>& l, const std::vector<double>& t) {
       return l ? std::optional<CurveBoundary>(on_line(*l, t)) : std::nullopt;
     };
@@ -180,7 +180,7 @@ TEST(Curve, WindowsAsTheEngine) {
   // the boundary before A does not count, nor do knots outside [A, B]
   const auto dip = knots({0, 0.5, 1, 2}, {1, -5, 1, 1});
   const CurveResult late = curve({}, std::nullopt, dip, 1.0, 2.0, 1E-9);
-  const Split level = general({}, std::nullopt, StraightLine{1, 0}, 1.0, 2.0);
+  const auto level = general({}, std::nullopt, StraightLine{1, 0}, 1.0, 2.0);
   EXPECT_LE(relative_error(late.P, level.P), 1E-11) << text(late, level.P, level.Q);
   EXPECT_EQ(curve({}, std::nullopt, dip, 1.0, 1.0, 1E-9).error, kCurveInput);
   EXPECT_EQ(curve({}, std::nullopt, dip, 0.5, 2.5, 1E-9).error, kCurveInput);
@@ -352,12 +352,12 @@ TEST(Curve, ExcludedStartsAndErrors) {
   // a step of 1E-6 there is resolved: the level 1 as four knots
   const CurveResult short_step =
       curve({}, std::nullopt, knots({0, 0.5, 0.5 + 1E-6, 1}, {1, 1, 1, 1}), 1);
-  const Split level = general({}, std::nullopt, StraightLine{1, 0}, 0, 1);
+  const auto level = general({}, std::nullopt, StraightLine{1, 0}, 0, 1);
   EXPECT_EQ(short_step.error, 0);
   EXPECT_LE(relative_error(short_step.P, level.P), 1E-12);
   // knots beyond [0, T] are cut to it: the line's probability over [0, 1]
   const CurveResult wide = curve({}, std::nullopt, knots({-1, 3}, {0.5, 2.5}), 1);
-  const Split line = general({}, std::nullopt, StraightLine{1, 0.5}, 0, 1);
+  const auto line = general({}, std::nullopt, StraightLine{1, 0.5}, 0, 1);
   EXPECT_EQ(wide.steps, 1);
   EXPECT_LE(relative_error(wide.P, line.P), 1E-15);
 }
