@@ -1,0 +1,281 @@
+// The first passage between constant levels by the large-time and the
+// small-time series (precise/first_passage.h).
+#include "precise/first_passage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "precise/normal.h"
+#include "precise/precise.h"
+
+namespace bcross {
+namespace {
+
+using precise::detail::gauss;
+using precise::detail::mills;
+using precise::detail::Phi;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPi = std::numbers::pi;
+constexpr double kStop = 0x1p-56;                    // truncation bound against the partial sum
+constexpr double kSmallTime = 0.2;                   // u below which the images are summed
+constexpr int kMaxTerms = 4000;                      // far beyond any use: u = 1E-6 needs 700
+constexpr double kLogSqrt2Pi = 0.91893853320467274;  // log sqrt(2 pi)
+
+// A value mantissa * exp(exponent), kept apart so that the density and its
+// logarithm come from one evaluation without underflow.
+struct Scaled {
+  double mantissa, exponent;
+};
+
+// (x + y)^2/(2t) with x + y, its square and the quotient each carried with
+// their rounding errors (two-sum, FMA residues): the exponent of the
+// small-time series, which reaches 1E5, is then in error by about one ulp.
+double half_square_over(double x, double y, double t) {
+  const double s = x + y;
+  const double b = s - x;
+  const double ds = (x - (s - b)) + (y - b);
+  const double ss = s * s;
+  const double e = std::fma(s, s, -ss) + 2.0 * s * ds;
+  const double num = ss + e;
+  const double den = 2.0 * t;
+  const double q = num / den;
+  return q + (std::fma(-q, den, num) + (ss - num + e)) / den;
+}
+
+// sin(k pi w) from the nearer of w and 1 - w: near = min(w, 1 - w), flipped
+// when 1 - w was used (sin(k pi (1 - w')) = (-1)^(k+1) sin(k pi w')).
+double sin_k(int k, double near, bool flipped) {
+  const double s = std::sin(k * kPi * near);
+  return flipped && k % 2 == 0 ? -s : s;
+}
+
+// The lower level's density (start n above it, f below the upper, width a,
+// drift v up), by the large-time series.
+Scaled density_large(double n, double f, double a, double v, double t) {
+  const double u = t / (a * a);
+  const double c = 0.5 * kPi * kPi * u;
+  const bool flipped = f < n;
+  const double near = (flipped ? f : n) / a;
+  double sum = sin_k(1, near, flipped);
+  for (int k = 2; k < kMaxTerms; ++k) {
+    const double decay = std::exp(-(double(k) * k - 1.0) * c);
+    sum += k * sin_k(k, near, flipped) * decay;
+    // tail after k terms: exp(-(k^2 - 1) c)/(2 c), once k >= 1/sqrt(2c)
+    if (2.0 * c * k * k >= 1.0 && decay <= kStop * 2.0 * c * std::fabs(sum)) break;
+  }
+  return {kPi / (a * a) * sum, -v * n - 0.5 * v * v * t - c};
+}
+
+// The same by the images, in pairs k >= 0 and -(k + 1):
+// exp(-2k(ka + n)/t) [-(n + 2ka) expm1(-x_k) - 2 f exp(-x_k)], x_k = 2 f (2k + 1) a/t,
+// all relative to the leading image exp(-(n + v t)^2/(2t)).
+Scaled density_small(double n, double f, double a, double v, double t) {
+  double sum = 0.0;
+  for (int k = 0; k < kMaxTerms; ++k) {
+    const double ka = k * a;
+    const double x = 2.0 * f * (2.0 * k + 1.0) * a / t;
+    const double weight = std::exp(-2.0 * ka * (ka + n) / t);
+    sum += weight * (-(n + 2.0 * ka) * std::expm1(-x) - 2.0 * f * std::exp(-x));
+    // next pair at most (2k + 4) a exp(-2 (k + 1)^2 a^2/t), the tail twice that
+    const double next = (2.0 * k + 4.0) * a * std::exp(-2.0 * (ka + a) * (ka + a) / t);
+    if (2.0 * next <= kStop * std::fabs(sum)) break;
+  }
+  return {sum / std::sqrt(2.0 * kPi * t * t * t), -half_square_over(n, v * t, t)};
+}
+
+Scaled density_lower(double n, double f, double v, double t) {
+  const double a = n + f;
+  return t / (a * a) < kSmallTime ? density_small(n, f, a, v, t) : density_large(n, f, a, v, t);
+}
+
+// P{exit through the lower level}: expm1(2 v f)/expm1(2 v a), or for v > 0
+// exp(-2 v n) expm1(-2 v f)/expm1(-2 v a), which cannot overflow.
+double total_lower(double n, double f, double v) {
+  const double a = n + f;
+  if (v == 0.0) return f / a;
+  if (v < 0.0) return std::expm1(2.0 * v * f) / std::expm1(2.0 * v * a);
+  return std::exp(-2.0 * v * n) * std::expm1(-2.0 * v * f) / std::expm1(-2.0 * v * a);
+}
+
+// S = P{t < tau < infinity, lower} by the large-time series integrated:
+// (pi/a^2) exp(-v n) sum_k k sin(k pi w) exp(-lambda_k t)/lambda_k,
+// lambda_k = v^2/2 + k^2 pi^2/(2 a^2).
+// A sum and the sum of its terms' magnitudes, the factor by which rounding
+// errors may grow in it.
+struct Sum {
+  double value = kNaN, size = kInf;
+  double loss() const { return size / std::fabs(value); }
+};
+
+Sum survival_large(double n, double f, double v, double t) {
+  const double a = n + f;
+  const double u = t / (a * a);
+  const double c = 0.5 * kPi * kPi * u;
+  const double base = 0.5 * v * v;
+  const double mode = 0.5 * kPi * kPi / (a * a);
+  const bool flipped = f < n;
+  const double near = (flipped ? f : n) / a;
+  double sum = sin_k(1, near, flipped) / (base + mode), size = std::fabs(sum);
+  for (int k = 2; k < kMaxTerms; ++k) {
+    const double lambda = base + mode * k * k;
+    const double decay = std::exp(-(double(k) * k - 1.0) * c);
+    const double term = k * sin_k(k, near, flipped) * decay / lambda;
+    sum += term;
+    size += std::fabs(term);
+    if (2.0 * c * k * k >= 1.0 && decay <= kStop * 2.0 * c * lambda * std::fabs(sum)) {
+      const double factor = kPi / (a * a) * std::exp(-v * n - (base + mode) * t);
+      return {factor * sum, factor * size};
+    }
+  }
+  return {};  // not converged
+}
+
+// e^E Phi(-z): exp(E - z^2/2) R(z)/sqrt(2 pi) for z >= 0, with the exponent
+// E - z^2/2 = `joint` given (it is shared by all images).
+double tilted(double E, double z, double joint) {
+  if (z >= 0.0)
+    return std::exp(joint) * mills(z) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
+  return std::exp(E) * Phi(-z);
+}
+
+// One image r (signed, r = n + 2 k a): sign(r) e^(2vka) [Phi(-z1) + e^(-2vr) Phi(-z2)],
+// z1 = (|r| + sign(r) v t)/sqrt t, z2 = (|r| - sign(r) v t)/sqrt t, where
+// E - z^2/2 = -(n + v t)^2/(2t) - (r^2 - n^2)/(2t) for both; `shift` = (r^2 - n^2)/(2t).
+double image(double r, double two_vka, double lead, double shift, double v, double t) {
+  const double rt = std::sqrt(t), vt = v * t;
+  const double sign = r > 0.0 ? 1.0 : -1.0, R = std::fabs(r);
+  const double joint = lead - shift;
+  const double z1 = (R + sign * vt) / rt, z2 = (R - sign * vt) / rt;
+  return sign * (tilted(two_vka, z1, joint) + tilted(two_vka - 2.0 * v * r, z2, joint));
+}
+
+// F = P{tau <= t, lower} by the images, in the pairs r = n + 2ka and
+// r = -(f + (2k + 1) a), k >= 0.
+Sum distribution_small(double n, double f, double v, double t) {
+  const double a = n + f;
+  const double lead = -half_square_over(n, v * t, t);
+  double sum = 0.0, size = 0.0;
+  for (int k = 0; k < kMaxTerms; ++k) {
+    const double ka = k * a;
+    const double up = image(n + 2.0 * ka, 2.0 * v * ka, lead, 2.0 * ka * (ka + n) / t, v, t);
+    const double down =
+        image(-(f + ka + ka + a), -2.0 * v * (ka + a), lead, 2.0 * (ka + a) * (ka + f) / t, v, t);
+    sum += up + down;
+    size += std::fabs(up) + std::fabs(down);
+    // The next images, once past the drift (all z >= 0), are at most
+    // exp(lead - shift)/2 per Phi term (R(z) <= sqrt(pi/2)), the next pair's
+    // four at most 2 exp(lead - next_shift); once the pairs fall by half or
+    // more (the shifts are convex in k), the tail is at most twice that.
+    const double reach = std::fabs(v) * t;
+    const double next_shift = 2.0 * (ka + a) * (ka + a + n) / t;
+    const double later_shift = 2.0 * (ka + 2.0 * a) * (ka + 2.0 * a + n) / t;
+    if (n + 2.0 * (ka + a) > reach && f + 2.0 * ka + 3.0 * a > reach &&
+        later_shift - next_shift >= std::numbers::ln2 &&
+        4.0 * std::exp(lead - next_shift) <= kStop * std::fabs(sum)) {
+      return {sum, size};
+    }
+  }
+  return {};
+}
+
+// F by the images for u < 0.2, S by the eigenfunctions above, the other as
+// the total less the first; where that difference would lose more than the
+// other series' own cancellation (the first above half the total), the
+// other series gives it directly.
+ExitDistribution distribution_lower(double n, double f, double v, double t) {
+  const double total = total_lower(n, f, v);
+  const double other = total_lower(f, n, -v);
+  if (!(t > 0.0)) return {0.0, total, total, 1.0};
+  if (std::isinf(t)) return {total, 0.0, total, other};
+  const double a = n + f;
+  const bool small = t / (a * a) < kSmallTime;
+  const Sum first = small ? distribution_small(n, f, v, t) : survival_large(n, f, v, t);
+  double F = small ? first.value : kNaN, S = small ? kNaN : first.value;
+  if (first.value > 0.5 * total) {
+    const Sum second = small ? survival_large(n, f, v, t) : distribution_small(n, f, v, t);
+    if (second.loss() < total / (total - first.value)) (small ? S : F) = second.value;
+  }
+  if (std::isnan(F)) F = total - S;
+  if (std::isnan(S)) S = total - F;
+  // where both routes cancel to their rounding (a conditional survival
+  // S/total below about 1E-14 at short times), keep them inside [0, total]
+  F = std::clamp(F, 0.0, total);
+  S = std::clamp(S, 0.0, total);
+  return {F, S, total, S + other};
+}
+
+// One level at distance n, drift v away from it: the engine's line C = n,
+// D = v for the Wiener process -W.
+double density_one(double n, double v, double t, bool log) {
+  const double e = -half_square_over(n, v * t, t);
+  const double l = std::log(n) - kLogSqrt2Pi - 1.5 * std::log(t) + e;
+  if (log) return l;
+  return n / std::sqrt(2.0 * kPi * t * t * t) * std::exp(e);
+}
+
+ExitDistribution distribution_one(double n, double v, double t) {
+  const double total = v <= 0.0 ? 1.0 : std::exp(-2.0 * v * n);
+  if (!(t > 0.0)) return {0.0, total, total, 1.0};
+  if (std::isinf(t)) return {total, 0.0, total, 1.0 - total};
+  const precise::Result r = precise::line(0.0, t, n, v);
+  const double S = v <= 0.0 ? r.P : total * precise::line(0.0, t, n, -v).P;
+  return {r.Q, S, total, r.P};
+}
+
+}  // namespace
+
+FirstPassage::FirstPassage(double near_lower, double near_upper, double drift, double scale)
+    : lower_(near_lower), upper_(near_upper), v_(drift) {
+  valid_ = near_lower > 0.0 && near_upper > 0.0 && std::isfinite(drift) && scale > 0.0 &&
+           std::isfinite(scale) && !(std::isinf(near_lower) && std::isinf(near_upper));
+}
+
+FirstPassage::FirstPassage(const BrownianProcess& p, double lower, double upper)
+    : FirstPassage((p.start - lower) / p.scale, (upper - p.start) / p.scale, p.drift / p.scale,
+                   p.scale) {
+  if (p.pinned || !std::isfinite(p.start) || std::isnan(lower) || std::isnan(upper) ||
+      lower == kInf || upper == -kInf)
+    valid_ = false;
+}
+
+FirstPassage FirstPassage::decision(double a, double v, double w, double s) {
+  FirstPassage fp(w * a / s, (1.0 - w) * a / s, v / s, s);
+  if (!(a > 0.0 && std::isfinite(a) && w > 0.0 && w < 1.0)) fp.valid_ = false;
+  return fp;
+}
+
+FirstPassage::Side FirstPassage::side(Exit exit) const {
+  return exit == Exit::lower ? Side{lower_, upper_, v_} : Side{upper_, lower_, -v_};
+}
+
+double FirstPassage::log_density(Exit exit, double t) const {
+  if (!valid_ || std::isnan(t)) return kNaN;
+  const Side s = side(exit);
+  if (!(t > 0.0) || std::isinf(t) || std::isinf(s.n)) return -kInf;
+  if (std::isinf(s.f)) return density_one(s.n, s.v, t, true);
+  const Scaled d = density_lower(s.n, s.f, s.v, t);
+  return std::log(d.mantissa) + d.exponent;
+}
+
+double FirstPassage::density(Exit exit, double t) const {
+  if (!valid_ || std::isnan(t)) return kNaN;
+  const Side s = side(exit);
+  if (!(t > 0.0) || std::isinf(t) || std::isinf(s.n)) return 0.0;
+  if (std::isinf(s.f)) return density_one(s.n, s.v, t, false);
+  const Scaled d = density_lower(s.n, s.f, s.v, t);
+  return d.mantissa * std::exp(d.exponent);
+}
+
+ExitDistribution FirstPassage::distribution(Exit exit, double t) const {
+  if (!valid_ || std::isnan(t)) return {kNaN, kNaN, kNaN, kNaN};
+  const Side s = side(exit);
+  if (std::isinf(s.n)) return {0.0, 0.0, 0.0, 1.0};
+  if (std::isinf(s.f)) return distribution_one(s.n, s.v, t);
+  return distribution_lower(s.n, s.f, s.v, t);
+}
+
+}  // namespace bcross

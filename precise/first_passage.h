@@ -1,0 +1,113 @@
+// The first passage of the motion X(t) = x + m t + s W(t) from time 0 out of
+// the band between two constant levels lower < x < upper (or below or above
+// one level, the other infinite): for the exit time tau and the level hit,
+//
+//   f_lower(t), f_upper(t)   the defective densities (their integrals over
+//                            t > 0 are the exit probabilities of each side),
+//   F_side(t) = P{tau <= t, through side},  S_side(t) = P{t < tau < inf,
+//   through side} = total_side - F_side(t),  1 - F_side(t),
+//
+// each computed in its own right, and log f_side(t).
+//
+// METHOD
+// In units of s the start is n = (x - lower)/s above the lower level and
+// f = (upper - x)/s below the upper one, width a = n + f, drift v = m/s. With
+// u = t/a^2 and w = n/a the lower level's density has two series
+// (Navarro and Fuss, "Fast and accurate calculations for first-passage times
+// in Wiener diffusion models", J. Math. Psych. 53, 2009):
+//   large time  f = (pi/a^2) exp(-v n - v^2 t/2) sum_k>=1 k sin(k pi w) exp(-k^2 pi^2 u/2),
+//   small time  f = a (2 pi t^3)^-1/2 sum_k (n + 2 k a) exp(-v n - v^2 t/2 - (n + 2 k a)^2/(2t)),
+// and the upper level's is the lower one's with v -> -v, n <-> f. The small
+// time series is summed in pairs (the images k and -(k + 1)), each pair by
+// expm1 of their exponents' difference, so that a start near the far level
+// (f small) keeps its digits; sin(k pi w) is formed from the nearer of w and
+// 1 - w. The distribution functions come from the same two expansions
+// integrated term by term (Blurton, Kesselmeier and Gondan, "Fast and
+// accurate calculations for cumulative first-passage time distributions in
+// Wiener diffusion models", J. Math. Psych. 56, 2012): S by the large time
+// series with the factors 1/(v^2/2 + k^2 pi^2/(2 a^2)), F by the images,
+// each image the two-term first-passage law of a drifted motion to a level,
+// e^E Phi(-z) = exp(E - z^2/2) R(z)/sqrt(2 pi) with the Mills ratio R of
+// precise/normal.h. The series for the density is the small-time one for
+// u < 0.2, the large-time one above; for the distribution, F by the images
+// (u < 0.2) or S by the eigenfunctions, the other as total - the first, unless
+// that difference would cancel (the first above half the total), when the
+// other series gives it directly.
+// Number of terms: the truncation bounds of Navarro and Fuss and of Gondan,
+// Blurton and Kesselmeier ("Even faster and even more accurate first-passage
+// time densities and distributions for the Wiener diffusion model",
+// J. Math. Psych. 60, 2014), here relative to the partial sum: the
+// large-time tail after K terms is at most exp(-(K^2 - 1) pi^2 u/2)/(pi^2 u)
+// of the leading factor (the integral bound, K >= 1/(pi sqrt u)), and the
+// small-time tail after K pairs at most twice the bound (2K + 4)
+// exp(-2 (K + 1)^2/u) of the next pair (successive pairs falling by half or
+// more for u < 1); summation stops at the first K whose bound is below
+// 2^-56 of the partial sum.
+// One level: the closed forms of the engine's line (precise/precise.h), the
+// level at distance n crossed by the drift -v: F = Q, 1 - F = P, and
+// S = exp(-2 v n) P(-v) for a drift away from the level.
+// The exit probabilities: total_lower = expm1(2 v f)/expm1(2 v a), written
+// with the negative exponents for v > 0.
+//
+// ACCURACY
+// Against exact values (mpmath, 40 digits, precise/reference/
+// make_first_passage_cases.py: 810 rows, a = 1 and 2.5, v = 0, 1.5, -3,
+// +-20, w = 0.01 to 0.99, u = t/a^2 from 1E-3 to 50, tails to exp(-1E4)),
+// worst relative errors (printed by precise/first_passage_test.cpp):
+//   density          u < 0.2  4.7E-14   0.2 to 3  6.9E-14   above 3  3.9E-14
+//   F                         4.8E-14             1.8E-15            1.8E-15
+//   S                         3.6E-14             6.9E-14            6.8E-14
+//   total                     9.0E-15             1.8E-15            1.8E-15
+//   log-density      1.1E-11 absolute at -9.8E3 (8 ulps of the value is the
+//                    test's bound where 1E-12 absolute is below an ulp).
+// Not met: S far below its total at short times (S < 1E-12 total, u < 0.2,
+// a strong drift towards the other level; 34 of the 810 rows), where both
+// series cancel to their rounding; there S is returned within [0, 1E-12 total].
+// F_lower + F_upper agrees with the engine's Q = general(...).Q over [0, t]
+// to 4.6E-14 relative; against exact sums the error is the engine's (its
+// band is accurate to 1E-13), this sum's within 5E-15.
+// ERRORS
+// NaN in every result where an argument is NaN, the scale is not positive,
+// both levels are infinite, the process is pinned, or the start is not
+// strictly between the levels. t <= 0: density 0 (log -inf), F = 0;
+// t = +infinity: density 0, F = total, S = 0.
+#pragma once
+
+#include "precise/general.h"
+
+namespace bcross {
+
+enum class Exit { lower, upper };
+
+// The defective distribution of one side at a time t.
+struct ExitDistribution {
+  double F;      // P{tau <= t, through this side}
+  double S;      // P{t < tau < infinity, through this side}
+  double total;  // P{tau < infinity, through this side} = F + S
+  double rest;   // 1 - F = S + P{through the other side}
+};
+
+class FirstPassage {
+ public:
+  // The motion of `process` (not pinned) between the levels `lower` < start <
+  // `upper`; lower may be -infinity or upper +infinity, not both.
+  FirstPassage(const BrownianProcess& process, double lower, double upper);
+  // The diffusion model of decisions: levels 0 and a, start w a, drift v, scale s.
+  static FirstPassage decision(double a, double v, double w, double s = 1.0);
+
+  double density(Exit side, double t) const;
+  double log_density(Exit side, double t) const;
+  ExitDistribution distribution(Exit side, double t) const;
+
+ private:
+  FirstPassage(double near_lower, double near_upper, double drift, double scale);
+  struct Side {
+    double n, f, v;  // distance to this level, to the other, drift towards the other
+  };
+  Side side(Exit exit) const;
+  double lower_, upper_;  // distances of the start in units of the scale (infinite: no level)
+  double v_;              // drift in units of the scale
+  bool valid_;
+};
+
+}  // namespace bcross

@@ -1,0 +1,185 @@
+#!/usr/bin/python3
+"""Exact first-passage densities and defective distribution functions of the
+motion n + v t + W(t) between the levels 0 and a (start n = w a), 40 digits.
+
+Lower level (the upper one is the lower one with v -> -v, w -> 1 - w):
+  density, large time  (pi/a^2) exp(-v n - v^2 t/2) sum_k>=1 k sin(k pi w) exp(-k^2 pi^2 t/(2a^2))
+  density, small time  (2 pi t^3)^-1/2 sum_k r_k exp(-v n - v^2 t/2 - r_k^2/(2t)),  r_k = n + 2 k a
+  S(t) = int_t^inf f   (pi/a^2) exp(-v n) sum_k k sin(k pi w) exp(-l_k t)/l_k,  l_k = v^2/2 + k^2 pi^2/(2a^2)
+  F(t) = int_0^t f     sum_k sign(r_k) e^(2 v k a) [Phi(-(|r| + s v t)/sqrt t) + e^(-2 v r) Phi(-(|r| - s v t)/sqrt t)]
+  total                (exp(2 v (a - n)) - 1)/(exp(2 v a) - 1)
+The two density series are summed at a working precision raised by the
+cancellation of each (the largest term against the sum) and must agree
+where both converge; F from the images and S from the eigenfunctions must
+add up to the total; for a few rows the density is integrated by mpmath's
+quadrature and compared with F. Every input is the exact value of its double.
+
+Writes first_passage_cases.h next to this script.
+Run: /usr/bin/python3 make_first_passage_cases.py
+"""
+import os
+import multiprocessing
+
+import mpmath as mp
+
+DIGITS = 40
+
+
+def cancelling_sum(terms_of):
+    """Sum terms_of() (a list) at a precision raised until the cancellation
+    leaves DIGITS + 10 digits."""
+    dps = 60
+    while True:
+        with mp.workdps(dps):
+            terms = terms_of()
+            s = mp.fsum(terms)
+            big = max(abs(x) for x in terms)
+            if s != 0 and mp.log10(big / abs(s)) + DIGITS + 10 < dps:
+                return +s
+        dps *= 2
+        if dps > 4000:
+            raise RuntimeError("precision")
+
+
+def density_large(a, v, w, t):
+    u = t / a**2
+    K = int(mp.sqrt(2 * (DIGITS + 30) * mp.log(10) / (mp.pi**2 * u))) + 3
+    terms = lambda: [k * mp.sinpi(k * w) * mp.exp(-(k * k - 1) * mp.pi**2 * u / 2) for k in range(1, K + 1)]
+    s = cancelling_sum(terms)
+    return mp.pi / a**2 * mp.exp(-v * w * a - v * v * t / 2 - mp.pi**2 * u / 2) * s
+
+
+def density_small(a, v, w, t):
+    u = t / a**2
+    K = int(mp.sqrt((DIGITS + 30) * mp.log(10) * u / 2)) + 3
+    n = w * a
+    terms = lambda: [(n + 2 * k * a) * mp.exp(-((n + 2 * k * a)**2 - n * n) / (2 * t)) for k in range(-K, K + 1)]
+    s = cancelling_sum(terms)
+    return mp.exp(-(n + v * t)**2 / (2 * t)) / mp.sqrt(2 * mp.pi * t**3) * s
+
+
+def total(a, v, w):
+    if v == 0:
+        return 1 - w
+    return mp.expm1(2 * v * (1 - w) * a) / mp.expm1(2 * v * a)
+
+
+def survival(a, v, w, t):
+    u = t / a**2
+    K = int(mp.sqrt(2 * (DIGITS + 30) * mp.log(10) / (mp.pi**2 * u))) + 3
+    lam = lambda k: v * v / 2 + k * k * mp.pi**2 / (2 * a * a)
+    terms = lambda: [k * mp.sinpi(k * w) * mp.exp(-(lam(k) - lam(1)) * t) / lam(k) for k in range(1, K + 1)]
+    s = cancelling_sum(terms)
+    return mp.pi / a**2 * mp.exp(-v * w * a - lam(1) * t) * s
+
+
+def distribution(a, v, w, t):
+    u = t / a**2
+    K = int(mp.sqrt((DIGITS + 30) * mp.log(10) * u / 2)) + 3 + int(abs(v) * t / a)
+    n = w * a
+    st = mp.sqrt(t)
+
+    def term(k):
+        r = n + 2 * k * a
+        s = 1 if r > 0 else -1
+        R = abs(r)
+        return s * mp.exp(2 * v * k * a) * (mp.ncdf(-(R + s * v * t) / st) + mp.exp(-2 * v * r) * mp.ncdf(-(R - s * v * t) / st))
+    return cancelling_sum(lambda: [term(k) for k in range(-K, K + 1)])
+
+
+def row(case):
+    a, v, w, t = (mp.mpf(x) for x in case)
+    mp.mp.dps = 60
+    u = t / a**2
+    # the density: the images below u = 1, the eigenfunctions above; both in between
+    d = density_small(a, v, w, t) if u < 1 else density_large(a, v, w, t)
+    if mp.mpf('0.02') <= u <= 4:
+        other = density_large(a, v, w, t) if u < 1 else density_small(a, v, w, t)
+        assert abs(other - d) <= abs(d) * mp.mpf(10)**-DIGITS, (case, d, other)
+    T = total(a, v, w)
+    S = survival(a, v, w, t) if u >= mp.mpf('0.01') else None
+    F = distribution(a, v, w, t) if u <= 2 else None
+    if S is None:
+        S = T - F
+    if F is None:
+        F = T - S
+    assert abs(F + S - T) <= T * mp.mpf(10)**-(DIGITS + 2), (case, F, S, T)
+    return d, mp.log(d), F, S, T
+
+
+def integral_check():
+    mp.mp.dps = 30
+    for a, v, w, t in ((1.0, 0.5, 0.3, 0.4), (2.0, -1.5, 0.99, 3.0), (1.5, 3.0, 0.01, 0.05)):
+        a, v, w, t = (mp.mpf(x) for x in (a, v, w, t))
+        f = lambda s: density_small(a, v, w, s) if s / a**2 < 1 else density_large(a, v, w, s)
+        q = mp.quad(f, [0, t / 8, t / 2, t])
+        F = distribution(a, v, w, t)
+        assert abs(q - F) < mp.mpf(10)**-25 * F, (a, v, w, t, q, F)
+
+
+def cases():
+    out = []
+    for a in (1.0, 2.5):
+        for v in (0.0, 1.5, -3.0, 20.0, -20.0):
+            for w in (0.01, 0.3, 0.5, 0.99):
+                for u in (1e-3, 0.01, 0.05, 0.15, 0.25, 0.5, 1.0, 3.0, 10.0, 50.0):
+                    out.append((a, v, w, float(u * a * a)))
+    # deep tails of the log-density: very short times and a strong drift
+    for a, v, w, t in ((1.0, 0.0, 0.5, 1e-6), (1.0, 0.0, 0.99, 1.25e-6), (0.5, 2.0, 0.75, 1e-5),
+                       (1.0, 40.0, 0.5, 50.0), (3.0, -7.0, 0.2, 1e-4)):
+        out.append((a, v, w, t))
+    return out
+
+
+def side_cases():
+    """Both sides of each case: the upper side is the lower one of (a, -v, 1 - w)."""
+    out = []
+    for a, v, w, t in cases():
+        out.append((a, v, w, t, 0))
+        out.append((a, v, w, t, 1))
+    return out
+
+
+def evaluate(c):
+    a, v, w, t, upper = c
+    if upper:
+        # the exact 1 - w of the double w
+        return row_exact(a, -v, 1 - mp.mpf(w), t)
+    return row_exact(a, v, mp.mpf(w), t)
+
+
+def row_exact(a, v, w, t):
+    return row((mp.mpf(a), mp.mpf(v), w, mp.mpf(t)))
+
+
+def number(x):
+    x = float(x)
+    if x == float("-inf"):
+        return "-kInf"
+    return repr(x)
+
+
+def main():
+    integral_check()
+    todo = side_cases()
+    with multiprocessing.Pool(int(os.environ.get("JOBS", "4"))) as pool:
+        values = pool.map(evaluate, todo, chunksize=4)
+    here = os.path.dirname(os.path.abspath(__file__))
+    with open(os.path.join(here, "first_passage_cases.h"), "w") as h:
+        h.write("// Generated by make_first_passage_cases.py: exact first-passage densities and\n"
+                "// defective distribution functions between the levels 0 and a (40 digits).\n"
+                "#pragma once\n\n#include <limits>\n\n#include \"precise/first_passage.h\"\n\n"
+                "namespace bcross::first_passage_reference {\n\n"
+                "inline constexpr double kInf = std::numeric_limits<double>::infinity();\n\n"
+                "struct Case {\n  double a, v, w, t;\n  Exit side;\n"
+                "  double density, log_density, F, S, total;\n};\n\n"
+                "inline const Case kCases[] = {\n")
+        for (a, v, w, t, upper), vals in zip(todo, values):
+            h.write("    {" + ", ".join(repr(float(x)) for x in (a, v, w, t)) + ", "
+                    + ("Exit::upper" if upper else "Exit::lower") + ", "
+                    + ", ".join(number(x) for x in vals) + "},\n")
+        h.write("};\n\n}  // namespace bcross::first_passage_reference\n")
+
+
+if __name__ == "__main__":
+    main()
