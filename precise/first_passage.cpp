@@ -278,4 +278,46 @@ ExitDistribution FirstPassage::distribution(Exit exit, double t) const {
   return distribution_lower(s.n, s.f, s.v, t);
 }
 
+namespace {
+
+// log of the drift mixture's factor for the response's level (n its distance
+// from the start, v the drift away from it), all in units of the scale.
+double drift_mixture(double n, double v, double sv, double t) {
+  const double spread = sv * sv * t;
+  return (sv * sv * n * n - 2.0 * v * n - v * v * t) / (2.0 * (1.0 + spread)) -
+         0.5 * std::log1p(spread);
+}
+
+bool valid_model(const DecisionModel& m) {
+  return m.a > 0.0 && std::isfinite(m.a) && m.w > 0.0 && m.w < 1.0 && std::isfinite(m.v) &&
+         m.sv >= 0.0 && std::isfinite(m.sv) && m.t0 >= 0.0 && std::isfinite(m.t0) && m.s > 0.0 &&
+         std::isfinite(m.s);
+}
+
+}  // namespace
+
+double decision_log_density(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || std::isnan(t)) return kNaN;
+  const double tau = t - m.t0;
+  if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).log_density(response, tau);
+  if (!(tau > 0.0) || std::isinf(tau)) return -kInf;
+  const bool lower = response == Exit::lower;
+  const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
+  const double v = (lower ? m.v : -m.v) / m.s;
+  return FirstPassage::decision(m.a, 0.0, m.w, m.s).log_density(response, tau) +
+         drift_mixture(n, v, m.sv / m.s, tau);
+}
+
+double decision_density(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || std::isnan(t)) return kNaN;
+  const double tau = t - m.t0;
+  if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).density(response, tau);
+  if (!(tau > 0.0) || std::isinf(tau)) return 0.0;
+  const bool lower = response == Exit::lower;
+  const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
+  const double v = (lower ? m.v : -m.v) / m.s;
+  return FirstPassage::decision(m.a, 0.0, m.w, m.s).density(response, tau) *
+         std::exp(drift_mixture(n, v, m.sv / m.s, tau));
+}
+
 }  // namespace bcross

@@ -110,4 +110,31 @@ class FirstPassage {
   bool valid_;
 };
 
+// The diffusion model of decisions with a drift that varies between trials,
+// N(v, sv^2), and a non-decision time t0: the response time t = t0 + tau,
+// the response the level hit (upper at a, lower at 0), start w a, scale s.
+//
+// METHOD
+// The density given the drift is exp(-v n - v^2 t/2) times a function of t
+// alone (n the start's distance to the level), so the mixture over the drift
+// is closed: f(t) = f(t | drift 0) exp((sv^2 n^2 - 2 v n - v^2 t)/(2 (1 + sv^2 t)))
+// / sqrt(1 + sv^2 t), n = w a for the lower response and (1 - w) a for the
+// upper one with v -> -v; f(t | drift 0) by FirstPassage.
+//
+// ACCURACY
+// Against the closed form in mpmath, itself checked against mpmath's
+// quadrature over the drift (precise/reference/make_first_passage_cases.py,
+// 40 rows, sv from 0.25 to 4): as FirstPassage's densities (the test
+// requires 1E-12 relative, log-densities 1E-12 absolute or 8 ulps).
+//
+// ERRORS
+// NaN where an argument is NaN, a, s not positive, w outside (0, 1), sv < 0
+// or t0 < 0. t <= t0: density 0, log-density -infinity.
+struct DecisionModel {
+  double a = 1.0, v = 0.0, w = 0.5, t0 = 0.0, sv = 0.0, s = 1.0;
+};
+
+double decision_density(const DecisionModel& model, Exit response, double t);
+double decision_log_density(const DecisionModel& model, Exit response, double t);
+
 }  // namespace bcross

@@ -172,6 +172,34 @@ TEST(FirstPassage, ReflectionExchangesTheSides) {
   }
 }
 
+// The drift's variability in closed form, with a non-decision time.
+TEST(FirstPassage, DecisionModelWithVariableDrift) {
+  WorstErrors worst;
+  for (const auto& c : first_passage_reference::kDriftCases) {
+    const DecisionModel m{.a = c.a, .v = c.v, .w = c.w, .t0 = c.t0, .sv = c.sv};
+    char row[120];
+    std::snprintf(row, sizeof row, "%s a=%g v=%g sv=%g w=%g t0=%g t=%g",
+                  c.side == Exit::lower ? "lower" : "upper", c.a, c.v, c.sv, c.w, c.t0, c.t);
+    const double d = decision_density(m, c.side, c.t), l = decision_log_density(m, c.side, c.t);
+    if (c.density >= 1E-300) {
+      EXPECT_LE(relative_error(d, c.density), 1E-12) << row << " " << d;
+      worst.add("model with sv: density", relative_error(d, c.density), row);
+    }
+    EXPECT_LE(std::fabs(l - c.log_density), log_tolerance(c.log_density)) << row << " " << l;
+    worst.add("model with sv: log-density", std::fabs(l - c.log_density), row);
+  }
+  worst.print();
+  // sv = 0 is the fixed drift; the time is shifted by t0; errors
+  const DecisionModel fixed{.a = 1.5, .v = 0.5, .w = 0.3, .t0 = 0.25};
+  EXPECT_EQ(decision_density(fixed, Exit::upper, 0.75),
+            FirstPassage::decision(1.5, 0.5, 0.3).density(Exit::upper, 0.5));
+  EXPECT_EQ(decision_density(fixed, Exit::lower, 0.25), 0.0);
+  EXPECT_EQ(decision_log_density({.t0 = 0.5, .sv = 1.0}, Exit::lower, 0.4), -kInf);
+  for (const DecisionModel& bad : {DecisionModel{.sv = -1.0}, DecisionModel{.t0 = -0.1},
+                                   DecisionModel{.w = 1.0}, DecisionModel{.s = 0.0}})
+    EXPECT_TRUE(std::isnan(decision_density(bad, Exit::lower, 1.0)));
+}
+
 TEST(FirstPassage, EdgesAndErrors) {
   const FirstPassage fp = FirstPassage::decision(1.0, 0.5, 0.4);
   EXPECT_EQ(fp.density(Exit::lower, 0.0), 0.0);
