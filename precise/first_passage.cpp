@@ -9,6 +9,7 @@
 
 #include "precise/normal.h"
 #include "precise/precise.h"
+#include "precise/quadrature.h"
 
 namespace bcross {
 namespace {
@@ -226,7 +227,100 @@ ExitDistribution distribution_one(double n, double v, double t) {
   return {r.Q, S, total, r.P};
 }
 
+// log of the factor that mixes the density over a drift N(v, variance) (n the
+// start's distance from the level, v the mean drift away from it):
+// (variance n^2 - 2 v n - v^2 t)/(2 (1 + variance t)) - log(1 + variance t)/2.
+// A negative variance, 1 + variance t > 0, is the weight of the bridge that
+// the time change of sloped lines leaves (FirstPassage, header).
+// `rest` = 1 + variance t where the caller has it more precisely (near the
+// bridge's end, where the difference cancels).
+double drift_mixture(double n, double v, double variance, double t, double rest = kNaN) {
+  const double spread = std::isnan(rest) ? variance * t : rest - 1.0;
+  if (std::isnan(rest)) rest = 1.0 + spread;
+  if (spread < -0.5) {
+    // near the bridge's end (1 + spread -> 0) the numerator's terms cancel to
+    // (variance n - v)^2/variance - v^2 (1 + spread)/variance; in this form
+    // nothing cancels against the vanishing denominator
+    const double centre = variance * n - v;
+    return centre * centre / (2.0 * variance * rest) - v * v / (2.0 * variance) -
+           0.5 * std::log(rest);
+  }
+  return (variance * n * n - 2.0 * v * n - v * v * t) / (2.0 * (1.0 + spread)) -
+         0.5 * std::log1p(spread);
+}
+
+// The density of the lower level in the time-changed frame (lambda != 0):
+// drift 0 by the series, times the mixture over the drift N(v, -lambda).
+Scaled mixed_density(double n, double f, double v, double lambda, double tau, double rest = kNaN) {
+  Scaled d = density_lower(n, f, 0.0, tau);
+  d.exponent += drift_mixture(n, v, -lambda, tau, rest);
+  return d;
+}
+
+// Geometric points from `from` to `to`, dense towards `from` (where the
+// density rises from 0, or falls to its end).
+int graded_points(double from, double to, double* points, int count) {
+  points[0] = from;
+  for (int i = 1; i < count; ++i) points[i] = from + (to - from) * std::ldexp(1.0, i - count + 1);
+  return count;
+}
+
+// The integral of the time-changed density over [from, to] (to infinite for
+// lambda < 0: up to where exp(-pi^2 tau/(2 a^2)) has fallen below 1E-26).
+// For diverging lines (lambda > 0) and to = 1/lambda, the end of tau, the
+// weight may keep a factor (1 - lambda tau)^-1/2 there (where the bridge's
+// end lies on a line): tau = to - r^2 takes it away.
+double mixed_mass(double n, double f, double v, double lambda, double from, double to) {
+  if (!(to > from)) return 0.0;
+  const double a = n + f;
+  auto g = [&](double tau, double rest = kNaN) {
+    if (!(tau > 0.0) || !(std::isnan(rest) ? 1.0 - lambda * tau > 0.0 : rest > 0.0)) return 0.0;
+    const Scaled d = mixed_density(n, f, v, lambda, tau, rest);
+    return d.mantissa * std::exp(d.exponent);
+  };
+  constexpr int kPoints = 48;
+  double points[kPoints];
+  if (lambda > 0.0 && to == 1.0 / lambda) {
+    const double R = std::sqrt(to - from);
+    for (int i = 0; i < kPoints - 1; ++i) points[i] = R - R * std::ldexp(1.0, -i);
+    points[kPoints - 1] = R;
+    // 1 - lambda tau = lambda r^2 + (1 - lambda to), the residue exact by an FMA
+    const double residue = std::fma(-lambda, to, 1.0);
+    auto h = [&](double r) { return 2.0 * r * g(to - r * r, std::fma(lambda * r, r, residue)); };
+    return precise::detail::integrate(h, points, kPoints, 1E-15).value;
+  }
+  if (std::isinf(to)) to = from + 12.0 * a * a;
+  graded_points(from, to, points, kPoints);
+  if (from > 0.0) {  // the density falls from `from` on, over a scale of a^2
+    for (int i = 1; i < kPoints; ++i)
+      points[i] = std::min(to, from + a * a * std::ldexp(1.0, i - 36));
+    points[kPoints - 1] = to;
+  }
+  return precise::detail::integrate(g, points, kPoints, 1E-15).value;
+}
+
 }  // namespace
+
+FirstPassage::FirstPassage(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                           const std::optional<StraightLine>& upper)
+    : FirstPassage(lower ? (p.start - lower->c) / p.scale : kInf,
+                   upper ? (upper->c - p.start) / p.scale : kInf, 0.0, p.scale) {
+  // W between -(b1 + a1 t) and b2 + a2 t; tau = t/(1 + lambda t) makes the
+  // lines parallel (slope delta), W - delta tau the constant band with drift -delta.
+  const double a1 = lower ? (p.drift - lower->d) / p.scale : 0.0;
+  const double a2 = upper ? (upper->d - p.drift) / p.scale : 0.0;
+  if (lower && upper) {
+    const double S = lower_ + upper_;
+    lambda_ = (a1 + a2) / S;
+    v_ = -(a2 * lower_ - a1 * upper_) / S;
+  } else {
+    v_ = upper ? -a2 : a1;
+  }
+  if (p.pinned || !std::isfinite(p.start) || !std::isfinite(p.drift) || (!lower && !upper) ||
+      (lower && !(std::isfinite(lower->c) && std::isfinite(lower->d))) ||
+      (upper && !(std::isfinite(upper->c) && std::isfinite(upper->d))) || !std::isfinite(lambda_))
+    valid_ = false;
+}
 
 FirstPassage::FirstPassage(double near_lower, double near_upper, double drift, double scale)
     : lower_(near_lower), upper_(near_upper), v_(drift) {
@@ -237,6 +331,7 @@ FirstPassage::FirstPassage(double near_lower, double near_upper, double drift, d
 FirstPassage::FirstPassage(const BrownianProcess& p, double lower, double upper)
     : FirstPassage((p.start - lower) / p.scale, (upper - p.start) / p.scale, p.drift / p.scale,
                    p.scale) {
+  valid_ = valid_ && std::isfinite(p.drift);
   if (p.pinned || !std::isfinite(p.start) || std::isnan(lower) || std::isnan(upper) ||
       lower == kInf || upper == -kInf)
     valid_ = false;
@@ -257,6 +352,12 @@ double FirstPassage::log_density(Exit exit, double t) const {
   const Side s = side(exit);
   if (!(t > 0.0) || std::isinf(t) || std::isinf(s.n)) return -kInf;
   if (std::isinf(s.f)) return density_one(s.n, s.v, t, true);
+  if (lambda_ != 0.0) {
+    const double stretch = 1.0 + lambda_ * t;  // dtau/dt = 1/stretch^2
+    if (!(stretch > 0.0)) return -kInf;        // the lines have met
+    const Scaled d = mixed_density(s.n, s.f, s.v, lambda_, t / stretch);
+    return std::log(d.mantissa) + d.exponent - 2.0 * std::log1p(lambda_ * t);
+  }
   const Scaled d = density_lower(s.n, s.f, s.v, t);
   return std::log(d.mantissa) + d.exponent;
 }
@@ -266,6 +367,12 @@ double FirstPassage::density(Exit exit, double t) const {
   const Side s = side(exit);
   if (!(t > 0.0) || std::isinf(t) || std::isinf(s.n)) return 0.0;
   if (std::isinf(s.f)) return density_one(s.n, s.v, t, false);
+  if (lambda_ != 0.0) {
+    const double stretch = 1.0 + lambda_ * t;
+    if (!(stretch > 0.0)) return 0.0;
+    const Scaled d = mixed_density(s.n, s.f, s.v, lambda_, t / stretch);
+    return d.mantissa * std::exp(d.exponent) / (stretch * stretch);
+  }
   const Scaled d = density_lower(s.n, s.f, s.v, t);
   return d.mantissa * std::exp(d.exponent);
 }
@@ -275,18 +382,24 @@ ExitDistribution FirstPassage::distribution(Exit exit, double t) const {
   const Side s = side(exit);
   if (std::isinf(s.n)) return {0.0, 0.0, 0.0, 1.0};
   if (std::isinf(s.f)) return distribution_one(s.n, s.v, t);
+  if (lambda_ != 0.0) return distribution_sloped(s, t);
   return distribution_lower(s.n, s.f, s.v, t);
 }
 
-namespace {
-
-// log of the drift mixture's factor for the response's level (n its distance
-// from the start, v the drift away from it), all in units of the scale.
-double drift_mixture(double n, double v, double sv, double t) {
-  const double spread = sv * sv * t;
-  return (sv * sv * n * n - 2.0 * v * n - v * v * t) / (2.0 * (1.0 + spread)) -
-         0.5 * std::log1p(spread);
+// F and S as integrals of the time-changed density over [0, tau] and
+// [tau, end] (end 1/lambda for diverging lines, infinity for converging
+// ones, where tau reaches infinity as the lines meet).
+ExitDistribution FirstPassage::distribution_sloped(const Side& s, double t) const {
+  const double end = lambda_ > 0.0 ? 1.0 / lambda_ : kInf;
+  const double stretch = 1.0 + lambda_ * t;
+  const double tau = !(t > 0.0) ? 0.0 : std::isinf(t) || !(stretch > 0.0) ? end : t / stretch;
+  const double F = mixed_mass(s.n, s.f, s.v, lambda_, 0.0, tau);
+  const double S = mixed_mass(s.n, s.f, s.v, lambda_, tau, end);
+  const double other = mixed_mass(s.f, s.n, -s.v, lambda_, 0.0, end);
+  return {F, S, F + S, S + other};
 }
+
+namespace {
 
 bool valid_model(const DecisionModel& m) {
   return m.a > 0.0 && std::isfinite(m.a) && m.w > 0.0 && m.w < 1.0 && std::isfinite(m.v) &&
@@ -305,7 +418,7 @@ double decision_log_density(const DecisionModel& m, Exit response, double t) {
   const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
   const double v = (lower ? m.v : -m.v) / m.s;
   return FirstPassage::decision(m.a, 0.0, m.w, m.s).log_density(response, tau) +
-         drift_mixture(n, v, m.sv / m.s, tau);
+         drift_mixture(n, v, (m.sv / m.s) * (m.sv / m.s), tau);
 }
 
 double decision_density(const DecisionModel& m, Exit response, double t) {
@@ -317,7 +430,7 @@ double decision_density(const DecisionModel& m, Exit response, double t) {
   const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
   const double v = (lower ? m.v : -m.v) / m.s;
   return FirstPassage::decision(m.a, 0.0, m.w, m.s).density(response, tau) *
-         std::exp(drift_mixture(n, v, m.sv / m.s, tau));
+         std::exp(drift_mixture(n, v, (m.sv / m.s) * (m.sv / m.s), tau));
 }
 
 }  // namespace bcross

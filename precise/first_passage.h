@@ -1,6 +1,7 @@
 // The first passage of the motion X(t) = x + m t + s W(t) from time 0 out of
-// the band between two constant levels lower < x < upper (or below or above
-// one level, the other infinite): for the exit time tau and the level hit,
+// the band between two constant levels lower < x < upper, or two lines
+// c1 + d1 t < X(t) < c2 + d2 t (or below or above one level or line): for the
+// exit time tau and the boundary hit,
 //
 //   f_lower(t), f_upper(t)   the defective densities (their integrals over
 //                            t > 0 are the exit probabilities of each side),
@@ -43,6 +44,23 @@
 // exp(-2 (K + 1)^2/u) of the next pair (successive pairs falling by half or
 // more for u < 1); summation stops at the first K whose bound is below
 // 2^-56 of the partial sum.
+// Sloped lines. In units of W the band is -(b1 + a1 t) < W < b2 + a2 t; the
+// projective time change tau = t/(1 + lambda t), lambda = (a1 + a2)/(b1 + b2),
+// makes the lines parallel of slope delta = (a2 b1 - a1 b2)/(b1 + b2) for
+// Y(tau) = W(t)/(1 + lambda t), whose covariance min(sigma, tau)
+// (1 - lambda max(sigma, tau)) is that of a Brownian motion with an
+// independent random drift N(0, -lambda) (lambda < 0, converging lines) or of
+// a Brownian bridge to 0 at tau = 1/lambda (lambda > 0, diverging lines).
+// Either way the first passage of Y - delta tau through the constant band
+// is the constant-level density with drift -delta mixed over that Gaussian
+// drift, in the closed form of the drift variability below with variance
+// -lambda (for lambda > 0 the bridge's h-transform), and
+// f_W(t) = f_Y(tau)/(1 + lambda t)^2, F_W(t) = F_Y(tau): no new series.
+// F, S and the totals of sloped lines are integrals of f_Y over [0, tau] and
+// [tau, end] by the adaptive Gauss-Kronrod driver of precise/quadrature.h
+// (end = 1/lambda with tau = end - r^2, which removes the factor
+// (1 - lambda tau)^-1/2 the bridge may keep there; end = infinity for
+// converging lines, which meet where tau = infinity).
 // One level: the closed forms of the engine's line (precise/precise.h), the
 // level at distance n crossed by the drift -v: F = Q, 1 - F = P, and
 // S = exp(-2 v n) P(-v) for a drift away from the level.
@@ -66,11 +84,18 @@
 // F_lower + F_upper agrees with the engine's Q = general(...).Q over [0, t]
 // to 4.6E-14 relative; against exact sums the error is the engine's (its
 // band is accurate to 1E-13), this sum's within 5E-15.
+// Sloped lines (precise/reference/make_first_passage_lines_cases.py, 102
+// rows, converging and diverging lines, a start 1/64 from a line): density
+// 5.6E-14, F 9.8E-14, S 1.0E-13, totals 1.2E-14, log-density 1.1E-13
+// absolute; F_lower + F_upper against the engine's Q to 1E-13 (to an infinite
+// horizon too). A distribution function of sloped lines costs three
+// quadratures (about 3,000 evaluations of the series).
 // ERRORS
 // NaN in every result where an argument is NaN, the scale is not positive,
 // both levels are infinite, the process is pinned, or the start is not
-// strictly between the levels. t <= 0: density 0 (log -inf), F = 0;
-// t = +infinity: density 0, F = total, S = 0.
+// strictly between the levels (lines: at time 0). t <= 0: density 0 (log
+// -inf), F = 0; t = +infinity, or converging lines at or past their meeting
+// time: density 0, F = total, S = 0.
 #pragma once
 
 #include "precise/general.h"
@@ -92,6 +117,10 @@ class FirstPassage {
   // The motion of `process` (not pinned) between the levels `lower` < start <
   // `upper`; lower may be -infinity or upper +infinity, not both.
   FirstPassage(const BrownianProcess& process, double lower, double upper);
+  // The same between the lines lower(t) < X(t) < upper(t), either absent
+  // (one line), not both; the start strictly between them.
+  FirstPassage(const BrownianProcess& process, const std::optional<StraightLine>& lower,
+               const std::optional<StraightLine>& upper);
   // The diffusion model of decisions: levels 0 and a, start w a, drift v, scale s.
   static FirstPassage decision(double a, double v, double w, double s = 1.0);
 
@@ -105,8 +134,10 @@ class FirstPassage {
     double n, f, v;  // distance to this level, to the other, drift towards the other
   };
   Side side(Exit exit) const;
+  ExitDistribution distribution_sloped(const Side& s, double t) const;
   double lower_, upper_;  // distances of the start in units of the scale (infinite: no level)
-  double v_;              // drift in units of the scale
+  double v_;              // drift in units of the scale (of the time-changed band for lines)
+  double lambda_ = 0.0;   // the time change tau = t/(1 + lambda t) of sloped lines
   bool valid_;
 };
 

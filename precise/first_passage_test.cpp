@@ -12,6 +12,7 @@
 
 #include "precise/accuracy.h"
 #include "precise/reference/first_passage_cases.h"
+#include "precise/reference/first_passage_lines_cases.h"
 
 namespace bcross {
 namespace {
@@ -172,6 +173,43 @@ TEST(FirstPassage, ReflectionExchangesTheSides) {
   }
 }
 
+// Sloped lines: the exact table, and both sides together against the
+// engine's two-line probability from time 0, to a finite time and to infinity.
+TEST(FirstPassage, SlopedLines) {
+  WorstErrors worst;
+  for (const auto& c : first_passage_lines_reference::kCases) {
+    const BrownianProcess p{.drift = c.drift, .scale = c.scale, .start = c.start};
+    const FirstPassage fp(p, StraightLine{c.c1, c.d1}, StraightLine{c.c2, c.d2});
+    char row[160];
+    std::snprintf(row, sizeof row, "%s %g%+gt < %g%+gt%+gW t=%g",
+                  c.side == Exit::lower ? "lower" : "upper", c.c1, c.d1, c.c2, c.d2, c.scale, c.t);
+    const ExitDistribution e = fp.distribution(c.side, c.t);
+    for (const auto& [name, got, exact] :
+         {std::tuple{"density", fp.density(c.side, c.t), c.density}, std::tuple{"F", e.F, c.F},
+          std::tuple{"S", e.S, c.S}, std::tuple{"total", e.total, c.total}}) {
+      if (exact < 1E-300) continue;
+      EXPECT_LE(relative_error(got, exact), 1E-12) << row << " " << name << " " << got;
+      worst.add(std::string("sloped lines: ") + name, relative_error(got, exact), row);
+    }
+    const double l = fp.log_density(c.side, c.t);
+    EXPECT_LE(std::fabs(l - c.log_density), log_tolerance(c.log_density)) << row << " log " << l;
+    worst.add("sloped lines: log-density", std::fabs(l - c.log_density), row);
+  }
+  worst.print();
+  const StraightLine lines[][2] = {{{-1.0, 0.5}, {1.5, -0.25}},   {{-0.5, -0.25}, {2.0, 0.5}},
+                                   {{-2.0, 0.75}, {1.0, -0.125}}, {{-1.0, -1.0}, {1.0, 1.0}},
+                                   {{-0.25, 0.0}, {3.0, 1.0}},    {{-1.5, 0.25}, {0.5, 2.0}}};
+  const BrownianProcess p{.drift = 0.3, .scale = 1.5, .start = 0.2};
+  for (const auto& [lower, upper] : lines) {
+    const FirstPassage fp(p, lower, upper);
+    for (double t : {0.05, 0.3, 1.0, 2.0, kInf}) {
+      const Split s = general(p, lower, upper, 0.0, t);
+      const double Q = fp.distribution(Exit::lower, t).F + fp.distribution(Exit::upper, t).F;
+      EXPECT_LE(relative_error(Q, s.Q), 1E-13) << lower.c << " " << upper.c << " t " << t;
+    }
+  }
+}
+
 // The drift's variability in closed form, with a non-decision time.
 TEST(FirstPassage, DecisionModelWithVariableDrift) {
   WorstErrors worst;
@@ -230,6 +268,15 @@ TEST(FirstPassage, EdgesAndErrors) {
     EXPECT_TRUE(std::isnan(f.distribution(Exit::lower, 1.0).F));
   }
   EXPECT_TRUE(std::isnan(fp.density(Exit::lower, NAN)));
+  // lines that meet at t = 2: every path has left by then
+  const FirstPassage wedge({}, StraightLine{-1.0, 0.5}, StraightLine{1.0, -0.5});
+  EXPECT_EQ(wedge.density(Exit::upper, 3.0), 0.0);
+  const ExitDistribution lo = wedge.distribution(Exit::lower, 2.5);
+  const ExitDistribution hi = wedge.distribution(Exit::upper, 2.0);
+  EXPECT_EQ(lo.S, 0.0);
+  EXPECT_EQ(lo.F, lo.total);
+  EXPECT_NEAR(lo.total, 0.5, 1E-15);  // symmetric
+  EXPECT_NEAR(lo.F + hi.F, 1.0, 1E-15);
 }
 
 }  // namespace
