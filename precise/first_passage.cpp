@@ -433,4 +433,70 @@ double decision_density(const DecisionModel& m, Exit response, double t) {
          std::exp(drift_mixture(n, v, (m.sv / m.s) * (m.sv / m.s), tau));
 }
 
+namespace {
+
+// d log f0/da, d log f0/dw and d log f0/dtau of the lower level's density
+// without drift, f0 = sum_k r_k exp(-r_k^2/(2 tau))/sqrt(2 pi tau^3),
+// r_k = a (w + 2k) (images, u < 0.2), or (pi/a^2) sum_k k sin(k pi w)
+// exp(-k^2 pi^2 tau/(2 a^2)) (eigenfunctions).
+struct LogGradient {
+  double a, w, tau;
+};
+
+LogGradient zero_drift_gradient(double a, double w, double tau) {
+  if (tau / (a * a) < kSmallTime) {
+    const double r0 = a * w;
+    double s0 = 0.0, sa = 0.0, sw = 0.0, st = 0.0;
+    for (int j = 0; j < kMaxTerms; ++j) {
+      double largest = 0.0;
+      for (int k : {j, -j - 1}) {
+        const double r = a * (w + 2.0 * k);
+        const double e = std::exp(-(r - r0) * (r + r0) / (2.0 * tau));
+        const double slope = (1.0 - r * r / tau) * e;  // d(r e^(-r^2/2tau))/dr, scaled
+        s0 += r * e;
+        sa += slope * (w + 2.0 * k);
+        sw += slope * a;
+        st += r * e * r * r / (2.0 * tau * tau);
+        largest = std::max(largest, std::fabs(r) * e * (1.0 + r * r / tau));
+      }
+      if (largest <= kStop * std::fabs(s0)) break;
+    }
+    return {sa / s0, sw / s0, st / s0 - 1.5 / tau};
+  }
+  const double c = 0.5 * kPi * kPi * tau / (a * a);
+  double l0 = 0.0, lw = 0.0, l3 = 0.0;
+  for (int k = 1; k < kMaxTerms; ++k) {
+    const double e = std::exp(-(double(k) * k - 1.0) * c);
+    l0 += k * std::sin(k * kPi * w) * e;
+    lw += k * k * kPi * std::cos(k * kPi * w) * e;
+    l3 += double(k) * k * k * std::sin(k * kPi * w) * e;
+    if (2.0 * c * k * k >= 3.0 && double(k) * k * k * e <= kStop * std::fabs(l0)) break;
+  }
+  const double ratio = l3 / l0;
+  return {-2.0 / a + kPi * kPi * tau / (a * a * a) * ratio, lw / l0,
+          -0.5 * kPi * kPi / (a * a) * ratio};
+}
+
+}  // namespace
+
+DecisionGradient decision_log_density_gradient(const DecisionModel& m, Exit response, double t) {
+  const double tau = t - m.t0;
+  if (!valid_model(m) || !(tau > 0.0) || std::isinf(tau)) return {kNaN, kNaN, kNaN, kNaN, kNaN};
+  // the lower level's form: the upper response is the lower one of v -> -v, w -> 1 - w
+  const bool lower = response == Exit::lower;
+  const double a = m.a / m.s, sv = m.sv / m.s;
+  const double w = lower ? m.w : 1.0 - m.w, v = (lower ? m.v : -m.v) / m.s;
+  const LogGradient g = zero_drift_gradient(a, w, tau);
+  const double n = w * a, q = sv * sv, rest = 1.0 + q * tau;
+  const double ahead = n + v * tau;
+  const double dn = (q * n - v) / rest;  // d(mixture)/dn
+  const double dv = -ahead / rest;
+  const double dq = ahead * ahead / (2.0 * rest * rest) - tau / (2.0 * rest);
+  const double numerator = q * n * n - 2.0 * v * n - v * v * tau;
+  const double dtau = (-v * v * rest - q * numerator) / (2.0 * rest * rest) - q / (2.0 * rest);
+  const double flip = lower ? 1.0 : -1.0;
+  return {(g.a + dn * w) / m.s, flip * dv / m.s, flip * (g.w + dn * a), -(g.tau + dtau),
+          2.0 * sv * dq / m.s};
+}
+
 }  // namespace bcross

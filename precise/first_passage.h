@@ -168,4 +168,17 @@ struct DecisionModel {
 double decision_density(const DecisionModel& model, Exit response, double t);
 double decision_log_density(const DecisionModel& model, Exit response, double t);
 
+// The gradient of decision_log_density with respect to a, v, w, t0 and sv,
+// analytic: the mixture's factor differentiated in closed form, the density
+// without drift by the derivatives of its series term by term (the same
+// choice of series; the terms' k^2 factors only lengthen the sums, stopped at
+// 2^-56 of each). Against mpmath's differentiation of the exact log-density
+// (make_first_passage_cases.py, 60 rows, u from 1E-3 to 10, both sides of the
+// series' switch): measured worst 8.8E-15 (relative, absolute below 1; the
+// test requires 1E-9). NaN as decision_log_density, and where t <= t0.
+struct DecisionGradient {
+  double a, v, w, t0, sv;
+};
+DecisionGradient decision_log_density_gradient(const DecisionModel& model, Exit response, double t);
+
 }  // namespace bcross

@@ -238,6 +238,29 @@ TEST(FirstPassage, DecisionModelWithVariableDrift) {
     EXPECT_TRUE(std::isnan(decision_density(bad, Exit::lower, 1.0)));
 }
 
+// The analytic gradient against mpmath's differentiation of the exact
+// log-density: 1E-9 relative, or absolute below 1.
+TEST(FirstPassage, DecisionModelGradient) {
+  double worst[5] = {};
+  const char* names[5] = {"a", "v", "w", "t0", "sv"};
+  for (const auto& c : first_passage_reference::kGradientCases) {
+    const DecisionModel m{.a = c.a, .v = c.v, .w = c.w, .t0 = c.t0, .sv = c.sv};
+    const DecisionGradient g = decision_log_density_gradient(m, c.side, c.t);
+    const double got[5] = {g.a, g.v, g.w, g.t0, g.sv};
+    for (int i = 0; i < 5; ++i) {
+      const double exact = c.gradient[i];
+      const double error = std::fabs(got[i] - exact) / std::max(1.0, std::fabs(exact));
+      EXPECT_LE(error, 1E-9) << names[i] << " " << (c.side == Exit::lower ? "lower" : "upper")
+                             << " a=" << c.a << " v=" << c.v << " w=" << c.w << " t0=" << c.t0
+                             << " sv=" << c.sv << " t=" << c.t << ": " << got[i] << " exact "
+                             << exact;
+      worst[i] = std::max(worst[i], error);
+    }
+  }
+  for (int i = 0; i < 5; ++i) std::printf("gradient d/d%-2s worst %.2e\n", names[i], worst[i]);
+  EXPECT_TRUE(std::isnan(decision_log_density_gradient({.t0 = 1.0}, Exit::lower, 0.5).v));
+}
+
 TEST(FirstPassage, EdgesAndErrors) {
   const FirstPassage fp = FirstPassage::decision(1.0, 0.5, 0.4);
   EXPECT_EQ(fp.density(Exit::lower, 0.0), 0.0);
