@@ -61,10 +61,24 @@ Scaled density_large(double n, double f, double a, double v, double t) {
   const double c = 0.5 * kPi * kPi * u;
   const bool flipped = f < n;
   const double near = (flipped ? f : n) / a;
-  double sum = sin_k(1, near, flipped);
+  // sin(k pi near) by rotation (an absolute error of k ulps, relative k/(pi near)
+  // ulps), directly where near is small; exp(-(k^2 - 1) c) by the ratios q^(2k - 1)
+  const bool rotate = near >= 1.0 / 64.0;
+  const double s1 = std::sin(kPi * near), c1 = rotate ? std::cos(kPi * near) : 0.0;
+  const double q = std::exp(-c), q2 = q * q;
+  double sine = s1, cosine = c1, ratio = q, decay = 1.0;
+  double sum = s1;
   for (int k = 2; k < kMaxTerms; ++k) {
-    const double decay = std::exp(-(double(k) * k - 1.0) * c);
-    sum += k * sin_k(k, near, flipped) * decay;
+    ratio *= q2;
+    decay *= ratio;
+    if (rotate) {
+      const double next = sine * c1 + cosine * s1;
+      cosine = cosine * c1 - sine * s1;
+      sine = next;
+    } else {
+      sine = std::sin(k * kPi * near);
+    }
+    sum += k * (flipped && k % 2 == 0 ? -sine : sine) * decay;
     // tail after k terms: exp(-(k^2 - 1) c)/(2 c), once k >= 1/sqrt(2c)
     if (2.0 * c * k * k >= 1.0 && decay <= kStop * 2.0 * c * std::fabs(sum)) break;
   }
@@ -75,15 +89,23 @@ Scaled density_large(double n, double f, double a, double v, double t) {
 // exp(-2k(ka + n)/t) [-(n + 2ka) expm1(-x_k) - 2 f exp(-x_k)], x_k = 2 f (2k + 1) a/t,
 // all relative to the leading image exp(-(n + v t)^2/(2t)).
 Scaled density_small(double n, double f, double a, double v, double t) {
-  double sum = 0.0;
+  double sum = 0.0, weight = 1.0;
   for (int k = 0; k < kMaxTerms; ++k) {
     const double ka = k * a;
     const double x = 2.0 * f * (2.0 * k + 1.0) * a / t;
-    const double weight = std::exp(-2.0 * ka * (ka + n) / t);
-    sum += weight * (-(n + 2.0 * ka) * std::expm1(-x) - 2.0 * f * std::exp(-x));
-    // next pair at most (2k + 4) a exp(-2 (k + 1)^2 a^2/t), the tail twice that
-    const double next = (2.0 * k + 4.0) * a * std::exp(-2.0 * (ka + a) * (ka + a) / t);
-    if (2.0 * next <= kStop * std::fabs(sum)) break;
+    // one exponential for both: expm1 where e^-x is near 1, its complement where not
+    double e, em1;
+    if (x < 1.0) {
+      em1 = std::expm1(-x);
+      e = 1.0 + em1;
+    } else {
+      e = std::exp(-x);
+      em1 = e - 1.0;
+    }
+    sum += weight * (-(n + 2.0 * ka) * em1 - 2.0 * f * e);
+    // the next pair is at most (2k + 4) a times its weight, the tail twice that
+    weight = std::exp(-2.0 * (ka + a) * (ka + a + n) / t);
+    if (2.0 * (2.0 * k + 4.0) * a * weight <= kStop * std::fabs(sum)) break;
   }
   return {sum / std::sqrt(2.0 * kPi * t * t * t), -half_square_over(n, v * t, t)};
 }
@@ -409,8 +431,85 @@ bool valid_model(const DecisionModel& m) {
 
 }  // namespace
 
+namespace {
+
+bool averaged(const DecisionModel& m) { return m.sw != 0.0 || m.st0 != 0.0; }
+
+// The density (distribution = false) or F of one trial's start and
+// non-decision time (sw and st0 not read).
+double fixed_point(const DecisionModel& m, Exit response, double t, bool distribution) {
+  const double tau = t - m.t0;
+  if (!distribution) return decision_density({m.a, m.v, m.w, m.t0, m.sv, m.s}, response, t);
+  if (!(tau > 0.0)) return 0.0;
+  if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).distribution(response, tau).F;
+  const bool lower = response == Exit::lower;
+  const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
+  const double f = (lower ? 1.0 - m.w : m.w) * m.a / m.s;
+  const double v = (lower ? m.v : -m.v) / m.s, sv = m.sv / m.s;
+  return mixed_mass(n, f, v, -sv * sv, 0.0, tau);
+}
+
+constexpr double kModelTolerance = 1E-13;
+
+// The average over the start w +- sw/2 (five equal panels: the integrand is
+// smooth in w).
+Estimate start_average(const DecisionModel& m, Exit response, double t, bool distribution) {
+  if (m.sw == 0.0) return {fixed_point(m, response, t, distribution), 0.0};
+  DecisionModel trial = m;
+  auto g = [&](double w) {
+    trial.w = w;
+    return fixed_point(trial, response, t, distribution);
+  };
+  double points[6];
+  for (int i = 0; i <= 5; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
+  const precise::detail::Quadrature q = precise::detail::integrate(g, points, 6, kModelTolerance);
+  return {q.value / m.sw, q.error / m.sw};
+}
+
+// The average over the non-decision time [t0, t0 + st0]: over the decision
+// time tau from max(0, t - t0 - st0) to t - t0, on panels graded
+// geometrically towards the shorter end, where the density rises from 0.
+Estimate time_average(const DecisionModel& m, Exit response, double t, bool distribution) {
+  if (m.st0 == 0.0) return start_average(m, response, t, distribution);
+  const double hi = t - m.t0, lo = std::max(0.0, hi - m.st0);
+  if (!(hi > 0.0)) return {0.0, 0.0};
+  DecisionModel trial = m;
+  trial.t0 = 0.0;
+  trial.st0 = 0.0;
+  double inner_error = 0.0;
+  auto g = [&](double tau) {
+    const Estimate e = start_average(trial, response, tau, distribution);
+    inner_error = std::max(inner_error, e.error);
+    return e.value;
+  };
+  constexpr int kPoints = 30;
+  double points[kPoints];
+  graded_points(lo, hi, points, kPoints);
+  const precise::detail::Quadrature q =
+      precise::detail::integrate(g, points, kPoints, kModelTolerance);
+  return {q.value / m.st0, (q.error + inner_error * (hi - lo)) / m.st0};
+}
+
+bool valid_averages(const DecisionModel& m) {
+  return m.sw >= 0.0 && m.st0 >= 0.0 && std::isfinite(m.st0) && m.w - 0.5 * m.sw > 0.0 &&
+         m.w + 0.5 * m.sw < 1.0;
+}
+
+}  // namespace
+
+Estimate decision_density_estimate(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || !valid_averages(m) || std::isnan(t)) return {kNaN, kNaN};
+  return time_average(m, response, t, false);
+}
+
+Estimate decision_distribution(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || !valid_averages(m) || std::isnan(t)) return {kNaN, kNaN};
+  return time_average(m, response, t, true);
+}
+
 double decision_log_density(const DecisionModel& m, Exit response, double t) {
   if (!valid_model(m) || std::isnan(t)) return kNaN;
+  if (averaged(m)) return std::log(decision_density_estimate(m, response, t).value);
   const double tau = t - m.t0;
   if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).log_density(response, tau);
   if (!(tau > 0.0) || std::isinf(tau)) return -kInf;
@@ -423,14 +522,18 @@ double decision_log_density(const DecisionModel& m, Exit response, double t) {
 
 double decision_density(const DecisionModel& m, Exit response, double t) {
   if (!valid_model(m) || std::isnan(t)) return kNaN;
+  if (averaged(m)) return decision_density_estimate(m, response, t).value;
   const double tau = t - m.t0;
   if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).density(response, tau);
   if (!(tau > 0.0) || std::isinf(tau)) return 0.0;
   const bool lower = response == Exit::lower;
   const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
   const double v = (lower ? m.v : -m.v) / m.s;
-  return FirstPassage::decision(m.a, 0.0, m.w, m.s).density(response, tau) *
-         std::exp(drift_mixture(n, v, (m.sv / m.s) * (m.sv / m.s), tau));
+  const double f = (lower ? 1.0 - m.w : m.w) * m.a / m.s, q = (m.sv / m.s) * (m.sv / m.s);
+  const double rest = 1.0 + q * tau;
+  const Scaled d = density_lower(n, f, 0.0, tau);
+  return d.mantissa / std::sqrt(rest) *
+         std::exp(d.exponent + (q * n * n - 2.0 * v * n - v * v * tau) / (2.0 * rest));
 }
 
 namespace {
@@ -481,7 +584,8 @@ LogGradient zero_drift_gradient(double a, double w, double tau) {
 
 DecisionGradient decision_log_density_gradient(const DecisionModel& m, Exit response, double t) {
   const double tau = t - m.t0;
-  if (!valid_model(m) || !(tau > 0.0) || std::isinf(tau)) return {kNaN, kNaN, kNaN, kNaN, kNaN};
+  if (!valid_model(m) || averaged(m) || !(tau > 0.0) || std::isinf(tau))
+    return {kNaN, kNaN, kNaN, kNaN, kNaN};
   // the lower level's form: the upper response is the lower one of v -> -v, w -> 1 - w
   const bool lower = response == Exit::lower;
   const double a = m.a / m.s, sv = m.sv / m.s;

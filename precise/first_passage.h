@@ -163,10 +163,27 @@ class FirstPassage {
 // or t0 < 0. t <= t0: density 0, log-density -infinity.
 struct DecisionModel {
   double a = 1.0, v = 0.0, w = 0.5, t0 = 0.0, sv = 0.0, s = 1.0;
+  double sw = 0.0, st0 = 0.0;  // widths of the uniform start w +- sw/2 and time [t0, t0 + st0]
 };
 
 double decision_density(const DecisionModel& model, Exit response, double t);
 double decision_log_density(const DecisionModel& model, Exit response, double t);
+
+// A value with the error estimate of the quadratures that made it (0 where
+// it is a closed form or a series).
+struct Estimate {
+  double value, error;
+};
+
+// The density with every variability, and the distribution function
+// F(t) = P{response, RT <= t}. sw and st0 are averages over the uniform start
+// and non-decision time by the Gauss-Kronrod driver of precise/quadrature.h
+// (relative tolerance 1E-13; nested where both are given); F with sv > 0 is
+// the integral of the density over time by the same driver; F with sv = 0 is
+// FirstPassage's series. ERRORS: NaN as decision_density, and where
+// w - sw/2 <= 0 or w + sw/2 >= 1, sw < 0 or st0 < 0.
+Estimate decision_density_estimate(const DecisionModel& model, Exit response, double t);
+Estimate decision_distribution(const DecisionModel& model, Exit response, double t);
 
 // The gradient of decision_log_density with respect to a, v, w, t0 and sv,
 // analytic: the mixture's factor differentiated in closed form, the density
@@ -175,7 +192,9 @@ double decision_log_density(const DecisionModel& model, Exit response, double t)
 // 2^-56 of each). Against mpmath's differentiation of the exact log-density
 // (make_first_passage_cases.py, 60 rows, u from 1E-3 to 10, both sides of the
 // series' switch): measured worst 8.8E-15 (relative, absolute below 1; the
-// test requires 1E-9). NaN as decision_log_density, and where t <= t0.
+// test requires 1E-9). NaN as decision_log_density, where t <= t0, and with
+// sw or st0 (their gradients, by differentiating under the integrals, are not
+// built).
 struct DecisionGradient {
   double a, v, w, t0, sv;
 };

@@ -238,6 +238,35 @@ TEST(FirstPassage, DecisionModelWithVariableDrift) {
     EXPECT_TRUE(std::isnan(decision_density(bad, Exit::lower, 1.0)));
 }
 
+// The start's and the non-decision time's variabilities by quadrature, and
+// F with a variable drift (the density integrated over time, against
+// mpmath's integral over the drift): the values, and error estimates that
+// cover the actual errors (beside the series' own 1E-13).
+TEST(FirstPassage, DecisionModelAveraged) {
+  WorstErrors worst;
+  for (const auto& c : first_passage_reference::kAveragedCases) {
+    const DecisionModel m{
+        .a = c.a, .v = c.v, .w = c.w, .t0 = c.t0, .sv = c.sv, .sw = c.sw, .st0 = c.st0};
+    char row[160];
+    std::snprintf(row, sizeof row, "%s a=%g v=%g w=%g t0=%g sv=%g sw=%g st0=%g t=%g",
+                  c.side == Exit::lower ? "lower" : "upper", c.a, c.v, c.w, c.t0, c.sv, c.sw, c.st0,
+                  c.t);
+    const Estimate d = decision_density_estimate(m, c.side, c.t);
+    const Estimate F = decision_distribution(m, c.side, c.t);
+    EXPECT_LE(relative_error(d.value, c.density), 1E-12) << row << " density " << d.value;
+    EXPECT_LE(relative_error(F.value, c.F), 1E-12) << row << " F " << F.value;
+    EXPECT_LE(std::fabs(d.value - c.density), d.error + 1E-13 * c.density) << row;
+    EXPECT_LE(std::fabs(F.value - c.F), F.error + 1E-13 * c.F) << row;
+    EXPECT_EQ(decision_density(m, c.side, c.t), d.value);
+    worst.add("model averaged: density", relative_error(d.value, c.density), row);
+    worst.add("model averaged: F", relative_error(F.value, c.F), row);
+  }
+  worst.print();
+  const DecisionModel outside{.w = 0.1, .sw = 0.3};  // the start would reach the lower level
+  EXPECT_TRUE(std::isnan(decision_distribution(outside, Exit::lower, 1.0).value));
+  EXPECT_TRUE(std::isnan(decision_density_estimate({.st0 = -1.0}, Exit::lower, 1.0).value));
+}
+
 // The analytic gradient against mpmath's differentiation of the exact
 // log-density: 1E-9 relative, or absolute below 1.
 TEST(FirstPassage, DecisionModelGradient) {
