@@ -209,6 +209,28 @@ Sum distribution_small(double n, double f, double v, double t) {
 // the total less the first; where that difference would lose more than the
 // other series' own cancellation (the first above half the total), the
 // other series gives it directly.
+// S = the integral of the density over [t, infinity) by the Gauss-Kronrod
+// driver, for where both series cancel (S far below its total at short
+// times): panels graded from t over the decay time 1/lambda_1 of the slowest
+// eigenfunction, to 64 of them (the rest below exp(-64) of S).
+double survival_by_quadrature(double n, double f, double v, double t) {
+  const double a = n + f;
+  const double decay = 1.0 / (0.5 * v * v + 0.5 * kPi * kPi / (a * a));
+  auto g = [&](double s) {
+    const Scaled d = density_lower(n, f, v, s);
+    return d.mantissa * std::exp(d.exponent);
+  };
+  constexpr int kPoints = 34;
+  double points[kPoints];
+  points[0] = t;
+  for (int i = 1; i < kPoints; ++i) points[i] = t + decay * std::ldexp(1.0, i - 27);
+  return precise::detail::integrate(g, points, kPoints, 1E-15).value;
+}
+
+// A loss of accuracy (the factor by which rounding errors grow) above which
+// S is integrated instead.
+constexpr double kMaxLoss = 1E3;
+
 ExitDistribution distribution_lower(double n, double f, double v, double t) {
   const double total = total_lower(n, f, v);
   const double other = total_lower(f, n, -v);
@@ -218,14 +240,20 @@ ExitDistribution distribution_lower(double n, double f, double v, double t) {
   const bool small = t / (a * a) < kSmallTime;
   const Sum first = small ? distribution_small(n, f, v, t) : survival_large(n, f, v, t);
   double F = small ? first.value : kNaN, S = small ? kNaN : first.value;
+  double loss_S = small ? kInf : first.loss();
   if (first.value > 0.5 * total) {
     const Sum second = small ? survival_large(n, f, v, t) : distribution_small(n, f, v, t);
-    if (second.loss() < total / (total - first.value)) (small ? S : F) = second.value;
+    if (second.loss() < total / (total - first.value)) {
+      (small ? S : F) = second.value;
+      if (small) loss_S = second.loss();
+    }
   }
   if (std::isnan(F)) F = total - S;
-  if (std::isnan(S)) S = total - F;
-  // where both routes cancel to their rounding (a conditional survival
-  // S/total below about 1E-14 at short times), keep them inside [0, total]
+  if (std::isnan(S)) {
+    S = total - F;
+    loss_S = total / S;
+  }
+  if (!(S > 0.0 && loss_S <= kMaxLoss)) S = survival_by_quadrature(n, f, v, t);
   F = std::clamp(F, 0.0, total);
   S = std::clamp(S, 0.0, total);
   return {F, S, total, S + other};

@@ -33,7 +33,10 @@
 // u < 0.2, the large-time one above; for the distribution, F by the images
 // (u < 0.2) or S by the eigenfunctions, the other as total - the first, unless
 // that difference would cancel (the first above half the total), when the
-// other series gives it directly.
+// other series gives it directly. Where S would still lose more than a
+// factor 1E3 to cancellation (S far below its total at short times, both
+// series cancelling), S is the integral of the density over [t, infinity)
+// by the adaptive Gauss-Kronrod driver of precise/quadrature.h.
 // Number of terms: the truncation bounds of Navarro and Fuss and of Gondan,
 // Blurton and Kesselmeier ("Even faster and even more accurate first-passage
 // time densities and distributions for the Wiener diffusion model",
@@ -78,9 +81,8 @@
 //   total                     9.0E-15             1.8E-15            1.8E-15
 //   log-density      1.1E-11 absolute at -9.8E3 (8 ulps of the value is the
 //                    test's bound where 1E-12 absolute is below an ulp).
-// Not met: S far below its total at short times (S < 1E-12 total, u < 0.2,
-// a strong drift towards the other level; 34 of the 810 rows), where both
-// series cancel to their rounding; there S is returned within [0, 1E-12 total].
+// S far below its total at short times (S < 1E-12 total, u < 0.2, a strong
+// drift towards the other level; 34 of the 810 rows): 1.9E-14.
 // F_lower + F_upper agrees with the engine's Q = general(...).Q over [0, t]
 // to 4.6E-14 relative; against exact sums the error is the engine's (its
 // band is accurate to 1E-13), this sum's within 5E-15.

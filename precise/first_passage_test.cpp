@@ -59,13 +59,9 @@ TEST(FirstPassage, ExactTables) {
     for (const auto& [name, got, exact] : {std::tuple{"F", e.F, c.F}, std::tuple{"S", e.S, c.S},
                                            std::tuple{"total", e.total, c.total}}) {
       if (exact < 1E-300) continue;
-      // not met: S far below its total at short times (both series cancel)
-      if (name == std::string("S") && exact < 1E-12 * c.total && c.t < 0.2 * c.a * c.a) {
-        EXPECT_LE(got, c.total * 1E-12) << row;
-        worst.add("S below 1E-12 of its total, short times (not met)", relative_error(got, exact),
-                  row);
-        continue;
-      }
+      // S far below its total at short times, where both series cancel (by quadrature)
+      if (name == std::string("S") && exact < 1E-12 * c.total && c.t < 0.2 * c.a * c.a)
+        worst.add("S below 1E-12 of its total, short times", relative_error(got, exact), row);
       EXPECT_LE(relative_error(got, exact), 1E-12)
           << row << " " << name << " " << got << " exact " << exact;
       worst.add(std::string(name) + ", " + where, relative_error(got, exact), row);
