@@ -92,6 +92,7 @@
 // absolute; F_lower + F_upper against the engine's Q to 1E-13 (to an infinite
 // horizon too). A distribution function of sloped lines costs three
 // quadratures (about 3,000 evaluations of the series).
+//
 // ERRORS
 // NaN in every result where an argument is NaN, the scale is not positive,
 // both levels are infinite, the process is pinned, or the start is not
