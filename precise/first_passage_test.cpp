@@ -91,7 +91,7 @@ TEST(FirstPassage, SidesAddUpToTheCrossingProbability) {
     const double width = (m.upper - m.lower) / m.scale;
     for (double u : {0.002, 0.03, 0.1, 0.19, 0.21, 0.6, 2.0, 8.0}) {
       const double t = u * width * width;
-      const Split s = general(p, StraightLine{m.lower, 0.0}, StraightLine{m.upper, 0.0}, 0.0, t);
+      const auto s = general(p, StraightLine{m.lower, 0.0}, StraightLine{m.upper, 0.0}, 0.0, t);
       const ExitDistribution lo = fp.distribution(Exit::lower, t);
       const ExitDistribution hi = fp.distribution(Exit::upper, t);
       const double eQ = relative_error(lo.F + hi.F, s.Q);
@@ -199,7 +199,7 @@ TEST(FirstPassage, SlopedLines) {
   for (const auto& [lower, upper] : lines) {
     const FirstPassage fp(p, lower, upper);
     for (double t : {0.05, 0.3, 1.0, 2.0, kInf}) {
-      const Split s = general(p, lower, upper, 0.0, t);
+      const auto s = general(p, lower, upper, 0.0, t);
       const double Q = fp.distribution(Exit::lower, t).F + fp.distribution(Exit::upper, t).F;
       EXPECT_LE(relative_error(Q, s.Q), 1E-13) << lower.c << " " << upper.c << " t " << t;
     }
