@@ -1,0 +1,126 @@
+// The double-precision engine's invariants (tests/invariants/invariants.h)
+// on requests decoded from the input. The low two bits of the first byte
+// choose what is checked: a probability of one of the six kinds, a general
+// problem, a solve of a kind, a general solve. Bit 2 chooses how the request
+// is read: drawn over the engine's regions from the bytes that follow (so
+// that every input is a plausible request), or read as it is, one 8-byte
+// double per value (so that a seed holds an exact request):
+//   kind        byte kind, doubles A B C D
+//   general     byte flags (1 pinned, 2 lower line, 4 upper line), doubles
+//               drift scale start end horizon A B lower.c lower.d upper.c upper.d
+//   kind solve  byte kind, byte unknown (C A B D), byte crossing, doubles
+//               target A B C D
+//   general solve  byte unknown (lower-c lower-d upper-c upper-d A B drift),
+//               byte crossing, double target, then a general problem
+// Any finding aborts with its reproduction as a bcross-calc command line.
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "tests/invariants/invariants.h"
+
+namespace {
+
+using namespace bcross;
+
+// The exact requests: one byte per choice, eight per double (zeros once the
+// input ends).
+class Exact {
+ public:
+  Exact(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  int byte(int n) {
+    if (size_ == 0) return 0;
+    --size_;
+    return *data_++ % n;
+  }
+  double value() {
+    std::uint8_t bytes[8] = {};
+    const std::size_t n = std::min<std::size_t>(size_, 8);
+    std::memcpy(bytes, data_, n);
+    data_ += n;
+    size_ -= n;
+    return std::bit_cast<double>(bytes);
+  }
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+KindRequest exact_kind(Exact& s) {
+  KindRequest r{Kind(s.byte(6)), {}};
+  r.p.A = s.value();
+  r.p.B = s.value();
+  r.p.C = s.value();
+  r.p.D = s.value();
+  return r;
+}
+
+GeneralProblem exact_general(Exact& s) {
+  const int flags = s.byte(8);
+  GeneralProblem g;
+  g.pinned = flags & 1;
+  g.drift = s.value();
+  g.scale = s.value();
+  g.start = s.value();
+  g.end = s.value();
+  g.horizon = s.value();
+  g.A = s.value();
+  g.B = s.value();
+  const Line lower{s.value(), s.value()};
+  const Line upper{s.value(), s.value()};
+  if (flags & 2) g.lower = lower;
+  if (flags & 4) g.upper = upper;
+  return g;
+}
+
+void run(int mode, const std::uint8_t* data, std::size_t size, std::vector<Finding>& found) {
+  Exact exact(data, size);
+  ByteSource drawn(data, size);
+  switch (mode) {
+    case 0: return check_kind(draw_kind(drawn), found);
+    case 1: return check_general(draw_general(drawn), found);
+    case 2: return check_solve(draw_kind_solve(drawn), found);
+    case 3: return check_solve(draw_general_solve(drawn), found);
+    case 4: return check_kind(exact_kind(exact), found);
+    case 5: return check_general(exact_general(exact), found);
+    case 6: {
+      KindSolve r;
+      r.kind = Kind(exact.byte(6));
+      r.unknown = Unknown(exact.byte(4));
+      r.crossing = exact.byte(2) == 1;
+      r.target = exact.value();
+      const KindRequest k = exact_kind(exact);
+      r.p = k.p;
+      return check_solve(r, found);
+    }
+    default: {
+      GeneralSolve r;
+      r.unknown = GeneralUnknown(exact.byte(7));
+      r.crossing = exact.byte(2) == 1;
+      r.target = exact.value();
+      r.g = exact_general(exact);
+      const bool lower =
+          r.unknown == GeneralUnknown::lower_c || r.unknown == GeneralUnknown::lower_d;
+      const bool upper =
+          r.unknown == GeneralUnknown::upper_c || r.unknown == GeneralUnknown::upper_d;
+      if ((lower && !r.g.lower) || (upper && !r.g.upper)) return;
+      return check_solve(r, found);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size == 0) return 0;
+  std::vector<Finding> found;
+  run(data[0] & 7, data + 1, size - 1, found);
+  if (found.empty()) return 0;
+  for (const Finding& f : found) std::fprintf(stderr, "finding %s\n", describe(f).c_str());
+  std::abort();
+}
