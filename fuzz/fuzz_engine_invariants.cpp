@@ -78,16 +78,25 @@ GeneralProblem exact_general(Exact& s) {
   return g;
 }
 
+// With FUZZ_ECHO set, each request is printed before it is checked, for the
+// replay of a sanitizer's report: FUZZ_ECHO=1 fuzz_engine_invariants crash-...
+template <typename Request>
+const Request& echo(const Request& r) {
+  static const bool on = std::getenv("FUZZ_ECHO") != nullptr;
+  if (on) std::fprintf(stderr, "request %s\n", command(r).c_str());
+  return r;
+}
+
 void run(int mode, const std::uint8_t* data, std::size_t size, std::vector<Finding>& found) {
   Exact exact(data, size);
   ByteSource drawn(data, size);
   switch (mode) {
-    case 0: return check_kind(draw_kind(drawn), found);
-    case 1: return check_general(draw_general(drawn), found);
-    case 2: return check_solve(draw_kind_solve(drawn), found);
-    case 3: return check_solve(draw_general_solve(drawn), found);
-    case 4: return check_kind(exact_kind(exact), found);
-    case 5: return check_general(exact_general(exact), found);
+    case 0: return check_kind(echo(draw_kind(drawn)), found);
+    case 1: return check_general(echo(draw_general(drawn)), found);
+    case 2: return check_solve(echo(draw_kind_solve(drawn)), found);
+    case 3: return check_solve(echo(draw_general_solve(drawn)), found);
+    case 4: return check_kind(echo(exact_kind(exact)), found);
+    case 5: return check_general(echo(exact_general(exact)), found);
     case 6: {
       KindSolve r;
       r.kind = Kind(exact.byte(6));
@@ -96,7 +105,7 @@ void run(int mode, const std::uint8_t* data, std::size_t size, std::vector<Findi
       r.target = exact.value();
       const KindRequest k = exact_kind(exact);
       r.p = k.p;
-      return check_solve(r, found);
+      return check_solve(echo(r), found);
     }
     default: {
       GeneralSolve r;
@@ -109,7 +118,7 @@ void run(int mode, const std::uint8_t* data, std::size_t size, std::vector<Findi
       const bool upper =
           r.unknown == GeneralUnknown::upper_c || r.unknown == GeneralUnknown::upper_d;
       if ((lower && !r.g.lower) || (upper && !r.g.upper)) return;
-      return check_solve(r, found);
+      return check_solve(echo(r), found);
     }
   }
 }

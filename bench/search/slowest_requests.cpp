@@ -1,6 +1,6 @@
 // The search for slow requests: random draws over every kind (the six of
 // the single engine and the general motion and bridge) for each engine,
-// probabilities and solves, plus the extremes of issue-style requests, each
+// probabilities and solves, after the requests of issue 20 that took long, each
 // timed on one core; prints the slowest request found per kind, engine and
 // operation with its time, and every request above its bound (10 ms for a
 // probability, 100 ms for a solve).
@@ -109,12 +109,87 @@ void general(int draws, std::uint64_t seed, std::vector<Slowest>& out) {
   }
 }
 
+// The requests of issue 20 that took long or broke the engine, each timed
+// once on its engine(s).
+void extremes(std::vector<Slowest>& out) {
+  const KindRequest kinds[] = {
+      {Kind::line2, {1e-300, 2e-300, 5, -1e299}},
+      {Kind::line2, {0.5, 1, 7, -6.5}},
+      {Kind::line2, {29.553091293898994, 81.96676325859772, 759.8904847546389, -9.042975690769273}},
+      {Kind::line2,
+       {3.655706067185667, 14.467374835930613, 161.82601488410336, -5.2292037763971075}},
+      {Kind::line2, {0, 3438.9174763179158, 2198.9406987857637, -0.020712147910733256}},
+      {Kind::line, {0, 1e-20, 1e38, -1e20}},
+      {Kind::bridge2, {0.999, 1, 1e3, 0}},
+  };
+  Slowest prob, sol, general_prob, general_sol;
+  prob.what = "issue kinds prob";
+  sol.what = "issue kinds solve";
+  general_prob.what = "issue general prob";
+  general_sol.what = "issue general solve";
+  for (const KindRequest& r : kinds)
+    for (const Engine engine : {Engine::single, Engine::precise}) {
+      Options o;
+      o.engine = engine;
+      const std::string c = engine == Engine::single ? single_command(command(r)) : command(r);
+      note(prob, timed([&] { probability(r.kind, r.p, o); }), kProbabilityBound, c);
+    }
+  const KindSolve solves[] = {
+      {Kind::line2,
+       Unknown::D,
+       1.661273413643694e-269,
+       false,
+       {0.5, 1e20, 9.32287185838704e-25, 0}},
+  };
+  for (const KindSolve& v : solves)
+    note(sol, timed([&] { solve(v.kind, v.unknown, v.target, v.p, precise_options(v.crossing)); }),
+         kSolveBound, command(v));
+  const GeneralProblem problems[] = {
+      {.A = 0, .B = 1, .lower = Line{-1, 0}, .upper = Line{7, -7.5}},
+      {.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{101, -100}},
+      {.drift = -1.21309401,
+       .scale = 0.0104377205,
+       .start = 0.47683817,
+       .A = 5.04361445,
+       .B = 35.9501438,
+       .lower = Line{-6.67486304, 0},
+       .upper = Line{0.478576862, 0.312238639}},
+      {.pinned = true,
+       .scale = 1028.010555684004,
+       .start = 132.1907369519109,
+       .end = 1392.944410886932,
+       .horizon = 0.37601515170515815,
+       .A = 0.16697674077984662,
+       .B = 0.3156481095147383,
+       .lower = Line{-16665.269955768494, -18224.239788358693},
+       .upper = Line{7732.754240099836, -43944.49768919876}},
+  };
+  for (const GeneralProblem& g : problems)
+    note(general_prob, timed([&] { probability(g, precise_options()); }), kProbabilityBound,
+         command(g));
+  const GeneralSolve general_solves[] = {
+      {GeneralUnknown::upper_c,
+       0.5,
+       false,
+       {.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{0, -100}}},
+      {GeneralUnknown::B,
+       0.5,
+       false,
+       {.drift = 0.1, .A = 0.2, .lower = Line{0, 0.1}, .upper = Line{1, 0.2}}},
+  };
+  for (const GeneralSolve& v : general_solves)
+    note(general_sol, timed([&] { solve(v.unknown, v.target, v.g, precise_options(v.crossing)); }),
+         kSolveBound, command(v));
+  for (const Slowest* s : {&prob, &sol, &general_prob, &general_sol}) out.push_back(*s);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int draws = argc > 1 ? std::atoi(argv[1]) : 2000;
   const std::uint64_t seed = argc > 2 ? std::strtoull(argv[2], nullptr, 10) : 1;
   std::vector<Slowest> found;
+  extremes(found);
   kinds(draws, seed, found);
   general(draws, seed, found);
   std::printf("\n%-22s %10s %8s %6s  %s\n", "kind, operation", "slowest", "over", "draws",
