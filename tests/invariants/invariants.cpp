@@ -47,8 +47,11 @@ std::string values(const Result& r) {
          " error=" + std::to_string(r.error);
 }
 
-// x <= y up to the tolerance of two engine values.
-bool at_most(double x, double y) { return x <= y * (1.0 + kRelative) + kFloor; }
+// x <= y up to the tolerance of two engine values and the slack of the
+// request's conditioning.
+bool at_most(double x, double y, double slack) {
+  return x <= y * (1.0 + kRelative) + kFloor + slack;
+}
 
 bool close(double x, double y, double relative, double floor) {
   return std::fabs(x - y) <= relative * std::max(std::fabs(x), std::fabs(y)) + floor;
@@ -96,10 +99,12 @@ Result evaluate(const GeneralProblem& g, std::vector<Finding>& out) {
 
 // Widening the band (or shortening the window) from `narrow` to `wide`
 // cannot lower P or raise Q.
-void ordered(const Result& narrow, const Result& wide, const std::string& cmd_narrow,
+void ordered(const Result& narrow, const Result& wide, double slack, const std::string& cmd_narrow,
              const std::string& cmd_wide, std::vector<Finding>& out) {
   if (narrow.error != 0 || wide.error != 0) return;
-  if (at_most(narrow.value, wide.value) && at_most(wide.complement, narrow.complement)) return;
+  if (at_most(narrow.value, wide.value, slack) &&
+      at_most(wide.complement, narrow.complement, slack))
+    return;
   add(out, "monotone", cmd_narrow,
       values(narrow) + "; a wider band or shorter window gives " + values(wide) + " at " +
           cmd_wide);
@@ -107,12 +112,13 @@ void ordered(const Result& narrow, const Result& wide, const std::string& cmd_na
 
 // The two-sided probability against each of its lines alone:
 // max(Q_upper, Q_lower) <= Q_both <= Q_upper + Q_lower.
-void between(const Result& both, const Result& up, const Result& low, const std::string& cmd,
-             std::vector<Finding>& out) {
+void between(const Result& both, const Result& up, const Result& low, double slack,
+             const std::string& cmd, std::vector<Finding>& out) {
   if (both.error != 0 || up.error != 0 || low.error != 0) return;
-  const bool lower_bound = at_most(std::max(up.complement, low.complement), both.complement) &&
-                           at_most(both.value, std::min(up.value, low.value));
-  const bool upper_bound = at_most(both.complement, up.complement + low.complement);
+  const bool lower_bound =
+      at_most(std::max(up.complement, low.complement), both.complement, slack) &&
+      at_most(both.value, std::min(up.value, low.value), slack);
+  const bool upper_bound = at_most(both.complement, up.complement + low.complement, slack);
   if (lower_bound && upper_bound) return;
   add(out, "lines", cmd,
       values(both) + "; upper line alone Q=" + number(up.complement) +
@@ -143,35 +149,78 @@ GeneralProblem as_general(const KindRequest& r) {
   return g;
 }
 
+// The conditioning: how far P and Q move when the lines move by four
+// roundings of their distance from the mean path over the window (a correct
+// engine in double arithmetic may be that far off, however it is built), the
+// band widened and narrowed.
+template <typename Request, typename Shift>
+double moved_by_rounding(const Request& r, const Result& at, Shift shift,
+                         std::vector<Finding>& out) {
+  if (at.error != 0) return 0.0;
+  double slack = 0.0;
+  for (const double sign : {1.0, -1.0}) {
+    Request w = r;
+    shift(w, sign);
+    const Result m = evaluate(w, out);
+    if (m.error == 0)
+      slack =
+          std::max({slack, std::fabs(m.value - at.value), std::fabs(m.complement - at.complement)});
+  }
+  return slack;
+}
+
+double rounding(double c, double d, double extra, double t) {
+  const double far = std::isfinite(t) ? std::fabs(d) * t : 0.0;
+  return 4 * DBL_EPSILON * (std::fabs(c) + far + extra);
+}
+
+double rounding_slack(const KindRequest& r, const Result& at, std::vector<Finding>& out) {
+  const double d = has_slope(r.kind) ? r.p.D : 0.0;
+  const double delta = rounding(r.p.C, d, 0.0, r.p.B);
+  return moved_by_rounding(
+      r, at, [&](KindRequest& w, double sign) { w.p.C += sign * delta; }, out);
+}
+
+double rounding_slack(const GeneralProblem& g, const Result& at, std::vector<Finding>& out) {
+  const double path =
+      g.pinned ? std::fabs(g.start) + std::fabs(g.end)
+               : std::fabs(g.start) + (std::isfinite(g.B) ? std::fabs(g.drift) * g.B : 0.0);
+  const auto shift = [&](GeneralProblem& w, double sign) {
+    if (w.upper) w.upper->c += sign * rounding(w.upper->c, w.upper->d, path, g.B);
+    if (w.lower) w.lower->c -= sign * rounding(w.lower->c, w.lower->d, path, g.B);
+  };
+  return moved_by_rounding(g, at, shift, out);
+}
+
 // P does not fall as the level or slope rises or the window shrinks.
-void monotone(const KindRequest& r, const Result& at, std::vector<Finding>& out) {
+void monotone(const KindRequest& r, const Result& at, double slack, std::vector<Finding>& out) {
   const double sd = std::sqrt(std::max(r.p.B, 1E-300));
   for (const double step : {1E-7, 0.1}) {
     KindRequest w = r;
     w.p.C = r.p.C + step * std::max(std::fabs(r.p.C), sd);
-    ordered(at, evaluate(w, out), command(r), command(w), out);
+    ordered(at, evaluate(w, out), slack, command(r), command(w), out);
     if (has_slope(r.kind)) {
       w = r;
       w.p.D = r.p.D + step * std::max(std::fabs(r.p.D), 1.0 / sd);
-      ordered(at, evaluate(w, out), command(r), command(w), out);
+      ordered(at, evaluate(w, out), slack, command(r), command(w), out);
     }
     w = r;
     w.p.B = r.p.A + (r.p.B - r.p.A) * (1.0 - step);
-    ordered(at, evaluate(w, out), command(r), command(w), out);
+    ordered(at, evaluate(w, out), slack, command(r), command(w), out);
     w = r;
     w.p.A = r.p.A + (r.p.B - r.p.A) * step;
-    ordered(at, evaluate(w, out), command(r), command(w), out);
+    ordered(at, evaluate(w, out), slack, command(r), command(w), out);
   }
 }
 
 // The kind and the same problem through the general interface.
-void paths(const KindRequest& r, const Result& at, std::vector<Finding>& out) {
+void paths(const KindRequest& r, const Result& at, double slack, std::vector<Finding>& out) {
   if (at.error != 0 || !std::isfinite(r.p.B)) return;
   const GeneralProblem g = as_general(r);
   const Result other = evaluate(g, out);
   if (other.error != 0) return;
-  if (close(at.value, other.value, kRelative, kFloor) &&
-      close(at.complement, other.complement, kRelative, kFloor))
+  if (close(at.value, other.value, kRelative, kFloor + slack) &&
+      close(at.complement, other.complement, kRelative, kFloor + slack))
     return;
   add(out, "paths", command(r),
       values(at) + "; as a general problem " + values(other) + " at " + command(g));
@@ -303,7 +352,7 @@ Result lines(const KindRequest& r, std::vector<Finding>& out) {
   const Result at = answered(r, out);
   if (at.error != -1 && two_sided(r.kind)) {
     const Result one = evaluate(KindRequest{one_sided(r.kind), r.p}, out);
-    between(at, one, one, command(r), out);
+    between(at, one, one, rounding_slack(r, at, out), command(r), out);
   }
   return at;
 }
@@ -314,7 +363,7 @@ Result lines(const GeneralProblem& g, std::vector<Finding>& out) {
     GeneralProblem up = g, low = g;
     up.lower.reset();
     low.upper.reset();
-    between(at, evaluate(up, out), evaluate(low, out), command(g), out);
+    between(at, evaluate(up, out), evaluate(low, out), rounding_slack(g, at, out), command(g), out);
   }
   return at;
 }
@@ -327,8 +376,9 @@ void check_lines(const GeneralProblem& g, std::vector<Finding>& out) { lines(g, 
 void check_kind(const KindRequest& r, std::vector<Finding>& out) {
   const Result at = lines(r, out);
   if (at.error == -1) return;
-  monotone(r, at, out);
-  paths(r, at, out);
+  const double conditioning = rounding_slack(r, at, out);
+  monotone(r, at, conditioning, out);
+  paths(r, at, conditioning, out);
   single(r, out);
 }
 
@@ -362,7 +412,7 @@ int direction(const GeneralProblem& g, GeneralUnknown u) {
   return 0;
 }
 
-void monotone(const GeneralProblem& g, const Result& at, std::vector<Finding>& out) {
+void monotone(const GeneralProblem& g, const Result& at, double slack, std::vector<Finding>& out) {
   const double span = g.pinned ? g.horizon : (std::isfinite(g.B) ? std::max(g.B, 1E-300) : 1.0);
   for (const GeneralUnknown u :
        {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,
@@ -390,9 +440,9 @@ void monotone(const GeneralProblem& g, const Result& at, std::vector<Finding>& o
     if (!std::isfinite(x) || x == before) continue;
     const Result moved = evaluate(w, out);
     if ((x > before) == (dir > 0))
-      ordered(at, moved, command(g), command(w), out);
+      ordered(at, moved, slack, command(g), command(w), out);
     else
-      ordered(moved, at, command(w), command(g), out);
+      ordered(moved, at, slack, command(w), command(g), out);
   }
 }
 
@@ -401,7 +451,7 @@ void monotone(const GeneralProblem& g, const Result& at, std::vector<Finding>& o
 void check_general(const GeneralProblem& g, std::vector<Finding>& out) {
   const Result at = lines(g, out);
   if (at.error == -1) return;
-  monotone(g, at, out);
+  monotone(g, at, rounding_slack(g, at, out), out);
 }
 
 namespace {

@@ -6,7 +6,11 @@
 // above the engine's own accuracy (1E-12 relative for P and Q, to the
 // rounding of the probability for a solve) and above that of the single
 // engine where it is the yardstick (about 1E-6 absolute), so that a finding
-// is a fault and not noise:
+// is a fault and not noise. The comparisons of two probabilities (lines,
+// monotone, paths) also allow the conditioning of the request: how far P and
+// Q move when the lines move by four roundings of their distance from the
+// mean path over the window (a steep line far from time 0 is known only to
+// the rounding of c + d t):
 //   answer    no exception; error 0: P and Q finite, in [0, 1], and
 //             |min(P,Q) - (1 - max(P,Q))| <= 1E-14 min(P,Q) + 4 eps; an error:
 //             a known error number with P = Q = 0
