@@ -99,8 +99,7 @@ void general(int draws, std::uint64_t seed, std::vector<Slowest>& out) {
     for (int i = 0; i < draws; ++i) {
       const GeneralProblem g = draw_general(s, pinned, s.chance(0.5));
       note(prob, timed([&] { probability(g, precise_options()); }), kProbabilityBound, command(g));
-      GeneralSolve v = draw_general_solve(s);
-      if (v.g.pinned != pinned) continue;
+      const GeneralSolve v = draw_general_solve(s, pinned);
       note(sol, timed([&] { solve(v.unknown, v.target, v.g, precise_options(v.crossing)); }),
            kSolveBound, command(v));
     }

@@ -183,9 +183,11 @@ KindSolve draw_kind_solve(Source& s) {
   return r;
 }
 
-GeneralSolve draw_general_solve(Source& s) {
+GeneralSolve draw_general_solve(Source& s) { return draw_general_solve(s, s.chance(0.4)); }
+
+GeneralSolve draw_general_solve(Source& s, bool pinned) {
   GeneralSolve r;
-  r.g = draw_general(s);
+  r.g = draw_general(s, pinned, s.chance(0.5));
   r.crossing = s.chance(0.5);
   GeneralUnknown choices[7];
   int n = 0;

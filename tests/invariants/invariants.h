@@ -110,6 +110,7 @@ GeneralProblem draw_general(Source& s);
 GeneralProblem draw_general(Source& s, bool pinned, bool two_lines);
 KindSolve draw_kind_solve(Source& s);
 GeneralSolve draw_general_solve(Source& s);
+GeneralSolve draw_general_solve(Source& s, bool pinned);
 
 // Command lines that reproduce a request.
 std::string command(const KindRequest& r, bool crossing = false);
