@@ -29,10 +29,9 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-double finite(double x) {
-  constexpr double big = std::numeric_limits<double>::max();
-  return std::isfinite(x) ? x : std::copysign(big, x);
-}
+// A drawn value that overflowed, brought back to 1E300: a line of
+// intercept and slope near the largest double overflows at every t.
+double finite(double x) { return std::isfinite(x) ? x : std::copysign(1E300, x); }
 
 // A window start: time 0, an ordinary time, or an extreme one.
 double draw_start(Source& s) {
