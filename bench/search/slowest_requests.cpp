@@ -170,11 +170,13 @@ void extremes(std::vector<Slowest>& out) {
       {GeneralUnknown::upper_c,
        0.5,
        false,
-       {.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{0, -100}}},
+       {.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{0, -100}},
+       false},
       {GeneralUnknown::B,
        0.5,
        false,
-       {.drift = 0.1, .A = 0.2, .lower = Line{0, 0.1}, .upper = Line{1, 0.2}}},
+       {.drift = 0.1, .A = 0.2, .lower = Line{0, 0.1}, .upper = Line{1, 0.2}},
+       false},
   };
   for (const GeneralSolve& v : general_solves)
     note(general_sol, timed([&] { solve(v.unknown, v.target, v.g, precise_options(v.crossing)); }),

@@ -160,9 +160,10 @@ namespace {
 
 // A target: mostly the probability at the drawn parameters (so that it is
 // attained), otherwise any level from the far tails to the bulk.
-double draw_target(Source& s, const Result& at, bool crossing) {
+double draw_target(Source& s, const Result& at, bool crossing, bool& attained) {
   const double v = crossing ? at.complement : at.value;
-  if (at.ok() && v > 0.0 && v < 1.0 && s.chance(0.7)) return v;
+  attained = at.ok() && v > 0.0 && v < 1.0 && s.chance(0.7);
+  if (attained) return v;
   switch (s.pick(4)) {
     case 0: return s.log_uniform(-300, -1);
     case 1: return 1.0 - s.log_uniform(-16, -1);
@@ -178,7 +179,7 @@ KindSolve draw_kind_solve(Source& s) {
   const bool slope = k.kind == Kind::line || k.kind == Kind::line2;
   r.unknown = Unknown(s.pick(slope ? 4 : 3));
   const Result at = probability(k.kind, k.p, precise_options());
-  r.target = draw_target(s, at, r.crossing);
+  r.target = draw_target(s, at, r.crossing, r.attained);
   return r;
 }
 
@@ -197,7 +198,7 @@ GeneralSolve draw_general_solve(Source& s, bool pinned) {
   if (!r.g.pinned && !(r.g.lower && r.g.upper)) choices[n++] = GeneralUnknown::drift;
   r.unknown = choices[s.pick(n)];
   const Result at = probability(r.g, precise_options());
-  r.target = draw_target(s, at, r.crossing);
+  r.target = draw_target(s, at, r.crossing, r.attained);
   return r;
 }
 

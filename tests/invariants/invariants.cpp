@@ -241,6 +241,8 @@ void single(const KindRequest& r, std::vector<Finding>& out) {
     return;
   if (s.error != 0 || s.reports != 0 || !std::isfinite(s.value)) return;
   const Result p = evaluate(f, out);
+  if (p.error >= 121 && p.error <= 124 && s.value >= 1E-3 && s.value <= 1.0 - 1E-3)
+    return add(out, "failure", command(f), values(p) + "; single engine P=" + number(s.value));
   if (p.error != 0 || std::fabs(p.value - s.value) <= kSingle) return;
   add(out, "single", command(f), values(p) + "; single engine P=" + number(s.value));
 }
@@ -481,6 +483,18 @@ void reproduced(double value, double target, bool crossing, Eval eval, const std
           ")");
 }
 
+// A solve's error: a known number, and not "not attained" for a target
+// that is the probability at the drawn value of the unknown.
+void failed(int error, bool attained, double target, double drawn, const std::string& cmd,
+            std::vector<Finding>& out) {
+  if (!known_error(error)) return add(out, "answer", cmd, "unknown error " + std::to_string(error));
+  const bool not_attained = error == 131 || error == 132 || error == 144;
+  if (not_attained && attained && target >= kFloor && target <= 1.0 - 1E-15)
+    add(out, "attained", cmd,
+        "error " + std::to_string(error) + ", but the target is the probability at " +
+            number(drawn));
+}
+
 }  // namespace
 
 void check_solve(const KindSolve& r, std::vector<Finding>& out) {
@@ -490,8 +504,11 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
                s, cmd, out))
     return;
   if (s.error != 0) {
-    if (!known_error(s.error)) add(out, "answer", cmd, "unknown error " + std::to_string(s.error));
-    return;
+    const double drawn = r.unknown == Unknown::C   ? r.p.C
+                         : r.unknown == Unknown::A ? r.p.A
+                         : r.unknown == Unknown::B ? r.p.B
+                                                   : r.p.D;
+    return failed(s.error, r.attained, r.target, drawn, cmd, out);
   }
   if (!std::isfinite(s.value)) return add(out, "answer", cmd, "not finite: " + number(s.value));
   const double upper = is_bridge(r.kind) ? 1.0 : std::numeric_limits<double>::infinity();
@@ -520,9 +537,9 @@ void check_solve(const GeneralSolve& r, std::vector<Finding>& out) {
                out))
     return;
   if (s.error != 0) {
-    if (!known_error(s.error)) add(out, "answer", cmd, "unknown error " + std::to_string(s.error));
     if (s.error == kGeneralValueError && valid_inputs(r.g)) add(out, "143", cmd, "error 143");
-    return;
+    GeneralProblem g = r.g;
+    return failed(s.error, r.attained, r.target, slot(g, r.unknown), cmd, out);
   }
   if (!std::isfinite(s.value)) return add(out, "answer", cmd, "not finite: " + number(s.value));
   const bool inside = r.unknown == GeneralUnknown::A ? s.value >= 0.0 && s.value <= r.g.B

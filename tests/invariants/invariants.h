@@ -25,10 +25,14 @@
 //             relative in P and in Q
 //   single    at inputs representable in float, within 1E-5 of the single
 //             engine where that one answers without error or report
+//   failure   no quadrature failure (121 to 124) where the single engine
+//             answers a P in [1E-3, 1 - 1E-3] without error or report
 //   solve     an answered solve is finite, inside the unknown's range, and
 //             its probability is the target to 1E-10 relative, or within the
 //             change of the probability over 16 units in the last place of
 //             the value found (the conditioning)
+//   attained  a solve whose target is the probability at the drawn value of
+//             the unknown does not say the target is not attained
 #pragma once
 
 #include "api/bcross.h"
@@ -91,6 +95,7 @@ struct KindSolve {
   double target = 0.5;
   bool crossing = false;
   Parameters p;
+  bool attained = false;  // the target is the probability at p (drawn so)
 };
 
 struct GeneralSolve {
@@ -98,6 +103,7 @@ struct GeneralSolve {
   double target = 0.5;
   bool crossing = false;
   GeneralProblem g;
+  bool attained = false;  // the target is the probability at g (drawn so)
 };
 
 // Draws over the regions the engine distinguishes: windows from time 0 and
