@@ -44,7 +44,9 @@ TEST(InvariantChecks, HoldForSoundAnswers) {
                    .lower = Line{-2, 0.5},
                    .upper = Line{3, -0.25}};
   check_general(g, found);
-  check_solve(GeneralSolve{GeneralUnknown::upper_c, 0.25, true, g, true}, found);
+  // the crossing probability at upper c = 3 as the target: attained there
+  const double Q = probability(g, precise_options()).complement;
+  check_solve(GeneralSolve{GeneralUnknown::upper_c, Q, true, g, true}, found);
   check_solve(KindSolve{Kind::line, Unknown::D, 0.5, false, {1, 2, 1, 0}, false}, found);
   report(found);
   EXPECT_TRUE(found.empty());
