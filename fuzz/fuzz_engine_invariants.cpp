@@ -8,10 +8,11 @@
 //   kind        byte kind, doubles A B C D
 //   general     byte flags (1 pinned, 2 lower line, 4 upper line), doubles
 //               drift scale start end horizon A B lower.c lower.d upper.c upper.d
-//   kind solve  byte kind, byte unknown (C A B D), byte crossing, doubles
+//   kind solve  byte kind, byte unknown (C A B D), byte flags (1 crossing,
+//               2 the target is attained at the value given), doubles
 //               target A B C D
 //   general solve  byte unknown (lower-c lower-d upper-c upper-d A B drift),
-//               byte crossing, double target, then a general problem
+//               byte flags as above, double target, then a general problem
 // Any finding aborts with its reproduction as a bcross-calc command line.
 #include <algorithm>
 #include <bit>
@@ -51,13 +52,18 @@ class Exact {
   std::size_t size_;
 };
 
+Parameters exact_parameters(Exact& s) {
+  Parameters p;
+  p.A = s.value();
+  p.B = s.value();
+  p.C = s.value();
+  p.D = s.value();
+  return p;
+}
+
 KindRequest exact_kind(Exact& s) {
-  KindRequest r{Kind(s.byte(6)), {}};
-  r.p.A = s.value();
-  r.p.B = s.value();
-  r.p.C = s.value();
-  r.p.D = s.value();
-  return r;
+  const Kind kind = Kind(s.byte(6));
+  return {kind, exact_parameters(s)};
 }
 
 GeneralProblem exact_general(Exact& s) {
@@ -101,16 +107,19 @@ void run(int mode, const std::uint8_t* data, std::size_t size, std::vector<Findi
       KindSolve r;
       r.kind = Kind(exact.byte(6));
       r.unknown = Unknown(exact.byte(4));
-      r.crossing = exact.byte(2) == 1;
+      const int flags = exact.byte(4);
+      r.crossing = flags & 1;
+      r.attained = flags & 2;
       r.target = exact.value();
-      const KindRequest k = exact_kind(exact);
-      r.p = k.p;
+      r.p = exact_parameters(exact);
       return check_solve(echo(r), found);
     }
     default: {
       GeneralSolve r;
       r.unknown = GeneralUnknown(exact.byte(7));
-      r.crossing = exact.byte(2) == 1;
+      const int flags = exact.byte(4);
+      r.crossing = flags & 1;
+      r.attained = flags & 2;
       r.target = exact.value();
       r.g = exact_general(exact);
       const bool lower =

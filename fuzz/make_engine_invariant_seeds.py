@@ -32,13 +32,17 @@ def general(*args, **kw):
     return bytes([5]) + problem(*args, **kw)
 
 
-def kind_solve(name, unknown, P, A=0.0, B=0.0, C=0.0, D=0.0, crossing=False):
-    return bytes([6, KINDS.index(name), UNKNOWNS.index(unknown), int(crossing)]) + doubles(
-        P, A, B, C, D)
+def flags(crossing, attained):
+    return (1 if crossing else 0) | (2 if attained else 0)
 
 
-def general_solve(unknown, P, *args, crossing=False, **kw):
-    head = bytes([7, GENERAL_UNKNOWNS.index(unknown), int(crossing)]) + doubles(P)
+def kind_solve(name, unknown, P, A=0.0, B=0.0, C=0.0, D=0.0, crossing=False, attained=False):
+    return bytes([6, KINDS.index(name), UNKNOWNS.index(unknown),
+                  flags(crossing, attained)]) + doubles(P, A, B, C, D)
+
+
+def general_solve(unknown, P, *args, crossing=False, attained=False, **kw):
+    head = bytes([7, GENERAL_UNKNOWNS.index(unknown), flags(crossing, attained)]) + doubles(P)
     return head + problem(*args, **kw)
 
 
@@ -76,6 +80,27 @@ SEEDS = {
     "solve-brownian-nan": general_solve("upper-c", 0.5, 0, 1, lower=(-2, 0), upper=(0, -100)),
     "solve-brownian-B-slow": general_solve("B", 0.5, 0.2, 0, lower=(0, 0.1), upper=(1, 0.2),
                                            drift=0.1),
+    "brownian-late-window-near-0-P1": general(
+        3.6664822214281456e-158, 0.00014715277725638423, lower=(-0.0013520658597149569, 0),
+        drift=-0.67444052452885095, scale=0.053326951700234985),
+    "bridge-short-window-1e-10": kind("bridge", 0.066868563865301489, 0.066868563865302669,
+                                      2.4131769812215172e-198),
+    "pinned-band-below-its-line": general(
+        0.2905408958945761, 0.79567955635880416, lower=(-0.10585899531312071, 0),
+        upper=(0.58280074535032111, -0.66940536293276487), scale=0.022991846287960801,
+        start=-0.026675198544032674, end=0.01672036468955487, horizon=0.87758639848911757,
+        pinned=True),
+    "brownian-steep-line-late-window": general(
+        3.2815956780017217, 3.2815956780017457, upper=(-6446096251372.2188, 1964317631993.46),
+        drift=0.023015363492739759, scale=0.043582294164222109, start=0.026471133479090685),
+    "brownian-empty-band-at-A": general(
+        1.4843833548781877, 90.123256051886003,
+        lower=(7.3336543342723758e+120, -4.9405393223869676e+120),
+        upper=(0.39302158158117645, 0.012472878332795933), scale=0.041481780754204459),
+    "solve-wiener2-A-attained": kind_solve("wiener2", "A", 0.99999997585349598,
+                                           A=0.60491635391899901, B=2.2025587853247108,
+                                           C=8.4574352275647033, attained=True),
+    "solve-bridge-C-empty-window": kind_solve("bridge", "C", 1.0503571856177256e-19),
 }
 
 here = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus",
