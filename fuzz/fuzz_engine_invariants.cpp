@@ -84,6 +84,15 @@ GeneralProblem exact_general(Exact& s) {
   return g;
 }
 
+// A solve's flags (1 crossing, 2 attained) and target.
+template <typename Solve>
+void exact_target(Exact& s, Solve& r) {
+  const int flags = s.byte(4);
+  r.crossing = flags & 1;
+  r.attained = flags & 2;
+  r.target = s.value();
+}
+
 // With FUZZ_ECHO set, each request is printed before it is checked, for the
 // replay of a sanitizer's report: FUZZ_ECHO=1 fuzz_engine_invariants crash-...
 template <typename Request>
@@ -107,20 +116,14 @@ void run(int mode, const std::uint8_t* data, std::size_t size, std::vector<Findi
       KindSolve r;
       r.kind = Kind(exact.byte(6));
       r.unknown = Unknown(exact.byte(4));
-      const int flags = exact.byte(4);
-      r.crossing = flags & 1;
-      r.attained = flags & 2;
-      r.target = exact.value();
+      exact_target(exact, r);
       r.p = exact_parameters(exact);
       return check_solve(echo(r), found);
     }
     default: {
       GeneralSolve r;
       r.unknown = GeneralUnknown(exact.byte(7));
-      const int flags = exact.byte(4);
-      r.crossing = flags & 1;
-      r.attained = flags & 2;
-      r.target = exact.value();
+      exact_target(exact, r);
       r.g = exact_general(exact);
       const bool lower =
           r.unknown == GeneralUnknown::lower_c || r.unknown == GeneralUnknown::lower_d;
