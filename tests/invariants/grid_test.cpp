@@ -1,6 +1,7 @@
 // A fixed-seed random grid over the double-precision engine: 100,000
 // two-line problems (the band of line2, the motion and the bridge between two
-// lines), each against its lines alone, and 10,000 general solves. Every
+// lines), each against its lines alone, and 10,000 general solves, in ten
+// shards. Every
 // answer must hold the invariants of invariants.h: no P + Q beyond
 // tolerance, no NaN without an error, no 143 for a finite problem, no band
 // outside its lines' bounds, no solve that misses its target.
@@ -52,25 +53,24 @@ TEST(InvariantChecks, HoldForSoundAnswers) {
   EXPECT_TRUE(found.empty());
 }
 
+// The grid of the issue, 100,000 two-line problems and 10,000 general solves,
+// in ten shards of their own seeds that ctest runs side by side.
+//
 // DISABLED until the double-precision engine is mended: today (main of
 // 2026-12-21) the grid finds NaN answers as 143, |P + Q - 1| up to 0.4, bands
 // outside their lines' bounds and solves that miss their target (see
-// /work/notes/findings.md), and takes about 20 ms a problem where requests
-// far in the tails take up to a second: 100,000 problems would run for half
-// an hour.
-TEST(InvariantGrid, DISABLED_TwoLineProblems) {
-  const auto found = run_grid(20, 100000, 0);
+// /work/notes/findings.md), at about 20 ms a problem and 90 ms a solve (half
+// an hour for the grid). With the mends of the bands and general branches
+// merged, the whole grid takes 30 s of one core (3 s a shard).
+class InvariantGrid : public testing::TestWithParam<int> {};
+
+TEST_P(InvariantGrid, DISABLED_TwoLineProblemsAndGeneralSolves) {
+  const auto found = run_grid(std::uint64_t(20 + GetParam()), 10000, 1000);
   report(found);
   EXPECT_TRUE(found.empty());
 }
 
-// DISABLED as the grid above: solves that return a value where the target
-// is not attained, NaN values, and about 90 ms a solve.
-TEST(InvariantGrid, DISABLED_GeneralSolves) {
-  const auto found = run_grid(2020, 0, 10000);
-  report(found);
-  EXPECT_TRUE(found.empty());
-}
+INSTANTIATE_TEST_SUITE_P(Shards, InvariantGrid, testing::Range(0, 10));
 
 }  // namespace
 }  // namespace bcross

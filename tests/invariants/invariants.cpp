@@ -14,6 +14,7 @@ namespace {
 constexpr double kRelative = 1E-10;  // above the engine's 1E-12 for P and Q
 constexpr double kFloor = 1E-290;    // below it the engine may give 0
 constexpr double kSingle = 1E-5;     // the single engine is good to about 1E-6 absolute
+constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::string number(double x) {
   char text[40];
@@ -473,7 +474,9 @@ void reproduced(double value, double target, bool crossing, Eval eval, const std
   // The conditioning: how far the probability moves over 16 ulps of the value.
   const double h = 16 * std::max(std::fabs(value) * DBL_EPSILON, DBL_MIN);
   double spread = 0.0;
+  // (an infinite value, the end of the motion's window, has no neighbours)
   for (const double v : {value - h, value + h}) {
+    if (!std::isfinite(h)) break;
     const Result near = eval(v);
     if (near.error == 0) spread = std::max(spread, std::fabs(side(near) - F));
   }
@@ -511,7 +514,7 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
     return failed(s.error, r.attained, r.target, drawn, cmd, out);
   }
   if (!std::isfinite(s.value)) return add(out, "answer", cmd, "not finite: " + number(s.value));
-  const double upper = is_bridge(r.kind) ? 1.0 : std::numeric_limits<double>::infinity();
+  const double upper = is_bridge(r.kind) ? 1.0 : kInfinity;
   const bool inside = r.unknown == Unknown::A   ? s.value >= 0.0 && s.value <= r.p.B
                       : r.unknown == Unknown::B ? s.value >= r.p.A && s.value <= upper
                                                 : true;
@@ -541,7 +544,10 @@ void check_solve(const GeneralSolve& r, std::vector<Finding>& out) {
     GeneralProblem g = r.g;
     return failed(s.error, r.attained, r.target, slot(g, r.unknown), cmd, out);
   }
-  if (!std::isfinite(s.value)) return add(out, "answer", cmd, "not finite: " + number(s.value));
+  // the motion's window may end at infinity: B = +inf is an answer
+  const bool endless = r.unknown == GeneralUnknown::B && !r.g.pinned && s.value == kInfinity;
+  if (!std::isfinite(s.value) && !endless)
+    return add(out, "answer", cmd, "not finite: " + number(s.value));
   const bool inside = r.unknown == GeneralUnknown::A ? s.value >= 0.0 && s.value <= r.g.B
                       : r.unknown == GeneralUnknown::B
                           ? s.value >= r.g.A && (!r.g.pinned || s.value <= r.g.horizon)
