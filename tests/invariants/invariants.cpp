@@ -513,7 +513,10 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
                                                    : r.p.D;
     return failed(s.error, r.attained, r.target, drawn, cmd, out);
   }
-  if (!std::isfinite(s.value)) return add(out, "answer", cmd, "not finite: " + number(s.value));
+  // a window of the Wiener process may end at infinity: B = +inf is an answer
+  const bool endless = r.unknown == Unknown::B && !is_bridge(r.kind) && s.value == kInfinity;
+  if (!std::isfinite(s.value) && !endless)
+    return add(out, "answer", cmd, "not finite: " + number(s.value));
   const double upper = is_bridge(r.kind) ? 1.0 : kInfinity;
   const bool inside = r.unknown == Unknown::A   ? s.value >= 0.0 && s.value <= r.p.B
                       : r.unknown == Unknown::B ? s.value >= r.p.A && s.value <= upper
