@@ -33,7 +33,7 @@ bool narrow(double half, double mid) { return half * (1.0 + std::fabs(mid)) < 0.
 double narrow_mass(double half, double mid) {
   const double h2 = half * half;
   double below = 1.0, top = mid;  // He_{n-1} and He_n, from n = 1
-  double sum = 1.0, power = 1.0;
+  double sum = 1.0, power = 1.0, last = 1.0;
   for (int n = 1; n < 40; n += 2) {
     const double even = mid * top - n * below;  // He_{n+1}
     top = mid * even - (n + 1) * top;           // He_{n+2}
@@ -41,7 +41,11 @@ double narrow_mass(double half, double mid) {
     power *= h2 / ((n + 1) * (n + 2));  // half^(n+1)/(n+2)!
     const double term = even * power;
     sum += term;
-    if (std::fabs(term) < 1E-17 * std::fabs(sum)) break;
+    // two terms in a row: one alone vanishes at a root of its He_2j (mid = 1
+    // for He_2), the next does not (consecutive even Hermite polynomials
+    // share no root)
+    if (std::fabs(term) < 1E-17 * std::fabs(sum) && std::fabs(last) < 1E-17 * std::fabs(sum)) break;
+    last = term;
   }
   return 2.0 * half * sum;
 }

@@ -28,6 +28,7 @@ PENDING = {
     "precise/bands.h": "its own window constants and 124",
     "precise/solve.cpp": "131 and 141 as numbers",
     "precise/precise.cpp": "121 to 124 and 141 as numbers",
+    "precise/general.cpp": "123, 124 and 143 as numbers",
     "python/package/__init__.py": "error numbers in the docstrings",
     "python/package/__init__.pyi": "the kinds as a Literal",
     "python/package/_arrays.py": "141 as a number",

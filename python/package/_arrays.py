@@ -204,12 +204,20 @@ def _dask(core, args, out, where, errors, return_errors):
     blocks = da.broadcast_arrays(*(da.asarray(operands[i]) for i in arrays))
     ndim = blocks[0].ndim if blocks else 0
 
-    def block(*parts):
+    def block(*parts, block_info=None):
         given = list(operands)
         for i, part in zip(arrays, parts):
             given[i] = part
         chosen = True if where is True else given.pop()
-        result = apply(core, given, None, chosen, errors, return_errors)
+        try:
+            result = apply(core, given, None, chosen, errors, return_errors)
+        except ComputationError as failure:
+            # The index within the block, made the index within the whole array.
+            if failure.index is not None and block_info:
+                starts = [start for start, _ in block_info[0]["array-location"]]
+                failure.index = tuple(i + s for i, s in zip(failure.index, starts))
+                failure.args = (f"{failure.code}: {failure.message} (at index {failure.index})",)
+            raise
         if return_errors:
             return np.stack([np.asarray(result[0], float), np.asarray(result[1], float)])
         return np.asarray(result, float)

@@ -131,6 +131,15 @@ class TestErrors:
         assert raised.value.index == (3,) and raised.value.code == 101
         assert bcross.prob("wiener", 3.0, 2.0, 1.0, where=False) != bcross.prob("wiener", 0, 2, 1)
 
+    def test_raise_in_a_dask_block_names_the_index_in_the_whole_array(self):
+        da = pytest.importorskip("dask.array")
+        A = da.from_array(np.array([[0.0, 0.0, 0.0], [0.0, 0.0, 3.0]]), chunks=(1, 2))
+        lazy = bcross.prob("wiener", A, 2.0, 1.0, errors="raise")
+        with pytest.raises(bcross.ComputationError) as raised:
+            lazy.compute(scheduler="synchronous")
+        assert raised.value.index == (1, 2) and raised.value.code == 101
+        assert str(raised.value).endswith("(at index (1, 2))")
+
     def test_scalars_give_a_float_and_an_int(self):
         assert bcross.prob("wiener", 3, 2, 1, return_errors=True)[1] == 101
         value, code = bcross.prob("wiener", 1, 2, 1, return_errors=True)
