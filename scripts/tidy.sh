@@ -27,7 +27,10 @@ found=$(printf '%s\n' "${files[@]}" |
 known=$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' scripts/tidy-known.txt | awk '{print $1, $2}' | sort -u)
 new=$(comm -23 <(echo "$found") <(echo "$known") | sed '/^$/d')
 gone=$(comm -13 <(echo "$found") <(echo "$known") | sed '/^$/d')
-[ -z "$gone" ] || printf 'tidy: now within the threshold (drop from scripts/tidy-known.txt): %s\n' $gone >&2
+if [ -n "$gone" ]; then
+  echo "tidy: now within the threshold (drop their lines from scripts/tidy-known.txt):" >&2
+  echo "$gone" >&2
+fi
 if [ -n "$new" ]; then
   echo "tidy: functions above cognitive complexity 25:" >&2
   echo "$new" >&2
