@@ -30,14 +30,15 @@ constexpr const char* kFooter =
     "  solve KIND --for X -P p ...        the parameter X at which the probability is P\n"
     "  batch [FILE]                       CSV requests (standard input without FILE),\n"
     "                                     one result record each\n"
-    "Kinds: see 'bcross-calc prob --help'.\n"
+    "Kinds: %s\n(see 'bcross-calc prob --help').\n"
     "Values are the double-precision engine's, printed as the shortest decimal that reads\n"
     "back as the same double. --engine single computes with the single-precision engine of\n"
     "the interactive program bcross instead, for its numbers to the last bit: the same\n"
     "routines and six decimals (--full: the shortest decimal of its single-precision value);\n"
     "in the tails its values can be wrong in every digit.\n"
-    "Reports of failed elementary functions go to standard error: one line per request with\n"
-    "their number and the first (--reports all: every report, --reports none: none).\n"
+    "Reports of the single engine's failed elementary functions go to standard error: one\n"
+    "line per request with their number and the first (--reports all: every report,\n"
+    "--reports none: none).\n"
     "Exit status: 0 success, 1 computation error (an error number), 2 usage error,\n"
     "3 the output could not be written.\n"
     "\nExamples:\n"
@@ -379,7 +380,9 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
 
 int run_command_line(int argc, const char* const* argv) {
   CLI::App app{kDescription, "bcross-calc"};
-  app.footer(kFooter);
+  std::string footer = kFooter;
+  footer.replace(footer.find("%s"), 2, kind_list());
+  app.footer(footer);
   app.require_subcommand(1);
   std::string format_name = "plain";
   bool full = false;

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "api/vocabulary.h"
+
 #include "testing/process.h"
 
 namespace {
@@ -1153,6 +1155,32 @@ TEST(CalcUsage, EverySubcommandHasHelp) {
   }
   EXPECT_NE(calc({"prob", "line2", "--help"}).out.find("-D"), std::string::npos);
   EXPECT_NE(calc({"solve", "--help"}).out.find("--for C: -A -B -D"), std::string::npos);
+}
+
+// The help texts name every kind of the library's table, and each solve
+// help offers exactly the unknowns the double-precision engine solves for.
+TEST(CalcUsage, TheHelpNamesTheTablesKindsAndUnknowns) {
+  const std::string top = calc({"--help"}).out, prob = calc({"prob", "--help"}).out,
+                    help = calc({"solve", "--help"}).out;
+  const std::string solve = help.substr(help.find("Problems"));
+  for (const bcross::KindEntry& k : bcross::kKindTable) {
+    EXPECT_NE(top.find(k.name), std::string::npos) << k.name;
+    EXPECT_NE(prob.find("\n  " + std::string(k.name) + " "), std::string::npos) << k.name;
+    const std::string own = calc({"solve", k.name, "--help"}).out;
+    for (const char* u : {"C", "A", "B", "D", "lower-c", "upper-d", "drift"}) {
+      const bool offered = bcross::list_holds(k.precise_unknowns, u);
+      const std::string shown = k.general ? std::string(u) : "--for " + std::string(u) + ":";
+      const std::string line = solve.substr(solve.find("\n  " + std::string(k.name) + " "));
+      EXPECT_EQ(line.substr(0, line.find('\n', 1)).find(shown) != std::string::npos, offered)
+          << k.name << " " << u;
+    }
+    // a general command's own help: its --for offers drift only where the table does
+    if (k.general) {
+      EXPECT_EQ(own.find("drift") != std::string::npos,
+                bcross::list_holds(k.precise_unknowns, "drift"))
+          << k.name;
+    }
+  }
 }
 
 }  // namespace
