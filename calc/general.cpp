@@ -349,36 +349,47 @@ int GeneralCommands::run(const Command& c, Format format, bool crossing) const {
   if (format == Format::kPlain) {
     if (r.ok()) out.add(shortest(value) + "\n");
   } else {
-    auto line_text = [](const std::optional<Line>& l, const std::string& typed) {
-      return l ? std::string(trim(typed)) : std::string();
-    };
     struct Field {
       const char* name;
       std::string text;
       bool number;
     };
-    std::vector<Field> fields{{"process", general_entry(c.pinned).name, false}};
+    // The schema of every record: the kind, the request's numbers (a line's
+    // intercept and slope as numbers of their own, as the batch's columns),
+    // then result, crossing, error, message, reports.
+    auto number_or_empty = [](bool empty, double v) { return empty ? std::string() : shortest(v); };
+    const auto line_fields = [&](const std::optional<Line>& l, GeneralUnknown cu, GeneralUnknown du,
+                                 const char* c_name, const char* d_name) {
+      const bool open_c = c.solve && unknown == cu, open_d = c.solve && unknown == du;
+      return std::pair<Field, Field>{{c_name, number_or_empty(!l || open_c, l ? l->c : 0.0), true},
+                                     {d_name, number_or_empty(!l || open_d, l ? l->d : 0.0), true}};
+    };
+    std::vector<Field> fields{{"kind", general_entry(c.pinned).name, false}};
     if (c.solve) fields.push_back({"for", c.unknown, false});
-    fields.push_back({"A", solve_A ? "" : shortest(g.A), true});
-    fields.push_back({"B", solve_B ? "" : shortest(g.B), true});
-    fields.push_back({"lower", line_text(g.lower, c.lower), false});
-    fields.push_back({"upper", line_text(g.upper, c.upper), false});
+    fields.push_back({"A", number_or_empty(solve_A, g.A), true});
+    fields.push_back({"B", number_or_empty(solve_B, g.B), true});
+    for (const auto& [cf, df] : {line_fields(g.lower, GeneralUnknown::lower_c,
+                                             GeneralUnknown::lower_d, "lower_c", "lower_d"),
+                                 line_fields(g.upper, GeneralUnknown::upper_c,
+                                             GeneralUnknown::upper_d, "upper_c", "upper_d")}) {
+      fields.push_back(cf);
+      fields.push_back(df);
+    }
     if (!c.pinned)
       fields.push_back(
-          {"drift", c.solve && unknown == GeneralUnknown::drift ? "" : shortest(g.drift), true});
+          {"drift", number_or_empty(c.solve && unknown == GeneralUnknown::drift, g.drift), true});
     fields.push_back({"scale", shortest(g.scale), true});
     fields.push_back({"start", shortest(g.start), true});
     if (c.pinned) {
       fields.push_back({"end", shortest(g.end), true});
       fields.push_back({"horizon", shortest(g.horizon), true});
     }
-    if (c.solve)
-      fields.push_back({options.crossing_target ? "Q" : "P", shortest(target), true});
-    else
-      fields.push_back({"value", crossing ? "Q" : "P", false});
-    fields.push_back({"result", r.ok() ? shortest(value) : "", true});
+    if (c.solve) fields.push_back({options.crossing_target ? "Q" : "P", shortest(target), true});
+    fields.push_back({"result", r.ok() ? shortest(r.value) : "", true});
+    fields.push_back({"crossing", r.ok() && !c.solve ? shortest(r.complement) : "", true});
     fields.push_back({"error", r.ok() ? "" : std::to_string(r.error), true});
     fields.push_back({"message", r.ok() ? "" : error_text(r.error, true), false});
+    fields.push_back({"reports", "0", true});  // the double-precision engine reports nothing
     if (format == Format::kCsv) {
       for (std::size_t i = 0; i < fields.size(); ++i) {
         if (i) out.add(',');

@@ -42,16 +42,19 @@ TEST(CalcGeneral, OutputErrorsAndStatus) {
        0},
       {{"--format", "csv", "prob", "pinned", "-A", "0", "-B", "1", "--lower=-1", "--upper",
         "1,0.5"},
-       "process,A,B,lower,upper,scale,start,end,horizon,value,result,error,message\n"
-       "pinned,0,1,-1,\"1,0.5\",1,0,0,1,P,0.8150177591043929,,\n",
+       // the same schema as every record: the lines' numbers as fields of their own, Q, reports
+       "kind,A,B,lower_c,lower_d,upper_c,upper_d,scale,start,end,horizon,result,crossing,error,"
+       "message,reports\n"
+       "pinned,0,1,-1,0,1,0.5,1,0,0,1,0.8150177591043929,0.18498224089560708,,,0\n",
        "",
        0},
       {{"--format", "json", "solve", "brownian", "--for", "upper-c", "-A", "0", "-B", "1",
         "--upper=,0", "-P", "0.5"},
-       "{\"process\":\"brownian\",\"for\":\"upper-c\",\"A\":0,\"B\":1,\"lower\":null,\"upper\":\","
-       "0\",\"drift\":0,"
-       "\"scale\":1,\"start\":0,\"P\":0.5,\"result\":0.6744897501960817,\"error\":null,\"message\":"
-       "null}\n",
+       "{\"kind\":\"brownian\",\"for\":\"upper-c\",\"A\":0,\"B\":1,\"lower_c\":null,\"lower_d\":"
+       "null,"
+       "\"upper_c\":null,\"upper_d\":0,\"drift\":0,\"scale\":1,\"start\":0,\"P\":0.5,"
+       "\"result\":0.6744897501960817,\"crossing\":null,\"error\":null,\"message\":null,"
+       "\"reports\":0}\n",
        "",
        0},
       {{"prob", "pinned", "-A", "0", "-B", "2", "--upper", "1"},
