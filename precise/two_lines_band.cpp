@@ -210,11 +210,15 @@ Split Band::images_finite(double b1, double b2) const {
   auto log_kappa = [&](double k) { return -2.0 * k * k * X + 2.0 * k * Y; };
   double cut = -INFINITY;  // log of the size below which a mass is dropped
   // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
-  // dropped where its bound exp(log_factor - d^2/2) is below the cut
+  // dropped where its bound exp(log_factor - d^2/2) is below the cut. The
+  // product of the factor and the tails is formed apart only where the nearer
+  // tail is far from underflowing (beyond 38 standard deviations it does,
+  // while a factor up to e^600 may lift the product back into range).
   auto band_mass = [&](double log_factor, double x, double y) {
     const bool wide = 0.5 * (y - x) * (1.0 + 0.5 * std::fabs(x + y)) >= 0.5;
-    if (std::fabs(log_factor) < 600.0 && wide && (x >= 0.0 || y <= 0.0)) {
-      const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
+    const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
+    if (std::fabs(log_factor) < 600.0 && wide && near >= 0.0 &&
+        (log_factor <= 0.0 || near < 30.0)) {
       if (log_factor - 0.5 * near * near < cut) return 0.0;
       const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : normal_above(far);
       return std::exp(log_factor) * (normal_above(near) - beyond);
@@ -225,6 +229,21 @@ Split Band::images_finite(double b1, double b2) const {
   auto log_bound = [](double log_factor, double x, double y) {
     const double d = x > 0.0 ? x : (y < 0.0 ? -y : 0.0);
     return log_factor - 0.5 * d * d;
+  };
+  // source - reflected for an image and its reflection in the nearer line
+  // (masses given), by whichever form has the smaller parts, since the
+  // rounding of a difference is that of its parts. Near a line with moderate
+  // slopes the pair's parts are small with the distance; for converging lines
+  // e^delta is far from 1 and the steps reach beyond the band into far larger
+  // masses, and there the plain difference is the one without cancelling.
+  auto pair_difference = [&](double lk, double lj, double uj, double dj, double s, double source,
+                             double reflected) {
+    const double shifted = band_mass(lk, lj + s, uj + s);
+    const double excess = dj > 1.0 ? reflected - shifted : std::expm1(dj) * shifted;
+    const double at_l = scaled_step(lk, lj, s), at_u = scaled_step(lk, uj, s);
+    const double parts = std::fabs(at_l) + std::fabs(at_u) + std::fabs(excess);
+    return parts < std::fabs(source) + std::fabs(reflected) ? at_l - at_u - excess
+                                                            : source - reflected;
   };
   const bool paired = std::min(b1, b2) < 0.25 * S_;
   const bool upper = b2 <= b1;
@@ -241,11 +260,12 @@ Split Band::images_finite(double b1, double b2) const {
       const double dj = pair_delta(a1_, a2_, b1, b2, upper, j);
       const double size = std::max(log_bound(lk, lj, uj), log_bound(lk + dj, lj + s, uj + s));
       if (size < cut) return {0.0, 0.0, size};
-      const double shifted = band_mass(lk, lj + s, uj + s);
-      const double p = scaled_step(lk, lj, s) - scaled_step(lk, uj, s) - std::expm1(dj) * shifted;
-      const double reflected = std::exp(dj) * shifted;
-      const double q = j == 0.0 ? tails + reflected : reflected - band_mass(lk, lj, uj);
-      return {p, q, size};
+      // the reflection's factor and mass in one exponential: either alone
+      // may overflow or underflow where their product does not
+      const double reflected = band_mass(lk + dj, lj + s, uj + s);
+      const double source = band_mass(lk, lj, uj);
+      const double q = j == 0.0 ? tails + reflected : reflected - source;
+      return {pair_difference(lk, lj, uj, dj, s, source, reflected), q, size};
     }
     // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
     const double ls = lk - 2.0 * a2_ * (b2 + 2.0 * j * S_);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "precise/precise.h"
 #include "precise/two_lines_band.h"
 
 namespace bcross {
@@ -149,6 +150,35 @@ TEST(TwoLines, FarApartLinesToInfinity) {
       EXPECT_LT(s.Q, 1E-290) << c.w;
     } else {
       EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.w << " Q " << s.Q;
+    }
+  }
+}
+
+// A symmetric band and its upper line alone: the band is left where either
+// line is crossed, so Q1 <= Q2 <= 2 Q1 (Q1 the line's crossing probability,
+// Q2 the band's); in the far tails a path that crosses one line hardly ever
+// reaches the other, and Q2/(2 Q1) -> 1. Narrowing late windows with
+// D sqrt(B) from -1 to -10 (the lines converge fast) and bands from time 0,
+// half-widths at B from 3 to 35 standard deviations.
+TEST(TwoLines, SymmetricBandLiesBetweenItsLineAndTwiceIt) {
+  for (double A : {0.0, 0.5, 3.655706067185667, 30.0}) {
+    for (double ratio : {0.05, 1.0, 3.0, 20.0}) {  // (B - A)/A, or B itself from time 0
+      const double B = A == 0.0 ? ratio : A * (1.0 + ratio);
+      for (double slope : {-1.0, -2.5, -5.2292037763971075, -9.5}) {  // D sqrt(B)
+        for (double h : {3.0, 8.0, 20.0, 35.0}) {  // half-width at B in standard deviations
+          const double D = slope / std::sqrt(B), C = h * std::sqrt(B) - D * B;
+          const Split band = two_lines(-C, -D, C, D, A, B);
+          const precise::Result line = precise::line(A, B, C, D);
+          ASSERT_EQ(line.error, 0);
+          SCOPED_TRACE(testing::Message() << "A " << A << " B " << B << " C " << C << " D " << D
+                                          << ": Q2 " << band.Q << " Q1 " << line.Q);
+          EXPECT_GE(band.Q, line.Q * (1.0 - 1E-12));
+          EXPECT_LE(band.Q, 2.0 * line.Q * (1.0 + 1E-12));
+          if (line.Q < 1E-30 && line.Q > 1E-300) {
+            EXPECT_NEAR(band.Q / (2.0 * line.Q), 1.0, 1E-12);
+          }
+        }
+      }
     }
   }
 }
