@@ -65,7 +65,14 @@ struct Split {
 //
 // ERRORS
 // NaN for both P and Q where an argument is NaN, an intercept or slope is not
-// finite, A < 0, or B < A.
+// finite, A < 0, or B < A; and NaN for both as the failure of a valid request:
+// where the quadrature of a late window ends with an error estimate above
+// 1E-12 relative (2E-14 x for a tail value exp(-x), x > 50), or where the two
+// sides computed, P and Q, differ from P + Q = 1 by more than 1E-12 after the
+// images alone have been tried in place of the eigenfunctions. An answer is
+// a pair in [0, 1]: the smaller side as computed and the larger its
+// complement. The quadrature's effort is bounded (at most 120 halvings of a
+// panel, fewer where the estimate stops falling at the integrand's rounding).
 Split two_lines(double c1, double d1, double c2, double d2, double A, double B);
 
 }  // namespace bcross

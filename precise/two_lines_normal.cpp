@@ -29,7 +29,11 @@ bool narrow(double half, double mid) { return half * (1.0 + std::fabs(mid)) < 0.
 // Taylor series of the density about the midpoint: the integral over
 // mid -+ half is 2 half phi(mid) sum_j He_2j(mid) half^2j/(2j + 1)!, with the
 // Hermite polynomials by He_n+1 = m He_n - n He_n-1; the terms fall at least
-// like (half (1 + |mid|))^2j/(2j + 1)!. Returns the sum without phi(mid).
+// like (half (1 + |mid|))^2j/(2j + 1)!. A term vanishes where mid is a root of
+// its polynomial (He_2(1) = 0) long before the series has converged, so the
+// sum ends where the term and its odd neighbour He_2j+1 half^(2j+1)/(2j+1)!
+// are both below the rounding: consecutive Hermite polynomials have no
+// common root. Returns the sum without phi(mid).
 double narrow_mass(double half, double mid) {
   const double h2 = half * half;
   double below = 1.0, top = mid;  // He_{n-1} and He_n, from n = 1
@@ -41,7 +45,7 @@ double narrow_mass(double half, double mid) {
     power *= h2 / ((n + 1) * (n + 2));  // half^(n+1)/(n+2)!
     const double term = even * power;
     sum += term;
-    if (std::fabs(term) < 1E-17 * std::fabs(sum)) break;
+    if (std::fabs(term) + std::fabs(top * power * half) < 1E-17 * std::fabs(sum)) break;
   }
   return 2.0 * half * sum;
 }

@@ -9,7 +9,9 @@
 #include <limits>
 
 #include "precise/precise.h"
+#include "precise/reference/two_lines_regressions.h"
 #include "precise/two_lines_band.h"
+#include "precise/two_lines_normal.h"
 
 namespace bcross {
 namespace {
@@ -123,6 +125,91 @@ TEST(TwoLines, ProbabilitiesAreComplementary) {
     EXPECT_NEAR(s.P + s.Q, 1.0, 4E-16) << w;
     EXPECT_GT(s.P, 0.0) << w;
     EXPECT_GT(s.Q, 0.0) << w;
+  }
+}
+
+// P and Q of an answered request form one pair: in [0, 1] and summing to 1
+// to the rounding of the larger (the smaller as computed, the larger its
+// complement, where the two sides agree).
+void expect_sound_pair(const Split& s, const Window& w) {
+  EXPECT_GE(s.P, 0.0) << w;
+  EXPECT_GE(s.Q, 0.0) << w;
+  EXPECT_LE(s.P, 1.0) << w;
+  EXPECT_LE(s.Q, 1.0) << w;
+  EXPECT_LE(std::fabs(s.P + s.Q - 1.0), 0x1p-53) << w << " P " << s.P << " Q " << s.Q;
+}
+
+// Late windows whose integrands are accurate only to the rounding of their
+// far tails (P from 1E-300 to 1E-43 against Q = 1, or the reverse): once the
+// panels resolve that noise, halving them raised the error estimate, and the
+// quadrature ran through its whole budget (60,000 evaluations, up to 0.3 s).
+// Now it stops at the noise and the estimate reached is within the accuracy.
+TEST(TwoLines, RoundingFloorOfTheIntegrandIsAnswered) {
+  const Window cases[] = {
+      {18609.425883300519, -23.105703578299316, 18916.476105834674, -23.484372160509022,
+       805.47655490908664, 806.72543018920453},
+      {-106.54393633265869, 771.96666698489094, 34.584732484314479, -177.80729187007253,
+       0.0024079617095195114, 0.12300084223798118},
+      {-1765.8060521248137, 315.30739323539751, -1746.1016364098598, 311.81389004713975,
+       5.5999199884765973, 5.6082465973899023},
+      {-13078380.546263188, 94414.553444558551, -4171613.2340554809, 30115.46301658433,
+       138.52074731592779, 138.52084864108537},
+      {-4812.8201088509877, 625882.58975735784, 8745.3724149357677, -1137557.6435116583,
+       0.0075851242264455354, 0.0076853642980350264},
+      {-4072.6991522585085, 2499.1128928565595, -3855.823088833688, 2366.0898549590834,
+       1.6296317138587326, 1.6299242890311614},
+      {-1668.9864904215947, 7.715600134241047, -1532.4668372017848, 7.1011700441209769,
+       215.81459663353613, 219.62299174644156},
+      {-0.15539548681652546, -17.595786573307965, -0.039250726403848656, -1.1185853625046198,
+       0.0029923488300006794, 835.19847858572166},
+      {-0.3700282103666408, 0.71008468428053373, 0.1329653155544343, 6.5861333779062221,
+       0.22019886628753213, 2627.636286042838},
+  };
+  for (const Window& w : cases) expect_sound_pair(call(w), w);
+}
+
+// Bands from time 0 of extreme scales, where the eigenfunctions' Gaussian
+// weight is far narrower than (0, 1) or not finite: the number of its
+// quadrature panels was a float-to-int conversion out of range. Each gives a
+// sound pair or, where a series breaks down, NaN for both (the failure).
+TEST(TwoLines, ExtremeScalesGiveASoundPairOrFail) {
+  const Window cases[] = {
+      {-3.6913441458674132e-286, -8.3403719482930743e-118, 3.6913441458674132e-286,
+       8.3403719482930743e-118, 0.0, 1.3430881482985001e+87},
+      {-5.9087968004611196e-224, -5.6310478318896216e+217, 5.9087968004611196e-224,
+       5.6310478318896216e+217, 0.0, 1.7244704857705739e+49},
+      {-1.0246043073723449e-125, -2.9898596174720525e-68, 3.8869394044215276e-219,
+       9.0605236446944608e+50, 0.0, 5.3957112529329634e+37},
+      {-6.2813057267970631e-122, -601480578324023.5, 1.1113942705459233e-79,
+       -9.5450708279686647e-253, 0.0, 3.1091497908125606e+184},
+      {-2.2943526262767616e-289, -3.0709842870112785e-43, 2.2943526262767616e-289,
+       3.0709842870112785e-43, 7.634080163017882e-300, 6.7175696446265886e+138},
+      {1.1052270529919126e-252, -7.7311603646295618e-56, -1.1052270529919126e-252,
+       7.7311603646295618e-56, 4.6787328356261341e-112, 2.0679268499021419e+224},
+      {-5.6864004100425233e-299, -1.1427246110059236e+205, 5.6864004100425233e-299,
+       1.1427246110059236e+205, 0.0, 2.2089316493033604e-188},
+      {-5e-101, -5e98, 5e-101, 5e98, 0.0, 1e-150},
+  };
+  for (const Window& w : cases) {
+    const Split s = call(w);
+    if (std::isnan(s.P) || std::isnan(s.Q)) {
+      EXPECT_TRUE(std::isnan(s.P) && std::isnan(s.Q)) << w;
+      continue;
+    }
+    expect_sound_pair(s, w);
+  }
+}
+
+// Narrow normal masses by the Taylor series of the density about the
+// midpoint, at midpoints where a term vanishes (the roots of He_2 and He_4):
+// the series once ended there (exact values: make_two_lines_regressions.py).
+TEST(TwoLinesNormal, NarrowMassesAtRootsOfTheirTerms) {
+  for (const auto& c : two_lines_reference::kNarrowMasses) {
+    EXPECT_LT(relative(two_lines_detail::normal_step(c.x, c.h), c.mass), 1E-14)
+        << "Phi(" << c.x << " + " << c.h << ") - Phi(" << c.x << ")";
+    EXPECT_LT(relative(two_lines_detail::scaled_step(-2.0, c.x, c.h), std::exp(-2.0) * c.mass),
+              1E-14)
+        << c.x << " " << c.h;
   }
 }
 

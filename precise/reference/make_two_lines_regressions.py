@@ -34,7 +34,28 @@ REGRESSIONS = [
      0.0, 3438.9174763179158),
     ("narrowing band from time 0: the reflected image dropped, Q halved",
      -37.0, 2.0, 37.0, -2.0, 0.0, 1.0),
+    # integrands whose rounding kept the quadrature from its tolerance: the
+    # eigenfunctions' Gaussian weight as g0 + g1 u - g2 u^2 cancelling (P off
+    # by 3E-11), and far tails, one with the lines' heights at A cancelling
+    ("narrow late band, steep lower line: the weight's quadratic cancelling",
+     -0.16262753115018172, -6.3394378590262956, -0.0027785751955264337, 0.0017711662378028109,
+     0.012718278251044015, 7104.2751543353934),
+    ("late band in the far tail of W(A): the quadrature's rounding floor",
+     -11.951775404982008, 0.1797490262199811, 0.15931032143863785, 7.1268164984397115,
+     0.041573248517735376, 9415.8241315348478),
+    ("lines falling through a short late window: their heights at A cancelling",
+     18609.425883300519, -23.105703578299316, 18916.476105834674, -23.484372160509022,
+     805.47655490908664, 806.72543018920453),
+    # a normal mass over a narrow step by its Taylor series, cut at the first
+    # term that vanished (He_2(1) = 0): P off by 3E-8
+    ("start next to a rising lower line: a narrow mass about 1 cut short",
+     -0.05, 0.5, 2.098, 0.9, 0.0, 4.0),
 ]
+
+# (x, h): Phi(x + h) - Phi(x) for narrow steps about the roots of He_2 (1) and
+# of He_4 (0.7420, 2.3344), where a term of the Taylor series vanishes
+NARROW = [(0.975, 0.05), (-1.025, 0.05), (0.99, 0.02), (0.7170, 0.05), (2.3094, 0.05),
+          (-2.3594, 0.05), (0.9, 0.2), (0.9999, 0.0002)]
 
 
 def exact(row):
@@ -56,6 +77,14 @@ def main():
             h.write(f"    // {row[0]}\n")
             h.write("    {" + ", ".join(reference.number(x) for x in row[1:])
                     + f", {reference.number(P)}, {reference.number(Q)}}},\n")
+        h.write("};\n\n// Phi(x + h) - Phi(x) for narrow steps (x, h, exact)\n"
+                "struct NarrowMass {\n  double x, h, mass;\n};\n\n"
+                "inline constexpr NarrowMass kNarrowMasses[] = {\n")
+        reference.mp.mp.dps = reference.DIGITS
+        for x, step in NARROW:
+            x, step = reference.mp.mpf(x), reference.mp.mpf(step)
+            mass = reference.mp.ncdf(x + step) - reference.mp.ncdf(x)
+            h.write(f"    {{{reference.number(x)}, {reference.number(step)}, {reference.number(mass)}}},\n")
         h.write("};\n\n}  // namespace bcross::two_lines_reference\n")
 
 
