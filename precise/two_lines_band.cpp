@@ -218,9 +218,9 @@ Split Band::images_finite(double b1, double b2) const {
   auto band_mass = [&](double log_factor, double x, double y) {
     const bool wide = 0.5 * (y - x) * (1.0 + 0.5 * std::fabs(x + y)) >= 0.5;
     const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
+    if (near >= 0.0 && log_factor - 0.5 * near * near < cut) return 0.0;
     if (std::fabs(log_factor) < 600.0 && wide && near >= 0.0 &&
         (log_factor <= 0.0 || near < 30.0)) {
-      if (log_factor - 0.5 * near * near < cut) return 0.0;
       const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : normal_above(far);
       return std::exp(log_factor) * (normal_above(near) - beyond);
     }
@@ -267,7 +267,9 @@ Split Band::images_finite(double b1, double b2) const {
       const double shifted = band_mass(lk, lj + s, uj + s);
       const double reflected =
           std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lk + dj, lj + s, uj + s);
-      const double source = band_mass(lk, lj, uj);
+      // (the source's mass the complement of its tails where they are small)
+      const double source =
+          j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
       const double q = j == 0.0 ? tails + reflected : reflected - source;
       return {pair_difference(lk, lj, uj, dj, s, shifted, reflected, source), q, size};
     }
