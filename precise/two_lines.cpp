@@ -305,8 +305,11 @@ Split two_lines(double c1, double d1, double c2, double d2, double A, double B) 
     return {kNaN, kNaN};
   }
   const bool infinite = std::isinf(B);
-  if (infinite ? !(d1 < 0.0 && 0.0 < d2) : !(c1 + d1 * B < c2 + d2 * B)) return kNone;
-  if (!(c1 + d1 * A < c2 + d2 * A)) return kNone;
+  // (the lines' heights rounded once, as late_window forms them)
+  if (infinite ? !(d1 < 0.0 && 0.0 < d2) : !(std::fma(d1, B, c1) < std::fma(d2, B, c2))) {
+    return kNone;
+  }
+  if (!(std::fma(d1, A, c1) < std::fma(d2, A, c2))) return kNone;
   if (A == 0.0 && !(c1 < 0.0 && 0.0 < c2)) return kNone;
   if (B == 0.0) return {1.0, 0.0};
   if (A == 0.0 && infinite && c1 == -c2 && d1 == -d2) return symmetric_to_infinity(d2, c2);

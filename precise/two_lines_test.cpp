@@ -46,6 +46,10 @@ TEST(TwoLines, ImpossibleBandsGiveExactlyZero) {
       {-1.0, 0.0, 1.0, 0.5, 0.0, kInf},   // constant lower level forever
       {-1.0, -0.5, 1.0, 0.0, 2.0, kInf},  // constant upper level forever
       {-1.0, 0.1, 1.0, 0.5, 0.0, kInf},   // both rising
+      // the lower line at A is 4.8E104 (c + d A exactly), far above the upper:
+      // with c1 + d1 A rounded twice the difference of 1E120s seemed below it
+      {7.3336543342723758e+120, -4.9405393223869676e+120, 0.39302158158117645, 0.012472878332795933,
+       1.4843833548781877, 90.123256051886003},
   };
   for (const Window& w : cases) {
     const Split s = call(w);
