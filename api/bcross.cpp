@@ -1,14 +1,18 @@
 // The library on the single-precision engine: the request's values rounded to
 // REAL, the engine's sinks pointed at the caller's functions for the time of
-// the call, and the entry routine or solver of the request.
+// the call, and the entry routine or solver of the request. A build without
+// that engine (BCROSS_SINGLE 0) answers its requests with kNotAvailable.
 #include "api/bcross.h"
 
+#include "core/errors.h"
+#include "precise/precise.h"
+#if BCROSS_SINGLE
 #include "bridge/bridge.h"
 #include "core/core.h"
 #include "inverse/inverse.h"
 #include "linear/linear.h"
-#include "precise/precise.h"
 #include "wiener/wiener.h"
+#endif
 
 namespace bcross {
 
@@ -18,6 +22,7 @@ namespace {
 
 constexpr std::string_view kNames[] = {"wiener", "wiener2", "line", "line2", "bridge", "bridge2"};
 
+#if BCROSS_SINGLE
 // The caller's functions as the engine's sinks, installed on the calling
 // thread while the object lives.
 class Delivery {
@@ -76,6 +81,7 @@ INTEGER problem(Kind kind, Unknown unknown) {
 }
 
 bool is_bridge(Kind kind) { return kind == Kind::bridge || kind == Kind::bridge2; }
+#endif
 
 Result failure(int error) {
   Result r;
@@ -133,18 +139,10 @@ Result precise_solve(Kind kind, Unknown unknown, double target, const Parameters
   return result;
 }
 
-}  // namespace
-
-std::string_view error_message(int error) {
-  const char* meaning = error_meaning(error);
-  return meaning ? meaning : "an error number bcross does not give";
-}
-
-bool known_error(int error) { return error_meaning(error) != nullptr; }
-
-Result probability(Kind kind, const Parameters& parameters, const Options& options) {
-  if (options.engine == Engine::precise) return precise_probability(kind, parameters);
-  if (options.engine != Engine::single) return failure(kNotAvailable);
+#if BCROSS_SINGLE
+// The single-precision engine: the request's values rounded to REAL, the
+// entry routine or solver with the caller's sinks.
+Result single_probability(Kind kind, const Parameters& parameters, const Options& options) {
   const REAL A = REAL(parameters.A);
   const REAL B = REAL(parameters.B);
   const REAL C = REAL(parameters.C);
@@ -173,11 +171,8 @@ Result probability(Kind kind, const Parameters& parameters, const Options& optio
   return result;
 }
 
-Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
-             const Options& options) {
-  if (options.engine == Engine::precise)
-    return precise_solve(kind, unknown, target, parameters, options.crossing_target);
-  if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
+Result single_solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
+                    const Options& options) {
   const INTEGER JOPT = problem(kind, unknown);
   if (JOPT == 0) return failure(kNotAvailable);
   REAL A = REAL(parameters.A);
@@ -206,6 +201,42 @@ Result solve(Kind kind, Unknown unknown, double target, const Parameters& parame
     }
   }
   return result;
+}
+
+#else
+Result single_probability(Kind, const Parameters&, const Options&) {
+  return failure(kNotAvailable);
+}
+Result single_solve(Kind, Unknown, double, const Parameters&, const Options&) {
+  return failure(kNotAvailable);
+}
+#endif
+
+}  // namespace
+
+std::string_view error_message(int error) {
+  const char* meaning = error_meaning(error);
+  return meaning ? meaning : "an error number bcross does not give";
+}
+
+bool known_error(int error) { return error_meaning(error) != nullptr; }
+
+Result probability(Kind kind, const Parameters& parameters, const Options& options) {
+  if (options.engine == Engine::precise) return precise_probability(kind, parameters);
+  if (options.engine != Engine::single) return failure(kNotAvailable);
+  return single_probability(kind, parameters, options);
+}
+
+Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
+             const Options& options) {
+  if (options.engine == Engine::precise)
+    return precise_solve(kind, unknown, target, parameters, options.crossing_target);
+  if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
+  return single_solve(kind, unknown, target, parameters, options);
+}
+
+bool engine_available(Engine engine) {
+  return engine == Engine::precise || (engine == Engine::single && BCROSS_SINGLE);
 }
 
 std::string_view kind_name(Kind kind) {

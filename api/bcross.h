@@ -30,9 +30,14 @@ enum class Kind { wiener, wiener2, line, line2, bridge, bridge2 };
 // precision with extended intermediates; the inputs are rounded to float
 // first, and the result is that single-precision value widened to double, bit
 // for bit what the dialogs print with six decimals.
-// precise: the double-precision engine (error kNotAvailable where it is not
-// built in).
+// precise: the double-precision engine.
+// The single engine needs the x87 extended format: a build for another
+// processor (arm64, say) has only the precise one, and a request to the
+// single engine gives error kNotAvailable there (engine_available tells).
 enum class Engine { single, precise };
+
+// Whether this build of the library has `engine`.
+bool engine_available(Engine engine);
 
 // The parameter a solve finds.
 enum class Unknown { C, A, B, D };

@@ -9,13 +9,17 @@
 // result as soon as its request is in.
 #include "calc/batch.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -26,8 +30,8 @@ namespace bcross::calc {
 // ---------------------------------------------------------------------------
 // The reader.
 
-CsvReader::CsvReader(int fd, std::function<void()> before_read)
-    : fd_(fd), before_read_(std::move(before_read)) {
+CsvReader::CsvReader(int fd, std::function<void()> before_read, int wake)
+    : fd_(fd), before_read_(std::move(before_read)), wake_(wake) {
   reset_parser();
 }
 
@@ -50,20 +54,28 @@ void CsvReader::on_field(void* bytes, std::size_t n, void* self) {
 void CsvReader::on_record(int, void* self) { static_cast<CsvReader*>(self)->done_ = true; }
 
 bool CsvReader::fill() {
-  if (!failure_.empty() || finished_) return false;
+  if (!failure_.empty() || finished_ || woken_) return false;
   before_read_();
-  next_ = end_ = 0;
+  // The bytes of the record being read stay, at the front, for a new start
+  // after its first line (at most kMaxRecord of them: room is left).
+  const std::size_t kept = record_start_ == kNone ? 0 : end_ - record_start_;
+  if (kept > 0) std::memmove(buffer_, buffer_ + record_start_, kept);
+  if (record_start_ != kNone) record_start_ = 0;
+  next_ = end_ = kept;
   // A spreadsheet may begin its file with the UTF-8 byte-order mark: the
   // first read goes on until it can tell.
-  const std::size_t want = started_ ? 1 : 3;
+  const std::size_t want = kept + (started_ ? 1 : 3);
   while (end_ < want) {
-    const ssize_t got = ::read(fd_, buffer_ + end_, sizeof buffer_ - end_);
+    const long got = read_some(fd_, buffer_ + end_, sizeof buffer_ - end_, wake_);
     if (got > 0) {
       end_ += static_cast<std::size_t>(got);
     } else if (got == 0) {
       finished_ = true;
       break;
-    } else if (errno != EINTR) {
+    } else if (errno == ECANCELED) {
+      woken_ = true;
+      return false;
+    } else {
       failure_ = std::string("cannot read the input: ") + std::strerror(errno);
       return false;
     }
@@ -112,13 +124,28 @@ bool CsvReader::skip_to_line_end() {
   }
 }
 
-void CsvReader::reject(Record& record, std::string problem, bool line_ended) {
+void CsvReader::reject(Record& record, std::string problem, bool line_ended, bool spans) {
   record.text.clear();
   record.ends.clear();
   record.problem = std::move(problem);
-  skip_ = !line_ended;
+  skip_ = !line_ended && !spans;
   skip_line_ = record.line;
+  if (spans) resume_after_first_line(record.line);
+  record_start_ = kNone;
   reset_parser();
+}
+
+// A record that spans lines and cannot be read (a quote opened by mistake
+// takes the lines after it into its field until the length limit or the end
+// of the input) costs its first line only: the reading starts again at the
+// line after it, so that the requests on the lines it took are not lost.
+void CsvReader::resume_after_first_line(long line) {
+  std::size_t at = record_start_;
+  while (buffer_[at] != '\r' && buffer_[at] != '\n') ++at;  // the record has a line end
+  next_ = at + 1;
+  after_cr_ = buffer_[at] == '\r' && next_ == end_;  // its LF may come in the next read
+  if (buffer_[at] == '\r' && next_ < end_ && buffer_[next_] == '\n') ++next_;
+  lines_ = line;
 }
 
 bool CsvReader::next(Record& record) {
@@ -135,10 +162,15 @@ bool CsvReader::next(Record& record) {
   std::size_t size = 0;
   for (;;) {
     if (next_ == end_ && !fill()) {
-      if (!failure_.empty() || ended_ || !in_record) return false;
-      ended_ = true;  // the last record has no line end
-      if (csv_fini(&parser_, on_field, on_record, this) != 0)
-        reject(record, "a quoted field has no closing quote", true);
+      if (!failure_.empty() || ended_ || woken_ || !in_record) return false;
+      const bool spans = lines_ >= record.line;
+      if (csv_fini(&parser_, on_field, on_record, this) != 0) {
+        reject(record, "a quoted field has no closing quote", true, spans);
+      } else {
+        record_start_ = kNone;
+      }
+      ended_ =
+          next_ == end_;  // the last record has no line end, unless lines after its first are left
       return true;
     }
     // One piece: up to and including the next line end, or what the buffer holds.
@@ -158,21 +190,27 @@ bool CsvReader::next(Record& record) {
       }
       in_record = true;
       record.line = lines_ + 1;
+      record_start_ = next_;
     }
+    const bool spans = lines_ >= record.line;  // a line end inside quotes came before
     if (size + body > kMaxRecord) {
       advance(n);
       reject(record, "the record is longer than " + std::to_string(kMaxRecord) + " characters",
-             line_end);
+             line_end, spans);
       return true;
     }
     size += n;
     const std::size_t parsed = csv_parse(&parser_, begin, n, on_field, on_record, this);
     advance(n);
     if (parsed != n) {
-      reject(record, "a quote inside an unquoted field, or text after a closing quote", line_end);
+      reject(record, "a quote inside an unquoted field, or text after a closing quote", line_end,
+             spans);
       return true;
     }
-    if (done_) return true;
+    if (done_) {
+      record_start_ = kNone;
+      return true;
+    }
   }
 }
 
@@ -241,14 +279,35 @@ bool Batch::header(const Record& record) {
     json_keys_.push_back(std::move(key));
   }
   if (options_.format == Format::kCsv) {
+    const std::string_view answer = options_.precise ? kPreciseAnswerColumns : kAnswerColumns;
     for (const std::string& name : names_) {
-      out_.add_csv(name, true);  // an empty name too, so that it stays a column
+      out_.add_csv(output_name(name, answer), true);  // an empty name too: it stays a column
       out_.add(',');
     }
-    out_.add(options_.precise ? kPreciseAnswerColumns : kAnswerColumns);
+    out_.add(answer);
     out_.add('\n');
   }
   return true;
+}
+
+// An input column named as an answer column (in any case) gets "input_" in
+// front, again while the name is an answer column's or another input column's:
+// result,input_result becomes input_input_result,input_result.
+std::string Batch::output_name(const std::string& name, std::string_view answer) const {
+  const auto taken = [&](std::string_view candidate, bool by_input) {
+    for (std::size_t at = 0; at <= answer.size();) {
+      const std::size_t end = std::min(answer.find(',', at), answer.size());
+      if (same_name(candidate, answer.substr(at, end - at))) return true;
+      at = end + 1;
+    }
+    if (by_input)
+      for (const std::string& other : names_)
+        if (same_name(candidate, other)) return true;
+    return false;
+  };
+  std::string shown = name;
+  while (taken(shown, shown != name)) shown.insert(0, "input_");
+  return shown;
 }
 
 std::string_view Batch::value(const Record& record, int column) const {
@@ -388,6 +447,11 @@ void Batch::emit(Slot& slot) {
 
 int Batch::finish(const std::string& read_failure) {
   out_.flush();
+  if (const int signal = Interruption::caught()) {
+    message(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " after " +
+            std::to_string(requests_) + (requests_ == 1 ? " request" : " requests"));
+    return 128 + signal;
+  }
   if (!read_failure.empty()) {
     message(read_failure);
     return 2;
@@ -397,6 +461,49 @@ int Batch::finish(const std::string& read_failure) {
           " requests failed, the first on line " + std::to_string(first_failed_));
   return 1;
 }
+
+// ---------------------------------------------------------------------------
+// Interruption.
+
+namespace {
+
+volatile std::sig_atomic_t caught_signal = 0;
+int wake_writer = -1;
+
+constexpr int kStopSignals[2] = {SIGINT, SIGTERM};
+
+// Async-signal-safe: a flag and a byte into a pipe (full or not, it is
+// readable), errno kept for the code the signal interrupted.
+void on_stop_signal(int signal) {
+  const int saved = errno;
+  caught_signal = signal;
+  const char byte = 0;
+  (void)!::write(wake_writer, &byte, 1);
+  errno = saved;
+}
+
+}  // namespace
+
+Interruption::Interruption() {
+  caught_signal = 0;
+  if (::pipe2(pipe_, O_CLOEXEC | O_NONBLOCK) != 0) pipe_[0] = pipe_[1] = -1;
+  wake_writer = pipe_[1];
+  struct sigaction action {};
+  action.sa_handler = on_stop_signal;
+  sigemptyset(&action.sa_mask);
+  // Once: a second signal finds the default action and ends the process.
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  for (int i = 0; i < 2; ++i) sigaction(kStopSignals[i], &action, &previous_[i]);
+}
+
+Interruption::~Interruption() {
+  for (int i = 0; i < 2; ++i) sigaction(kStopSignals[i], &previous_[i], nullptr);
+  wake_writer = -1;
+  for (int fd : pipe_)
+    if (fd >= 0) ::close(fd);
+}
+
+int Interruption::caught() { return caught_signal; }
 
 // ---------------------------------------------------------------------------
 // Several jobs.
@@ -412,14 +519,23 @@ class Window {
   Window(Batch& batch, int jobs, Output& out)
       : batch_(batch), out_(out), jobs_(jobs), slots_(new Slot[kSlots]) {
     for (long i = 0; i < kSlots; ++i) slots_[i].log.take_turns(&Window::wait_turn, this);
+    // SIGINT and SIGTERM go to the reader, which may be waiting for input:
+    // the workers are started with them blocked.
+    sigset_t stop, previous;
+    sigemptyset(&stop);
+    for (int signal : kStopSignals) sigaddset(&stop, signal);
+    pthread_sigmask(SIG_BLOCK, &stop, &previous);
     for (int j = 0; j < jobs; ++j) workers_.emplace_back([this] { work(); });
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   }
   ~Window() { stop(); }
 
-  // Reads every request of `reader` and writes its record.
+  // Reads every request of `reader` and writes its record; after a stop
+  // signal, only those done by then that no request still in work precedes.
   void run(CsvReader& reader) {
     for (;;) {
       while (read_ - emitted_ < kSlots) {
+        if (Interruption::caught()) return emit_ready();
         Slot& slot = slots_[read_ % kSlots];
         slot.index = read_;
         if (!reader.next(slot.record)) {
@@ -462,6 +578,7 @@ class Window {
     // Those before it that the workers hold or have yet to take, first.
     publish(slot.index);
     emit_until(slot.index);
+    if (emitted_ != slot.index || Interruption::caught()) return;  // a stop signal came first
     const auto start = std::chrono::steady_clock::now();
     batch_.prepare(slot);
     batch_.compute(slot, true);  // nothing before it is waiting: its reports may go out at once
@@ -574,11 +691,12 @@ class Window {
     progress_.notify_one();
   }
 
-  // Writes the slots before `end` in order, waiting for them to be done.
+  // Writes the slots before `end` in order, waiting for them to be done
+  // (after a stop signal: no longer).
   void emit_until(long end) {
     for (;;) {
       emit_ready();
-      if (emitted_ >= end) return;
+      if (emitted_ >= end || Interruption::caught()) return;
       const unsigned seen = progress_.load(std::memory_order_acquire);
       if (slots_[emitted_ % kSlots].done.load(std::memory_order_acquire) == emitted_) continue;
       if (help()) continue;
@@ -646,13 +764,17 @@ bool would_wait(int fd) {
 }  // namespace
 
 int run_batch(int input, const BatchOptions& options, Output& out) {
+  const Interruption interruption;
   Batch batch(options, out);
   if (options.jobs > 1) {
     Window* window = nullptr;
-    CsvReader reader(input, [&] {
-      if (!window) return out.flush();
-      if (would_wait(input)) window->drain();
-    });
+    CsvReader reader(
+        input,
+        [&] {
+          if (!window) return out.flush();
+          if (would_wait(input)) window->drain();
+        },
+        interruption.wake());
     Slot first;
     if (!reader.next(first.record)) return batch.finish(reader.failure());
     if (!batch.header(first.record)) return 2;
@@ -660,13 +782,17 @@ int run_batch(int input, const BatchOptions& options, Output& out) {
     window = &parallel;
     parallel.run(reader);
     window = nullptr;
+    // Stopped by a signal, the requests still in work are not waited for:
+    // the process ends without unwinding, as when output is lost.
+    if (Interruption::caught()) std::_Exit(batch.finish(reader.failure()));
     return batch.finish(reader.failure());
   }
-  CsvReader reader(input, [&] { out.flush(); });
+  CsvReader reader(
+      input, [&] { out.flush(); }, interruption.wake());
   Slot slot;
   if (!reader.next(slot.record)) return batch.finish(reader.failure());  // no header: no request
   if (!batch.header(slot.record)) return 2;
-  while (reader.next(slot.record)) {
+  while (!Interruption::caught() && reader.next(slot.record)) {
     batch.prepare(slot);
     batch.compute(slot, true);
     batch.format(slot);

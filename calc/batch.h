@@ -4,6 +4,7 @@
 #pragma once
 
 #include <csv.h>
+#include <signal.h>
 
 #include <atomic>
 #include <cstdint>
@@ -32,13 +33,17 @@ struct Record {
 };
 
 // The records of a file descriptor, through libcsv. A record longer than
-// kMaxRecord, or with a quote out of place, comes back with its problem and
-// no fields, and reading goes on after the next line end (looked for within
-// kMaxSkip bytes). Blank lines are skipped.
+// kMaxRecord, or with a quote out of place, or with a quote left open at the
+// end, comes back with its problem and no fields. Reading goes on after the
+// next line end (looked for within kMaxSkip bytes), or, where the record
+// spans lines (a quoted field holding line ends), at the line after its first:
+// a stray opening quote costs its own line only. Blank lines are skipped.
 class CsvReader {
  public:
-  // `before_read` is called before every read (which may wait for input).
-  CsvReader(int fd, std::function<void()> before_read);
+  // `before_read` is called before every read (which may wait for input);
+  // once `wake` is readable, reading stops as at the end of the input, without
+  // the record it was in (-1: no such descriptor).
+  CsvReader(int fd, std::function<void()> before_read, int wake = -1);
   ~CsvReader();
   CsvReader(const CsvReader&) = delete;
   CsvReader& operator=(const CsvReader&) = delete;
@@ -54,26 +59,53 @@ class CsvReader {
   bool fill();
   void advance(std::size_t n);  // past n bytes of the buffer, counting line ends
   bool skip_to_line_end();
-  void reject(Record& record, std::string problem, bool line_ended);
+  void reject(Record& record, std::string problem, bool line_ended, bool spans);
+  void resume_after_first_line(long line);
   void reset_parser();
 
   int fd_;
   std::function<void()> before_read_;
+  int wake_;
+  bool woken_ = false;  // reading stopped at `wake`
   csv_parser parser_{};
   bool parser_started_ = false;
   char buffer_[1 << 16];
   std::size_t next_ = 0;
   std::size_t end_ = 0;
-  bool started_ = false;   // the first read is done
-  bool finished_ = false;  // the input has ended
-  bool ended_ = false;     // the last record is out
-  bool after_cr_ = false;  // the last byte was a CR: an LF now ends no line
-  bool skip_ = false;      // the rest of a rejected record's line is still to skip
+  static constexpr std::size_t kNone = ~std::size_t(0);
+  std::size_t record_start_ = kNone;  // where the record being read begins in buffer_
+  bool started_ = false;              // the first read is done
+  bool finished_ = false;             // the input has ended
+  bool ended_ = false;                // the last record is out
+  bool after_cr_ = false;             // the last byte was a CR: an LF now ends no line
+  bool skip_ = false;                 // the rest of a rejected record's line is still to skip
   long skip_line_ = 0;
   long lines_ = 0;  // line ends passed
   Record* record_ = nullptr;
   bool done_ = false;  // libcsv ended the record
   std::string failure_;
+};
+
+// SIGINT and SIGTERM while a batch runs (the handlers installed for the
+// lifetime of the object, the previous ones restored after): the first stops
+// the reading, the records computed by then are written whole, in order, and
+// the batch ends with 128 + the signal; a second one ends the process at once.
+class Interruption {
+ public:
+  Interruption();
+  ~Interruption();
+  Interruption(const Interruption&) = delete;
+  Interruption& operator=(const Interruption&) = delete;
+
+  // The signal caught, 0 before any.
+  static int caught();
+  // A descriptor that becomes readable once a signal is caught, for a read
+  // that waits (read_some).
+  int wake() const { return pipe_[0]; }
+
+ private:
+  int pipe_[2] = {-1, -1};
+  struct sigaction previous_[2];
 };
 
 // A request on its way through the batch.
@@ -116,6 +148,8 @@ class Batch {
 
  private:
   std::string_view value(const Record& record, int column) const;
+  // The name of an input column in the CSV header, apart from the answer's.
+  std::string output_name(const std::string& name, std::string_view answer) const;
 
   const BatchOptions& options_;
   Output& out_;

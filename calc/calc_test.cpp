@@ -227,8 +227,14 @@ TEST(CsvReader, LineEndsQuotesAndBlankLines) {
       {"text after a closing quote", "a,b\n\"1\"x,3\n4,5\n",
        "line 1: a|b\nline 2: !a quote inside an unquoted field, or text after a closing quote\n"
        "line 3: 4|5\n"},
-      {"a quote left open", "a,b\n1,\"2\n3,4\n",
-       "line 1: a|b\nline 2: !a quoted field has no closing quote\n"},
+      {"a quote left open: the lines after the first are read again", "a,b\n1,\"2\n3,4\n",
+       "line 1: a|b\nline 2: !a quoted field has no closing quote\nline 3: 3|4\n"},
+      {"a quote closed on a later line, text after it", "a,b\r\n\"x\r\ny\"z,1\r\n3,4\r\n",
+       "line 1: a|b\nline 2: !a quote inside an unquoted field, or text after a closing quote\n"
+       "line 3: !a quote inside an unquoted field, or text after a closing quote\n"
+       "line 4: 3|4\n"},
+      {"a quote left open, CR alone", "a,b\r1,\"2\r\r3,4",
+       "line 1: a|b\nline 2: !a quoted field has no closing quote\nline 4: 3|4\n"},
       {"empty input", "", ""},
       {"NUL bytes are text", std::string("a\0b,c\n", 6), std::string("line 1: a\0b|c\n", 14)},
   };
@@ -243,7 +249,7 @@ TEST(CsvReader, LimitsHoldWhileReading) {
             "line 1: " + std::string(kMaxRecord, 'x') + "\nline 2: !the record is longer than " +
                 limit + " characters\nline 3: 1|2\n");
   // A quoted field that never closes stops at the limit too, and the batch
-  // goes on after the next line end.
+  // goes on at the line after the record's first.
   std::string open_quote = "a\n\"";
   for (int i = 0; i < 1000; ++i) open_quote += "0123456789\n";
   const std::string rest = records_of(open_quote);
@@ -257,6 +263,36 @@ TEST(CsvReader, LimitsHoldWhileReading) {
             "line 1: a\nline 2: !the record is longer than " + limit +
                 " characters\nfailure: no line end within " + std::to_string(kMaxSkip) +
                 " bytes after the over-long record of line 2\n");
+}
+
+// A stray opening quote takes the lines after it into its field, up to the
+// length limit or the end of the input: the record is one error for its first
+// line, and every line after it is read again, also where the record spans
+// two reads of the input (at 64 KiB) and with CR LF line ends.
+TEST(CsvReader, StrayQuoteCostsItsOwnLineOnly) {
+  const std::string limit = std::to_string(kMaxRecord);
+  for (const std::string end : {"\n", "\r\n"}) {
+    for (const long before : {0L, 15000L}) {
+      for (const long after : {10L, 3000L}) {  // the end of the input, or the limit
+        std::string input = "a,b" + end, expected = "line 1: a|b\n";
+        long line = 1;
+        for (long i = 0; i < before; ++i, ++line) {
+          input += "1,2" + end;
+          expected += "line " + std::to_string(line + 1) + ": 1|2\n";
+        }
+        input += "\"x,1" + end;
+        expected += "line " + std::to_string(++line) + ": !" +
+                    (after < 1000 ? std::string("a quoted field has no closing quote")
+                                  : "the record is longer than " + limit + " characters") +
+                    "\n";
+        for (long i = 0; i < after; ++i) {
+          input += "3," + std::to_string(i) + end;
+          expected += "line " + std::to_string(++line) + ": 3|" + std::to_string(i) + "\n";
+        }
+        EXPECT_TRUE(records_of(input) == expected) << end.size() << " " << before << " " << after;
+      }
+    }
+  }
 }
 
 // A CR at the end of one read and its LF at the start of the next are one

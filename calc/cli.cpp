@@ -1,6 +1,7 @@
 // The command line of bcross-calc: prob, solve and batch.
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -72,12 +73,16 @@ constexpr const char* kBatchFooter =
     "upper-c, upper-d, A, B or drift. --kind and --for stand in for a missing column or\n"
     "an empty field. Every record repeats the request's fields and adds result, error\n"
     "(the error number, 'input' for a request that could not be read), message and\n"
-    "reports (the number of elementary-function reports); a bad record never stops the\n"
-    "batch. Blank lines are skipped; a record longer than 8192 characters is an input error.\n"
+    "reports (the number of elementary-function reports; an input column of such a name,\n"
+    "or crossing with --precise, is written input_result and so on); a bad record never\n"
+    "stops the batch. Blank lines are skipped; a record longer than 8192 characters is an\n"
+    "input error. A record spanning lines that cannot be read is one error for its first\n"
+    "line, and reading starts again at the line after it.\n"
     "The records are CSV, or JSON objects one a line with --format json (the request's\n"
     "fields under \"input\"); --full as above.\n"
     "Exit status: 0 all requests succeeded, 1 some failed, 2 the header or the input\n"
-    "cannot be used, 3 the output could not be written.\n"
+    "cannot be used (or the input is the output file), 3 the output could not be written,\n"
+    "128 + the signal after SIGINT or SIGTERM (the records computed by then written whole).\n"
     "\nExample:\n"
     "  printf 'kind,for,A,B,C,P\\nwiener,C,0,1,,0.5\\nwiener2,,1,2,1,\\n' | bcross-calc batch\n";
 
@@ -138,6 +143,15 @@ int usage_error(const std::string& text, const std::string& command) {
   return 2;
 }
 
+// Without --precise a request asks for the single-precision engine, which a
+// build for a processor without the x87 extended format lacks.
+constexpr const char* kNoSingleEngine =
+    "this build has no single-precision engine (it needs the x87 extended format): use --precise";
+
+bool engine_missing(Engine engine) {
+  return !engine.precise && !engine_available(bcross::Engine::single);
+}
+
 int single_request(const KindCommand& k, bool solve, Format format, bool full, ReportPolicy reports,
                    Engine engine) {
   std::string problem;
@@ -146,6 +160,7 @@ int single_request(const KindCommand& k, bool solve, Format format, bool full, R
   if (solve && !crossing_target && k.option[4]->count() == 0) problem = "-P or -Q is required";
   if (crossing_target && !engine.precise) problem = "-Q needs --precise";
   if (engine.crossing && !engine.precise) problem = "--crossing needs --precise";
+  if (engine_missing(engine)) problem = kNoSingleEngine;
   if (solve && problem.empty()) {
     solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(k.solve_for[0])));
     const int solved = static_cast<int>(std::string_view(kLetters).find(solve_for));
@@ -236,6 +251,7 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
   if (engine.crossing)
     return usage_error("--crossing is for prob (a batch's records carry Q with --precise)",
                        "batch ");
+  if (engine_missing(engine)) return usage_error(kNoSingleEngine, "batch ");
   BatchOptions options;
   options.precise = engine.precise;
   options.reports = reports;
@@ -256,6 +272,16 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
       message("cannot open '" + file + "': " + std::strerror(errno));
       return 2;
     }
+  }
+  // An input that is the output file would read its own records for ever.
+  struct stat in {
+  }, out_file{};
+  if (::fstat(fd, &in) == 0 && ::fstat(STDOUT_FILENO, &out_file) == 0 && S_ISREG(in.st_mode) &&
+      in.st_dev == out_file.st_dev && in.st_ino == out_file.st_ino) {
+    if (fd != STDIN_FILENO) ::close(fd);
+    message(file == "-" ? "the standard input is the output file"
+                        : "input file '" + file + "' is the output file");
+    return 2;
   }
   Output out;
   const int status = run_batch(fd, options, out);

@@ -5,11 +5,15 @@
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
-install(TARGETS bcross RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# The console program exists only with the single-precision engine.
+set(man_pages ${PROJECT_SOURCE_DIR}/docs/man/bcross-calc.1)
+if(TARGET bcross)
+  install(TARGETS bcross RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  list(APPEND man_pages ${PROJECT_SOURCE_DIR}/docs/man/bcross.1)
+endif()
 if(TARGET bcross-calc)
   install(TARGETS bcross-calc RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 endif()
-set(man_pages ${PROJECT_SOURCE_DIR}/docs/man/bcross.1 ${PROJECT_SOURCE_DIR}/docs/man/bcross-calc.1)
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The project's libraries the api stands on: its link libraries, followed

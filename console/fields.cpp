@@ -1,4 +1,5 @@
 // Input field conversions and output fields.
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -181,15 +182,49 @@ std::string format_fixed(REAL value) {
 
 namespace bcross {
 
+namespace {
+
+bool would_block(int error) { return error == EAGAIN || error == EWOULDBLOCK; }
+
+// Waits until the descriptor is ready for `events` (or will not be: an error
+// or a hang-up, which the next read or write reports), or until `wake` (-1:
+// none) is readable. 1 for the descriptor, 0 for `wake`, -1 when poll fails.
+int wait_for(int fd, short events, int wake = -1) {
+  pollfd p[2] = {{fd, events, 0}, {wake, POLLIN, 0}};  // poll passes over a negative descriptor
+  for (;;) {
+    if (::poll(p, 2, -1) >= 0) return p[1].revents != 0 ? 0 : 1;
+    if (errno != EINTR) return -1;
+  }
+}
+
+}  // namespace
+
 bool write_all(int fd, const char* bytes, std::size_t n) {
   while (n > 0) {
-    ssize_t put = ::write(fd, bytes, n);
+    const ssize_t put = ::write(fd, bytes, n);
     if (put < 0 && errno == EINTR) continue;
+    if (put < 0 && would_block(errno) && wait_for(fd, POLLOUT) > 0) continue;
     if (put <= 0) return false;
     bytes += put;
     n -= static_cast<std::size_t>(put);
   }
   return true;
+}
+
+long read_some(int fd, char* bytes, std::size_t n, int wake) {
+  for (;;) {
+    // With `wake`, the wait comes first, so that no read blocks past it.
+    const int ready = wake >= 0 ? wait_for(fd, POLLIN, wake) : 1;
+    if (ready <= 0) {
+      if (ready == 0) errno = ECANCELED;
+      return -1;
+    }
+    const ssize_t got = ::read(fd, bytes, n);
+    if (got >= 0) return got;
+    if (errno == EINTR) continue;
+    if (!would_block(errno)) return -1;
+    if (wake < 0 && wait_for(fd, POLLIN) < 0) return -1;
+  }
 }
 
 }  // namespace bcross

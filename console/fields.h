@@ -30,8 +30,16 @@ void format_fixed(REAL value, char (&field)[kFixedWidth]);  // the same, without
 
 }  // namespace fields
 
-// Writes every byte to the file descriptor, retrying after a signal; false
-// on a failure (errno tells why). Async-signal-safe.
+// Writes every byte to the file descriptor, retrying after a signal and
+// waiting (poll) while a non-blocking descriptor is full, as for a slow
+// reader; false on a failure (errno tells why). Async-signal-safe.
 bool write_all(int fd, const char* bytes, std::size_t n);
+
+// Reads up to n bytes from the file descriptor: the count, 0 at the end of
+// input, -1 on a failure (errno tells why). A signal does not end the read,
+// and a non-blocking descriptor with nothing to read yet is waited for, not
+// taken for the end of input. With `wake` (a descriptor; -1 for none) the wait
+// also ends once `wake` is readable: -1 with errno ECANCELED.
+long read_some(int fd, char* bytes, std::size_t n, int wake = -1);
 
 }  // namespace bcross

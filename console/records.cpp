@@ -22,11 +22,8 @@ namespace {
 // --- the terminal -----------------------------------------------------------
 
 std::size_t read_stdin(void*, char* buffer, std::size_t n) {
-  for (;;) {
-    ssize_t got = ::read(STDIN_FILENO, buffer, n);
-    if (got >= 0) return static_cast<std::size_t>(got);
-    if (errno != EINTR) return 0;  // an unreadable input is the end of input
-  }
+  const long got = read_some(STDIN_FILENO, buffer, n);
+  return got > 0 ? static_cast<std::size_t>(got) : 0;  // an unreadable input is the end of input
 }
 
 // A write that fails (a full disk, a closed stream, a reader that has gone)

@@ -23,8 +23,7 @@ def grid(client):
     # P{ -C < W(t) < C for A < t < 2 } for 1,000 levels and 1,000 window starts.
     C = da.linspace(0.05, 3.0, 1000, chunks=250)[:, None]
     A = da.linspace(0.0, 1.9, 1000, chunks=250)[None, :]
-    P = da.map_blocks(bcross.prob, "wiener2", A, 2.0, C, threads=1, dtype=np.float64,
-                      meta=np.empty((0, 0)))
+    P = bcross.prob("wiener2", A, 2.0, C, threads=1)  # a lazy dask array, one call per block
     return client.compute(P).result()
 
 

@@ -1,5 +1,6 @@
 // The symmetric band -(C + D*t) < W(t) < C + D*t from time 0: the image series.
 #include <cmath>
+#include <limits>
 
 #include "linear/linear.h"
 
@@ -23,12 +24,22 @@ namespace bcross {
 //   P = sqrt(Z/c) * sum over odd n of exp(-n^2*pi^2/(8*c*Z))
 //       * integral over (-1, 1) of cos(n*pi*u/2) * exp(-D*(C + D*B)*u^2/2) du,
 // whose leading factor exp(-pi^2/(8*c*Z)) is below 1E-500 there.
+//
+// Where C/sqrt(B) lies beyond the REAL range, P = 1.0 before the series (whose
+// images and factors would overflow into NaN). Then B < 1, and with |D| at
+// most the largest REAL the half-width stays above C*(1 - sqrt(B)) > 1E+31*sqrt(B)
+// over the window: 1 - P < 4*PHI(-1E+31), far below half a unit in the last
+// place of 1.0.
 void GWPS0B(const REAL& B, const REAL& C, const REAL& D, REAL& P) {
   Routine r{"GWPS0B"};
   const REAL L = exponent_limit();
   r.at(2);
   const XREAL SX = SQRT(B);
   const REAL S = REAL(SX);
+  if (XREAL(C) / S > std::numeric_limits<REAL>::max()) {
+    P = 1.0f;
+    return;
+  }
   const REAL Z = REAL((XREAL(C) + XREAL(B) * D) / S);
   const REAL Q = REAL(XREAL(2.0f) * C * D);
   // Term K without its sign, for its exponent E = Q*K*K < L.

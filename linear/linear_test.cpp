@@ -238,6 +238,37 @@ TEST_F(Reports, FormerFailures) {
   EXPECT_EQ(io_.error, "");
 }
 
+// A band whose half-width at time 0 is beyond the REAL range in units of
+// sqrt(B): its images and factors overflowed into NaN, printed as question
+// marks. Exactly, 1 - P < 4*PHI(-1E+31) (the half-width stays above
+// C*(1 - sqrt(B))), so P rounds to 1.0; a slope of either sign, up to the
+// largest REAL, and no report. The rows just inside the range keep the series.
+TEST_F(Reports, BandBeyondTheRangeOfItsWindowIsCertain) {
+  constexpr REAL kMax = std::numeric_limits<REAL>::max();
+  const struct {
+    REAL B, C, D;
+  } beyond[] = {
+      {1e-20f, 1e38f, -1e20f},  // the request
+      {3.14422084e-29f, 3.23453354e+30f, -9.9554825e-05f},
+      {4.94255201e-13f, 4.12625986e+35f, 7.95154057e-36f},
+      {1e-30f, kMax, -kMax},
+      {1e-30f, kMax, kMax},
+      {0.99f, kMax, -kMax},
+      {std::numeric_limits<REAL>::denorm_min(), 1e30f, -1.0f},
+  };
+  for (const auto& c : beyond) {
+    REAL P = -1.0f;
+    INTEGER IER = -1;
+    line_probability(true, 0.0f, c.B, c.C, c.D, P, IER);
+    EXPECT_EQ(P, 1.0f) << c.B << " " << c.C << " " << c.D;
+    EXPECT_EQ(IER, 0);
+  }
+  EXPECT_EQ(io_.error, "");
+  // C/sqrt(B) the largest REAL or just below it: the series as before, 1.0 too.
+  EXPECT_EQ(band(1.0f, kMax, 0.0f), 1.0f);
+  EXPECT_EQ(band(0.25f, 0.5f * kMax, 0.0f), 1.0f);
+}
+
 // A NaN slope makes every error estimate NaN: the quadrature does not reach
 // its accuracy.
 TEST_F(Reports, QuadratureFailureIsCarriedInTheProbability) {

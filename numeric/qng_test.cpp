@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -48,6 +49,9 @@ struct Case {
   REAL RESULT, ABSERR;  // pinned bit for bit: the error rescaling decides ABSERR
   INTEGER NEVAL, IER;
 };
+
+// A case prints as its name, so that test listings stay one short line each.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class QngCases : public ::testing::TestWithParam<Case> {};
 

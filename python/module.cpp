@@ -7,7 +7,8 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
-#include <sched.h>
+
+#include "pool.h"
 
 #include <algorithm>
 #include <array>
@@ -15,11 +16,14 @@
 #include <chrono>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
-#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -46,24 +50,26 @@ bool is_line(bcross::Kind kind) {
   return kind == bcross::Kind::line || kind == bcross::Kind::line2;
 }
 
-// errors="raise" stops at the first failure; errors="nan" gives NaN for it.
-bool raise_argument(const std::string& errors) {
-  if (errors == "nan") return false;
-  if (errors == "raise") return true;
-  throw py::value_error("errors must be \"nan\" or \"raise\", not '" + errors + "'");
-}
+// What a call writes and how it runs (the arguments every loop takes after
+// its own): out and codes (see run), stop at the first failure, threads.
+struct Call {
+  py::object out, codes;
+  bool stop;
+  int threads;
+};
 
-// The cores this process may run on.
-int available_cores() {
-  cpu_set_t set;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
-  return std::max(1u, std::thread::hardware_concurrency());
-}
+Call make_call(const py::object& out, const py::object& codes, bool stop,
+               const std::optional<int>& threads);
 
 int threads_argument(const std::optional<int>& threads) {
-  if (!threads) return available_cores();
+  if (!threads) return bcross::available_cores();
   if (*threads < 1) throw py::value_error("threads must be at least 1 (or None for every core)");
   return *threads;
+}
+
+Call make_call(const py::object& out, const py::object& codes, bool stop,
+               const std::optional<int>& threads) {
+  return {out, codes, stop, threads_argument(threads)};
 }
 
 // ---------------------------------------------------------------------------
@@ -131,7 +137,13 @@ class Cursor {
     }
   }
 
-  double operator[](std::size_t i) const { return *reinterpret_cast<const double*>(data_[i]); }
+  // numpy arrays need not be aligned (a view into a byte buffer, a packed
+  // record): each element is copied out, which is one load either way.
+  double operator[](std::size_t i) const {
+    double x;
+    std::memcpy(&x, data_[i], sizeof x);
+    return x;
+  }
 
   void next() {
     for (std::size_t d = b_.shape.size(); d-- > 0;) {
@@ -156,161 +168,223 @@ class Cursor {
 // not fixed: the calling thread first evaluates elements alone for kProbe of
 // time; from their cost it sizes the blocks that threads take (about kBlock
 // of work each, so that a few costly elements do not hold back the rest) and
-// starts one more thread for every kWorth of remaining work, up to `threads`.
+// wakes one more thread of the pool for every kWorth of remaining work, up to
+// `threads`. kWorth is many times a wake-up of a pooled thread, so a short
+// array stays on the calling thread and a helper always has work enough to
+// pay for itself.
 using Clock = std::chrono::steady_clock;
 constexpr auto kProbe = std::chrono::microseconds(20);
 constexpr auto kBlock = std::chrono::microseconds(50);
 constexpr auto kWorth = std::chrono::microseconds(100);
 constexpr std::size_t kMaxBlock = 4096;
+// How often the main thread looks for a signal (Ctrl-C) during a long call.
 constexpr auto kSignals = std::chrono::milliseconds(50);
 
-// Evaluates `element` (a function of a Cursor giving a bcross::Result) for
-// every element into `out`, NaN for a failed one. Returns the position of the
-// first failure that must be raised: with `raise`, the failure of lowest
-// position; always, an element the engine does not offer (kNotAvailable),
-// since no element of such a request can succeed. Every element before that
-// position has been evaluated; elements after it may not have been.
-template <std::size_t N, class Element>
-std::optional<std::size_t> evaluate(const Broadcast<N>& b, double* out, bool raise, int threads,
-                                    const Element& element) {
-  const std::size_t n = b.size;
-  std::atomic<std::size_t> first{n};  // the lowest position of a failure to raise
-  std::atomic<bool> stop{false};
-  std::exception_ptr thrown;
-  std::atomic_flag thrown_set = ATOMIC_FLAG_INIT;
+// The error number of an element whose computation threw instead of
+// returning an error number (the library's functions do not throw; this keeps
+// such a fault to its element).
+constexpr int kException = 199;
 
-  // Evaluates one element; false when the loop may end here.
-  auto one = [&](std::size_t i, const Cursor<N>& cursor) {
-    const bcross::Result r = element(cursor);
-    if (r.ok()) {
-      out[i] = r.value;
-      return true;
+// The failures of a call: how many, and the first in the result's C order
+// (its error number, and the exception's text for kException).
+struct Failures {
+  std::size_t count = 0;
+  std::size_t first = 0;
+  int error = 0;
+  std::string text;
+
+  void add(std::size_t position, int code, const char* what) {
+    if (count++ == 0 || position < first) {
+      first = position;
+      error = code;
+      text = what ? what : "";
     }
-    out[i] = std::numeric_limits<double>::quiet_NaN();
-    if (!raise && r.error != bcross::kNotAvailable) return true;
-    std::size_t known = first.load();
-    while (i < known && !first.compare_exchange_weak(known, i)) {
+  }
+  void merge(const Failures& other) {
+    if (other.count == 0) return;
+    const std::size_t before = count;
+    add(other.first, other.error, other.text.c_str());
+    count = before + other.count;
+  }
+};
+
+// Where a call writes: the values (C order, the broadcast shape) and,
+// optionally, the error number of every element (0 for success).
+struct Outputs {
+  double* values;
+  std::int32_t* codes;
+};
+
+PyObject* computation_error = nullptr;  // bcross.ComputationError, raised by __init__.py
+unsigned long main_thread = 0;          // Python's main thread, which alone handles signals
+
+// Evaluates `element` (a function of a Cursor giving a bcross::Result) for
+// every element into `out`, NaN for a failed one. With `stop`, the call ends
+// at the failure of lowest position; it always ends at an element the engine
+// does not offer (kNotAvailable), since no element of such a request can
+// succeed. Every element before that position is evaluated; those after it
+// may not be. Ctrl-C raises KeyboardInterrupt (as error_already_set).
+template <std::size_t N, class Element>
+Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
+                  const Element& element) {
+  const std::size_t n = b.size;
+  std::atomic<std::size_t> limit{n};  // no element after this one is needed
+  std::mutex merge;
+  Failures failures;
+
+  // Records the failure of element i; false when the loop may end here.
+  auto fail = [&](std::size_t i, int error, const char* what, Failures& mine) {
+    if (out.codes) out.codes[i] = error;
+    out.values[i] = std::numeric_limits<double>::quiet_NaN();
+    mine.add(i, error, what);
+    if (!stop && error != bcross::kNotAvailable) return true;
+    std::size_t known = limit.load();
+    while (i < known && !limit.compare_exchange_weak(known, i)) {
     }
     return false;
   };
+  // Evaluates elements from i on while more(i) holds; an exception thrown by
+  // an element is that element's failure (kException), and the span goes on
+  // after it. The handler stands outside the loop over the elements, where it
+  // costs them nothing. Returns the position after the last element
+  // evaluated, and false when the loop may end there.
+  auto span = [&](std::size_t i, Cursor<N>& cursor, Failures& mine, const auto& more) {
+    for (;;) {
+      try {
+        while (more(i)) {
+          const bcross::Result r = element(cursor);
+          bool go = true;
+          if (r.ok()) {
+            out.values[i] = r.value;
+            if (out.codes) out.codes[i] = 0;
+          } else {
+            go = fail(i, r.error, nullptr, mine);
+          }
+          ++i;
+          cursor.next();
+          if (!go) return std::pair{i, false};
+        }
+        return std::pair{i, true};
+      } catch (const std::exception& e) {
+        const bool go = fail(i, kException, e.what(), mine);  // read while it lives
+        ++i;
+        cursor.next();
+        if (!go) return std::pair{i, false};
+      }
+    }
+  };
 
+  const bool watch_signals = PyThread_get_thread_ident() == main_thread;
   py::gil_scoped_release release;
 
   // The probe, on this thread.
-  std::size_t probed = 0;
   const Clock::time_point start = Clock::now();
-  Clock::duration spent{};
+  std::size_t probed = 0;
   if (n > 0) {
     Cursor<N> cursor(b, 0);
-    do {
-      const bool go = one(probed, cursor);
-      ++probed;
-      spent = Clock::now() - start;
-      if (!go) return probed - 1;
-      cursor.next();
-    } while (probed < n && spent < kProbe);
+    const auto [end, go] = span(0, cursor, failures, [&](std::size_t i) {
+      return i < n && (i == 0 || Clock::now() - start < kProbe);
+    });
+    if (!go) return failures;
+    probed = end;
   }
-  if (probed == n) return std::nullopt;
+  if (probed == n) return failures;
+  const Clock::duration spent = Clock::now() - start;
 
   const double per_element = std::chrono::duration<double>(spent).count() / double(probed);
   const double remaining = double(n - probed);
   const auto block = static_cast<std::size_t>(std::clamp(
       std::chrono::duration<double>(kBlock).count() / per_element, 1.0, double(kMaxBlock)));
   const double worth = per_element * remaining / std::chrono::duration<double>(kWorth).count();
-  const auto helpers = static_cast<std::size_t>(std::min(
-      {double(threads - 1), std::floor(worth), std::ceil(remaining / double(block)) - 1.0}));
+  const auto helpers = static_cast<std::size_t>(
+      std::max(0.0, std::min({double(threads - 1), std::floor(worth),
+                              std::ceil(remaining / double(block)) - 1.0})));
 
   std::atomic<std::size_t> next{probed};
-  // The calling thread also looks for a signal (Ctrl-C) every kSignals or so,
-  // so that a long call can be interrupted.
+  std::atomic<bool> due{false};
   bool interrupted = false;
-  Clock::time_point checked = Clock::now();
-  auto work = [&](bool caller) {
-    try {
-      while (!stop.load(std::memory_order_relaxed)) {
-        const std::size_t begin = next.fetch_add(block);
-        if (begin >= n) return;
-        const std::size_t end = std::min(n, begin + block);
-        Cursor<N> cursor(b, begin);
-        for (std::size_t i = begin; i < end; ++i, cursor.next()) {
-          if (i > first.load(std::memory_order_relaxed) || !one(i, cursor)) return;
-          if (caller && i % 64 == 0 && Clock::now() - checked > kSignals) {
-            checked = Clock::now();
-            py::gil_scoped_acquire acquire;
-            if (PyErr_CheckSignals() != 0) {
-              interrupted = true;
-              stop = true;
-              return;
-            }
+  const std::thread::id caller = std::this_thread::get_id();
+  const std::function<void()> work = [&] {
+    const bool watcher = watch_signals && std::this_thread::get_id() == caller;
+    Failures mine;
+    for (;;) {
+      // Guided blocks: at most kBlock of work, and no more than a share of
+      // what is left, so that the threads end together.
+      std::size_t begin = next.load(std::memory_order_relaxed), size = 0;
+      do {
+        if (begin >= n) break;
+        size = std::clamp<std::size_t>((n - begin) / (2 * (helpers + 1)), 1, block);
+      } while (!next.compare_exchange_weak(begin, begin + size, std::memory_order_relaxed));
+      if (begin >= n) break;
+      const std::size_t end = begin + size;
+      Cursor<N> cursor(b, begin);
+      const auto [stopped, go] = span(begin, cursor, mine, [&](std::size_t i) {
+        if (i >= end || i > limit.load(std::memory_order_relaxed)) return false;
+        if (watcher && due.load(std::memory_order_relaxed)) {
+          due.store(false, std::memory_order_relaxed);
+          py::gil_scoped_acquire acquire;
+          if (PyErr_CheckSignals() != 0) {
+            interrupted = true;
+            limit = 0;
+            return false;
           }
         }
-      }
-    } catch (...) {
-      stop = true;
-      if (!thrown_set.test_and_set()) thrown = std::current_exception();
+        return true;
+      });
+      if (!go || stopped < end) break;
     }
+    std::lock_guard lock(merge);
+    failures.merge(mine);
   };
-  std::vector<std::thread> pool;
-  pool.reserve(helpers);
-  try {
-    for (std::size_t t = 0; t < helpers; ++t) pool.emplace_back(work, false);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for: those started and this one share the work.
+  {
+    std::optional<bcross::Pool::Watch> watch;
+    if (watch_signals) watch.emplace(bcross::Pool::instance(), due, kSignals);
+    bcross::Pool::instance().run(helpers, work);
   }
-  work(true);
-  for (std::thread& t : pool) t.join();
   if (interrupted) {
     py::gil_scoped_acquire acquire;
     throw py::error_already_set();  // the exception the signal's handler raised
   }
-  if (thrown) std::rethrow_exception(thrown);
-  const std::size_t position = first.load();
-  if (position == n) return std::nullopt;
-  return position;
+  return failures;
 }
 
-// ---------------------------------------------------------------------------
-// ComputationError.
-
-PyObject* computation_error = nullptr;
-
-[[noreturn]] void raise_failure(const std::vector<py::ssize_t>& shape, std::size_t position,
-                                int error) {
-  std::string text = std::to_string(error) + ": " + std::string(bcross::error_message(error));
-  py::object index = py::none();
-  if (!shape.empty()) {
-    py::tuple multi(shape.size());
-    std::size_t rest = position;
-    for (std::size_t d = shape.size(); d-- > 0;) {
-      const auto n = static_cast<std::size_t>(shape[d]);
-      multi[d] = py::int_(rest % n);
-      rest /= n;
-    }
-    index = multi;
-    text += " (at index " + py::str(multi).cast<std::string>() + ")";
-  }
-  py::object instance = py::reinterpret_borrow<py::object>(computation_error)(text);
-  instance.attr("code") = error;
-  instance.attr("message") = std::string(bcross::error_message(error));
-  instance.attr("index") = index;
-  PyErr_SetObject(computation_error, instance.ptr());
-  throw py::error_already_set();
-}
-
-// Runs the loop and shapes its answer: a float for scalar inputs, otherwise
-// an array of the broadcast shape.
+// Runs the loop into `out` (None: a new array of the broadcast shape, or a
+// float for scalar inputs) and `codes` (None, or an int32 array of that
+// shape for the error numbers) and returns (values, failures, first,
+// error, text): how many elements failed and the first of them, in the
+// result's C order, with its error number and meaning. The wrapper in
+// __init__.py raises or warns from that.
 template <std::size_t N, class Element>
-py::object run(const Broadcast<N>& b, bool raise, int threads, const Element& element) {
-  py::array_t<double> out(b.shape);
-  double* data = out.mutable_data();
-  // The error number of the element that failed: evaluated again (a request
-  // is deterministic), which keeps the loop free of per-failure bookkeeping.
-  if (const std::optional<std::size_t> failed = evaluate(b, data, raise, threads, element)) {
-    Cursor<N> cursor(b, *failed);
-    raise_failure(b.shape, *failed, element(cursor).error);
-  }
-  if (b.scalar()) return py::float_(data[0]);
-  return out;
+py::tuple run(const Broadcast<N>& b, const Call& call, const Element& element) {
+  const py::object& out = call.out;
+  const py::object& codes = call.codes;
+  auto checked = [&](const py::object& given, const char* name, auto type) {
+    using T = decltype(type);
+    if (given.is_none()) return py::array_t<T>(b.shape);
+    auto a = py::array_t<T>::ensure(given);
+    const bool fits = a && a.writeable() && py::dtype::of<T>().is(a.dtype()) &&
+                      (a.flags() & py::array::c_style) &&
+                      (a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_) &&
+                      std::equal(b.shape.begin(), b.shape.end(), a.shape(), a.shape() + a.ndim()) &&
+                      a.ndim() == py::ssize_t(b.shape.size());
+    if (!fits)
+      throw py::value_error(
+          std::string(name) +
+          " must be a writable, aligned, C-contiguous array of the broadcast shape");
+    return a;
+  };
+  py::array_t<double> values = checked(out, "out", double{});
+  std::optional<py::array_t<std::int32_t>> errors;
+  if (!codes.is_none()) errors = checked(codes, "codes", std::int32_t{});
+  const Failures f = evaluate(b, {values.mutable_data(), errors ? errors->mutable_data() : nullptr},
+                              call.stop, call.threads, element);
+  py::object result = values;
+  if (out.is_none() && b.scalar()) result = py::float_(values.data()[0]);
+  std::string text;
+  if (f.count)
+    text = f.error == kException ? "an exception: " + f.text
+                                 : std::string(bcross::error_message(f.error));
+  return py::make_tuple(result, f.count, f.first, f.error, text);
 }
 
 // A parameter as an array of doubles. Real numbers only, as numpy holds them
@@ -335,28 +409,23 @@ bcross::Options engine_options(bool precise) {
 // ---------------------------------------------------------------------------
 // The two functions.
 
-py::object prob(const std::string& kind_name, const py::object& A, const py::object& B,
-                const py::object& C, const py::object& D, bool precise, bool crossing,
-                const std::string& errors, const std::optional<int>& threads) {
+py::tuple prob(const std::string& kind_name, const py::object& A, const py::object& B,
+               const py::object& C, const py::object& D, bool precise, bool crossing,
+               const Call& call) {
   const bcross::Kind kind = kind_argument(kind_name);
-  const bool raise = raise_argument(errors);
-  const int count = threads_argument(threads);
   const Broadcast<4> b({as_array(A, "A"), as_array(B, "B"), as_array(C, "C"), as_array(D, "D")});
   const bcross::Options options = engine_options(precise);
-  return run(b, raise, count, [&](const Cursor<4>& x) {
+  return run(b, call, [&](const Cursor<4>& x) {
     bcross::Result r = bcross::probability(kind, {x[0], x[1], x[2], x[3]}, options);
     if (crossing) r.value = r.complement;
     return r;
   });
 }
 
-py::object solve(const std::string& kind_name, const std::string& unknown_name, const py::object& P,
-                 const py::object& Q, const py::object& A, const py::object& B, const py::object& C,
-                 const py::object& D, bool precise, const std::string& errors,
-                 const std::optional<int>& threads) {
+py::tuple solve(const std::string& kind_name, const std::string& unknown_name, const py::object& P,
+                const py::object& Q, const py::object& A, const py::object& B, const py::object& C,
+                const py::object& D, bool precise, const Call& call) {
   const bcross::Kind kind = kind_argument(kind_name);
-  const bool raise = raise_argument(errors);
-  const int count = threads_argument(threads);
   static constexpr char kNames[] = "ABCD";
   const std::string_view offered = is_line(kind) ? "CABD" : "CAB";
   if (unknown_name.size() != 1 || offered.find(unknown_name[0]) == std::string_view::npos)
@@ -388,7 +457,7 @@ py::object solve(const std::string& kind_name, const std::string& unknown_name, 
   }
   arrays[4] = as_array(P.is_none() ? Q : P, P.is_none() ? "Q" : "P");
   const Broadcast<5> b(std::move(arrays));
-  return run(b, raise, count, [&](const Cursor<5>& x) {
+  return run(b, call, [&](const Cursor<5>& x) {
     return bcross::solve(kind, which, x[4], {x[0], x[1], x[2], x[3]}, options);
   });
 }
@@ -411,16 +480,29 @@ PYBIND11_MODULE(_bcross, m) {
   for (bcross::Kind k : kKinds) kinds.append(std::string(bcross::kind_name(k)));
   m.attr("kinds") = py::tuple(kinds);
   m.attr("__version__") = BCROSS_VERSION;
+  m.attr("exception_error") = kException;
+  main_thread =
+      py::module_::import("threading").attr("main_thread")().attr("ident").cast<unsigned long>();
 
-  m.def("prob", &prob, py::arg("kind"), py::arg("A"), py::arg("B"), py::arg("C"),
-        py::arg("D") = 0.0, py::kw_only(), py::arg("precise") = false, py::arg("crossing") = false,
-        py::arg("errors") = "nan", py::arg("threads") = py::none(),
-        "The loop of bcross.prob (which see)");
-
-  m.def("solve", &solve, py::arg("kind"), py::arg("unknown"), py::kw_only(),
-        py::arg("P") = py::none(), py::arg("Q") = py::none(), py::arg("A") = py::none(),
-        py::arg("B") = py::none(), py::arg("C") = py::none(), py::arg("D") = py::none(),
-        py::arg("precise") = false, py::arg("errors") = "nan", py::arg("threads") = py::none(),
-        "The loop of bcross.solve (which see)");
+  // The loops, called by the functions of __init__.py with every argument
+  // given, those of the loop (Call) last.
+  m.def(
+      "prob",
+      [](const std::string& kind, const py::object& A, const py::object& B, const py::object& C,
+         const py::object& D, bool precise, bool crossing, const py::object& out,
+         const py::object& codes, bool stop, const std::optional<int>& threads) {
+        return prob(kind, A, B, C, D, precise, crossing, make_call(out, codes, stop, threads));
+      },
+      "The loop of bcross.prob (which see)");
+  m.def(
+      "solve",
+      [](const std::string& kind, const std::string& unknown, const py::object& P,
+         const py::object& Q, const py::object& A, const py::object& B, const py::object& C,
+         const py::object& D, bool precise, const py::object& out, const py::object& codes,
+         bool stop, const std::optional<int>& threads) {
+        return solve(kind, unknown, P, Q, A, B, C, D, precise,
+                     make_call(out, codes, stop, threads));
+      },
+      "The loop of bcross.solve (which see)");
   add_general(m);
 }

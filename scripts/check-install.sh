@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # Installs a build into a temporary prefix and uses it as a user would: the
 # consumer example through find_package(bcross) and through pkg-config, the
-# Python module from the prefix's site-packages, the manual pages.
+# Python module from the prefix's site-packages, the manual pages; then the
+# Python package as pip and `python -m build` make it offline, its wheel in a
+# venv with the module's tests run against it from outside the source tree.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${1:-$top/build}
+build=$(cd "${1:-$top/build}" && pwd)
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
@@ -31,4 +33,31 @@ import sys, bcross
 assert bcross.__file__.startswith(sys.argv[1]), bcross.__file__
 print("python:", bcross.__file__, bcross.prob("wiener", 1, 2, [1, 2]))
 ' "$prefix"
+
+# The wheel (setuptools driving the CMake build, no download), installed into
+# a venv that sees Debian's numpy, pandas, dask and xarray.
+python=/usr/bin/python3
+export CMAKE_BUILD_PARALLEL_LEVEL=${CMAKE_BUILD_PARALLEL_LEVEL:-4}
+"$python" -m build --no-isolation --wheel --outdir "$prefix/dist" "$top" >"$prefix/wheel.log" 2>&1 ||
+  { cat "$prefix/wheel.log" >&2; exit 1; }
+"$python" -m venv --system-site-packages "$prefix/venv"
+"$prefix/venv/bin/python" -m pip install -q --no-index --no-deps "$prefix"/dist/bcross-*.whl
+(
+  cd "$prefix"
+  "$prefix/venv/bin/python" -c '
+import sys, bcross
+assert bcross.__file__.startswith(sys.prefix), bcross.__file__
+print("wheel:", bcross.__file__, bcross.__version__)'
+  "$prefix/venv/bin/python" -m bcross >/dev/null
+  installed=$("$prefix/venv/bin/python" -c 'import bcross, os; print(os.path.dirname(bcross.__file__))')
+  BCROSS_CALC="$build/calc/bcross-calc" PYTHONDONTWRITEBYTECODE=1 "$prefix/venv/bin/python" -m pytest -q \
+    -p no:cacheprovider --rootdir "$prefix" --doctest-modules "$top/python/tests/bcross_test.py" \
+    "$top/python/tests/numpy_test.py" "$top/python/tests/readme_test.py" \
+    "$installed/__init__.py"
+)
+# pip from the source tree, as a user would.
+"$python" -m venv --system-site-packages "$prefix/pip"
+"$prefix/pip/bin/python" -m pip install -q --no-build-isolation --no-index --no-deps "$top" >"$prefix/pip.log" 2>&1 ||
+  { cat "$prefix/pip.log" >&2; exit 1; }
+(cd "$prefix" && "$prefix/pip/bin/python" -m bcross prob wiener 1 2 1 >/dev/null)
 echo "installed package: OK"

@@ -87,6 +87,25 @@ TEST(ConsoleOutput, LostOutputEndsTheRunWithItsOwnStatus) {
   }
 }
 
+// A non-blocking standard output whose reader is slow (EAGAIN once the pipe
+// is full) ended the run with 253 after 64 KiB, and a non-blocking standard
+// input with nothing in it yet read as the end of input: the run waits for
+// either instead, and its bytes are those of a run on ordinary pipes.
+TEST(ConsoleOutput, NonBlockingStreamsAreWaitedFor) {
+  std::string input = "1\n0\n1\n0\n1\n";
+  for (int i = 0; i < 1000; ++i) input += "Y\n0\n1\n0\n1\n";  // some 300 KB of records
+  input += "N\n5\n";
+  const Outcome plain = run_program(BCROSS_EXE, {}, input, nullptr, 60);
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_GT(plain.out.size(), std::size_t(4) << 16);
+  for (const auto& c : bcross::testing::kNonBlockingStreams) {
+    const Outcome run = run_program(BCROSS_EXE, {}, input, nullptr, 60, c.where, c.from);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(run.out == plain.out) << run.out.size() << " of " << plain.out.size();
+    EXPECT_EQ(run.err, plain.err);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixtures, Console, ::testing::ValuesIn(fixture_names()),
                          [](const auto& info) {
                            std::string name = info.param;

@@ -7,22 +7,37 @@ general(A, B, lower, upper, ...)  a Brownian motion with drift and scale, or a
                                   pinned bridge, between two optional lines
 general_solve(unknown, ...)       the parameter at which that probability is P
 
-Both broadcast numbers and numpy arrays as numpy's ufuncs do, run in C++ with
-the GIL released and share large arrays among threads; Ctrl-C interrupts a
-long call (KeyboardInterrupt). A failed element is NaN, or raises
-ComputationError with errors="raise". The values are exactly those of the
-calculator bcross-calc (--full).
+Each works element by element as numpy's ufuncs do: the arguments
+broadcast, out= and where= as for a ufunc, a masked array keeps its mask
+(masked elements are not computed), a pandas Series or DataFrame gives one
+with the same index and columns, a dask array a lazy dask array (one task
+per block), an xarray DataArray one with its coordinates; plain ndarrays are
+read in place. The loops run in C++ with the GIL released, on the threads of
+one pool where the array is long enough to pay; Ctrl-C interrupts a long call
+(KeyboardInterrupt) within a tenth of a second or so.
+
+A failed element is NaN (errors="nan"), or raises ComputationError
+(errors="raise"), or is NaN with one RuntimeWarning for the call
+(errors="warn"); return_errors=True also gives the error numbers, element
+by element (0 for success). The values are exactly those of the calculator
+bcross-calc (--full).
 """
 
 from . import _bcross
+from ._arrays import apply as _apply
 from ._bcross import ComputationError, __version__, kinds
+
+# The engine of prob and solve unless precise= says otherwise: the one place
+# the functions' defaults are read from.
+_PRECISE = False
 
 __all__ = ["ComputationError", "kinds", "prob", "solve", "general", "general_solve", "__version__"]
 
 
 # Plain Python functions around the C++ loops, so that they pickle by name
 # and travel to the worker processes of multiprocessing or dask.
-def prob(kind, A, B, C, D=0.0, *, precise=False, crossing=False, errors="nan", threads=None):
+def prob(kind, A, B, C, D=0.0, *, precise=_PRECISE, crossing=False, out=None, where=True,
+         errors="nan", return_errors=False, threads=None):
     """The probability that the process stays below the boundary, or inside
     the band, for every t in the window A < t < B.
 
@@ -40,13 +55,24 @@ def prob(kind, A, B, C, D=0.0, *, precise=False, crossing=False, errors="nan", t
     crossing  True: the crossing probability 1 - P instead (computed directly
               by the double-precision engine; 1 - P of the single-precision
               result).
+    out       an array of the broadcast shape to write the result into (and
+              return), as for a ufunc.
+    where     booleans broadcast with the arguments: only where True is an
+              element computed; elsewhere out keeps its value (without out:
+              NaN).
     errors    "nan": a failed element is NaN. "raise": the first failure (in
-              the result's C order) raises ComputationError.
-    threads   how many threads share a large array; None: every core available.
+              the result's C order) raises ComputationError. "warn": NaN, and
+              one RuntimeWarning with the number of failures and the first.
+    return_errors  True: (values, error numbers), the numbers an int32
+              array of the same shape (0 for success; an int for scalars).
+    threads   how many threads may share a large array; None: every core
+              available, where the array's measured cost pays for them.
 
-    Returns a float when every input is a scalar, otherwise an ndarray of the
-    broadcast shape. A request the engine does not offer raises
-    ComputationError (code 141) whatever errors says.
+    Returns a float when every input is a scalar, otherwise an array of the
+    broadcast shape: an ndarray, or the type of the inputs (a masked array,
+    a pandas Series or DataFrame, a dask array, an xarray DataArray). A
+    request the engine does not offer raises ComputationError (code 141)
+    whatever errors says.
 
     >>> prob("wiener", 1, 2, 1)
     0.5779799818992615
@@ -56,13 +82,36 @@ def prob(kind, A, B, C, D=0.0, *, precise=False, crossing=False, errors="nan", t
     Traceback (most recent call last):
       ...
     bcross.ComputationError: 101: the window must satisfy 0 <= A <= B
+    >>> prob("wiener", [2, 0], 1, 1, return_errors=True)
+    (array([       nan, 0.68268955]), array([101,   0], dtype=int32))
+    >>> import warnings; warnings.simplefilter("ignore")
+    >>> prob("wiener", [2, 0, 3], 1, 1, errors="warn")
+    array([       nan, 0.68268955,        nan])
+
+    out= and where= as for a ufunc, and the types of numpy's neighbours:
+
+    >>> import numpy as np
+    >>> P = np.zeros(3)
+    >>> prob("wiener", 0, 1, [0.5, 1, 2], out=P, where=[True, False, True]) is P
+    True
+    >>> P
+    array([0.38292491, 0.        , 0.95449984])
+    >>> masked = prob("wiener", 0, 1, np.ma.masked_array([0.5, 1, 2], mask=[0, 1, 0]))
+    >>> masked.mask, masked.filled(-1)
+    (array([False,  True, False]), array([ 0.38292491, -1.        ,  0.95449984]))
+    >>> import pandas as pd
+    >>> prob("wiener", 0, 1, pd.Series([0.5, 2.0], index=["low", "high"], name="C"))
+    low     0.382925
+    high    0.954500
+    Name: C, dtype: float64
     """
-    return _bcross.prob(kind, A, B, C, D, precise=precise, crossing=crossing, errors=errors,
-                        threads=threads)
+    return _apply(lambda A, B, C, D, out, codes, stop: _bcross.prob(
+        kind, A, B, C, D, precise, crossing, out, codes, stop, threads),
+        (A, B, C, D), out, where, errors, return_errors)
 
 
-def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, precise=False,
-          errors="nan", threads=None):
+def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, precise=_PRECISE,
+          out=None, where=True, errors="nan", return_errors=False, threads=None):
     """The parameter `unknown` at which the probability of `kind` (see prob)
     is P, found by bisection.
 
@@ -73,7 +122,7 @@ def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, prec
     A, B, C, D  the other parameters, numbers or arrays broadcast with P (or
               Q); D defaults to 0 for the lines and is not read for the other
               kinds. The unknown itself is not given.
-    precise, errors, threads  as for prob.
+    precise, out, where, errors, return_errors, threads  as for prob.
 
     Search intervals of the single-precision engine: C and D in [0, 8], A in
     [0, B], B in [A, 64] one-sided or [A, 128] two-sided (bridge: B in
@@ -85,9 +134,17 @@ def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, prec
     >>> solve("wiener", "C", P=[0.5, 0.9], A=0, B=[[1], [4]])
     array([[0.67448997, 1.64485168],
            [1.34897995, 3.28970337]])
+
+    A dask array stays lazy until computed, one call per block:
+
+    >>> import dask.array as da
+    >>> lazy = solve("wiener", "C", P=da.from_array([0.5, 0.9, 0.99], chunks=2), A=0, B=1)
+    >>> lazy.compute()
+    array([0.67448997, 1.64485168, 2.57580566])
     """
-    return _bcross.solve(kind, unknown, P=P, Q=Q, A=A, B=B, C=C, D=D, precise=precise,
-                         errors=errors, threads=threads)
+    return _apply(lambda P, Q, A, B, C, D, out, codes, stop: _bcross.solve(
+        kind, unknown, P, Q, A, B, C, D, precise, out, codes, stop, threads),
+        (P, Q, A, B, C, D), out, where, errors, return_errors)
 
 
 def _line(value, name):
@@ -102,7 +159,7 @@ def _line(value, name):
 
 
 def general(A, B, lower=None, upper=None, *, drift=0.0, scale=1.0, start=0.0, end=None, horizon=1.0,
-            crossing=False, errors="nan", threads=None):
+            crossing=False, out=None, where=True, errors="nan", return_errors=False, threads=None):
     """The probability that X stays between the lines,
     P{ lower(t) < X(t) < upper(t) for every A <= t <= B }, in double precision.
 
@@ -112,7 +169,8 @@ def general(A, B, lower=None, upper=None, *, drift=0.0, scale=1.0, start=0.0, en
     lower, upper  a line c + d*t as a (c, d) pair, or a number c for a
               constant; None for no bound on that side (at least one line).
     Every number may be an array; all broadcast against each other as for
-    prob, and crossing, errors, threads are as for prob.
+    prob, and crossing, out, where, errors, return_errors, threads are as
+    for prob.
 
     The barrier correction of a simulated path: the chance that the path,
     of volatility 0.2, crossed the barrier 0.03 during a step of 0.01
@@ -124,16 +182,28 @@ def general(A, B, lower=None, upper=None, *, drift=0.0, scale=1.0, start=0.0, en
     0.7300003283226455
     >>> general(0, 2, lower=(-1, -0.5), upper=(1, 0.5), drift=[0.0, 1.0])
     array([0.47942225, 0.244449  ])
+
+    An xarray DataArray keeps its dimensions and coordinates:
+
+    >>> import xarray as xr
+    >>> drift = xr.DataArray([0.0, 1.0], coords={"drift": [0.0, 1.0]})
+    >>> general(0, 2, lower=-1, upper=1, drift=drift).sel(drift=1.0).item()
+    0.04361754784765604
     """
     lc, ld, has_lower = _line(lower, "lower")
     uc, ud, has_upper = _line(upper, "upper")
     pinned = end is not None
-    return _bcross.general(A, B, lc, ld, has_lower, uc, ud, has_upper, drift, scale, start,
-                           end if pinned else 0.0, pinned, horizon, crossing, errors, threads)
+    end = end if pinned else 0.0
+    return _apply(lambda A, B, lc, ld, uc, ud, drift, scale, start, end, horizon, out, codes, stop:
+                  _bcross.general(A, B, lc, ld, has_lower, uc, ud, has_upper, drift, scale, start, end,
+                                  pinned, horizon, crossing, out, codes, stop, threads),
+                  (A, B, lc, ld, uc, ud, drift, scale, start, end, horizon), out, where, errors,
+                  return_errors)
 
 
 def general_solve(unknown, *, P=None, Q=None, A=None, B=None, lower=None, upper=None, drift=0.0, scale=1.0,
-                  start=0.0, end=None, horizon=1.0, errors="nan", threads=None):
+                  start=0.0, end=None, horizon=1.0, out=None, where=True, errors="nan", return_errors=False,
+                  threads=None):
     """The parameter `unknown` at which the probability of general() is P (or
     the crossing probability is Q), bracketed automatically.
 
@@ -150,6 +220,10 @@ def general_solve(unknown, *, P=None, Q=None, A=None, B=None, lower=None, upper=
     lc, ld, has_lower = _line(lower, "lower")
     uc, ud, has_upper = _line(upper, "upper")
     pinned = end is not None
-    return _bcross.general_solve(unknown, Q if P is None else P, P is None, A, B, lc, ld, has_lower, uc, ud,
-                                 has_upper, drift, scale, start, end if pinned else 0.0, pinned, horizon,
-                                 errors, threads)
+    end = end if pinned else 0.0
+    crossing = P is None
+    return _apply(lambda target, A, B, lc, ld, uc, ud, drift, scale, start, end, horizon, out, codes, stop:
+                  _bcross.general_solve(unknown, target, crossing, A, B, lc, ld, has_lower, uc, ud, has_upper,
+                                        drift, scale, start, end, pinned, horizon, out, codes, stop, threads),
+                  (Q if P is None else P, A, B, lc, ld, uc, ud, drift, scale, start, end, horizon), out, where,
+                  errors, return_errors)

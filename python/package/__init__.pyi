@@ -1,4 +1,4 @@
-from typing import Literal, Optional, Tuple, Union, overload
+from typing import Any, Literal, Optional, Tuple, Union, overload
 
 import numpy as np
 import numpy.typing as npt
@@ -7,9 +7,14 @@ __version__: str
 
 Kind = Literal["wiener", "wiener2", "line", "line2", "bridge", "bridge2"]
 Unknown = Literal["C", "A", "B", "D"]
-Errors = Literal["nan", "raise"]
+Errors = Literal["nan", "raise", "warn"]
 Scalar = Union[float, int, np.floating, np.integer]
 ArrayLike = npt.ArrayLike
+# An ndarray, or the type of the inputs (a masked array, a pandas Series or
+# DataFrame, a dask array, an xarray DataArray); with return_errors=True a
+# pair (values, error numbers).
+Result = Any
+Out = Optional[npt.NDArray[Any]]
 
 kinds: Tuple[str, ...]
 
@@ -20,37 +25,38 @@ class ComputationError(ArithmeticError):
 
 @overload
 def prob(kind: Kind, A: Scalar, B: Scalar, C: Scalar, D: Scalar = 0.0, *,
-         precise: bool = False, crossing: bool = False, errors: Errors = "nan",
-         threads: Optional[int] = None) -> float: ...
+         precise: bool = False, crossing: bool = False, out: None = None,
+         where: Literal[True] = True, errors: Errors = "nan",
+         return_errors: Literal[False] = False, threads: Optional[int] = None) -> float: ...
 @overload
-def prob(kind: Kind, A: ArrayLike, B: ArrayLike, C: ArrayLike, D: ArrayLike = 0.0, *,
-         precise: bool = False, crossing: bool = False, errors: Errors = "nan",
-         threads: Optional[int] = None) -> Union[float, npt.NDArray[np.float64]]: ...
+def prob(kind: Kind, A: Any, B: Any, C: Any, D: Any = 0.0, *, precise: bool = False,
+         crossing: bool = False, out: Out = None, where: Any = True, errors: Errors = "nan",
+         return_errors: bool = False, threads: Optional[int] = None) -> Result: ...
 
 @overload
 def solve(kind: Kind, unknown: Unknown, *, P: Optional[Scalar] = None,
           Q: Optional[Scalar] = None, A: Optional[Scalar] = None, B: Optional[Scalar] = None,
           C: Optional[Scalar] = None, D: Optional[Scalar] = None, precise: bool = False,
-          errors: Errors = "nan", threads: Optional[int] = None) -> float: ...
+          out: None = None, where: Literal[True] = True, errors: Errors = "nan",
+          return_errors: Literal[False] = False, threads: Optional[int] = None) -> float: ...
 @overload
-def solve(kind: Kind, unknown: Unknown, *, P: Optional[ArrayLike] = None,
-          Q: Optional[ArrayLike] = None, A: Optional[ArrayLike] = None,
-          B: Optional[ArrayLike] = None, C: Optional[ArrayLike] = None,
-          D: Optional[ArrayLike] = None, precise: bool = False, errors: Errors = "nan",
-          threads: Optional[int] = None) -> Union[float, npt.NDArray[np.float64]]: ...
+def solve(kind: Kind, unknown: Unknown, *, P: Any = None, Q: Any = None, A: Any = None,
+          B: Any = None, C: Any = None, D: Any = None, precise: bool = False, out: Out = None,
+          where: Any = True, errors: Errors = "nan", return_errors: bool = False,
+          threads: Optional[int] = None) -> Result: ...
 
 LineArg = Union[None, ArrayLike, Tuple[Optional[ArrayLike], Optional[ArrayLike]]]
 GeneralUnknown = Literal["lower-c", "lower-d", "upper-c", "upper-d", "A", "B", "drift"]
 
-def general(A: ArrayLike, B: ArrayLike, lower: LineArg = None, upper: LineArg = None, *,
-            drift: ArrayLike = 0.0, scale: ArrayLike = 1.0, start: ArrayLike = 0.0,
-            end: Optional[ArrayLike] = None, horizon: ArrayLike = 1.0, crossing: bool = False,
-            errors: Errors = "nan",
-            threads: Optional[int] = None) -> Union[float, npt.NDArray[np.float64]]: ...
+def general(A: Any, B: Any, lower: LineArg = None, upper: LineArg = None, *,
+            drift: Any = 0.0, scale: Any = 1.0, start: Any = 0.0, end: Any = None,
+            horizon: Any = 1.0, crossing: bool = False, out: Out = None, where: Any = True,
+            errors: Errors = "nan", return_errors: bool = False,
+            threads: Optional[int] = None) -> Result: ...
 
-def general_solve(unknown: GeneralUnknown, *, P: Optional[ArrayLike] = None,
-                  Q: Optional[ArrayLike] = None, A: Optional[ArrayLike] = None,
-                  B: Optional[ArrayLike] = None, lower: LineArg = None, upper: LineArg = None,
-                  drift: ArrayLike = 0.0, scale: ArrayLike = 1.0, start: ArrayLike = 0.0,
-                  end: Optional[ArrayLike] = None, horizon: ArrayLike = 1.0, errors: Errors = "nan",
-                  threads: Optional[int] = None) -> Union[float, npt.NDArray[np.float64]]: ...
+def general_solve(unknown: GeneralUnknown, *, P: Any = None, Q: Any = None, A: Any = None,
+                  B: Any = None, lower: LineArg = None, upper: LineArg = None,
+                  drift: Any = 0.0, scale: Any = 1.0, start: Any = 0.0, end: Any = None,
+                  horizon: Any = 1.0, out: Out = None, where: Any = True,
+                  errors: Errors = "nan", return_errors: bool = False,
+                  threads: Optional[int] = None) -> Result: ...

@@ -9,7 +9,9 @@ import csv
 import io
 import math
 import os
+import re
 import subprocess
+import sys
 import threading
 import time
 import _thread
@@ -271,18 +273,35 @@ class TestThreads:
             assert raised.value.index == first
 
     @pytest.mark.parametrize("threads", [1, None])
-    def test_an_interrupt_stops_a_long_call(self, threads):
-        # About a minute of work for one thread; the interrupt comes at once.
-        C = np.full(1_000_000, 0.05)
-        timer = threading.Timer(0.2, _thread.interrupt_main)
+    @pytest.mark.parametrize("C, D, precise", [
+        (np.full(1_000_000, 0.05), 0.0, False),  # a minute of 100-microsecond elements
+        # Ten seconds of elements of tens of milliseconds each (a narrowing
+        # band over a late window), of which a count of elements between
+        # looks would let several pass.
+        (np.full(300, 759.8904847546389), -9.042975690769273, True),
+    ])
+    def test_an_interrupt_stops_a_long_call_at_once(self, threads, C, D, precise):
+        A, B = (29.553091293898994, 81.96676325859772) if precise else (0.5, 1.5)
         start = time.monotonic()
+        bcross.prob("line2", A, B, C[:3], D, precise=precise, threads=1)
+        element = (time.monotonic() - start) / 3
+        fired = []
+
+        def interrupt():
+            fired.append(time.monotonic())
+            _thread.interrupt_main()
+
+        timer = threading.Timer(0.2, interrupt)
         timer.start()
         try:
             with pytest.raises(KeyboardInterrupt):
-                bcross.prob("wiener2", 0.5, 1.5, C, threads=threads)
+                bcross.prob("line2", A, B, C, D, precise=precise, threads=threads)
+            stopped = time.monotonic()
         finally:
             timer.cancel()
-        assert time.monotonic() - start < 10
+        # The loop looks every 50 ms and finishes the elements under way
+        # (a few at once on a busy machine), far fewer than 64 of them.
+        assert stopped - fired[0] < 0.3 + 4 * element
 
     def test_the_gil_is_released_while_computing(self):
         ticks = 0
@@ -376,3 +395,27 @@ class TestGeneral:
         Q = 1e-100
         d = bcross.general_solve("upper-d", Q=Q, A=0, B=1, upper=(1.0, None), end=0.0)
         np.testing.assert_allclose(bcross.general(0, 1, upper=(1.0, d), end=0.0, crossing=True), Q, rtol=1e-10)
+
+
+class TestPackage:
+    def test_the_version_is_the_projects(self):
+        top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
+        with open(os.path.join(top, "CMakeLists.txt")) as cmake:
+            version = re.search(r"project\(bcross\s+VERSION\s+([0-9.]+)", cmake.read()).group(1)
+        assert bcross.__version__ == version
+
+    @pytest.mark.parametrize("args, status, out", [
+        ([], 0, "usage: python3 -m bcross prob KIND"),
+        (["prob", "wiener", "1", "2", "1"], 0, "0.5779799818992615\n"),
+        (["solve", "wiener", "C", "P=0.5", "A=0", "B=1", "--precise"], 0, "0.6744897501960817\n"),
+        (["prob", "wiener", "2", "1", "1"], 1, ""),
+        (["prob", "wiener", "1"], 2, ""),
+        (["--verbose"], 2, ""),
+    ])
+    def test_the_command_line(self, args, status, out):
+        run = subprocess.run([sys.executable, "-m", "bcross", *args], capture_output=True,
+                             text=True, check=False)
+        assert run.returncode == status, run.stderr
+        assert out in run.stdout
+        if status:
+            assert run.stderr and not run.stdout

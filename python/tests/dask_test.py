@@ -1,5 +1,6 @@
 """The module on a dask cluster of worker processes: a grid computed block by
-block with dask.array.map_blocks equals one direct call, element for element."""
+block, with dask.array.map_blocks or with the dask arrays given to the
+function itself, equals one direct call, element for element."""
 
 import numpy as np
 import pytest
@@ -28,8 +29,13 @@ def test_grid_on_a_local_cluster_equals_a_direct_call():
         lazy = da.map_blocks(bcross.prob, "wiener", A, blocks_B, blocks_C, threads=1,
                              dtype=np.float64, meta=np.empty((0, 0)))
         computed = client.compute(lazy).result()
+        # The same with the dask arrays given to prob itself.
+        direct_lazy = bcross.prob("wiener", A, blocks_B, blocks_C, threads=1)
+        assert direct_lazy.numblocks == blocks_C.numblocks
+        computed_directly = client.compute(direct_lazy).result()
         workers = client.run(lambda: __import__("os").getpid())
 
     assert len(set(workers.values())) == 2
     assert computed.shape == direct.shape
     assert np.array_equal(computed, direct, equal_nan=True)
+    assert np.array_equal(computed_directly, direct, equal_nan=True)

@@ -1,6 +1,7 @@
 // bcross-calc end to end: the same digits as the dialogs of bcross for every
 // probability family and every solver problem, the batch and its bad lines,
 // and the usage errors.
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -233,6 +234,9 @@ constexpr SolveCase kSolves[] = {
     {"bridge", 'C', "0", "0", "", "", "0.5"},       // 134
     {"bridge", 'C', "1E-8", "1", "", "", "0.5"},
     {"line2", 'D', "10", "10.00001", "1", "", "0.5"},  // a short window
+    // 131: a band whose C/sqrt(B) is beyond the REAL range is certain for
+    // every slope (its evaluations were NaN, and the solve ended in 133).
+    {"line2", 'D', "0", "1E-20", "1E38", "", "0.5"},
 };
 
 int problem_number(const SolveCase& c) {
@@ -321,6 +325,17 @@ TEST(CalcLines, WindowOfZeroLengthIsTheSingleTimeB) {
   const Result bad = calc({"prob", "line", "-A", "-1", "-B", "2", "-C", "1", "-D", "0"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "bcross-calc: 101: the window must satisfy 0 <= A <= B\n");
+}
+
+// C/sqrt(B) beyond the REAL range: P = 1 (it printed question marks with
+// status 0).
+TEST(CalcLines, BandBeyondTheRangeOfItsWindowIsCertain) {
+  for (const char* D : {"-1e20", "0", "3e38"}) {
+    const Result r = calc({"prob", "line2", "-A", "0", "-B", "1e-20", "-C", "1e38", "-D", D});
+    EXPECT_EQ(r.status, 0) << D;
+    EXPECT_EQ(r.out, "1.000000\n") << D;
+    EXPECT_EQ(r.err, "") << D;
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -462,6 +477,70 @@ TEST(CalcBatch, UnusableHeaderOrInputIsAUsageError) {
   }
 }
 
+// "batch f.csv >> f.csv" read its own records for ever: an input that is the
+// output file is refused before anything is read, the file left as it was.
+TEST(CalcBatch, InputThatIsTheOutputFileIsRefused) {
+  char path[] = "/tmp/calc_batch_XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string text = "kind,A,B,C\nwiener,0,1,1\n";
+  ASSERT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+  close(fd);
+  const std::string exe = BCROSS_CALC_EXE, file = path;
+  const struct {
+    std::string command, message;
+  } cases[] = {
+      {exe + " batch " + file + " >> " + file, "input file '" + file + "' is the output file"},
+      {exe + " batch < " + file + " >> " + file, "the standard input is the output file"},
+      {exe + " batch - < " + file + " 1<> " + file, "the standard input is the output file"},
+  };
+  for (const auto& c : cases) {
+    const Result r = run("/bin/sh", {"-c", "exec " + c.command});
+    EXPECT_EQ(r.status, 2) << c.command;
+    EXPECT_EQ(r.err, "bcross-calc: " + c.message + "\n");
+    std::FILE* f = std::fopen(path, "rb");
+    ASSERT_NE(f, nullptr);
+    char bytes[256];
+    const std::size_t n = std::fread(bytes, 1, sizeof bytes, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(bytes, n), text) << c.command;
+  }
+  unlink(path);
+}
+
+// An input column named as an answer column is written as input_ and its
+// name (in any case; again while that is taken), so that no CSV header names
+// a column twice; the input's own columns are still read by their names.
+TEST(CalcBatch, InputColumnsNamedAsAnswerColumnsAreRenamed) {
+  const struct {
+    std::vector<std::string> args;
+    std::string header, row;
+    std::string written;
+  } cases[] = {
+      {{"batch"},
+       "kind,result,error,message,reports,A,B,C",
+       "wiener,r,e,m,9,1,2,1",
+       "kind,input_result,input_error,input_message,input_reports,A,B,C,result,error,message,"
+       "reports"},
+      {{"batch"},
+       "Result,input_result,crossing,kind,A,B,C",
+       "r,i,c,wiener,1,2,1",
+       "input_input_Result,input_result,crossing,kind,A,B,C,result,error,message,reports"},
+      {{"batch", "--precise"},
+       "REPORTS,crossing,kind,A,B,C",
+       "9,c,wiener,1,2,1",
+       "input_REPORTS,input_crossing,kind,A,B,C,result,crossing,error,message,reports"},
+  };
+  for (const auto& c : cases) {
+    const Result r = calc(c.args, c.header + "\n" + c.row + "\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    const std::vector<std::string> lines = lines_of(r.out);
+    ASSERT_EQ(lines.size(), 2u) << r.out;
+    EXPECT_EQ(lines[0], c.written);
+    EXPECT_EQ(lines[1].substr(0, c.row.size() + 7), c.row + ",0.5779") << lines[1];
+  }
+}
+
 TEST(CalcBatch, OverlongLineIsAnsweredAndSkipped) {
   const std::string input =
       "kind,A,B,C\nwiener," + std::string(10000, '1') + ",2,1\nwiener,0,1,1\n";
@@ -471,6 +550,51 @@ TEST(CalcBatch, OverlongLineIsAnsweredAndSkipped) {
             "kind,A,B,C,result,error,message,reports\n"
             ",,,,,input,line 2: the record is longer than 8192 characters,0\n"
             "wiener,0,1,1,0.682690,,,0\n");
+}
+
+// One stray opening quote swallowed some 8 KB of the requests after it; an
+// over-long quoted note spanning lines lost the requests among its lines.
+// Now a record that cannot be read costs its first line only: every valid
+// request after it is answered, with one job or several.
+TEST(CalcBatch, EveryValidRequestAfterAStrayQuoteIsAnswered) {
+  std::string stray = "id,kind,A,B,C\n", answers = "id,kind,A,B,C,result,error,message,reports\n";
+  for (int i = 1; i <= 1001; ++i) {
+    const std::string id = std::to_string(i);
+    if (i == 10) {
+      stray += id + ",\"wiener,0,1,1\n";
+      answers += ",,,,,,input,line 11: the record is longer than 8192 characters,0\n";
+    } else {
+      stray += id + ",wiener,0,1,1\n";
+      answers += id + ",wiener,0,1,1,0.682690,,,0\n";
+    }
+  }
+  std::string note = "note,kind,A,B,C\n\"a note begins\n", noted = "note,kind,A,B,C";
+  noted +=
+      ",result,error,message,reports\n,,,,,,input,line 2: the record is longer than 8192 "
+      "characters,0\n";
+  for (int i = 0; i < 900; ++i) {
+    note += "x" + std::to_string(i) + ",wiener,0,1,1\n";
+    noted += "x" + std::to_string(i) + ",wiener,0,1,1,0.682690,,,0\n";
+  }
+  note += "and ends\",wiener,1,2,1\n";
+  noted +=
+      ",,,,,,input,\"line 903: a quote inside an unquoted field, or text after a closing "
+      "quote\",0\n";
+  const struct {
+    const std::string& input;
+    const std::string& output;
+    const char* message;
+  } cases[] = {
+      {stray, answers, "bcross-calc: 1 of 1001 requests failed, the first on line 11\n"},
+      {note, noted, "bcross-calc: 2 of 902 requests failed, the first on line 2\n"},
+  };
+  for (const auto& c : cases)
+    for (const char* jobs : {"1", "4"}) {
+      const Result r = calc({"batch", "--jobs", jobs}, c.input);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(r.out == c.output) << jobs << "\n" << r.out.substr(0, 400);
+      EXPECT_EQ(r.err, c.message);
+    }
 }
 
 // A data frame's index column has no name; a spreadsheet on an old system
@@ -674,6 +798,69 @@ TEST(CalcOutput, LostOutputEndsWithStatusThree) {
     EXPECT_EQ(r.status, 3) << c.args[0] << " " << c.reason;
     EXPECT_EQ(r.err,
               std::string("bcross-calc: the output could not be written: ") + c.reason + "\n");
+  }
+}
+
+// A non-blocking standard output whose reader is slow counted as lost after
+// 64 KiB (status 3), and a non-blocking standard input with nothing in it yet
+// as unreadable: the batch waits for either, its bytes those of ordinary pipes.
+TEST(CalcOutput, NonBlockingStreamsAreWaitedFor) {
+  std::string input = "id,kind,A,B,C\n";
+  for (int i = 0; i < 10000; ++i) input += std::to_string(i) + ",wiener,0,1,1\n";
+  for (const char* jobs : {"1", "4"}) {
+    const std::vector<std::string> args{"batch", "--jobs", jobs};
+    const Result plain = calc(args, input);
+    ASSERT_EQ(plain.status, 0);
+    ASSERT_GT(plain.out.size(), std::size_t(4) << 16);
+    for (const auto& c : bcross::testing::kNonBlockingStreams) {
+      const Result r =
+          bcross::testing::run_program(BCROSS_CALC_EXE, args, input, nullptr, 60, c.where, c.from);
+      EXPECT_EQ(r.status, 0) << jobs << " " << r.err;
+      EXPECT_TRUE(r.out == plain.out) << jobs << " " << r.out.size() << " of " << plain.out.size();
+      EXPECT_EQ(r.err, "");
+    }
+  }
+}
+
+// A batch killed by SIGTERM or SIGINT while writing to a pipe left half a
+// record: now it stops reading, writes the records computed by then whole
+// and ends with 128 + the signal, whether it was writing to a slow reader or
+// waiting for more input, with one job or several.
+TEST(CalcBatch, StopSignalLeavesWholeRecords) {
+  using bcross::testing::StandardInput;
+  using bcross::testing::StandardOutput;
+  std::string many = "id,kind,A,B,C\n", few = many;
+  for (int i = 0; i < 10000; ++i) many += std::to_string(i) + ",wiener,0,1,1\n";
+  for (int i = 0; i < 20; ++i) few += std::to_string(i) + ",wiener,1,2,1\n";
+  for (const char* jobs : {"1", "4"}) {
+    const std::vector<std::string> args{"batch", "--jobs", jobs};
+    for (const int number : {SIGTERM, SIGINT}) {
+      const char* name = number == SIGTERM ? "SIGTERM" : "SIGINT";
+      for (const bool writing : {true, false}) {
+        const std::string& input = writing ? many : few;
+        const Result plain = calc(args, input);
+        ASSERT_EQ(plain.status, 0);
+        // Writing: blocked on a reader that takes its time; otherwise all
+        // answered, and waiting for input that does not come.
+        const bcross::testing::Signal signal{number, writing ? 100000 : plain.out.size()};
+        const Result r = bcross::testing::run_program(
+            BCROSS_CALC_EXE, args, input, nullptr, 60,
+            writing ? StandardOutput::kSlowNonBlocking : StandardOutput::kPipe,
+            StandardInput::kPipe, &signal);
+        const std::string what = std::string(jobs) + " " + name + (writing ? " writing" : "");
+        EXPECT_EQ(r.status, 128 + number) << what;
+        ASSERT_FALSE(r.out.empty()) << what;
+        EXPECT_EQ(r.out.back(), '\n') << what;
+        EXPECT_EQ(plain.out.compare(0, r.out.size(), r.out), 0) << what;
+        if (!writing) {
+          EXPECT_EQ(r.out.size(), plain.out.size()) << what;
+        }
+        const std::size_t records = lines_of(r.out).size() - 1;
+        EXPECT_EQ(r.err, std::string("bcross-calc: stopped by ") + name + " after " +
+                             std::to_string(records) + " requests\n")
+            << what;
+      }
+    }
   }
 }
 

@@ -1,8 +1,9 @@
 // The same grid of probabilities and solves through the library, on both
-// engines, from one thread and from eight at once: every value, error number, report text and
-// progress step must be the same. The routine chain and the sinks belong to
-// the calling thread, so a report names only its own thread's frames. Built
-// and run under ThreadSanitizer in CI (BCROSS_TSAN).
+// engines (the double-precision one alone in a build without the single),
+// from one thread and from eight at once: every value, error number, report
+// text and progress step must be the same. The routine chain and the sinks
+// belong to the calling thread, so a report names only its own thread's
+// frames. Built and run under ThreadSanitizer in CI (BCROSS_TSAN).
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -42,6 +43,7 @@ std::vector<Request> grid() {
   // Windows from 0 (series, some with failing exponentials), late windows
   // (quadratures), single times and bad windows.
   const double windows[][2] = {{0, 0.6}, {0.2, 0.7}, {0.5, 0.5}, {0.8, 0.3}};
+#if BCROSS_SINGLE
   for (Kind kind : kinds)
     for (const auto& [A, B] : windows)
       for (double C : {0.0, 0.05, 0.9})
@@ -54,6 +56,7 @@ std::vector<Request> grid() {
   requests.push_back({Kind::bridge, true, Unknown::C, 0.7, {0, 1, 0, 0}});
   requests.push_back({Kind::bridge2, true, Unknown::C, 0.4, {0, 0.5, 0, 0}});
   requests.push_back({Kind::wiener, true, Unknown::C, 0.9, {0, 100, 0, 0}});
+#endif
   // The double-precision engine on the same kinds.
   for (Kind kind : kinds)
     for (const auto& [A, B] : windows)
@@ -83,11 +86,14 @@ TEST(Concurrency, EightThreadsGiveWhatOneThreadGives) {
   const std::vector<Request> requests = grid();
   std::vector<Answer> expected;
   for (const Request& r : requests) expected.push_back(answer(r));
-  // The grid holds reports and progress, or the comparison would prove little.
+#if BCROSS_SINGLE
+  // The grid holds reports and progress, or the comparison would prove little
+  // (the single engine's: the double-precision engine has neither).
   int reports = 0, steps = 0;
   for (const Answer& a : expected) reports += a.reports, steps += int(a.steps.size());
   ASSERT_GT(reports, 0);
   ASSERT_GT(steps, 0);
+#endif
 
   constexpr int kThreads = 8;
   constexpr int kRounds = 3;

@@ -1,0 +1,27 @@
+"""The engines of the build: the double-precision one always; the single one
+where the build has it (BCROSS_SINGLE=1 in the environment, from CMake), and
+otherwise a ComputationError 141 for any request to it."""
+
+import os
+
+import pytest
+
+import bcross
+
+SINGLE = os.environ["BCROSS_SINGLE"] == "1"
+
+
+def test_precise_in_every_build():
+    assert bcross.prob("wiener", 1, 2, 1, precise=True) == pytest.approx(0.5779799696073724,
+                                                                         rel=1e-15)
+
+
+def test_single_engine_or_its_absence():
+    if SINGLE:
+        assert bcross.prob("wiener", 1, 2, 1) == pytest.approx(0.57798, abs=5e-7)
+        return
+    for call in (lambda: bcross.prob("wiener", 1, 2, 1),
+                 lambda: bcross.solve("wiener", "C", P=0.5, A=0, B=1)):
+        with pytest.raises(bcross.ComputationError) as failure:
+            call()
+        assert failure.value.code == 141
