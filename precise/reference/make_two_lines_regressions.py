@@ -50,6 +50,17 @@ REGRESSIONS = [
     # term that vanished (He_2(1) = 0): P off by 3E-8
     ("start next to a rising lower line: a narrow mass about 1 cut short",
      -0.05, 0.5, 2.098, 0.9, 0.0, 4.0),
+    ("start next to a rising lower line: a narrow mass about -1 cut short",
+     -0.15, -0.1, 1.05, 0.2, 0.0, 1.0),
+    ("start next to the upper line: P off by 4E-11", -4.5, 4.0, 1.4123726211757395, 2.25, 0.0, 1.0),
+    ("a steeply falling upper line from time 0: NaN", -2.0, 0.0, 101.0, -100.0, 0.0, 1.0),
+    # the general problem reduced to W (from the helper of the general engine)
+    ("falling lines over a late window, far tail: P 3.5 times too large",
+     -26.646697193897907, -39.51732232932631, 12.057174466801762, -16.15539553291521,
+     0.7987849699044385, 5.228815228665142),
+    ("falling lines over a late window, far tail: P 0.9% off",
+     0.18528075962658586, -33.70296914666616, 5.146861349617433, -33.68182126494888,
+     0.48384643872051447, 0.9487835328394286),
 ]
 
 # (x, h): Phi(x + h) - Phi(x) for narrow steps about the roots of He_2 (1) and
