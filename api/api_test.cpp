@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,39 @@ TEST(Requests, ErrorMessagesAndNames) {
   EXPECT_FALSE(parse_kind("Wiener", parsed));
   EXPECT_FALSE(parse_kind("", parsed));
   EXPECT_EQ(parsed, Kind::line);
+}
+
+}  // namespace
+}  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// A NaN parameter of the double-precision engine is error 143, for a
+// probability and for a solve; nothing is thrown (the root finder's
+// evaluation errors once escaped as std::domain_error).
+TEST(Precise, NaNParametersAreAnErrorNumberNotAnException) {
+  Options precise;
+  precise.engine = Engine::precise;
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(probability(Kind::wiener, {.A = 1, .B = 2, .C = nan}, precise).error, 143);
+  EXPECT_EQ(probability(Kind::line2, {.A = 1, .B = 2, .C = 1, .D = nan}, precise).error, 143);
+  const struct {
+    Kind kind;
+    Unknown unknown;
+    Parameters p;
+  } solves[] = {
+      {Kind::wiener, Unknown::A, {.B = 1.5, .C = nan}},
+      {Kind::wiener, Unknown::C, {.A = 0, .B = nan}},
+      {Kind::line2, Unknown::C, {.A = 0, .B = 1, .D = nan}},
+      {Kind::bridge2, Unknown::B, {.A = 0.1, .C = nan}},
+  };
+  for (const auto& s : solves) {
+    Result r;
+    EXPECT_NO_THROW(r = solve(s.kind, s.unknown, 0.5, s.p, precise)) << kind_name(s.kind);
+    EXPECT_EQ(r.error, 143) << kind_name(s.kind);
+    EXPECT_EQ(r.value, 0.0);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,9 @@
 // that engine (BCROSS_SINGLE 0) answers its requests with kNotAvailable.
 #include "api/bcross.h"
 
+#include <cmath>
+
+#include "api/failure.h"
 #include "core/errors.h"
 #include "precise/precise.h"
 #if BCROSS_SINGLE
@@ -83,10 +86,24 @@ INTEGER problem(Kind kind, Unknown unknown) {
 bool is_bridge(Kind kind) { return kind == Kind::bridge || kind == Kind::bridge2; }
 #endif
 
-Result failure(int error) {
-  Result r;
-  r.error = error;
-  return r;
+using api_detail::failure;
+using api_detail::without_exceptions;
+
+// The kind's failure number (the quadrature of its class of problem), and
+// the number of a solve that cannot reproduce its target.
+int failure_of(Kind kind) {
+  switch (kind) {
+    case Kind::wiener: return kLevelQuadrature;
+    case Kind::wiener2: return kLevelQuadrature2;
+    case Kind::line:
+    case Kind::bridge: return kLineQuadrature;
+    case Kind::line2:
+    case Kind::bridge2: return kLineQuadrature2;
+  }
+  return kNotAvailable;
+}
+int stall_of(Kind kind) {
+  return kind == Kind::bridge || kind == Kind::bridge2 ? kBridgeStall : kWienerStall;
 }
 
 precise::Kind precise_kind(Kind kind) {
@@ -121,6 +138,9 @@ Result precise_probability(Kind kind, const Parameters& parameters) {
   const precise::Result r =
       precise::probability(precise_kind(kind), precise_parameters(parameters));
   if (r.error != 0) return failure(r.error);
+  // precise::checked has passed every answer, so a NaN with error 0 cannot
+  // come; it stays out here all the same
+  if (std::isnan(r.P) || std::isnan(r.Q)) return failure(failure_of(kind));
   Result result;
   result.value = r.P;
   result.complement = r.Q;
@@ -222,7 +242,9 @@ std::string_view error_message(int error) {
 bool known_error(int error) { return error_meaning(error) != nullptr; }
 
 Result probability(Kind kind, const Parameters& parameters, const Options& options) {
-  if (options.engine == Engine::precise) return precise_probability(kind, parameters);
+  if (options.engine == Engine::precise)
+    return without_exceptions([&] { return precise_probability(kind, parameters); },
+                              failure_of(kind));
   if (options.engine != Engine::single) return failure(kNotAvailable);
   return single_probability(kind, parameters, options);
 }
@@ -230,7 +252,9 @@ Result probability(Kind kind, const Parameters& parameters, const Options& optio
 Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
              const Options& options) {
   if (options.engine == Engine::precise)
-    return precise_solve(kind, unknown, target, parameters, options.crossing_target);
+    return without_exceptions(
+        [&] { return precise_solve(kind, unknown, target, parameters, options.crossing_target); },
+        stall_of(kind));
   if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
   return single_solve(kind, unknown, target, parameters, options);
 }

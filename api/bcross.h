@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace bcross {
 
@@ -79,6 +80,9 @@ std::string_view error_message(int error);
 bool known_error(int error);
 
 // The probability of one request. On an error, value and complement are 0.
+// No call throws: every failure is an error number. With the precise engine
+// a NaN parameter is error 143, and an answer whose P and Q disagree (they
+// are computed apart) is the kind's failure number, 121 to 124.
 Result probability(Kind kind, const Parameters& parameters, const Options& options = {});
 
 // The parameter `unknown` at which the probability is `target` (P, or Q with
@@ -90,7 +94,10 @@ Result probability(Kind kind, const Parameters& parameters, const Options& optio
 // or [A, 1] (bridge, bridge2). The value of `unknown` in `parameters` is
 // ignored. Problems the single engine does not offer (wiener, wiener2, bridge
 // and bridge2 solved for D; line and line2 solved for A or B) give error
-// kNotAvailable. On an error, value is 0.
+// kNotAvailable. On an error, value is 0. A precise solve either gives back
+// its target at the value found or fails: 131/132 where no value attains
+// it, 133/134 where the root finder cannot reproduce it (P jumps across it,
+// or the evaluations ran out), or the error of a failed evaluation.
 Result solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
              const Options& options = {});
 
@@ -134,7 +141,9 @@ struct GeneralProblem {
 // P{ lower(t) < X(t) < upper(t) for every A <= t <= B } as value, its
 // complement computed directly as complement, each to about 1E-12 relative.
 // Errors: kWienerWindow (motion) or kPinnedWindow (bridge) for the window,
-// kNoLine, kGeneralValue (a value not finite, scale or horizon not positive).
+// kNoLine, kGeneralValue (a value not finite, scale or horizon not positive);
+// 123 (one line) or 124 (two lines) where the computation fails (its two
+// sides disagree, or a quadrature stops short).
 Result probability(const GeneralProblem& problem, const Options& options);
 
 // What a general solve finds: an intercept or slope of a line (that line must
@@ -145,8 +154,10 @@ enum class GeneralUnknown { lower_c, lower_d, upper_c, upper_d, A, B, drift };
 // The value of `unknown` at which P (or Q with options.crossing_target) is
 // `target`, bracketed automatically from the other parameters and refined to
 // the rounding of the probability. Errors as probability(); kGeneralRange
-// where the target is not attained; kNotAvailable for the drift between two
-// lines (P is not monotone in it there) or for the drift of the bridge.
+// where the target is not attained; 133 (motion) or 134 (bridge) where it
+// cannot be reproduced; kNotAvailable for the drift between two lines (P is
+// not monotone in it there) or for the drift of the bridge; the error of a
+// failed evaluation.
 Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
              const Options& options);
 
@@ -154,5 +165,48 @@ Result solve(GeneralUnknown unknown, double target, const GeneralProblem& proble
 // "upper-c", "upper-d", "A", "B", "drift"); parse returns false otherwise.
 std::string_view unknown_name(GeneralUnknown unknown);
 bool parse_unknown(std::string_view name, GeneralUnknown& unknown);
+
+// ---------------------------------------------------------------------------
+// Curved boundaries (double precision; Options::engine is not read): the
+// motion X(t) = start + drift*t + scale*W(t) between an optional lower and an
+// optional upper boundary over A <= t <= B, each boundary either the
+// piecewise-linear boundary through knots or a function of t. P and Q come
+// each with an estimate of its absolute error, to the relative tolerance
+// rtol where it is met (1E-9 is reachable for a smooth boundary over a
+// moderate horizon; where not, error kCurveTolerance with the estimates
+// reached).
+//
+//   bcross::CurveProblem c{.B = 2, .upper = bcross::CurvedBoundary{
+//                              .f = [](double t) { return 1.0 + 0.5 * std::sqrt(t + 1.0); }}};
+//   bcross::CurveEstimate r = bcross::probability(c);  // r.complement: the crossing
+
+struct CurvedBoundary {
+  std::vector<double> t, b;         // knots (t_i, b_i), strictly increasing t covering [A, B]
+  std::function<double(double)> f;  // or a function of t, used where set
+};
+
+struct CurveProblem {
+  double drift = 0.0, scale = 1.0, start = 0.0;
+  double A = 0.0, B = 1.0;  // 0 <= A < B, finite
+  std::optional<CurvedBoundary> lower = std::nullopt, upper = std::nullopt;
+  double rtol = 1E-9;  // in [1E-12, 0.1]
+};
+
+struct CurveEstimate {
+  double value = 0.0, complement = 0.0;              // P and Q = 1 - P, each computed directly
+  double value_error = 0.0, complement_error = 0.0;  // estimates of their absolute errors
+  int error = 0;  // 0, kCurveInput (the problem is not valid) or kCurveTolerance
+  bool ok() const { return error == 0; }
+};
+
+CurveEstimate probability(const CurveProblem& problem);
+
+// The scalar parameter theta in [lo, hi] at which family(theta) has P =
+// target (Q with options.crossing_target), for a family of problems whose
+// probability changes sides of the target between lo and hi; Result::value
+// is theta. Errors: kCurveRange where the target is not bracketed (or not in
+// (0, 1)), the probability's errors otherwise.
+Result solve(const std::function<CurveProblem(double)>& family, double target, double lo, double hi,
+             const Options& options);
 
 }  // namespace bcross

@@ -1,15 +1,13 @@
 // The general problem on the double-precision engine: the request checked
 // and given its error number, the probability from precise/general.h, and
-// the solves by TOMS 748 inside a bracket found by doubling steps.
+// the solves by the root finder of the precise engine's own solves
+// (precise::solve_monotone) from the monotone direction of each unknown.
 #include <algorithm>
-#include <boost/math/tools/toms748_solve.hpp>
 #include <cmath>
-#include <cstdint>
-#include <exception>
 #include <limits>
-#include <utility>
 
 #include "api/bcross.h"
+#include "api/failure.h"
 #include "core/errors.h"
 #include "precise/general.h"
 
@@ -18,11 +16,8 @@ namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-Result failure(int error) {
-  Result r;
-  r.error = error;
-  return r;
-}
+using api_detail::failure;
+using api_detail::without_exceptions;
 
 std::optional<StraightLine> engine_line(const std::optional<Line>& l) {
   if (!l) return std::nullopt;
@@ -50,7 +45,7 @@ int check(const GeneralProblem& g) {
   return 0;
 }
 
-Split evaluate(const GeneralProblem& g) {
+precise::Result evaluate(const GeneralProblem& g) {
   const BrownianProcess p{g.pinned, g.drift, g.scale, g.start, g.end, g.horizon};
   return general(p, engine_line(g.lower), engine_line(g.upper), g.A, g.B);
 }
@@ -98,95 +93,104 @@ double unit(const GeneralProblem& g, GeneralUnknown u) {
   }
 }
 
-}  // namespace
-
-Result probability(const GeneralProblem& problem, const Options& options) {
-  if (options.engine != Engine::precise) return failure(kNotAvailable);
+Result general_probability(const GeneralProblem& problem) {
   if (const int e = check(problem)) return failure(e);
-  const Split s = evaluate(problem);
-  if (std::isnan(s.P)) return failure(kGeneralValue);
+  const precise::Result s = evaluate(problem);
+  if (s.error != 0) return failure(s.error);
   Result r;
   r.value = s.P;
   r.complement = s.Q;
   return r;
 }
 
-Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
-             const Options& options) {
-  if (options.engine != Engine::precise) return failure(kNotAvailable);
+Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
+                     bool crossing) {
   GeneralProblem g = problem;
   const bool on_lower = unknown == GeneralUnknown::lower_c || unknown == GeneralUnknown::lower_d;
   const bool on_upper = unknown == GeneralUnknown::upper_c || unknown == GeneralUnknown::upper_d;
   if ((on_lower && !g.lower) || (on_upper && !g.upper)) return failure(kNoLine);
   if (unknown == GeneralUnknown::drift && (g.pinned || (g.lower && g.upper)))
     return failure(kNotAvailable);
-  if (!(target >= 0.0 && target <= 1.0)) return failure(kGeneralRange);
+  if (!(target > 0.0 && target < 1.0)) return failure(kGeneralRange);
   double& x = slot(g, unknown);
   const Range r = range(problem, unknown);
   // check the request with the unknown at a valid place
   x = std::isfinite(r.lo) ? r.lo : (std::isfinite(r.hi) ? r.hi : 0.0);
   if (const int e = check(g)) return failure(e);
-  const bool crossing = options.crossing_target;
-  auto f = [&](double v) {
+  precise::MonotoneProblem m;
+  m.probability = [&](double v) {
     x = v;
-    const Split s = evaluate(g);
-    return (crossing ? s.Q : s.P) - target;
+    return evaluate(g);
   };
-  // A bracket [a, b] with f(a), f(b) of opposite signs (or a zero): from a
-  // finite end of the range outward by doubling steps, or from 0 both ways.
-  const double step0 = unit(problem, unknown);
-  double a, b, fa, fb;
-  bool found = false;
-  auto expand = [&](double from, double direction, double limit) {
-    a = from;
-    fa = f(a);
-    if (fa == 0.0) {
-      b = a;
-      fb = fa;
-      return true;
-    }
-    double step = step0 * 1E-3;
-    for (int k = 0; k < 200; ++k, step *= 2.0) {
-      b = from + direction * step;
-      if (direction > 0 ? b >= limit : b <= limit) b = limit;
-      fb = f(b);
-      if (std::isnan(fb)) return false;
-      if ((fa < 0.0) != (fb < 0.0) || fb == 0.0) return true;
-      if (b == limit) return false;
-      a = b;
-      fa = fb;
-    }
-    return false;
+  m.not_attained = kGeneralRange;
+  m.stalled = g.pinned ? kBridgeStall : kWienerStall;
+  m.scale = unit(problem, unknown);
+  m.start = 0.0;
+  // P rises with the upper line, falls with the lower one; falls with B,
+  // rises with A; falls with the drift below an upper line, rises above a
+  // lower one. The far end of a line's intercept or slope is the problem
+  // without that line, the near end P = 0.
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  auto without = [&](bool lower) {
+    GeneralProblem h = problem;
+    (lower ? h.lower : h.upper) = std::nullopt;
+    if (!h.lower && !h.upper) return 1.0;
+    const precise::Result e = evaluate(h);
+    return e.error == 0 ? e.P : nan;
   };
-  if (std::isfinite(r.lo))
-    found = expand(r.lo, 1.0, r.hi);
-  else if (std::isfinite(r.hi))
-    found = expand(r.hi, -1.0, r.lo);
-  else
-    found = expand(0.0, 1.0, kInf) || expand(0.0, -1.0, -kInf);
-  if (!found) return failure(kGeneralRange);
+  switch (unknown) {
+    case GeneralUnknown::upper_c:
+    case GeneralUnknown::upper_d:
+      m.rising = true;
+      m.low = {-kInf, false, 0.0};
+      m.high = {kInf, false, without(false)};
+      break;
+    case GeneralUnknown::lower_c:
+    case GeneralUnknown::lower_d:
+      m.rising = false;
+      m.low = {-kInf, false, without(true)};
+      m.high = {kInf, false, 0.0};
+      break;
+    case GeneralUnknown::A:
+      m.rising = true;
+      m.low = {0.0, true, 0.0};
+      m.high = {r.hi, std::isfinite(r.hi), nan};
+      m.start = std::isfinite(r.hi) ? r.hi / 2.0 : 1.0;
+      break;
+    case GeneralUnknown::B:
+      m.rising = false;
+      m.low = {r.lo, true, 0.0};
+      m.high = {r.hi, true, 0.0};  // the motion to an infinite horizon is evaluated there
+      m.start = g.pinned ? r.lo + (r.hi - r.lo) / 2.0 : r.lo + m.scale;
+      break;
+    case GeneralUnknown::drift:
+      m.rising = !g.upper;
+      m.low = {-kInf, false, g.upper ? nan : 0.0};
+      m.high = {kInf, false, g.upper ? 0.0 : nan};
+      break;
+  }
+  const precise::Solution s =
+      precise::solve_monotone(m, crossing ? precise::Target::Q : precise::Target::P, target);
+  if (s.error != 0) return failure(s.error);
   Result out;
-  if (fb == 0.0 || fa == 0.0) {
-    out.value = fb == 0.0 ? b : a;
-    return out;
-  }
-  if (a > b) {
-    std::swap(a, b);
-    std::swap(fa, fb);
-  }
-  std::uintmax_t iterations = 300;
-  std::pair<double, double> root;
-  try {
-    root = boost::math::tools::toms748_solve(
-        f, a, b, fa, fb, boost::math::tools::eps_tolerance<double>(52), iterations);
-  } catch (
-      const std::exception&) {  // Boost's evaluation errors: a probability that is not a number
-    return failure(kGeneralRange);
-  }
-  // the end of the final bracket whose probability is nearer the target
-  const double ea = std::fabs(f(root.first)), eb = std::fabs(f(root.second));
-  out.value = ea <= eb ? root.first : root.second;
+  out.value = s.value;
   return out;
+}
+
+}  // namespace
+
+Result probability(const GeneralProblem& problem, const Options& options) {
+  if (options.engine != Engine::precise) return failure(kNotAvailable);
+  return without_exceptions([&] { return general_probability(problem); },
+                            problem.lower && problem.upper ? kLineQuadrature2 : kLineQuadrature);
+}
+
+Result solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
+             const Options& options) {
+  if (options.engine != Engine::precise) return failure(kNotAvailable);
+  return without_exceptions(
+      [&] { return general_solve(unknown, target, problem, options.crossing_target); },
+      problem.pinned ? kBridgeStall : kWienerStall);
 }
 
 std::string_view unknown_name(GeneralUnknown unknown) {

@@ -160,6 +160,58 @@ TEST(GeneralApi, SolveErrors) {
   band.lower = Line{-1, 0};
   EXPECT_EQ(solve(GeneralUnknown::drift, 0.5, band, kPrecise).error, kNotAvailable);
   EXPECT_EQ(solve(GeneralUnknown::upper_c, 0.5, g, {}).error, kNotAvailable);
+  // a falling line to an infinite horizon is crossed for sure from every A:
+  // the search for A ran past the double range into A = infinity (143)
+  Options crossing = kPrecise;
+  crossing.crossing_target = true;
+  const GeneralProblem endless{.drift = 0.017493,
+                               .scale = 24.149618319745851,
+                               .A = 0,
+                               .B = kInf,
+                               .upper = Line{0.865164, -278.176152}};
+  EXPECT_EQ(solve(GeneralUnknown::A, 0.855211, endless, crossing).error, 144);
+  // the level beyond P at both ends of B's range (once 34 s, then 144)
+  const GeneralProblem widening{
+      .drift = 0.1, .A = 0.2, .lower = Line{0, 0.1}, .upper = Line{1, 0.2}};
+  EXPECT_EQ(solve(GeneralUnknown::B, 0.5, widening, kPrecise).error, 144);
+}
+
+// Levels far in the tail beside the intercepts that exclude the start, where
+// log P is singular: the bracket is narrowed towards them before TOMS 748.
+// A target equal, to rounding, to P's limit as the upper line goes away:
+// the first intercept of the outward search that meets it is an answer (it
+// was 'not attained', the limit itself lying at c = infinity).
+TEST(GeneralApi, SolvesOnThePlateauOfALimit) {
+  GeneralProblem g{.drift = -0.00015954174884697263,
+                   .scale = 0.01497230199688397,
+                   .A = 0,
+                   .B = 13.275857803475514,
+                   .lower = Line{-0.11782951926614857, 0},
+                   .upper = Line{0, 0}};
+  const double target = 0.9665466655360414;  // P with the lower line alone
+  const Result r = solve(GeneralUnknown::upper_c, target, g, kPrecise);
+  ASSERT_TRUE(r.ok()) << r.error;
+  g.upper->c = r.value;
+  EXPECT_NEAR(probability(g, kPrecise).value, target, 1E-15);
+}
+
+TEST(GeneralApi, SolvesFarInTheTail) {
+  // a level far in the tail next to the intercept that excludes the start:
+  // P = erf(-c/sqrt 2) = 1E-200 at c = -1.2533E-200 (TOMS 748 alone stalled)
+  const GeneralProblem above{.A = 0, .B = 1, .lower = Line{0, 0}};
+  const Result tail = solve(GeneralUnknown::lower_c, 1E-200, above, kPrecise);
+  ASSERT_TRUE(tail.ok()) << tail.error;
+  EXPECT_NEAR(tail.value / -1.2533141373155002e-200, 1.0, 1E-12);
+  // the same below a falling line, the excluded intercepts c <= 0 on one
+  // side of the bracket: its ends straddle 0 (the last stalls of a random
+  // search, 133); the intercept found gives back the level
+  const GeneralProblem below{
+      .scale = 0.41595236412897341, .A = 0, .B = 1.0077457668457512, .upper = Line{0, -0.980094}};
+  const Result low = solve(GeneralUnknown::upper_c, 1E-250, below, kPrecise);
+  ASSERT_TRUE(low.ok()) << low.error;
+  GeneralProblem at = below;
+  at.upper->c = low.value;
+  EXPECT_NEAR(probability(at, kPrecise).value / 1E-250, 1.0, 1E-12);
 }
 
 TEST(GeneralApi, UnknownNames) {
@@ -264,6 +316,38 @@ TEST(GeneralApi, SolvesRecoverTheTables) {
   EXPECT_GT(solved, 0);
   std::printf("%d intercepts solved for, worst error %.2g (relative, or absolute below 1)\n",
               solved, worst);
+}
+
+}  // namespace
+}  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// Valid, finite requests whose band computation fails or cannot be done are
+// the band's failure (124), never 143, which says a value is not finite; an
+// answer, where one is given, is a pair of probabilities summing to 1; a
+// solve answers a value that gives back its target, or an error, never NaN
+// with error 0.
+TEST(GeneralApi, FailuresAreNumbersAndNever143ForValidProblems) {
+  // exact P 0.79464097142046272429 (make_two_lines_cases.py); the band from
+  // time 0 gives NaN there, a failure of the band (124) until it is mended
+  const GeneralProblem steep{.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{101, -100}};
+  const Result r = probability(steep, kPrecise);
+  if (r.ok()) {
+    EXPECT_NEAR(r.value / 0.79464097142046272429, 1.0, 1E-12);
+    EXPECT_NEAR(r.complement / 0.20535902857953727571, 1.0, 1E-12);
+  } else {
+    EXPECT_EQ(r.error, 124);
+  }
+  const GeneralProblem open{.A = 0, .B = 1, .lower = Line{-2, 0}, .upper = Line{0, -100}};
+  const Result s = solve(GeneralUnknown::upper_c, 0.5, open, kPrecise);
+  EXPECT_FALSE(std::isnan(s.value));
+  if (s.ok()) {
+    GeneralProblem at = open;
+    at.upper->c = s.value;
+    EXPECT_NEAR(probability(at, kPrecise).value, 0.5, 1E-12);
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // regions: far tails, short windows, solves.
 #include <benchmark/benchmark.h>
 
+#include "api/bcross.h"
 #include "bridge/bridge.h"
 #include "linear/linear.h"
 #include "precise/precise.h"
@@ -84,6 +85,33 @@ BENCHMARK_CAPTURE(Solve, wiener_C_late, Kind::wiener, precise::Unknown::C, preci
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Solve, line_D_late, Kind::line, precise::Unknown::D, precise::Target::Q, 1E-6,
                   {1, 2, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// The slowest one-sided solves of a random search of 6,000: a level no B in
+// the double range attains (the outward search runs to its end, about 510
+// evaluations, and reports 131).
+BENCHMARK_CAPTURE(Solve, wiener_B_not_attained, Kind::wiener, precise::Unknown::B,
+                  precise::Target::P, 3.774664557140665e-250,
+                  {2.9154669831574104e-05, 0, 0.64398319125936021, 0})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Solve, line_B_tail, Kind::line, precise::Unknown::B, precise::Target::P,
+                  5.6846595177683584e-175, {0.0030657947101991908, 0, 3.0633904310831364, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// The general problem's solve for B whose level lies beyond P at both ends
+// of the range (once 34 s of a doubling search, now the two ends only).
+void GeneralSolve(benchmark::State& state, bcross::GeneralUnknown unknown, double target,
+                  bcross::GeneralProblem g) {
+  bcross::Options o;
+  o.engine = bcross::Engine::precise;
+  for (auto _ : state) benchmark::DoNotOptimize(bcross::solve(unknown, target, g, o));
+}
+BENCHMARK_CAPTURE(
+    GeneralSolve, B_not_attained, bcross::GeneralUnknown::B, 0.5,
+    {.drift = 0.1, .A = 0.2, .lower = bcross::Line{0, 0.1}, .upper = bcross::Line{1, 0.2}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(GeneralSolve, upper_c_closed_form, bcross::GeneralUnknown::upper_c, 0.5,
+                  {.A = 0, .B = 1, .upper = bcross::Line{0, 0}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

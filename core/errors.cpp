@@ -2,7 +2,7 @@
 
 namespace bcross {
 
-const ErrorEntry kErrorTable[17] = {
+const ErrorEntry kErrorTable[20] = {
     {kWienerWindow, "the window must satisfy 0 <= A <= B"},
     {kBridgeWindow, "the window must satisfy 0 <= A <= B <= 1"},
     {kPinnedWindow, "the window must satisfy 0 <= A <= B <= T"},
@@ -28,6 +28,12 @@ const ErrorEntry kErrorTable[17] = {
      "every value must be finite (B may be infinite for the motion) and the scale and horizon "
      "positive"},
     {kGeneralRange, "the probability is not attained for any value of the unknown"},
+    {kCurveInput,
+     "a curved boundary needs increasing finite knots covering [0, T] or finite values, a "
+     "positive finite horizon and scale, and a tolerance in [1E-12, 0.1]"},
+    {kCurveTolerance, "the error estimate of the curved boundary stays above the tolerance"},
+    {kCurveRange,
+     "the probability is not attained between the two ends of the parameter's bracket"},
 };
 
 const char* error_meaning(int number) noexcept {

@@ -28,7 +28,10 @@ inline constexpr INTEGER kUnavailable = 141;  // the library: a request the engi
 inline constexpr INTEGER kNoLine = 142;       // the library's general problem: neither line given
 inline constexpr INTEGER kGeneralValue =
     143;  // the same: a value not finite, a scale or horizon not positive
-inline constexpr INTEGER kGeneralRange = 144;  // its solve: the probability is not attained
+inline constexpr INTEGER kGeneralRange = 144;    // its solve: the probability is not attained
+inline constexpr INTEGER kCurveInput = 151;      // the curve problem: a boundary or value not valid
+inline constexpr INTEGER kCurveTolerance = 152;  // the same: the error estimate stays above rtol
+inline constexpr INTEGER kCurveRange = 153;      // its solve: the level is not bracketed
 
 struct ErrorEntry {
   INTEGER number;
@@ -36,7 +39,7 @@ struct ErrorEntry {
 };
 
 // Every error number, in increasing order, with its meaning.
-extern const ErrorEntry kErrorTable[17];
+extern const ErrorEntry kErrorTable[20];
 
 // The meaning of an error number; nullptr for a number not in the table.
 const char* error_meaning(int number) noexcept;

@@ -8,14 +8,15 @@
 #include <limits>
 #include <numbers>
 
+#include "precise/bands.h"
 #include "precise/precise.h"
 
 namespace bcross {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
-constexpr Split kNone{0.0, 1.0};
-constexpr Split kAll{1.0, 0.0};
+constexpr precise::Result kNone{0.0, 1.0, 0};
+constexpr precise::Result kAll{1.0, 0.0, 0};
 
 // P = 1 - exp(-e) and Q = exp(-e), e >= 0, with one exponential: the
 // smaller of the two computed, the other its complement.
@@ -28,32 +29,67 @@ Split crossing_exp(double e) {
   return {P, 1.0 - P};
 }
 
-// W below the line c + d t over [A, B]: the precise engine's line.
-Split below_line(double c, double d, double A, double B) {
-  const precise::Result r = precise::line(A, B, c, d);
-  return {r.P, r.Q};
+constexpr int kOneLine = 123, kTwoLines = 124, kInvalid = 143;
+
+// A line of the reduced problem for W, c + d t, with its level at the
+// window's start formed from the request's own terms: c and d are each
+// rounded, and for a steep line c + d A from them would lose the digits
+// that decide a late window (1E14 - 1E14 at A with an ulp of 0.03).
+struct ReducedLine {
+  double c, d, at_start;
+};
+
+// W below the line over [A, B]: the precise engine's line (its own failure
+// is 121 for a level, reported here as the line's).
+precise::Result below_line(const ReducedLine& l, double A, double B, double length) {
+  precise::Result r = precise::line(A, B, l.c, l.d, l.at_start, length);
+  if (r.error != 0) r.error = kOneLine;
+  return r;
 }
 
-// Between lines L1 and L2 of the reduced problem, either possibly absent.
-Split reduced(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
-              double A, double B) {
-  if (lower && upper) return two_lines(lower->c, lower->d, upper->c, upper->d, A, B);
-  if (upper) return below_line(upper->c, upper->d, A, B);
-  return below_line(-lower->c, -lower->d, A, B);
+precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
+
+// Between lines L1 and L2 of the reduced problem, either possibly absent,
+// over [A, B] of length `length` (given apart: the bridge's mapped window
+// would lose the digits of a short one in B - A).
+precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper,
+                        double A, double B, double length) {
+  // a line out of reach over the window is no line (precise/bands.h)
+  using precise::detail::out_of_reach;
+  if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();
+  if (lower && out_of_reach(-lower->c, -lower->d, A, B)) lower.reset();
+  if (!lower && !upper) return kAll;
+  if (lower && upper) {
+    if (precise::detail::negligible_band(lower->c, lower->d, upper->c, upper->d, A, B))
+      return kNone;
+    return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
+  }
+  if (upper) return below_line(*upper, A, B, length);
+  return below_line({-lower->c, -lower->d, -lower->at_start}, A, B, length);
 }
 
-std::optional<StraightLine> shifted(const std::optional<StraightLine>& l, double x, double m,
-                                    double s) {
-  if (!l) return l;
-  return StraightLine{(l->c - x) / s, (l->d - m) / s};
+// The motion's line for W: ((c - x) + (d - m) t)/s; at A its level is
+// (c + d A) - (x + m A) over s, each sum rounded once.
+std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double x, double m,
+                                   double s, double A) {
+  if (!l) return std::nullopt;
+  const double c = (l->c - x) / s;
+  return ReducedLine{c, (l->d - m) / s,
+                     A == 0.0 ? c : (std::fma(l->d, A, l->c) - std::fma(m, A, x)) / s};
 }
 
 // The line for W after the bridge's time change: intercept the distance at
-// the start, slope the distance at the end, both in units of s sqrt T.
-std::optional<StraightLine> pinned_line(const std::optional<StraightLine>& l,
-                                        const BrownianProcess& p, double unit) {
-  if (!l) return l;
-  return StraightLine{(l->c - p.start) / unit, (l->c + l->d * p.horizon - p.end) / unit};
+// the start, slope the distance at the end, both in units of s sqrt T; at A
+// (time A/(T - A) for W) the distance from the bridge's mean line there,
+// (c + d A) - (x + (y - x) A/T), in units of s (T - A)/sqrt T.
+std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
+                                       const BrownianProcess& p, double unit, double A) {
+  if (!l) return std::nullopt;
+  const double T = p.horizon;
+  const double c = (l->c - p.start) / unit, d = (l->c + l->d * T - p.end) / unit;
+  if (A == 0.0 || !(A < T)) return ReducedLine{c, d, c};
+  const double mean = p.start + (p.end - p.start) * (A / T);
+  return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) * T / (unit * (T - A))};
 }
 
 // t/(T - t), the bridge's time for W; infinite at T.
@@ -63,12 +99,15 @@ double wiener_time(double t, double T) {
 
 bool inside(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
             double t, double x) {
-  return (!lower || lower->c + lower->d * t < x) && (!upper || x < upper->c + upper->d * t);
+  return (!lower || std::fma(lower->d, t, lower->c) < x) &&
+         (!upper || x < std::fma(upper->d, t, upper->c));
 }
 
 bool apart(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
            double t) {
-  return !lower || !upper || lower->c + lower->d * t < upper->c + upper->d * t;
+  // each level rounded once: a steep line's c + d t in two roundings may
+  // lose every digit (7.3E120 - 4.9E120 t at t = 1.48 is 4.8E104)
+  return !lower || !upper || std::fma(lower->d, t, lower->c) < std::fma(upper->d, t, upper->c);
 }
 
 // The bridge from a to b over its whole span between 0 and L, variance
@@ -145,8 +184,8 @@ bool finite_line(const std::optional<StraightLine>& l) {
 
 }  // namespace
 
-Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
-              const std::optional<StraightLine>& upper, double A, double B) {
+precise::Result general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                        const std::optional<StraightLine>& upper, double A, double B) {
   // the bridge over its whole span between constant levels or below one
   // line, checked and computed first: the barrier correction of a simulated
   // path calls nothing else
@@ -158,7 +197,7 @@ Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower
     const double far = upper ? l.c + l.d * T - p.end : p.end - l.c - l.d * T;
     if (T > 0.0 && p.scale > 0.0 && std::isfinite(sigma2 + near + far + l.d)) {
       if (!(near > 0.0 && far > 0.0)) return kNone;
-      return crossing_exp(2.0 * near * far / sigma2);
+      return answer(crossing_exp(2.0 * near * far / sigma2), kOneLine);
     }
   }
   if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 &&
@@ -168,7 +207,7 @@ Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower
         !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon))
       return kNone;
     Split s;
-    if (whole_span(p, lower, upper, s)) return s;
+    if (whole_span(p, lower, upper, s)) return answer(s, kTwoLines);
   }
   const bool valid =
       (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
@@ -176,19 +215,22 @@ Split general(const BrownianProcess& p, const std::optional<StraightLine>& lower
       (p.pinned
            ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 && B <= p.horizon
            : std::isfinite(p.drift));
-  if (!valid) return {kNaN, kNaN};
+  if (!valid) return {kNaN, kNaN, kInvalid};
   if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
   if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
   if (!p.pinned) {
-    return reduced(shifted(lower, p.start, p.drift, p.scale),
-                   shifted(upper, p.start, p.drift, p.scale), A, B);
+    return reduced(shifted(lower, p.start, p.drift, p.scale, A),
+                   shifted(upper, p.start, p.drift, p.scale, A), A, B, B - A);
   }
   const double T = p.horizon;
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
   const double unit = p.scale * std::sqrt(T);
-  return reduced(pinned_line(lower, p, unit), pinned_line(upper, p, unit), wiener_time(A, T),
-                 wiener_time(B, T));
+  // the mapped window's length T (B - A)/((T - A)(T - B)), kept unrounded
+  const double length =
+      B < T ? T * ((B - A) / ((T - A) * (T - B))) : std::numeric_limits<double>::infinity();
+  return reduced(pinned_line(lower, p, unit, A), pinned_line(upper, p, unit, A), wiener_time(A, T),
+                 wiener_time(B, T), length);
 }
 
 }  // namespace bcross

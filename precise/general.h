@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "precise/precise.h"
 #include "precise/two_lines.h"
 
 namespace bcross {
@@ -61,10 +62,13 @@ struct BrownianProcess {
 // intercepts and slopes once each.
 //
 // ERRORS
-// NaN for both P and Q where an argument is NaN or not finite (B = +infinity
-// aside), the scale or horizon is not positive, no line is given, A < 0,
-// B < A, or B > horizon for the bridge.
-Split general(const BrownianProcess& process, const std::optional<StraightLine>& lower,
-              const std::optional<StraightLine>& upper, double A, double B);
+// 143 with NaN for both P and Q where an argument is NaN or not finite
+// (B = +infinity aside), the scale or horizon is not positive, no line is
+// given, A < 0, B < A, or B > horizon for the bridge.
+// 123 (one line), 124 (two lines): the computation failed, the answer did
+// not pass the guard of precise/precise.h (checked) or a quadrature stopped
+// short of its tolerance; P and Q are the estimates reached.
+precise::Result general(const BrownianProcess& process, const std::optional<StraightLine>& lower,
+                        const std::optional<StraightLine>& upper, double A, double B);
 
 }  // namespace bcross

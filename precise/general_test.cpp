@@ -51,7 +51,8 @@ TEST(General, ExactTables) {
   double worst[2][2] = {{0, 0}, {0, 0}};
   std::string row[2][2];
   for (const auto& c : kCases) {
-    const Split s = general(process_of(c), c.lower, c.upper, c.A, c.B);
+    const precise::Result s = general(process_of(c), c.lower, c.upper, c.A, c.B);
+    EXPECT_EQ(s.error, 0) << describe(c);
     const double eP = c.P >= 1E-300 ? relative(s.P, c.P) : std::fabs(s.P - c.P);
     const double eQ = c.Q >= 1E-300 ? relative(s.Q, c.Q) : std::fabs(s.Q - c.Q);
     EXPECT_LE(eP, 1E-12) << describe(c) << " P " << s.P << " exact " << c.P;
@@ -85,7 +86,7 @@ std::ostream& operator<<(std::ostream& os, const Request& r) {
   return os;
 }
 
-Split call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
+precise::Result call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
 
 const BrownianProcess kMotion{};
 const BrownianProcess kBridge{.pinned = true};
@@ -116,15 +117,102 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
        2.0,
        2.0},                                                                // at A = B = T
       {kBridge, StraightLine{0.5, 0.0}, StraightLine{1.0, 0.0}, 0.0, 0.5},  // the start below both
+      // the lower line at A is 4.8E104, above the upper one: c + d A must be
+      // rounded once (in two roundings it lost every digit, 13 s and 124)
+      {{.scale = 0.041481780754204459},
+       StraightLine{7.3336543342723758e+120, -4.9405393223869676e+120},
+       StraightLine{0.39302158158117645, 0.012472878332795933},
+       1.4843833548781877,
+       90.123256051886003},
+      // P below the smallest subnormal by the bounds of precise/bands.h (the
+      // normal mass at one time, Anderson's inequality for a narrow band):
+      // exactly 0 without evaluation, where the band once gave NaN (143)
+      {kMotion, StraightLine{-0.01, 0.0}, StraightLine{0.01, 0.0}, 0.0, 1000.0},  // exp(-1.2E7)
+      {{.drift = 3.0, .scale = 0.5, .start = 1.0},
+       StraightLine{0.99, 3.0},
+       StraightLine{1.01, 3.0},
+       2.0,
+       400.0},
+      {{.pinned = true, .horizon = 10.0},
+       StraightLine{-0.001, 0.0},
+       StraightLine{0.001, 0.0},
+       1.0,
+       9.0},
+      // the band's normal mass at B is below the subnormals: exact P 1.3084920167876390E-73702
+      {{.drift = -1.21309401, .scale = 0.0104377205, .start = 0.47683817},
+       StraightLine{-6.67486304, 0.0},
+       StraightLine{0.478576862, 0.312238639},
+       5.04361445,
+       35.9501438},
   };
   for (const Request& r : cases) {
-    const Split s = call(r);
+    const precise::Result s = call(r);
+    EXPECT_EQ(s.error, 0) << r;
     EXPECT_EQ(s.P, 0.0) << r;
     EXPECT_EQ(s.Q, 1.0) << r;
   }
 }
 
-TEST(General, InvalidRequestsGiveNaN) {
+// A late window that starts at 3.7E-158 is the window from time 0 (the late
+// forms gave P = 1); a steep line keeps the digits of its level at A; a line
+// 6E62 away is no line (the band gave NaN, once reported as 143). Exact
+// values: mpmath, the problem from time 0, the N(0, A) density against the
+// closed-form crossing from X(A), and the lower line alone.
+TEST(General, EarlyStartsAndFarLines) {
+  const struct {
+    Request r;
+    double P, Q;
+  } cases[] = {
+      {{{.drift = -0.67444052452885095, .scale = 0.053326951700234985},
+        StraightLine{-0.0013520658597149569, 0.0},
+        kNoLine,
+        3.6664822214281456e-158,
+        0.00014715277725638423},
+       0.95000000000000010456,
+       0.049999999999999895444},
+      // a line 1.96E12 steep, 0.096 at A: its level at A from the request's
+      // own terms (the rounded reduction put it 12% off, P 0.4728)
+      {{{.drift = 0.023015363492739759,
+         .scale = 0.043582294164222109,
+         .start = 0.026471133479090685},
+        kNoLine,
+        StraightLine{-6446096251372.2188, 1964317631993.46},
+        3.2815956780017217,
+        3.2815956780017457},
+       0.46939944065227942626,
+       0.53060055934772057374},
+      // the bridge over a window 1.2E-15 long: the mapped window's length
+      // kept unrounded (its rounded ends put P 3E-10 off); exact: exact.py's
+      // bivariate normal form of the bridge kind
+      {{{.pinned = true},
+        kNoLine,
+        StraightLine{2.4131769812215172e-198, 0.0},
+        0.066868563865301489,
+        0.066868563865302669},
+       0.49999995623395492447,
+       0.50000004376604507553},
+  };
+  for (const auto& c : cases) {
+    const precise::Result s = call(c.r);
+    EXPECT_EQ(s.error, 0) << c.r;
+    EXPECT_LE(relative(s.P, c.P), 1E-14) << c.r;
+    EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.r;
+  }
+  // the upper line 6.4E62 away over a window of 3.2E-6: the lower line's problem
+  const Request far{{.scale = 5.9651349827784017},
+                    StraightLine{-0.25102690293840363, 69982.16049736274},
+                    StraightLine{6.413758618443337e+62, 0.0},
+                    0.0,
+                    3.1839206143721737e-06};
+  Request alone = far;
+  alone.upper.reset();
+  const precise::Result both = call(far), one = call(alone);
+  EXPECT_EQ(both.error, 0);
+  EXPECT_EQ(both.P, one.P);
+  EXPECT_EQ(both.Q, one.Q);
+}
+
+TEST(General, InvalidRequestsGiveNaNAndError143) {
   const Request cases[] = {
       {kMotion, kNoLine, kNoLine, 0.0, 1.0},                        // no line
       {{.scale = 0.0}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 1.0},  // scale not positive
@@ -141,8 +229,9 @@ TEST(General, InvalidRequestsGiveNaN) {
       {{.pinned = true, .end = kNaN}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 0.5},
   };
   for (const Request& r : cases) {
-    const Split s = call(r);
+    const precise::Result s = call(r);
     EXPECT_TRUE(std::isnan(s.P) && std::isnan(s.Q)) << r;
+    EXPECT_EQ(s.error, 143) << r;
   }
 }
 
@@ -171,7 +260,7 @@ TEST(General, ReflectionExchangesTheLines) {
     m.process.end = -r.process.end;
     m.lower = negate(r.upper);
     m.upper = negate(r.lower);
-    const Split a = call(r), b = call(m);
+    const precise::Result a = call(r), b = call(m);
     EXPECT_LE(relative(b.P, a.P), 1E-14) << r;
     EXPECT_LE(relative(b.Q, a.Q), 1E-14) << r;
   }

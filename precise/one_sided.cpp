@@ -92,7 +92,11 @@ void add_late_features(Points& points, double h, double lambda, double m) {
   const double product = (h * square + centre) / (1.0 + square);
   const double width = lambda / std::sqrt(1.0 + square);
   for (double k : {-4.0, 0.0, 4.0}) points.add(product + k * width);
-  add_normal_factor(points, h, lambda);
+  // a steeply rising line (m > 1) confines the maximum's density p'(u),
+  // about 2m exp(-2mu), to u below 1/(2m): a layer lambda/(2m) wide in v,
+  // down to which the ladder of points must reach (a window 1E-14 long
+  // under a line rising 1E13 a unit time had it 1E-14 wide, and P came out 0)
+  add_normal_factor(points, h, m > 1.0 ? lambda / m : lambda);
 }
 
 constexpr double kPi = 3.14159265358979323846;
@@ -102,7 +106,9 @@ constexpr double kPi = 3.14159265358979323846;
 double owen(double h, double a) {
   if (h == 0.0) return std::atan(a) / (2.0 * kPi);
   if (std::isinf(a)) return std::copysign(0.5 * Phi(-std::abs(h)), a);
-  return boost::math::owens_t(h, a);
+  // in double throughout: Boost's default policy would promote to long double
+  using InDouble = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
+  return boost::math::owens_t(h, a, InDouble());
 }
 
 // Phi2(h, k; r), s = sqrt(1 - r^2) given by the caller without cancellation,

@@ -1,5 +1,6 @@
 #include "precise/precise.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -15,12 +16,17 @@ namespace {
 
 using detail::Outcome;
 
+// 40 standard deviations: 2 Phi(-40) = 7E-350, below every double.
+constexpr double kOutOfReach = 40.0;
+
 Result result_of(const Outcome& outcome, int failure) {
   return {outcome.split.P, outcome.split.Q, outcome.converged ? 0 : failure};
 }
 
-// The line c + D t over [A, B] for a window already checked.
-Result one_sided_line(double A, double B, double C, double D, int failure) {
+// The line c + D t over [A, B] for a window already checked, its level at
+// A given as at_A.
+Result one_sided_line(double A, double B, double C, double D, double at_A, double length,
+                      int failure) {
   if (std::isnan(C) || std::isnan(D)) return detail::not_a_number();
   if (A == 0.0 && !(C > 0.0)) return detail::excluded();
   if (std::isinf(C)) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded above or below
@@ -46,8 +52,14 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
     return result_of(detail::from_start(C / root, m), failure);
   }
   const double root = std::sqrt(A);
-  const double h = std::fma(D, A, C) / root;  // the level at A, rounded once
+  const double h = at_A / root;
   if (A == B) return {detail::Phi(h), detail::Phi(-h), 0};
+  // A start so early that the line is out of reach before it: a crossing in
+  // [0, A] has probability at most 2 Phi(-l/sqrt A) < 1E-349, l = min(C, C + D A)
+  // the line's least value there, so [A, B] is [0, B] to far below any
+  // double result (the late forms would meet a level at A of 1E77 standard
+  // deviations and a window 1E77 times A).
+  if (std::min(C, at_A) > kOutOfReach * root) return one_sided_line(0.0, B, C, D, C, B, failure);
   if (std::isinf(h)) return h > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
   if (std::isinf(B)) {
     if (!(D > 0.0)) return detail::excluded();
@@ -56,11 +68,11 @@ Result one_sided_line(double A, double B, double C, double D, int failure) {
       return {detail::Phi(h), detail::Phi(-h), 0};  // only the level at A counts
     return result_of(detail::late_infinite(h, kappa), failure);
   }
-  const double T = B - A;
+  const double T = length;
   const double m = D * std::sqrt(T);
   if (std::isinf(m))
     return m > 0.0 ? Result{detail::Phi(h), detail::Phi(-h), 0} : detail::excluded();
-  const double lambda = std::sqrt(T / A);
+  const double lambda = std::sqrt(T) / root;           // T/A itself may overflow
   if (std::isinf(lambda)) return {0.0, 0.0, failure};  // (B - A)/A beyond the double range
   return result_of(detail::late(h, lambda, m), failure);
 }
@@ -75,18 +87,51 @@ Result two_sided_line(double A, double B, double C, double D, int failure) {
 
 }  // namespace
 
+Result checked(Result r, int failure) {
+  if (r.error != 0) return r;
+  constexpr double slack = 4.0 * std::numeric_limits<double>::epsilon();
+  // Apart by more than this the two sides are not the same answer; within
+  // it (the accuracy of each side is 1E-12 relative or better, and a side
+  // off by 1E-11 is a fault to mend, not to report) the smaller is kept.
+  constexpr double agree = 1E-9;
+  if (r.P > 1.0 && r.P <= 1.0 + slack) r.P = 1.0;
+  if (r.Q > 1.0 && r.Q <= 1.0 + slack) r.Q = 1.0;
+  if (!(r.P >= 0.0 && r.P <= 1.0 && r.Q >= 0.0 && r.Q <= 1.0)) return {r.P, r.Q, failure};
+  // (larger - 1) + smaller: larger - 1 is exact, the larger being >= 1/2
+  double& larger = r.P >= r.Q ? r.P : r.Q;
+  const double smaller = r.P >= r.Q ? r.Q : r.P;
+  const double defect = (larger - 1.0) + smaller;
+  if (!(std::fabs(defect) <= agree)) return {r.P, r.Q, failure};
+  // Two sides each within the accuracy but apart by more than rounding: the
+  // smaller keeps its relative accuracy, and its complement, exact to an
+  // ulp, is the better larger side.
+  if (std::fabs(defect) > slack) larger = 1.0 - smaller;
+  return r;
+}
+
 Result wiener(double A, double B, double C) { return line(A, B, C, 0.0); }
 
 Result line(double A, double B, double C, double D) {
+  return line(A, B, C, D, A == 0.0 ? C : std::fma(D, A, C));  // the level at A, rounded once
+}
+
+Result line(double A, double B, double C, double D, double at_A) {
+  return line(A, B, C, D, at_A, B - A);
+}
+
+Result line(double A, double B, double C, double D, double at_A, double length) {
   if (!detail::wiener_window(A, B)) return {0.0, 0.0, detail::kWienerWindow};
-  return one_sided_line(A, B, C, D, D == 0.0 ? 121 : 123);
+  const int failure = D == 0.0 ? 121 : 123;
+  return checked(one_sided_line(A, B, C, D, at_A, length, failure), failure);
 }
 
 Result wiener2(double A, double B, double C) { return two_sided_line(A, B, C, 0.0, 122); }
 Result line2(double A, double B, double C, double D) { return two_sided_line(A, B, C, D, 124); }
 
-Result bridge(double A, double B, double C) {
-  if (!detail::bridge_window(A, B)) return {0.0, 0.0, detail::kBridgeWindow};
+namespace {
+
+// The bridge's one-sided problem for a window already checked.
+Result one_sided_bridge(double A, double B, double C) {
   if (std::isnan(C)) return detail::not_a_number();
   // Pinned to 0 at t = 0 and t = 1: a level C <= 0 there is crossed for sure.
   if (!(C > 0.0) && (A == 0.0 || B == 1.0)) return detail::excluded();
@@ -105,12 +150,22 @@ Result bridge(double A, double B, double C) {
     return result_of(detail::from_start(C * std::sqrt((1.0 - B) / B), C * std::sqrt(B / (1.0 - B))),
                      failure);
   }
+  // out of reach before A, as for the line: in the time s of W the level
+  // C (1 + s) is at least C over [0, A/(1 - A)]
+  if (C > kOutOfReach * std::sqrt(A / (1.0 - A))) return one_sided_bridge(0.0, B, C);
   const double h = C / std::sqrt(A * (1.0 - A));
   if (B == 1.0) return result_of(detail::late_infinite(h, C * std::sqrt(A / (1.0 - A))), failure);
   const double T = B - A;
   return result_of(
       detail::late(h, std::sqrt(T / (A * (1.0 - B))), C * std::sqrt(T / ((1.0 - A) * (1.0 - B)))),
       failure);
+}
+
+}  // namespace
+
+Result bridge(double A, double B, double C) {
+  if (!detail::bridge_window(A, B)) return {0.0, 0.0, detail::kBridgeWindow};
+  return checked(one_sided_bridge(A, B, C), 123);
 }
 
 Result bridge2(double A, double B, double C) { return detail::bridge_band(A, B, C, band); }

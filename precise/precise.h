@@ -59,11 +59,17 @@
 //   121 to 124  a quadrature stopped short of its tolerance (wiener, wiener2,
 //        line and bridge, line2 and bridge2 in turn); P and Q are the
 //        estimates reached
-//   On 101 and 102 both P and Q are 0. A NaN level or slope gives NaN.
+//   143  a NaN level or slope (P and Q are NaN)
+//   On 101 and 102 both P and Q are 0.
+//   Every answer passes one guard (checked, below): an answer whose two
+//   sides are not both in [0, 1] or do not sum to 1 is reported as the
+//   kind's failure number (121 to 124), never returned as a success.
 //   A boundary that excludes the start (a one-sided level C <= 0 from time 0;
 //   the bridge one-sided with C <= 0 over a window holding 0 or 1; a band of
 //   half-width <= 0 at A or at B) gives exactly P = 0, Q = 1.
 #pragma once
+
+#include <functional>
 
 namespace bcross::precise {
 
@@ -83,10 +89,30 @@ struct Result {
 Result wiener(double A, double B, double C);
 Result wiener2(double A, double B, double C);
 Result line(double A, double B, double C, double D);
+// line with the level C + D A at A given apart, rounded once from the
+// caller's own terms: where C and D are rounded reductions of a steep line
+// (the general problem's), C + D A formed from them would lose the digits
+// that decide a late window.
+Result line(double A, double B, double C, double D, double at_A);
+// The same with the window's length B - A given apart as well, where A and B
+// are themselves rounded images of a window (the bridge's time change) and
+// B - A from them would lose the digits of a short one.
+Result line(double A, double B, double C, double D, double at_A, double length);
 Result line2(double A, double B, double C, double D);
 Result bridge(double A, double B, double C);
 Result bridge2(double A, double B, double C);
 Result probability(Kind kind, const Parameters& parameters);
+
+// The guard of every answer of the engine (the six kinds and the general
+// problem): a result without error must have P and Q in [0, 1] (an excursion
+// of at most 4 ulps above 1 is rounding and is clamped) and |P + Q - 1| at
+// most 1E-9 (each side is accurate to 1E-12 relative); then, where the two sides
+// are apart by more than 4 ulps, the larger is recomputed as the complement
+// of the smaller, so that every answer has |P + Q - 1| within a few ulps.
+// Otherwise the two sides disagree, or one is NaN, and the result becomes
+// `failure`, P and Q kept as the estimates reached. A result that already
+// carries an error is returned as it is.
+Result checked(Result result, int failure);
 
 // INVERSES
 //   solve finds the value of `unknown` (the other parameters taken from
@@ -102,8 +128,14 @@ Result probability(Kind kind, const Parameters& parameters);
 // ERRORS
 //   131 (wiener kinds), 132 (bridge kinds): no value of the parameter attains
 //   the level (including a level outside (0, 1), or NaN);
-//   101, 102, 121 to 124, 141: as for the probabilities, from the parameters
-//   given or from an evaluation.
+//   (131 and 132 also where the computed probability jumps across the level
+//   between neighbouring values of the parameter);
+//   133 (wiener kinds), 134 (bridge kinds): the level is not reproduced (the
+//   root finder did not converge) or the evaluations ran past their budget
+//   of kSolveBudget;
+//   101, 102, 121 to 124, 141, 143: as for the probabilities, from the
+//   parameters given or from an evaluation (a failed evaluation ends the
+//   solve at once).
 enum class Unknown { C, A, B, D };
 enum class Target { P, Q };
 
@@ -119,5 +151,29 @@ struct Solution {
 
 Solution solve(Kind kind, Unknown unknown, Target target, double level,
                const Parameters& parameters);
+
+// The root finder of solve for any probability monotone in one unknown (the
+// general problem's solves use it too). The level is met on the log of the
+// smaller side, 1 - level for level > 1/2 and the other side.
+struct SolveEnd {
+  double x;        // the end of the unknown's range (may be infinite)
+  bool evaluable;  // the probability can be evaluated at x
+  double limit_P;  // otherwise the limit of P there (0 or 1); NaN if unknown
+};
+struct MonotoneProblem {
+  std::function<Result(double)> probability;  // P and Q at a value of the unknown
+  bool rising;                                // P rises with the unknown
+  SolveEnd low, high;
+  double start, scale;  // the first point of the bracket search and its first step
+  int not_attained;     // the error number where no value attains the level
+  int stalled;          // the error number where the level is not reproduced
+};
+// Evaluations a solve may spend: the bracket search and TOMS 748 together
+// need 20 to 80 on smooth problems, and at most 600 outward steps each way
+// and 200 iterations by design (a level beyond the double range of the
+// unknown ends the search as not attained); past this the solve reports
+// `stalled`.
+inline constexpr int kSolveBudget = 1500;
+Solution solve_monotone(const MonotoneProblem& problem, Target target, double level);
 
 }  // namespace bcross::precise

@@ -76,8 +76,16 @@ TEST(Domain, ExcludedStartsAndErrors) {
       {Kind::bridge2, {0.2, 0.6, -0.5, 0}, 0, 1, 0},
       {Kind::wiener, {1, kInf, 5, 0}, 0, 1, 0},  // a level is crossed for sure in the end
       {Kind::line, {1, kInf, 5, -0.1}, 0, 1, 0},
-      {Kind::wiener, {0, 0, 1, 0}, 1, 0, 0},    // W(0) = 0 < C
-      {Kind::bridge, {1, 1, 0.5, 0}, 1, 0, 0},  // B(1) = 0 < C
+      {Kind::wiener, {0, 0, 1, 0}, 1, 0, 0},            // W(0) = 0 < C
+      {Kind::bridge, {1, 1, 0.5, 0}, 1, 0, 0},          // B(1) = 0 < C
+      {Kind::line2, {0.5, kInf, kInf, 0.25}, 1, 0, 0},  // a band of infinite half-width
+      {Kind::line2, {0, 1, 0.04, 0}, 0, 1, 0},          // P = 1.3E-335 below the subnormals
+      {Kind::wiener2, {5, 2005, 0.1, 0}, 0, 1, 0},
+      // both lines out of reach (40 standard deviations of sqrt B): Q < 1E-349
+      {Kind::line2, {1E-300, 2E-300, 5, -1E299}, 1, 0, 0},  // once 1.7 s
+      {Kind::bridge2, {0.2, 0.3, 30, 0}, 1, 0, 0},
+      {Kind::line2, {0, 2, 1, kInf}, 1, 0, 0},
+      {Kind::wiener2, {1, 2, kInf, 0}, 1, 0, 0},
       {Kind::wiener, {1, 0.5, 1, 0}, 0, 0, 101},
       {Kind::line2, {-1, 2, 1, 0}, 0, 0, 101},
       {Kind::wiener, {kInf, kInf, 1, 0}, 0, 0, 101},
@@ -196,6 +204,95 @@ TEST(TwoSided, ExactValues) {
     EXPECT_LE(testing::relative_error(r.P, c.P), 1E-12) << name(c.kind) << " " << c.p.C;
     EXPECT_LE(testing::relative_error(r.Q, c.Q), 1E-12) << name(c.kind) << " " << c.p.C;
   }
+}
+
+}  // namespace
+}  // namespace bcross::precise
+
+namespace bcross::precise {
+namespace {
+
+// The guard of every answer: sides in [0, 1] and summing to 1 pass (apart by
+// more than rounding they are reconciled on the smaller side), sides that
+// disagree or are NaN become the failure given, an error already set stays.
+TEST(Guard, ChecksEveryAnswer) {
+  const double eps = std::numeric_limits<double>::epsilon();
+  const struct {
+    Result in;
+    Result out;
+  } cases[] = {
+      {{0.25, 0.75, 0}, {0.25, 0.75, 0}},
+      {{0.0, 1.0, 0}, {0.0, 1.0, 0}},
+      {{1.0 + 2 * eps, 0.0, 0}, {1.0, 0.0, 0}},  // rounding above 1
+      {{1E-300, 1.0, 0}, {1E-300, 1.0, 0}},
+      // within the accuracy: the larger side from the smaller
+      {{0.6490825146599769, 0.3509174853649531, 0},
+       {1.0 - 0.3509174853649531, 0.3509174853649531, 0}},
+      {{0.0, 0.8388200194501747, 0}, {0.0, 0.8388200194501747, 124}},  // P wrong, Q right
+      {{1.0, 0.879, 0}, {1.0, 0.879, 124}},
+      {{-1.6E-27, 1.0, 0}, {-1.6E-27, 1.0, 124}},  // a negative side
+      {{1.0 + 1E-10, 0.0, 0}, {1.0 + 1E-10, 0.0, 124}},
+      {{kNaN, kNaN, 0}, {kNaN, kNaN, 124}},
+      {{0.0, 0.0, 101}, {0.0, 0.0, 101}},
+  };
+  for (const auto& c : cases) {
+    const Result r = checked(c.in, 124);
+    EXPECT_EQ(r.error, c.out.error) << c.in.P << " " << c.in.Q;
+    if (std::isnan(c.out.P)) continue;
+    EXPECT_EQ(r.P, c.out.P) << c.in.P << " " << c.in.Q;
+    EXPECT_EQ(r.Q, c.out.Q) << c.in.P << " " << c.in.Q;
+  }
+  // a NaN level or slope is error 143
+  EXPECT_EQ(line(1, 2, kNaN, 0).error, 143);
+  EXPECT_EQ(line2(0, 2, 1, kNaN).error, 143);
+  EXPECT_EQ(bridge(0.2, 0.5, kNaN).error, 143);
+}
+
+}  // namespace
+}  // namespace bcross::precise
+
+namespace bcross::precise {
+namespace {
+
+// Windows that start so early that the level is out of reach before them
+// (40 standard deviations at A and more) are windows from time 0; the late
+// forms once gave P = 1 there (exact values: the same problem from time 0,
+// to which the window's start adds below 1E-349; mpmath).
+TEST(OneSided, EarlyStartsAreWindowsFromTimeZero) {
+  const struct {
+    double A, B, C, D;
+    double P, Q;
+  } cases[] = {
+      {86.081642639454444, 1.691940702434289e+297, 2.1175320500900034e+149, 0,
+       0.99999973670296099781, 2.6329703900219399e-7},
+  };
+  for (const auto& c : cases) {
+    const Result late = line(c.A, c.B, c.C, c.D), early = line(0.0, c.B, c.C, c.D);
+    EXPECT_EQ(late.error, 0) << c.A;
+    EXPECT_EQ(late.P, early.P) << c.A;
+    EXPECT_EQ(late.Q, early.Q) << c.A;
+    EXPECT_LE(testing::relative_error(late.P, c.P), 1E-14) << c.A;
+    EXPECT_LE(testing::relative_error(late.Q, c.Q), 1E-12) << c.A;
+  }
+  EXPECT_EQ(bridge(1E-200, 0.5, 0.3).P, bridge(0.0, 0.5, 0.3).P);
+}
+
+}  // namespace
+}  // namespace bcross::precise
+
+namespace bcross::precise {
+namespace {
+
+// A line rising 4.5E13 a unit time over a window 2.4E-14 long: the
+// maximum's density lives within 1E-14 of the line at A, where the ladder of
+// quadrature points once did not reach (P came out 0 with Q = 1). Exact:
+// mpmath, the N(0, A) density against the closed-form crossing from W(A).
+TEST(OneSided, SteepLineOverAShortWindow) {
+  const Result r =
+      line(3.2815956780017217, 3.2815956780017457, -147906308628057.97, 45071460088624.68);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_LE(testing::relative_error(r.P, 0.4727905418051650105), 1E-13);
+  EXPECT_LE(testing::relative_error(r.Q, 0.5272094581948349895), 1E-13);
 }
 
 }  // namespace

@@ -91,6 +91,41 @@ TEST(Solve, Errors) {
       {Kind::line, Unknown::D, Target::P, 0.5, {0, 1, -1, 0}, 131},
       // The one-sided level from time 0 over [0, B] for P = 0.99 needs B below 0.
       {Kind::wiener, Unknown::A, Target::P, 0.999, {0, 1, 1, 0}, 131},
+      // P falls like C/sqrt(B): 3.8E-250 needs B beyond the double range,
+      // where (B - A)/A once overflowed into a failed evaluation (121)
+      {Kind::wiener,
+       Unknown::B,
+       Target::P,
+       3.774664557140665e-250,
+       {2.9154669831574104e-05, 0, 0.64398319125936021, 0},
+       131},
+      {Kind::line,
+       Unknown::B,
+       Target::P,
+       3.5507970017897239e-184,
+       {0.0021667034145292333, 0, 0.023341618143113078, 0},
+       131},
+      // the outward search ran past the double range into an infinite value
+      // returned with error 0 (the levels need D or B beyond it)
+      {Kind::line,
+       Unknown::D,
+       Target::Q,
+       8.023323958240218e-101,
+       {2.1921427491537422e-314, 3.9148960371074115e-294, 1.2011514948805359e+288, 0},
+       131},
+      {Kind::line2, Unknown::D, Target::P, 1e-300, {0, 0, 1.0723505620287766e+299, 0}, 131},
+      {Kind::wiener2, Unknown::B, Target::P, 1e-300, {0, 0, 5.9154765264824728e-294, 0}, 131},
+      // P jumps from 1 to 0 within an ulp of B (the line 1.5E13 - 1.3E23 t
+      // reaches 0 at 1.1E-10): no B gives 1E-300 (it once returned inf)
+      {Kind::line,
+       Unknown::B,
+       Target::P,
+       1e-300,
+       {0, 0, 14748572504329.729, -1.3270852765028087e+23},
+       131},
+      // a NaN parameter other than the unknown
+      {Kind::wiener, Unknown::A, Target::P, 0.5, {0, 1.5, NAN, 0}, 143},
+      {Kind::line2, Unknown::C, Target::P, 0.5, {0, 1, 0, NAN}, 143},
   };
   for (const auto& c : cases) {
     const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
@@ -125,6 +160,42 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
         << static_cast<int>(c.kind) << " " << c.level << ": " << s.value;
   }
   EXPECT_LT(solve(Kind::wiener, Unknown::C, Target::P, 0.01, {0.5, 1, 0, 0}).value, 0.0);
+}
+
+}  // namespace
+}  // namespace bcross::precise
+
+namespace bcross::precise {
+namespace {
+
+// A level that is the engine's own P at an end of the range (B = A, B = 1)
+// is met there: for a level above 1/2 the side's level 1 - level is known
+// only to an ulp of 1, which the comparison at the ends allows.
+TEST(Solve, LevelsAtTheEndsOfTheRange) {
+  const struct {
+    Kind kind;
+    Target target;
+    Parameters p;
+    double end;
+  } cases[] = {
+      {Kind::bridge2,
+       Target::P,
+       {0.14039516542110297, 0, 1.4255550011299942, 0},
+       0.14039516542110297},
+      {Kind::bridge, Target::P, {0.033822530822112284, 0, 2.4290106879006266, 0}, 1.0},
+      {Kind::wiener2,
+       Target::Q,
+       {387.46751204561281, 0, 1.8974333625811456e-06, 0},
+       387.46751204561281},
+  };
+  for (const auto& c : cases) {
+    Parameters at = c.p;
+    at.B = c.end;
+    const Result r = probability(c.kind, at);
+    const Solution s = solve(c.kind, Unknown::B, c.target, c.target == Target::P ? r.P : r.Q, c.p);
+    EXPECT_EQ(s.error, 0) << static_cast<int>(c.kind);
+    EXPECT_EQ(s.value, c.end) << static_cast<int>(c.kind);
+  }
 }
 
 }  // namespace

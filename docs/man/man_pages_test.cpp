@@ -23,7 +23,10 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
     const std::string text = page(name);
     ASSERT_FALSE(text.empty()) << name;
     for (const ErrorEntry& e : kErrorTable) {
-      if (e.number == kUnavailable) continue;  // the library's own: neither program gives it
+      // the library's own: neither program gives them
+      if (e.number == kUnavailable || e.number == kCurveInput || e.number == kCurveTolerance ||
+          e.number == kCurveRange)
+        continue;
       // the general problem's: bcross-calc's brownian and pinned commands only
       const bool general =
           e.number == kPinnedWindow || (e.number >= kNoLine && e.number <= kGeneralRange);

@@ -50,7 +50,7 @@ TEST(CalcGeneral, OutputErrorsAndStatus) {
         "--upper=,0", "-P", "0.5"},
        "{\"process\":\"brownian\",\"for\":\"upper-c\",\"A\":0,\"B\":1,\"lower\":null,\"upper\":\","
        "0\",\"drift\":0,"
-       "\"scale\":1,\"start\":0,\"P\":0.5,\"result\":0.6744897501960816,\"error\":null,\"message\":"
+       "\"scale\":1,\"start\":0,\"P\":0.5,\"result\":0.6744897501960817,\"error\":null,\"message\":"
        "null}\n",
        "",
        0},

@@ -1,0 +1,35 @@
+// Curved boundaries in the library: the problem handed to precise/curve.h.
+#include "precise/curve.h"
+#include "api/bcross.h"
+
+namespace bcross {
+namespace {
+
+std::optional<CurveBoundary> engine_boundary(const std::optional<CurvedBoundary>& b) {
+  if (!b) return std::nullopt;
+  return CurveBoundary{b->t, b->b, b->f};
+}
+
+CurveResult evaluate(const CurveProblem& c) {
+  return curve(CurveMotion{c.drift, c.scale, c.start}, engine_boundary(c.lower),
+               engine_boundary(c.upper), c.A, c.B, c.rtol);
+}
+
+}  // namespace
+
+CurveEstimate probability(const CurveProblem& problem) {
+  const CurveResult r = evaluate(problem);
+  return {r.P, r.Q, r.errorP, r.errorQ, r.error};
+}
+
+Result solve(const std::function<CurveProblem(double)>& family, double target, double lo, double hi,
+             const Options& options) {
+  const CurveSolution s = curve_solve([&](double theta) { return evaluate(family(theta)); },
+                                      options.crossing_target, target, lo, hi);
+  Result r;
+  r.value = s.value;
+  r.error = s.error;
+  return r;
+}
+
+}  // namespace bcross

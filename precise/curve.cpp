@@ -1,0 +1,563 @@
+// Curved boundaries: the bridge product formula over the knots as a forward
+// recursion of the killed density, and Richardson extrapolation of
+// piecewise-linear approximations of a function (precise/curve.h).
+#include "precise/curve.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/tools/toms748_solve.hpp>
+#include <cstdint>
+#include <exception>
+#include <stdexcept>
+
+#include "core/errors.h"
+#include "precise/general.h"
+#include "precise/normal.h"
+
+namespace bcross {
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kTail = 10.0;         // standard deviations of W(t_k) kept on an open side
+constexpr double kReach = 10.0;        // pairs farther apart than kReach sqrt(dt) are skipped
+constexpr double kRange = 5.0;         // a double crossing needs a bridge range of kRange sqrt(dt)
+constexpr double kFine = 3.0;          // panel width of the recursion, in sqrt(dt)
+constexpr double kCoarse = 4.5;        // the same for the recursion that estimates its error
+constexpr int kMaxPanels = 20000;      // on one value axis
+constexpr int kFirstSteps = 8;         // equal steps of the first approximation of a function
+constexpr int kMaxLevels = 7;          // 8 to 512 steps
+constexpr double kValueFloor = 1E-12;  // below, the tolerance is absolute: rtol * 1E-12
+// The extrapolation's estimate: this many times the last change of the
+// diagonal (once was below the true error on one table row in 38).
+constexpr double kSafety = 2.0;
+
+using Rule = boost::math::quadrature::gauss<double, 10>;
+
+// The problem for W: the times 0 = t_0 < ... < t_n = T and each boundary's
+// value there (-inf and +inf for an absent side).
+struct Path {
+  std::vector<double> t, lo, hi;
+};
+
+struct Pair {
+  double P = 0.0, Q = 0.0;
+};
+
+// The killed density at one time: nodes, weights and values.
+struct Grid {
+  std::vector<double> x, w, f;
+};
+
+double sqrt_dt(const Path& p, int k) { return std::sqrt(p.t[k] - p.t[k - 1]); }
+
+// Segment k (from t_{k-1} to t_k) as the lines of precise/general.h, in the
+// segment's own time.
+std::optional<StraightLine> line_of(const std::vector<double>& b, const Path& p, int k) {
+  if (std::isinf(b[k - 1])) return std::nullopt;
+  return StraightLine{b[k - 1], (b[k] - b[k - 1]) / (p.t[k] - p.t[k - 1])};
+}
+
+// Staying and crossing in segment k from W(t_{k-1}) = x, the end value free.
+Split segment(const Path& p, int k, double x) {
+  const BrownianProcess from{false, 0.0, 1.0, x, 0.0, 1.0};
+  const precise::Result r =
+      general(from, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, p.t[k] - p.t[k - 1]);
+  // A segment the engine cannot answer makes the whole estimate NaN, never a value.
+  if (!r.ok()) return {std::nan(""), std::nan("")};
+  return {r.P, r.Q};
+}
+
+// The probability that the bridge from x at t_{k-1} to y at t_k stays inside.
+double stay(const Path& p, int k, double x, double y) {
+  const double dt = p.t[k] - p.t[k - 1];
+  const double au = p.hi[k - 1] - x, bu = p.hi[k] - y;
+  const double al = x - p.lo[k - 1], bl = y - p.lo[k];
+  if (!(au > 0.0 && bu > 0.0 && al > 0.0 && bl > 0.0)) return 0.0;
+  const double eu = 2.0 * au * bu / dt, el = 2.0 * al * bl / dt;  // inf on an absent side
+  if (std::isinf(el)) return -std::expm1(-eu);
+  if (std::isinf(eu)) return -std::expm1(-el);
+  const double range = std::min(au, bu) + std::min(al, bl);
+  if (range >= kRange * std::sqrt(dt))
+    return eu <= el ? -std::expm1(-eu) - std::exp(-el) : -std::expm1(-el) - std::exp(-eu);
+  const BrownianProcess bridge{true, 0.0, 1.0, x, y, dt};
+  const precise::Result r = general(bridge, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, dt);
+  return r.ok() ? r.P : std::nan("");
+}
+
+// Panel widths graded geometrically from `first` up to `widest`, covering
+// at most `span`: the layer at a boundary edge.
+std::vector<double> layer(double first, double widest, double span) {
+  std::vector<double> widths;
+  double total = 0.0;
+  for (double w = first; w < widest && total + w <= span; w *= 2.0) {
+    widths.push_back(w);
+    total += w;
+  }
+  return widths;
+}
+
+// The largest move of a boundary over the steps next to t_k.
+double move(const Path& p, int k) {
+  double m = 0.0;
+  for (const auto* b : {&p.lo, &p.hi})
+    for (int j : {k - 1, k + 1})
+      if (j >= 0 && j < int(p.t.size()) && std::isfinite((*b)[k]))
+        m = std::max(m, std::abs((*b)[j] - (*b)[k]));
+  return m;
+}
+
+// Gauss-Legendre panels over the values at t_k that the density can take:
+// no wider than `width` sqrt(dt) (dt the narrower adjacent step), graded
+// into each boundary edge down to dt/(2 a), the width of the layer where a
+// bridge ending at distance a from the line in the other end has its stay
+// factor 1 - exp(-2 a b/dt) rise.
+Grid grid_at(const Path& p, int k, double width) {
+  const double spread = kTail * std::sqrt(p.t[k]);
+  const double lo = std::max(p.lo[k], -spread), hi = std::min(p.hi[k], spread);
+  Grid g;
+  if (!(lo < hi)) return g;
+  const double dt = k == 0 ? p.t[1] - p.t[0] : std::min(p.t[k] - p.t[k - 1], p.t[k + 1] - p.t[k]);
+  // the density of W(t_k) varies on the scale sqrt(t_k) at least, the
+  // kernels on sqrt(dt)
+  const double h0 = width * std::sqrt(std::min(dt, p.t[k]));
+  // a pair farther apart than kReach sqrt(dt) is skipped, so the distance a
+  // at the other end is at most that plus the boundary's move over the step
+  // plus the pull of the density's tail at the edge, |edge| dt/t_k
+  const double pull = std::max(std::abs(lo), std::abs(hi)) * dt / p.t[k];
+  const double reach = std::min(hi - lo, kReach * std::sqrt(dt) + move(p, k) + pull);
+  const double first = width / kFine * dt / (4.0 * reach);
+  const auto low = lo == p.lo[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
+  const auto high = hi == p.hi[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
+  std::vector<double> edges{lo};
+  for (double w : low) edges.push_back(edges.back() + w);
+  double inner_hi = hi;
+  for (double w : high) inner_hi -= w;
+  const double inner_lo = edges.back();
+  const double panels = std::min(std::ceil((inner_hi - inner_lo) / h0), double(kMaxPanels));
+  const int np = std::max(2, int(panels));
+  for (int j = 1; j <= np; ++j) edges.push_back(inner_lo + (inner_hi - inner_lo) * j / np);
+  for (auto w = high.rbegin(); w != high.rend(); ++w) edges.push_back(edges.back() + *w);
+  edges.back() = hi;
+  const auto& a = Rule::abscissa();
+  const auto& wt = Rule::weights();
+  for (std::size_t j = 0; j + 1 < edges.size(); ++j) {
+    const double centre = 0.5 * (edges[j] + edges[j + 1]), half = 0.5 * (edges[j + 1] - edges[j]);
+    for (int i = 4; i >= 0; --i) {
+      g.x.push_back(centre - half * a[i]);
+      g.w.push_back(half * wt[i]);
+    }
+    for (int i = 0; i < 5; ++i) {
+      g.x.push_back(centre + half * a[i]);
+      g.w.push_back(half * wt[i]);
+    }
+  }
+  g.f.assign(g.x.size(), 0.0);
+  return g;
+}
+
+// Whether every value axis of the path takes at most kMaxPanels panels:
+// a step far shorter than the spread of W at its knot (a knot 1E-9 after
+// another at t = 0.5, say) would need more.
+bool resolvable(const Path& p) {
+  for (std::size_t k = p.t[0] == 0.0 ? 1 : 0; k + 1 < p.t.size(); ++k) {
+    const double spread = kTail * std::sqrt(p.t[k]);
+    const double span = std::min(p.hi[k], spread) - std::max(p.lo[k], -spread);
+    const double before = k == 0 ? kInf : p.t[k] - p.t[k - 1];
+    const double dt = std::min({before, p.t[k + 1] - p.t[k], p.t[k]});
+    if (span > kMaxPanels * kFine * std::sqrt(dt)) return false;
+  }
+  return true;
+}
+
+// The mass of the killed density.
+double mass(const Grid& g) {
+  double m = 0.0;
+  for (std::size_t i = 0; i < g.x.size(); ++i) m += g.w[i] * g.f[i];
+  return m;
+}
+
+// Adds to q the crossing mass of segment k from the density g at t_{k-1}.
+void add_crossing(const Path& p, int k, const Grid& g, double& q) {
+  for (std::size_t i = 0; i < g.x.size(); ++i)
+    if (g.f[i] != 0.0) q += g.w[i] * g.f[i] * segment(p, k, g.x[i]).Q;
+}
+
+// The density at t_k from the density g at t_{k-1}.
+Grid advance(const Path& p, int k, const Grid& g, double width) {
+  Grid next = grid_at(p, k, width);
+  const double s = sqrt_dt(p, k);
+  const double reach = kReach * s;
+  for (std::size_t j = 0; j < next.x.size(); ++j) {
+    const double y = next.x[j];
+    const auto first = std::lower_bound(g.x.begin(), g.x.end(), y - reach) - g.x.begin();
+    double sum = 0.0;
+    for (auto i = std::size_t(first); i < g.x.size() && g.x[i] <= y + reach; ++i)
+      sum += g.w[i] * g.f[i] * precise::detail::phi((y - g.x[i]) / s) * stay(p, k, g.x[i], y);
+    next.f[j] = sum / s;
+  }
+  return next;
+}
+
+// The density at the first inner knot t_1 from W(0) = 0, and the crossing
+// mass of the first segment.
+Grid from_origin(const Path& p, double width, double& q) {
+  q = segment(p, 1, 0.0).Q;
+  Grid g = grid_at(p, 1, width);
+  const double s = sqrt_dt(p, 1);
+  for (std::size_t j = 0; j < g.x.size(); ++j)
+    g.f[j] = precise::detail::phi(g.x[j] / s) / s * stay(p, 1, 0.0, g.x[j]);
+  return g;
+}
+
+// The density of W(t_0) = N(0, t_0) inside the boundaries at t_0 > 0 (the
+// window's start), and the normal mass outside them.
+Grid from_window(const Path& p, double width, double& q) {
+  const double s = std::sqrt(p.t[0]);
+  q = precise::detail::Phi(p.lo[0] / s) + precise::detail::Phi(-p.hi[0] / s);
+  Grid g = grid_at(p, 0, width);
+  for (std::size_t j = 0; j < g.x.size(); ++j) g.f[j] = precise::detail::phi(g.x[j] / s) / s;
+  return g;
+}
+
+// P and Q for the piecewise-linear path, the values at the inner knots
+// integrated on panels of the given width.
+Pair march(const Path& p, double width) {
+  const int n = int(p.t.size()) - 1;
+  const bool origin = p.t[0] == 0.0;
+  if (origin && n == 1) {
+    const Split s = segment(p, 1, 0.0);
+    return {s.P, s.Q};
+  }
+  Pair r;
+  Grid g = origin ? from_origin(p, width, r.Q) : from_window(p, width, r.Q);
+  for (int k = origin ? 2 : 1; k < n; ++k) {
+    Grid next = advance(p, k, g, width);
+    if (next.x.empty()) {  // the band has left the density's reach: all is crossed
+      r.Q += mass(g);
+      return r;
+    }
+    add_crossing(p, k, g, r.Q);
+    g = std::move(next);
+  }
+  for (std::size_t i = 0; i < g.x.size(); ++i) {
+    const Split last = segment(p, n, g.x[i]);
+    r.P += g.w[i] * g.f[i] * last.P;
+    r.Q += g.w[i] * g.f[i] * last.Q;
+  }
+  return r;
+}
+
+// A boundary's value at t: its function, or the interpolation of its knots.
+double value_at(const CurveBoundary& b, double t) {
+  if (b.f) return b.f(t);
+  const auto it = std::upper_bound(b.t.begin(), b.t.end(), t);
+  if (it == b.t.end()) return b.b.back();
+  const auto i = std::size_t(it - b.t.begin());
+  if (i == 0) return b.b.front();
+  const double t0 = b.t[i - 1], t1 = b.t[i];
+  const double u = (t - t0) / (t1 - t0);
+  return b.b[i - 1] + u * (b.b[i] - b.b[i - 1]);
+}
+
+bool valid_knots(const CurveBoundary& b, double A, double B) {
+  if (b.f) return true;
+  if (b.t.size() < 2 || b.t.size() != b.b.size()) return false;
+  if (!(b.t.front() <= A && b.t.back() >= B)) return false;
+  for (std::size_t i = 0; i < b.t.size(); ++i) {
+    if (!std::isfinite(b.t[i]) || !std::isfinite(b.b[i])) return false;
+    if (i > 0 && !(b.t[i] > b.t[i - 1])) return false;
+  }
+  return true;
+}
+
+// The steps of a function boundary: equal where its bend is spread out;
+// where it is concentrated, s = i/n in [0, 1] mapped to time by
+// the inverse of G, the normalised integral of sqrt(|b''|) plus its mean
+// (the interpolation error of a step h is h^2 |b''|/8: equal shares of it
+// need steps like |b''|^(-1/2); the mean keeps half the steps even). G is
+// piecewise linear over a pilot grid of kPilot equal intervals, |b''| from
+// second differences there; the same map at every level keeps the steps
+// nested and their ratios fixed, as the extrapolation needs.
+constexpr int kPilot = 256;
+constexpr double kConcentrated = 4.0;  // the largest sqrt |b''| against its mean
+
+struct TimeMap {
+  double A = 0.0, B = 1.0;
+  std::vector<double> G;  // at the pilot points, G[0] = 0, G[kPilot] = 1; empty: equal steps
+  double time(double s) const {
+    if (G.empty()) return A + (B - A) * s;
+    const auto j = std::size_t(std::upper_bound(G.begin(), G.end(), s) - G.begin());
+    if (j == 0) return A;
+    if (j >= G.size()) return B;
+    const double u = (s - G[j - 1]) / (G[j] - G[j - 1]);
+    return A + (B - A) * ((double(j) - 1.0 + u) / kPilot);
+  }
+};
+
+TimeMap time_map(const std::optional<CurveBoundary>& lower,
+                 const std::optional<CurveBoundary>& upper, double A, double B) {
+  TimeMap map{A, B, {}};
+  const double h = (B - A) / kPilot;
+  std::vector<double> bend(kPilot, 0.0);  // per pilot interval
+  for (const auto* b : {&lower, &upper}) {
+    if (!*b || !(*b)->f) continue;
+    std::vector<double> v(kPilot + 1);
+    for (int j = 0; j <= kPilot; ++j) v[j] = (*b)->f(A + h * j);
+    for (int j = 1; j < kPilot; ++j) {
+      const double curvature = std::sqrt(std::abs(v[j + 1] - 2.0 * v[j] + v[j - 1])) / h;
+      if (!std::isfinite(curvature)) return map;  // the reduction reports the value
+      bend[j - 1] = std::max(bend[j - 1], curvature);
+      bend[j] = std::max(bend[j], curvature);
+    }
+  }
+  double mean = 0.0, top = 0.0;
+  for (double x : bend) {
+    mean += x / kPilot;
+    top = std::max(top, x);
+  }
+  // a bend spread over the window is served as well by equal steps, whose
+  // error expansion is the cleaner (the map's kinks at the pilot points
+  // perturb the higher terms)
+  if (!(top > kConcentrated * mean)) return map;
+  map.G.assign(kPilot + 1, 0.0);
+  for (int j = 0; j < kPilot; ++j) map.G[j + 1] = map.G[j] + bend[j] + mean;
+  const double total = map.G[kPilot];
+  for (double& g : map.G) g /= total;
+  map.G[kPilot] = 1.0;
+  return map;
+}
+
+// The times of the path: A, B, the knots inside (A, B), and n steps of the
+// map where a boundary is a function (n = 0: none).
+std::vector<double> times(const std::optional<CurveBoundary>& lower,
+                          const std::optional<CurveBoundary>& upper, double A, double B, int n,
+                          const TimeMap& map) {
+  std::vector<double> t{A, B};
+  for (const auto* b : {&lower, &upper})
+    if (*b && !(*b)->f)
+      for (double ti : (*b)->t)
+        if (ti > A && ti < B) t.push_back(ti);
+  for (int i = 1; i < n; ++i) t.push_back(map.time(double(i) / n));
+  std::sort(t.begin(), t.end());
+  t.erase(std::unique(t.begin(), t.end()), t.end());
+  return t;
+}
+
+// The path for W, or an empty one where a function value is not finite.
+Path reduce(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
+            const std::optional<CurveBoundary>& upper, double A, double B, int n,
+            const TimeMap& map = {}) {
+  Path p;
+  p.t = times(lower, upper, A, B, n, map);
+  for (double t : p.t) {
+    const double l = lower ? value_at(*lower, t) : -kInf;
+    const double u = upper ? value_at(*upper, t) : kInf;
+    if ((lower && !std::isfinite(l)) || (upper && !std::isfinite(u))) return {};
+    const double centre = m.start + m.drift * t;
+    p.lo.push_back(lower ? (l - centre) / m.scale : -kInf);
+    p.hi.push_back(upper ? (u - centre) / m.scale : kInf);
+  }
+  return p;
+}
+
+bool excluded(const Path& p) {
+  if (p.t[0] == 0.0 && !(p.lo[0] < 0.0 && 0.0 < p.hi[0])) return true;
+  for (std::size_t k = 0; k < p.t.size(); ++k)
+    if (!(p.lo[k] < p.hi[k])) return true;
+  return false;
+}
+
+// The tolerance met: each estimate within rtol of its value (of 1E-12
+// where the value is smaller).
+bool met(const CurveResult& r, double rtol) {
+  return r.errorP <= rtol * std::max(r.P, kValueFloor) &&
+         r.errorQ <= rtol * std::max(r.Q, kValueFloor);
+}
+
+// The relative accuracy of the engine's straight-line probabilities
+// (precise/general.h), the floor of every estimate.
+constexpr double kEngine = 1E-12;
+// The mass a step may lose to the cuts: beyond 10 standard deviations of
+// W(t_k) on an open side (at most 2 Phi(-10) = 1.5E-23 of W's mass), and the
+// pairs beyond 10 sqrt(dt) (each x loses the normal mass of a step that
+// long, 2 Phi(-10) of its own).
+constexpr double kCut = 3E-23;
+
+// The quadrature estimate of the fine recursion's P and Q on path p: the
+// difference from the coarse recursion.
+void quadrature_estimate(const Path& p, double P, double Q, double& errorP, double& errorQ) {
+  if (!(p.t.size() > 2 || p.t[0] > 0.0)) return;  // one segment from 0: no values integrated
+  const Pair coarse = march(p, kCoarse);
+  const double eP = std::abs(P - coarse.P), eQ = std::abs(Q - coarse.Q);
+  // P + Q = 1 exactly: each is also known from the other's estimate
+  const double defect = std::abs(1.0 - P - Q);
+  errorP += std::min(eP, defect + eQ);
+  errorQ += std::min(eQ, defect + eP);
+}
+
+// P, Q and their estimates for one path, the quadrature's where asked.
+CurveResult estimate(const Path& p, bool quadrature) {
+  const Pair fine = march(p, kFine);
+  CurveResult r;
+  r.P = fine.P;
+  r.Q = fine.Q;
+  r.steps = int(p.t.size()) - 1;
+  // the cuts of the value axes lose at most kCut of mass per step
+  r.errorP = kEngine * r.P + kCut * r.steps;
+  r.errorQ = kEngine * r.Q + kCut * r.steps;
+  if (quadrature) quadrature_estimate(p, fine.P, fine.Q, r.errorP, r.errorQ);
+  return r;
+}
+
+// Romberg's table on the exponents 2, 3, 4, ... of h for the sequence of
+// halved steps: row j holds the extrapolations of values[0..j].
+struct Romberg {
+  std::vector<std::vector<double>> rows;
+  void add(double v) {
+    std::vector<double> row{v};
+    const std::size_t j = rows.size();
+    for (std::size_t i = 1; i <= j; ++i) {
+      const double factor = std::ldexp(1.0, int(i) + 1) - 1.0;  // 2^(i+1) - 1
+      row.push_back(row[i - 1] + (row[i - 1] - rows[j - 1][i - 1]) / factor);
+    }
+    rows.push_back(std::move(row));
+  }
+  double best() const { return rows.back().back(); }
+  // the change of the diagonal from the last row to this one
+  double change() const {
+    const std::size_t j = rows.size() - 1;
+    return j == 0 ? kInf : std::abs(rows[j][j] - rows[j - 1][j - 1]);
+  }
+};
+
+CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
+                        const std::optional<CurveBoundary>& upper, double A, double B,
+                        double rtol) {
+  Romberg P, Q;
+  CurveResult r;
+  const TimeMap map = time_map(lower, upper, A, B);
+  for (int level = 0; level < kMaxLevels; ++level) {
+    const Path p = reduce(m, lower, upper, A, B, kFirstSteps << level, map);
+    if (p.t.empty()) return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
+    if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
+    // the quadrature's estimate only where the extrapolation's is met or
+    // at the last level: below it, the extrapolation's dominates
+    const CurveResult one = estimate(p, false);
+    P.add(one.P);
+    Q.add(one.Q);
+    r.P = std::clamp(P.best(), 0.0, 1.0);
+    r.Q = std::clamp(Q.best(), 0.0, 1.0);
+    r.errorP = kSafety * P.change() + one.errorP;
+    r.errorQ = kSafety * Q.change() + one.errorQ;
+    r.steps = one.steps;
+    if (met(r, rtol) || level + 1 == kMaxLevels) {
+      quadrature_estimate(p, one.P, one.Q, r.errorP, r.errorQ);
+      if (met(r, rtol)) return r;
+    }
+  }
+  r.error = kCurveTolerance;
+  return r;
+}
+
+bool valid_input(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
+                 const std::optional<CurveBoundary>& upper, double A, double B, double rtol) {
+  return (lower || upper) && std::isfinite(A) && std::isfinite(B) && A >= 0.0 && B > A &&
+         std::isfinite(m.drift) && std::isfinite(m.start) && std::isfinite(m.scale) &&
+         m.scale > 0.0 && rtol >= 1E-12 && rtol <= 0.1 && (!lower || valid_knots(*lower, A, B)) &&
+         (!upper || valid_knots(*upper, A, B));
+}
+
+}  // namespace
+
+CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                  const std::optional<CurveBoundary>& upper, double T, double rtol) {
+  return curve(motion, lower, upper, 0.0, T, rtol);
+}
+
+CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                  const std::optional<CurveBoundary>& upper, double A, double B, double rtol) {
+  if (!valid_input(motion, lower, upper, A, B, rtol))
+    return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
+  if ((lower && lower->f) || (upper && upper->f))
+    return extrapolate(motion, lower, upper, A, B, rtol);
+  const Path p = reduce(motion, lower, upper, A, B, 0);
+  if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
+  if (!resolvable(p)) return {kNaN, kNaN, kInf, kInf, int(p.t.size()) - 1, kCurveTolerance};
+  CurveResult r = estimate(p, true);
+  if (!met(r, rtol)) r.error = kCurveTolerance;
+  return r;
+}
+
+namespace {
+
+// The side of the level of one evaluation, kept with its estimate.
+struct Sided {
+  double gap = 0.0, error = 0.0;
+  CurveResult r;
+};
+
+Sided side(const std::function<CurveResult(double)>& evaluate, bool crossing, double level,
+           double theta) {
+  Sided s;
+  s.r = evaluate(theta);
+  s.gap = (crossing ? s.r.Q : s.r.P) - level;
+  s.error = crossing ? s.r.errorQ : s.r.errorP;
+  return s;
+}
+
+}  // namespace
+
+CurveSolution curve_solve(const std::function<CurveResult(double)>& evaluate, bool crossing,
+                          double level, double lo, double hi) {
+  CurveSolution out;
+  out.error = kCurveRange;
+  if (!(level > 0.0 && level < 1.0 && std::isfinite(lo) && std::isfinite(hi) && lo < hi))
+    return out;
+  Sided a = side(evaluate, crossing, level, lo), b = side(evaluate, crossing, level, hi);
+  out.evaluations = 2;
+  for (const Sided* s : {&a, &b})
+    if (s->r.error == kCurveInput) {
+      out.error = kCurveInput;
+      out.value = kNaN;
+      return out;
+    }
+  if (!(a.gap * b.gap <= 0.0)) return out;
+  Sided best = std::abs(a.gap) <= std::abs(b.gap) ? a : b;
+  double best_theta = std::abs(a.gap) <= std::abs(b.gap) ? lo : hi;
+  auto f = [&](double theta) {
+    const Sided s = side(evaluate, crossing, level, theta);
+    ++out.evaluations;
+    if (std::isnan(s.gap)) throw std::domain_error("not a number");
+    if (std::abs(s.gap) < std::abs(best.gap)) {
+      best = s;
+      best_theta = theta;
+    }
+    return s.gap;
+  };
+  // done when the bracket is 1E-12 of theta wide, or where the ends'
+  // probabilities stand within their estimates of the level
+  auto narrow = [&](double x, double y) {
+    return std::abs(y - x) <= 1E-12 * std::max(std::abs(x), std::abs(y)) ||
+           std::abs(best.gap) <= best.error;
+  };
+  std::uintmax_t iterations = 100;
+  try {
+    boost::math::tools::toms748_solve(f, lo, hi, a.gap, b.gap, narrow, iterations);
+  } catch (const std::exception&) {  // a probability that is not a number
+    out.value = kNaN;
+    out.error = kCurveInput;
+    return out;
+  }
+  out.value = best_theta;
+  out.P = best.r.P;
+  out.Q = best.r.Q;
+  out.error = best.r.error;  // 152 where the root's own estimate misses its tolerance
+  return out;
+}
+
+}  // namespace bcross

@@ -1,0 +1,634 @@
+// The first passage between constant levels by the large-time and the
+// small-time series (precise/first_passage.h).
+#include "precise/first_passage.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+#include "precise/normal.h"
+#include "precise/precise.h"
+#include "precise/quadrature.h"
+
+namespace bcross {
+namespace {
+
+using precise::detail::gauss;
+using precise::detail::mills;
+using precise::detail::Phi;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
+constexpr double kPi = std::numbers::pi;
+constexpr double kStop = 0x1p-56;                    // truncation bound against the partial sum
+constexpr double kSmallTime = 0.2;                   // u below which the images are summed
+constexpr int kMaxTerms = 4000;                      // far beyond any use: u = 1E-6 needs 700
+constexpr double kLogSqrt2Pi = 0.91893853320467274;  // log sqrt(2 pi)
+
+// A value mantissa * exp(exponent), kept apart so that the density and its
+// logarithm come from one evaluation without underflow.
+struct Scaled {
+  double mantissa, exponent;
+};
+
+// (x + y)^2/(2t) with x + y, its square and the quotient each carried with
+// their rounding errors (two-sum, FMA residues): the exponent of the
+// small-time series, which reaches 1E5, is then in error by about one ulp.
+double half_square_over(double x, double y, double t) {
+  const double s = x + y;
+  const double b = s - x;
+  const double ds = (x - (s - b)) + (y - b);
+  const double ss = s * s;
+  const double e = std::fma(s, s, -ss) + 2.0 * s * ds;
+  const double num = ss + e;
+  const double den = 2.0 * t;
+  const double q = num / den;
+  return q + (std::fma(-q, den, num) + (ss - num + e)) / den;
+}
+
+// sin(k pi w) from the nearer of w and 1 - w: near = min(w, 1 - w), flipped
+// when 1 - w was used (sin(k pi (1 - w')) = (-1)^(k+1) sin(k pi w')).
+double sin_k(int k, double near, bool flipped) {
+  const double s = std::sin(k * kPi * near);
+  return flipped && k % 2 == 0 ? -s : s;
+}
+
+// The lower level's density (start n above it, f below the upper, width a,
+// drift v up), by the large-time series.
+Scaled density_large(double n, double f, double a, double v, double t) {
+  const double u = t / (a * a);
+  const double c = 0.5 * kPi * kPi * u;
+  const bool flipped = f < n;
+  const double near = (flipped ? f : n) / a;
+  // sin(k pi near) by rotation (an absolute error of k ulps, relative k/(pi near)
+  // ulps), directly where near is small; exp(-(k^2 - 1) c) by the ratios q^(2k - 1)
+  const bool rotate = near >= 1.0 / 64.0;
+  const double s1 = std::sin(kPi * near), c1 = rotate ? std::cos(kPi * near) : 0.0;
+  const double q = std::exp(-c), q2 = q * q;
+  double sine = s1, cosine = c1, ratio = q, decay = 1.0;
+  double sum = s1;
+  for (int k = 2; k < kMaxTerms; ++k) {
+    ratio *= q2;
+    decay *= ratio;
+    if (rotate) {
+      const double next = sine * c1 + cosine * s1;
+      cosine = cosine * c1 - sine * s1;
+      sine = next;
+    } else {
+      sine = std::sin(k * kPi * near);
+    }
+    sum += k * (flipped && k % 2 == 0 ? -sine : sine) * decay;
+    // tail after k terms: exp(-(k^2 - 1) c)/(2 c), once k >= 1/sqrt(2c)
+    if (2.0 * c * k * k >= 1.0 && decay <= kStop * 2.0 * c * std::fabs(sum)) break;
+  }
+  return {kPi / (a * a) * sum, -v * n - 0.5 * v * v * t - c};
+}
+
+// The same by the images, in pairs k >= 0 and -(k + 1):
+// exp(-2k(ka + n)/t) [-(n + 2ka) expm1(-x_k) - 2 f exp(-x_k)], x_k = 2 f (2k + 1) a/t,
+// all relative to the leading image exp(-(n + v t)^2/(2t)).
+Scaled density_small(double n, double f, double a, double v, double t) {
+  double sum = 0.0, weight = 1.0;
+  for (int k = 0; k < kMaxTerms; ++k) {
+    const double ka = k * a;
+    const double x = 2.0 * f * (2.0 * k + 1.0) * a / t;
+    // one exponential for both: expm1 where e^-x is near 1, its complement where not
+    double e, em1;
+    if (x < 1.0) {
+      em1 = std::expm1(-x);
+      e = 1.0 + em1;
+    } else {
+      e = std::exp(-x);
+      em1 = e - 1.0;
+    }
+    sum += weight * (-(n + 2.0 * ka) * em1 - 2.0 * f * e);
+    // the next pair is at most (2k + 4) a times its weight, the tail twice that
+    weight = std::exp(-2.0 * (ka + a) * (ka + a + n) / t);
+    if (2.0 * (2.0 * k + 4.0) * a * weight <= kStop * std::fabs(sum)) break;
+  }
+  return {sum / std::sqrt(2.0 * kPi * t * t * t), -half_square_over(n, v * t, t)};
+}
+
+Scaled density_lower(double n, double f, double v, double t) {
+  const double a = n + f;
+  return t / (a * a) < kSmallTime ? density_small(n, f, a, v, t) : density_large(n, f, a, v, t);
+}
+
+// P{exit through the lower level}: expm1(2 v f)/expm1(2 v a), or for v > 0
+// exp(-2 v n) expm1(-2 v f)/expm1(-2 v a), which cannot overflow.
+double total_lower(double n, double f, double v) {
+  const double a = n + f;
+  if (v == 0.0) return f / a;
+  if (v < 0.0) return std::expm1(2.0 * v * f) / std::expm1(2.0 * v * a);
+  return std::exp(-2.0 * v * n) * std::expm1(-2.0 * v * f) / std::expm1(-2.0 * v * a);
+}
+
+// S = P{t < tau < infinity, lower} by the large-time series integrated:
+// (pi/a^2) exp(-v n) sum_k k sin(k pi w) exp(-lambda_k t)/lambda_k,
+// lambda_k = v^2/2 + k^2 pi^2/(2 a^2).
+// A sum and the sum of its terms' magnitudes, the factor by which rounding
+// errors may grow in it.
+struct Sum {
+  double value = kNaN, size = kInf;
+  double loss() const { return size / std::fabs(value); }
+};
+
+Sum survival_large(double n, double f, double v, double t) {
+  const double a = n + f;
+  const double u = t / (a * a);
+  const double c = 0.5 * kPi * kPi * u;
+  const double base = 0.5 * v * v;
+  const double mode = 0.5 * kPi * kPi / (a * a);
+  const bool flipped = f < n;
+  const double near = (flipped ? f : n) / a;
+  double sum = sin_k(1, near, flipped) / (base + mode), size = std::fabs(sum);
+  for (int k = 2; k < kMaxTerms; ++k) {
+    const double lambda = base + mode * k * k;
+    const double decay = std::exp(-(double(k) * k - 1.0) * c);
+    const double term = k * sin_k(k, near, flipped) * decay / lambda;
+    sum += term;
+    size += std::fabs(term);
+    if (2.0 * c * k * k >= 1.0 && decay <= kStop * 2.0 * c * lambda * std::fabs(sum)) {
+      const double factor = kPi / (a * a) * std::exp(-v * n - (base + mode) * t);
+      return {factor * sum, factor * size};
+    }
+  }
+  return {};  // not converged
+}
+
+// e^E Phi(-z): exp(E - z^2/2) R(z)/sqrt(2 pi) for z >= 0, with the exponent
+// E - z^2/2 = `joint` given (it is shared by all images).
+double tilted(double E, double z, double joint) {
+  if (z >= 0.0)
+    return std::exp(joint) * mills(z) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
+  return std::exp(E) * Phi(-z);
+}
+
+// One image r (signed, r = n + 2 k a): sign(r) e^(2vka) [Phi(-z1) + e^(-2vr) Phi(-z2)],
+// z1 = (|r| + sign(r) v t)/sqrt t, z2 = (|r| - sign(r) v t)/sqrt t, where
+// E - z^2/2 = -(n + v t)^2/(2t) - (r^2 - n^2)/(2t) for both; `shift` = (r^2 - n^2)/(2t).
+double image(double r, double two_vka, double lead, double shift, double v, double t) {
+  const double rt = std::sqrt(t), vt = v * t;
+  const double sign = r > 0.0 ? 1.0 : -1.0, R = std::fabs(r);
+  const double joint = lead - shift;
+  const double z1 = (R + sign * vt) / rt, z2 = (R - sign * vt) / rt;
+  return sign * (tilted(two_vka, z1, joint) + tilted(two_vka - 2.0 * v * r, z2, joint));
+}
+
+// F = P{tau <= t, lower} by the images, in the pairs r = n + 2ka and
+// r = -(f + (2k + 1) a), k >= 0.
+Sum distribution_small(double n, double f, double v, double t) {
+  const double a = n + f;
+  const double lead = -half_square_over(n, v * t, t);
+  double sum = 0.0, size = 0.0;
+  for (int k = 0; k < kMaxTerms; ++k) {
+    const double ka = k * a;
+    const double up = image(n + 2.0 * ka, 2.0 * v * ka, lead, 2.0 * ka * (ka + n) / t, v, t);
+    const double down =
+        image(-(f + ka + ka + a), -2.0 * v * (ka + a), lead, 2.0 * (ka + a) * (ka + f) / t, v, t);
+    sum += up + down;
+    size += std::fabs(up) + std::fabs(down);
+    // The next images, once past the drift (all z >= 0), are at most
+    // exp(lead - shift)/2 per Phi term (R(z) <= sqrt(pi/2)), the next pair's
+    // four at most 2 exp(lead - next_shift); once the pairs fall by half or
+    // more (the shifts are convex in k), the tail is at most twice that.
+    const double reach = std::fabs(v) * t;
+    const double next_shift = 2.0 * (ka + a) * (ka + a + n) / t;
+    const double later_shift = 2.0 * (ka + 2.0 * a) * (ka + 2.0 * a + n) / t;
+    if (n + 2.0 * (ka + a) > reach && f + 2.0 * ka + 3.0 * a > reach &&
+        later_shift - next_shift >= std::numbers::ln2 &&
+        4.0 * std::exp(lead - next_shift) <= kStop * std::fabs(sum)) {
+      return {sum, size};
+    }
+  }
+  return {};
+}
+
+// F by the images for u < 0.2, S by the eigenfunctions above, the other as
+// the total less the first; where that difference would lose more than the
+// other series' own cancellation (the first above half the total), the
+// other series gives it directly.
+// S = the integral of the density over [t, infinity) by the Gauss-Kronrod
+// driver, for where both series cancel (S far below its total at short
+// times): panels graded from t over the decay time 1/lambda_1 of the slowest
+// eigenfunction, to 64 of them (the rest below exp(-64) of S).
+double survival_by_quadrature(double n, double f, double v, double t) {
+  const double a = n + f;
+  const double decay = 1.0 / (0.5 * v * v + 0.5 * kPi * kPi / (a * a));
+  auto g = [&](double s) {
+    const Scaled d = density_lower(n, f, v, s);
+    return d.mantissa * std::exp(d.exponent);
+  };
+  constexpr int kPoints = 34;
+  double points[kPoints];
+  points[0] = t;
+  for (int i = 1; i < kPoints; ++i) points[i] = t + decay * std::ldexp(1.0, i - 27);
+  return precise::detail::integrate(g, points, kPoints, 1E-15).value;
+}
+
+// A loss of accuracy (the factor by which rounding errors grow) above which
+// S is integrated instead.
+constexpr double kMaxLoss = 1E3;
+
+ExitDistribution distribution_lower(double n, double f, double v, double t) {
+  const double total = total_lower(n, f, v);
+  const double other = total_lower(f, n, -v);
+  if (!(t > 0.0)) return {0.0, total, total, 1.0};
+  if (std::isinf(t)) return {total, 0.0, total, other};
+  const double a = n + f;
+  const bool small = t / (a * a) < kSmallTime;
+  const Sum first = small ? distribution_small(n, f, v, t) : survival_large(n, f, v, t);
+  double F = small ? first.value : kNaN, S = small ? kNaN : first.value;
+  double loss_S = small ? kInf : first.loss();
+  if (first.value > 0.5 * total) {
+    const Sum second = small ? survival_large(n, f, v, t) : distribution_small(n, f, v, t);
+    if (second.loss() < total / (total - first.value)) {
+      (small ? S : F) = second.value;
+      if (small) loss_S = second.loss();
+    }
+  }
+  if (std::isnan(F)) F = total - S;
+  if (std::isnan(S)) {
+    S = total - F;
+    loss_S = total / S;
+  }
+  if (!(S > 0.0 && loss_S <= kMaxLoss)) S = survival_by_quadrature(n, f, v, t);
+  F = std::clamp(F, 0.0, total);
+  S = std::clamp(S, 0.0, total);
+  return {F, S, total, S + other};
+}
+
+// One level at distance n, drift v away from it: the engine's line C = n,
+// D = v for the Wiener process -W.
+double density_one(double n, double v, double t, bool log) {
+  const double e = -half_square_over(n, v * t, t);
+  const double l = std::log(n) - kLogSqrt2Pi - 1.5 * std::log(t) + e;
+  if (log) return l;
+  return n / std::sqrt(2.0 * kPi * t * t * t) * std::exp(e);
+}
+
+ExitDistribution distribution_one(double n, double v, double t) {
+  const double total = v <= 0.0 ? 1.0 : std::exp(-2.0 * v * n);
+  if (!(t > 0.0)) return {0.0, total, total, 1.0};
+  if (std::isinf(t)) return {total, 0.0, total, 1.0 - total};
+  const precise::Result r = precise::line(0.0, t, n, v);
+  const double S = v <= 0.0 ? r.P : total * precise::line(0.0, t, n, -v).P;
+  return {r.Q, S, total, r.P};
+}
+
+// log of the factor that mixes the density over a drift N(v, variance) (n the
+// start's distance from the level, v the mean drift away from it):
+// (variance n^2 - 2 v n - v^2 t)/(2 (1 + variance t)) - log(1 + variance t)/2.
+// A negative variance, 1 + variance t > 0, is the weight of the bridge that
+// the time change of sloped lines leaves (FirstPassage, header).
+// `rest` = 1 + variance t where the caller has it more precisely (near the
+// bridge's end, where the difference cancels).
+double drift_mixture(double n, double v, double variance, double t, double rest = kNaN) {
+  const double spread = std::isnan(rest) ? variance * t : rest - 1.0;
+  if (std::isnan(rest)) rest = 1.0 + spread;
+  if (spread < -0.5) {
+    // near the bridge's end (1 + spread -> 0) the numerator's terms cancel to
+    // (variance n - v)^2/variance - v^2 (1 + spread)/variance; in this form
+    // nothing cancels against the vanishing denominator
+    const double centre = variance * n - v;
+    return centre * centre / (2.0 * variance * rest) - v * v / (2.0 * variance) -
+           0.5 * std::log(rest);
+  }
+  return (variance * n * n - 2.0 * v * n - v * v * t) / (2.0 * (1.0 + spread)) -
+         0.5 * std::log1p(spread);
+}
+
+// The density of the lower level in the time-changed frame (lambda != 0):
+// drift 0 by the series, times the mixture over the drift N(v, -lambda).
+Scaled mixed_density(double n, double f, double v, double lambda, double tau, double rest = kNaN) {
+  Scaled d = density_lower(n, f, 0.0, tau);
+  d.exponent += drift_mixture(n, v, -lambda, tau, rest);
+  return d;
+}
+
+// Geometric points from `from` to `to`, dense towards `from` (where the
+// density rises from 0, or falls to its end).
+int graded_points(double from, double to, double* points, int count) {
+  points[0] = from;
+  for (int i = 1; i < count; ++i) points[i] = from + (to - from) * std::ldexp(1.0, i - count + 1);
+  return count;
+}
+
+// The integral of the time-changed density over [from, to] (to infinite for
+// lambda < 0: up to where exp(-pi^2 tau/(2 a^2)) has fallen below 1E-26).
+// For diverging lines (lambda > 0) and to = 1/lambda, the end of tau, the
+// weight may keep a factor (1 - lambda tau)^-1/2 there (where the bridge's
+// end lies on a line): tau = to - r^2 takes it away.
+double mixed_mass(double n, double f, double v, double lambda, double from, double to) {
+  if (!(to > from)) return 0.0;
+  const double a = n + f;
+  auto g = [&](double tau, double rest = kNaN) {
+    if (!(tau > 0.0) || !(std::isnan(rest) ? 1.0 - lambda * tau > 0.0 : rest > 0.0)) return 0.0;
+    const Scaled d = mixed_density(n, f, v, lambda, tau, rest);
+    return d.mantissa * std::exp(d.exponent);
+  };
+  constexpr int kPoints = 48;
+  double points[kPoints];
+  if (lambda > 0.0 && to == 1.0 / lambda) {
+    const double R = std::sqrt(to - from);
+    for (int i = 0; i < kPoints - 1; ++i) points[i] = R - R * std::ldexp(1.0, -i);
+    points[kPoints - 1] = R;
+    // 1 - lambda tau = lambda r^2 + (1 - lambda to), the residue exact by an FMA
+    const double residue = std::fma(-lambda, to, 1.0);
+    auto h = [&](double r) { return 2.0 * r * g(to - r * r, std::fma(lambda * r, r, residue)); };
+    return precise::detail::integrate(h, points, kPoints, 1E-15).value;
+  }
+  if (std::isinf(to)) to = from + 12.0 * a * a;
+  graded_points(from, to, points, kPoints);
+  if (from > 0.0) {  // the density falls from `from` on, over a scale of a^2
+    for (int i = 1; i < kPoints; ++i)
+      points[i] = std::min(to, from + a * a * std::ldexp(1.0, i - 36));
+    points[kPoints - 1] = to;
+  }
+  return precise::detail::integrate(g, points, kPoints, 1E-15).value;
+}
+
+}  // namespace
+
+FirstPassage::FirstPassage(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                           const std::optional<StraightLine>& upper)
+    : FirstPassage(lower ? (p.start - lower->c) / p.scale : kInf,
+                   upper ? (upper->c - p.start) / p.scale : kInf, 0.0, p.scale) {
+  // W between -(b1 + a1 t) and b2 + a2 t; tau = t/(1 + lambda t) makes the
+  // lines parallel (slope delta), W - delta tau the constant band with drift -delta.
+  const double a1 = lower ? (p.drift - lower->d) / p.scale : 0.0;
+  const double a2 = upper ? (upper->d - p.drift) / p.scale : 0.0;
+  if (lower && upper) {
+    const double S = lower_ + upper_;
+    lambda_ = (a1 + a2) / S;
+    v_ = -(a2 * lower_ - a1 * upper_) / S;
+  } else {
+    v_ = upper ? -a2 : a1;
+  }
+  if (p.pinned || !std::isfinite(p.start) || !std::isfinite(p.drift) || (!lower && !upper) ||
+      (lower && !(std::isfinite(lower->c) && std::isfinite(lower->d))) ||
+      (upper && !(std::isfinite(upper->c) && std::isfinite(upper->d))) || !std::isfinite(lambda_))
+    valid_ = false;
+}
+
+FirstPassage::FirstPassage(double near_lower, double near_upper, double drift, double scale)
+    : lower_(near_lower), upper_(near_upper), v_(drift) {
+  valid_ = near_lower > 0.0 && near_upper > 0.0 && std::isfinite(drift) && scale > 0.0 &&
+           std::isfinite(scale) && !(std::isinf(near_lower) && std::isinf(near_upper));
+}
+
+FirstPassage::FirstPassage(const BrownianProcess& p, double lower, double upper)
+    : FirstPassage((p.start - lower) / p.scale, (upper - p.start) / p.scale, p.drift / p.scale,
+                   p.scale) {
+  valid_ = valid_ && std::isfinite(p.drift);
+  if (p.pinned || !std::isfinite(p.start) || std::isnan(lower) || std::isnan(upper) ||
+      lower == kInf || upper == -kInf)
+    valid_ = false;
+}
+
+FirstPassage FirstPassage::decision(double a, double v, double w, double s) {
+  FirstPassage fp(w * a / s, (1.0 - w) * a / s, v / s, s);
+  if (!(a > 0.0 && std::isfinite(a) && w > 0.0 && w < 1.0)) fp.valid_ = false;
+  return fp;
+}
+
+FirstPassage::Side FirstPassage::side(Exit exit) const {
+  return exit == Exit::lower ? Side{lower_, upper_, v_} : Side{upper_, lower_, -v_};
+}
+
+double FirstPassage::log_density(Exit exit, double t) const {
+  if (!valid_ || std::isnan(t)) return kNaN;
+  const Side s = side(exit);
+  if (!(t > 0.0) || std::isinf(t) || std::isinf(s.n)) return -kInf;
+  if (std::isinf(s.f)) return density_one(s.n, s.v, t, true);
+  if (lambda_ != 0.0) {
+    const double stretch = 1.0 + lambda_ * t;  // dtau/dt = 1/stretch^2
+    if (!(stretch > 0.0)) return -kInf;        // the lines have met
+    const Scaled d = mixed_density(s.n, s.f, s.v, lambda_, t / stretch);
+    return std::log(d.mantissa) + d.exponent - 2.0 * std::log1p(lambda_ * t);
+  }
+  const Scaled d = density_lower(s.n, s.f, s.v, t);
+  return std::log(d.mantissa) + d.exponent;
+}
+
+double FirstPassage::density(Exit exit, double t) const {
+  if (!valid_ || std::isnan(t)) return kNaN;
+  const Side s = side(exit);
+  if (!(t > 0.0) || std::isinf(t) || std::isinf(s.n)) return 0.0;
+  if (std::isinf(s.f)) return density_one(s.n, s.v, t, false);
+  if (lambda_ != 0.0) {
+    const double stretch = 1.0 + lambda_ * t;
+    if (!(stretch > 0.0)) return 0.0;
+    const Scaled d = mixed_density(s.n, s.f, s.v, lambda_, t / stretch);
+    return d.mantissa * std::exp(d.exponent) / (stretch * stretch);
+  }
+  const Scaled d = density_lower(s.n, s.f, s.v, t);
+  return d.mantissa * std::exp(d.exponent);
+}
+
+ExitDistribution FirstPassage::distribution(Exit exit, double t) const {
+  if (!valid_ || std::isnan(t)) return {kNaN, kNaN, kNaN, kNaN};
+  const Side s = side(exit);
+  if (std::isinf(s.n)) return {0.0, 0.0, 0.0, 1.0};
+  if (std::isinf(s.f)) return distribution_one(s.n, s.v, t);
+  if (lambda_ != 0.0) return distribution_sloped(s, t);
+  return distribution_lower(s.n, s.f, s.v, t);
+}
+
+// F and S as integrals of the time-changed density over [0, tau] and
+// [tau, end] (end 1/lambda for diverging lines, infinity for converging
+// ones, where tau reaches infinity as the lines meet).
+ExitDistribution FirstPassage::distribution_sloped(const Side& s, double t) const {
+  const double end = lambda_ > 0.0 ? 1.0 / lambda_ : kInf;
+  const double stretch = 1.0 + lambda_ * t;
+  const double tau = !(t > 0.0) ? 0.0 : std::isinf(t) || !(stretch > 0.0) ? end : t / stretch;
+  const double F = mixed_mass(s.n, s.f, s.v, lambda_, 0.0, tau);
+  const double S = mixed_mass(s.n, s.f, s.v, lambda_, tau, end);
+  const double other = mixed_mass(s.f, s.n, -s.v, lambda_, 0.0, end);
+  return {F, S, F + S, S + other};
+}
+
+namespace {
+
+bool valid_model(const DecisionModel& m) {
+  return m.a > 0.0 && std::isfinite(m.a) && m.w > 0.0 && m.w < 1.0 && std::isfinite(m.v) &&
+         m.sv >= 0.0 && std::isfinite(m.sv) && m.t0 >= 0.0 && std::isfinite(m.t0) && m.s > 0.0 &&
+         std::isfinite(m.s);
+}
+
+}  // namespace
+
+namespace {
+
+bool averaged(const DecisionModel& m) { return m.sw != 0.0 || m.st0 != 0.0; }
+
+// The density (distribution = false) or F of one trial's start and
+// non-decision time (sw and st0 not read).
+double fixed_point(const DecisionModel& m, Exit response, double t, bool distribution) {
+  const double tau = t - m.t0;
+  if (!distribution) return decision_density({m.a, m.v, m.w, m.t0, m.sv, m.s}, response, t);
+  if (!(tau > 0.0)) return 0.0;
+  if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).distribution(response, tau).F;
+  const bool lower = response == Exit::lower;
+  const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
+  const double f = (lower ? 1.0 - m.w : m.w) * m.a / m.s;
+  const double v = (lower ? m.v : -m.v) / m.s, sv = m.sv / m.s;
+  return mixed_mass(n, f, v, -sv * sv, 0.0, tau);
+}
+
+constexpr double kModelTolerance = 1E-13;
+
+// The average over the start w +- sw/2 (five equal panels: the integrand is
+// smooth in w).
+Estimate start_average(const DecisionModel& m, Exit response, double t, bool distribution) {
+  if (m.sw == 0.0) return {fixed_point(m, response, t, distribution), 0.0};
+  DecisionModel trial = m;
+  auto g = [&](double w) {
+    trial.w = w;
+    return fixed_point(trial, response, t, distribution);
+  };
+  double points[6];
+  for (int i = 0; i <= 5; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
+  const precise::detail::Quadrature q = precise::detail::integrate(g, points, 6, kModelTolerance);
+  return {q.value / m.sw, q.error / m.sw};
+}
+
+// The average over the non-decision time [t0, t0 + st0]: over the decision
+// time tau from max(0, t - t0 - st0) to t - t0, on panels graded
+// geometrically towards the shorter end, where the density rises from 0.
+Estimate time_average(const DecisionModel& m, Exit response, double t, bool distribution) {
+  if (m.st0 == 0.0) return start_average(m, response, t, distribution);
+  const double hi = t - m.t0, lo = std::max(0.0, hi - m.st0);
+  if (!(hi > 0.0)) return {0.0, 0.0};
+  DecisionModel trial = m;
+  trial.t0 = 0.0;
+  trial.st0 = 0.0;
+  double inner_error = 0.0;
+  auto g = [&](double tau) {
+    const Estimate e = start_average(trial, response, tau, distribution);
+    inner_error = std::max(inner_error, e.error);
+    return e.value;
+  };
+  constexpr int kPoints = 30;
+  double points[kPoints];
+  graded_points(lo, hi, points, kPoints);
+  const precise::detail::Quadrature q =
+      precise::detail::integrate(g, points, kPoints, kModelTolerance);
+  return {q.value / m.st0, (q.error + inner_error * (hi - lo)) / m.st0};
+}
+
+bool valid_averages(const DecisionModel& m) {
+  return m.sw >= 0.0 && m.st0 >= 0.0 && std::isfinite(m.st0) && m.w - 0.5 * m.sw > 0.0 &&
+         m.w + 0.5 * m.sw < 1.0;
+}
+
+}  // namespace
+
+Estimate decision_density_estimate(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || !valid_averages(m) || std::isnan(t)) return {kNaN, kNaN};
+  return time_average(m, response, t, false);
+}
+
+Estimate decision_distribution(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || !valid_averages(m) || std::isnan(t)) return {kNaN, kNaN};
+  return time_average(m, response, t, true);
+}
+
+double decision_log_density(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || std::isnan(t)) return kNaN;
+  if (averaged(m)) return std::log(decision_density_estimate(m, response, t).value);
+  const double tau = t - m.t0;
+  if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).log_density(response, tau);
+  if (!(tau > 0.0) || std::isinf(tau)) return -kInf;
+  const bool lower = response == Exit::lower;
+  const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
+  const double v = (lower ? m.v : -m.v) / m.s;
+  return FirstPassage::decision(m.a, 0.0, m.w, m.s).log_density(response, tau) +
+         drift_mixture(n, v, (m.sv / m.s) * (m.sv / m.s), tau);
+}
+
+double decision_density(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || std::isnan(t)) return kNaN;
+  if (averaged(m)) return decision_density_estimate(m, response, t).value;
+  const double tau = t - m.t0;
+  if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).density(response, tau);
+  if (!(tau > 0.0) || std::isinf(tau)) return 0.0;
+  const bool lower = response == Exit::lower;
+  const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
+  const double v = (lower ? m.v : -m.v) / m.s;
+  const double f = (lower ? 1.0 - m.w : m.w) * m.a / m.s, q = (m.sv / m.s) * (m.sv / m.s);
+  const double rest = 1.0 + q * tau;
+  const Scaled d = density_lower(n, f, 0.0, tau);
+  return d.mantissa / std::sqrt(rest) *
+         std::exp(d.exponent + (q * n * n - 2.0 * v * n - v * v * tau) / (2.0 * rest));
+}
+
+namespace {
+
+// d log f0/da, d log f0/dw and d log f0/dtau of the lower level's density
+// without drift, f0 = sum_k r_k exp(-r_k^2/(2 tau))/sqrt(2 pi tau^3),
+// r_k = a (w + 2k) (images, u < 0.2), or (pi/a^2) sum_k k sin(k pi w)
+// exp(-k^2 pi^2 tau/(2 a^2)) (eigenfunctions).
+struct LogGradient {
+  double a, w, tau;
+};
+
+LogGradient zero_drift_gradient(double a, double w, double tau) {
+  if (tau / (a * a) < kSmallTime) {
+    const double r0 = a * w;
+    double s0 = 0.0, sa = 0.0, sw = 0.0, st = 0.0;
+    for (int j = 0; j < kMaxTerms; ++j) {
+      double largest = 0.0;
+      for (int k : {j, -j - 1}) {
+        const double r = a * (w + 2.0 * k);
+        const double e = std::exp(-(r - r0) * (r + r0) / (2.0 * tau));
+        const double slope = (1.0 - r * r / tau) * e;  // d(r e^(-r^2/2tau))/dr, scaled
+        s0 += r * e;
+        sa += slope * (w + 2.0 * k);
+        sw += slope * a;
+        st += r * e * r * r / (2.0 * tau * tau);
+        largest = std::max(largest, std::fabs(r) * e * (1.0 + r * r / tau));
+      }
+      if (largest <= kStop * std::fabs(s0)) break;
+    }
+    return {sa / s0, sw / s0, st / s0 - 1.5 / tau};
+  }
+  const double c = 0.5 * kPi * kPi * tau / (a * a);
+  double l0 = 0.0, lw = 0.0, l3 = 0.0;
+  for (int k = 1; k < kMaxTerms; ++k) {
+    const double e = std::exp(-(double(k) * k - 1.0) * c);
+    l0 += k * std::sin(k * kPi * w) * e;
+    lw += k * k * kPi * std::cos(k * kPi * w) * e;
+    l3 += double(k) * k * k * std::sin(k * kPi * w) * e;
+    if (2.0 * c * k * k >= 3.0 && double(k) * k * k * e <= kStop * std::fabs(l0)) break;
+  }
+  const double ratio = l3 / l0;
+  return {-2.0 / a + kPi * kPi * tau / (a * a * a) * ratio, lw / l0,
+          -0.5 * kPi * kPi / (a * a) * ratio};
+}
+
+}  // namespace
+
+DecisionGradient decision_log_density_gradient(const DecisionModel& m, Exit response, double t) {
+  const double tau = t - m.t0;
+  if (!valid_model(m) || averaged(m) || !(tau > 0.0) || std::isinf(tau))
+    return {kNaN, kNaN, kNaN, kNaN, kNaN};
+  // the lower level's form: the upper response is the lower one of v -> -v, w -> 1 - w
+  const bool lower = response == Exit::lower;
+  const double a = m.a / m.s, sv = m.sv / m.s;
+  const double w = lower ? m.w : 1.0 - m.w, v = (lower ? m.v : -m.v) / m.s;
+  const LogGradient g = zero_drift_gradient(a, w, tau);
+  const double n = w * a, q = sv * sv, rest = 1.0 + q * tau;
+  const double ahead = n + v * tau;
+  const double dn = (q * n - v) / rest;  // d(mixture)/dn
+  const double dv = -ahead / rest;
+  const double dq = ahead * ahead / (2.0 * rest * rest) - tau / (2.0 * rest);
+  const double numerator = q * n * n - 2.0 * v * n - v * v * tau;
+  const double dtau = (-v * v * rest - q * numerator) / (2.0 * rest * rest) - q / (2.0 * rest);
+  const double flip = lower ? 1.0 : -1.0;
+  return {(g.a + dn * w) / m.s, flip * dv / m.s, flip * (g.w + dn * a), -(g.tau + dtau),
+          2.0 * sv * dq / m.s};
+}
+
+}  // namespace bcross
