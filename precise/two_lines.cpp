@@ -176,12 +176,16 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   if (A == B) return {normal_between(lo / sA, hi / sA), outside};
   const double T = std::isinf(B) ? B : B - A;
   const Band band(-d1, d2, hi - lo, T);
-  const double scale = 1.0 / (std::sqrt(2.0 * std::numbers::pi) * sA);
-  auto f = [&](double x) -> Split {
-    const double b1 = x - lo, b2 = hi - x;
+  // The integrand in the standardised start z = x/sqrt(A), whose density has
+  // no factor 1/sqrt(A): with A = 1E300 the density of x alone (1E-150 and
+  // below) times a small crossing probability underflows where the integral
+  // over the width sqrt(A) does not.
+  const double scale = 1.0 / std::sqrt(2.0 * std::numbers::pi);
+  auto f = [&](double z) -> Split {
+    const double x = z * sA, b1 = x - lo, b2 = hi - x;
     if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};
     const Split s = band.at(b1, b2);
-    const double density = scale * std::exp(-0.5 * (x / sA) * (x / sA));
+    const double density = scale * std::exp(-0.5 * z * z);
     return {density * s.P, density * s.Q};
   };
   // Panels graded by 4 from each edge, starting at the width of the boundary
@@ -240,8 +244,9 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   std::erase_if(cuts, [&](double x) { return !(lo <= x && x <= hi); });
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  for (double& x : cuts) x /= sA;  // (the gap is found by its rounding alike)
   PairQuadrature quadrature;
-  Split r = quadrature.integrate(f, cuts, {middle, outside}, gap);
+  Split r = quadrature.integrate(f, cuts, {middle, outside}, gap / sA);
   r.P += middle;
   r.Q += outside;
   if (!accepted(r.P, quadrature.error.P) || !accepted(r.Q, quadrature.error.Q)) return {kNaN, kNaN};

@@ -272,6 +272,13 @@ TEST(TwoLines, SymmetricBandLiesBetweenItsLineAndTwiceIt) {
       }
     }
   }
+  // A = 1E300: the density of W(A) alone (1E-150 and below) times the
+  // crossing probability underflowed, Q2 = 0 where Q1 = 3.0E-236
+  const double A = 9.999999996795891e+299, B = 6.0802180267009698e+300;
+  const double C = 7.5376421494025448e+151, D = 9.1407451220779566e-151;
+  const Split band = two_lines(-C, -D, C, D, A, B);
+  const precise::Result line = precise::line(A, B, C, D);
+  EXPECT_NEAR(band.Q / (2.0 * line.Q), 1.0, 1E-12) << band.Q << " " << line.Q;
 }
 
 }  // namespace
