@@ -213,6 +213,18 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
       const double peak = e * A / (A + T);
       for (double k : {-3.0, 0.0, 3.0}) cuts.push_back(peak + k * spread);
     }
+    // a line that moves into the band within T (a rising lower one, a
+    // falling upper one) leaves a second boundary layer where it ends, at
+    // its height at B: starts below it are swept by the line
+    const double sT = std::sqrt(T);
+    for (double e : {lo + std::max(0.0, d1) * T, hi + std::min(0.0, d2) * T}) {
+      if (!(lo + layer < e && e < hi - layer)) continue;
+      cuts.push_back(e);
+      for (double h = sT; h < half; h *= 4.0) {
+        cuts.push_back(e - h);
+        cuts.push_back(e + h);
+      }
+    }
   }
   // Beyond the reach of the lines within T the conditional crossing
   // probability is below exp(-K) (reflection: P{sup W > m} <= exp(-m^2/(2T)),

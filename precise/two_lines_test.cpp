@@ -204,6 +204,23 @@ TEST(TwoLines, ExtremeScalesGiveASoundPairOrFail) {
   }
 }
 
+// A lower line rising through most of the band within a window of 1.9E-7
+// (a brownian problem reduced to W): starts below its height at B are swept,
+// a second boundary layer there, which the quadrature's panels once missed
+// (Q2 above Q_upper + Q_lower by 1.2E-4). The band is left where either line
+// is crossed: max(Qu, Ql) <= Q2 <= Qu + Ql.
+TEST(TwoLines, LineSweepingTheBandWithinTheWindow) {
+  const double scale = 1.5869866544243183, start = 0.84781658643770563,
+               drift = -0.085433359728923061;
+  const double A = 64.542030381427821, B = 64.542030571837572;
+  const double c1 = (-46031491336.72097 - start) / scale, d1 = (713201783.56865907 - drift) / scale;
+  const double c2 = (36.999092819915404 - start) / scale, d2 = (0.0 - drift) / scale;
+  const Split band = two_lines(c1, d1, c2, d2, A, B);
+  const double Qu = precise::line(A, B, c2, d2).Q, Ql = precise::line(A, B, -c1, -d1).Q;
+  EXPECT_GE(band.Q, std::max(Qu, Ql) * (1.0 - 1E-12));
+  EXPECT_LE(band.Q, (Qu + Ql) * (1.0 + 1E-12)) << band.Q << " " << Qu << " " << Ql;
+}
+
 // Narrow normal masses by the Taylor series of the density about the
 // midpoint, at midpoints where a term vanishes (the roots of He_2 and He_4):
 // the series once ended there (exact values: make_two_lines_regressions.py).
