@@ -182,16 +182,70 @@ void add_crossing(const Path& p, int k, const Grid& g, double& q) {
     if (g.f[i] != 0.0) q += g.w[i] * g.f[i] * segment(p, k, g.x[i]).Q;
 }
 
+// The pairs of nodes of step k that the kernel reaches: for node j at t_k,
+// the nodes [first[j], last[j]) at t_{k-1} within kReach sqrt(dt).
+struct Band {
+  std::vector<std::size_t> first, last;
+};
+
+Band band(const Grid& g, const Grid& next, double reach) {
+  Band b;
+  for (double y : next.x) {
+    b.first.push_back(
+        std::size_t(std::lower_bound(g.x.begin(), g.x.end(), y - reach) - g.x.begin()));
+    b.last.push_back(
+        std::size_t(std::upper_bound(g.x.begin(), g.x.end(), y + reach) - g.x.begin()));
+  }
+  return b;
+}
+
+// The density at t_k below (side +1) or above (side -1) the one line of
+// step k: the kernel phi((y - x)/s)/s (1 - exp(-2 a b/dt)), a and b the
+// distances from the line at both ends, with the per-node factors hoisted
+// out of the pairs and the saturated factors (most pairs, away from the
+// line) not computed. The Gaussian's exponent z^2/2 is rounded once, a
+// relative error of at most z^2/2 ulp in a term of size exp(-z^2/2): below
+// an ulp of the largest term.
+// Beyond this exponent 1 - exp(-e) rounds to 1 (exp(-38) < 2^-54).
+constexpr double kSaturated = 38.0;
+
+void advance_one_side(const Path& p, int k, const Grid& g, Grid& next, const Band& pairs,
+                      int side) {
+  const double dt = p.t[k] - p.t[k - 1];
+  const double from = side > 0 ? p.hi[k - 1] : p.lo[k - 1], to = side > 0 ? p.hi[k] : p.lo[k];
+  const double half = 0.5 / dt, twice = 2.0 / dt;
+  const double norm = 1.0 / std::sqrt(2.0 * std::numbers::pi * dt);
+  std::vector<double> wf(g.x.size()), a(g.x.size());
+  for (std::size_t i = 0; i < g.x.size(); ++i) {
+    wf[i] = g.w[i] * g.f[i];
+    a[i] = side * (from - g.x[i]);
+  }
+  for (std::size_t j = 0; j < next.x.size(); ++j) {
+    const double y = next.x[j], b = twice * side * (to - y);
+    double sum = 0.0;
+    for (std::size_t i = pairs.first[j]; i < pairs.last[j]; ++i) {
+      const double d = y - g.x[i], e = a[i] * b;
+      sum += wf[i] * std::exp(-half * d * d) * (e > kSaturated ? 1.0 : -std::expm1(-e));
+    }
+    next.f[j] = norm * sum;
+  }
+}
+
 // The density at t_k from the density g at t_{k-1}.
 Grid advance(const Path& p, int k, const Grid& g, double width) {
   Grid next = grid_at(p, k, width);
   const double s = sqrt_dt(p, k);
-  const double reach = kReach * s;
+  const Band pairs = band(g, next, kReach * s);
+  const bool open_below = std::isinf(p.lo[k - 1]) && std::isinf(p.lo[k]);
+  const bool open_above = std::isinf(p.hi[k - 1]) && std::isinf(p.hi[k]);
+  if (open_below != open_above) {
+    advance_one_side(p, k, g, next, pairs, open_below ? 1 : -1);
+    return next;
+  }
   for (std::size_t j = 0; j < next.x.size(); ++j) {
     const double y = next.x[j];
-    const auto first = std::lower_bound(g.x.begin(), g.x.end(), y - reach) - g.x.begin();
     double sum = 0.0;
-    for (auto i = std::size_t(first); i < g.x.size() && g.x[i] <= y + reach; ++i)
+    for (std::size_t i = pairs.first[j]; i < pairs.last[j]; ++i)
       sum += g.w[i] * g.f[i] * precise::detail::phi((y - g.x[i]) / s) * stay(p, k, g.x[i], y);
     next.f[j] = sum / s;
   }
