@@ -506,17 +506,22 @@ Estimate start_average(const DecisionModel& m, Exit response, double t, Part par
 // time tau from max(0, t - t0 - st0) to t - t0, on panels graded
 // geometrically towards the shorter end, where the density rises from 0. S
 // adds the share of the interval where tau <= 0, each trial's S there its
-// response's whole probability.
+// response's whole probability. Where the interval is not cut at 0 the
+// average is over its computed width hi - lo, which differs from st0 by the
+// rounding of t - t0 (1E-9 of st0 = 0.1 at t = 1E6); t = infinity is the
+// limit of one trial (F the whole probability, S and the density 0).
 Estimate time_average(const DecisionModel& m, Exit response, double t, Part part) {
-  if (m.st0 == 0.0) return start_average(m, response, t, part);
+  if (m.st0 == 0.0 || std::isinf(t)) return start_average(m, response, t, part);
   const double hi = t - m.t0, lo = std::max(0.0, hi - m.st0);
+  const bool cut = !(hi - m.st0 > 0.0);  // some trials' decisions have not begun at t
+  const double width = cut ? m.st0 : hi - lo;
   DecisionModel trial = m;
   trial.t0 = 0.0;
   trial.st0 = 0.0;
   Estimate before{0.0, 0.0};  // the trials whose decision has not begun at t
-  if (part == Part::survival && hi - lo < m.st0) {
+  if (part == Part::survival && cut) {
     const Estimate total = start_average(trial, response, 0.0, part);
-    const double share = std::min(1.0, (m.st0 - std::max(0.0, hi - lo)) / m.st0);
+    const double share = (m.st0 - std::max(0.0, hi)) / m.st0;
     before = {total.value * share, total.error * share};
   }
   if (!(hi > 0.0)) return before;
@@ -531,8 +536,8 @@ Estimate time_average(const DecisionModel& m, Exit response, double t, Part part
   graded_points(lo, hi, points, kPoints);
   const precise::detail::Quadrature q =
       precise::detail::integrate(g, points, kPoints, kModelTolerance);
-  return {before.value + q.value / m.st0,
-          before.error + (q.error + inner_error * (hi - lo)) / m.st0};
+  return {before.value + q.value / width,
+          before.error + (q.error + inner_error * (hi - lo)) / width};
 }
 
 bool valid_averages(const DecisionModel& m) {

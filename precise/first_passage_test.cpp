@@ -286,6 +286,13 @@ TEST(FirstPassage, DecisionModelSurvivalStartsAtTheResponseProbability) {
     const double S = decision_survival(late, Exit::lower, 0.3).value;
     const double F = decision_distribution(late, Exit::lower, 0.3).value;
     EXPECT_LE(relative_error(S + F, lower), 1E-12) << c.v;
+    // long after every decision, and at infinity: F is the whole probability
+    // (t - t0 - st0 rounded at 1E6 must not change the window's width)
+    for (double t : {1E6, kInf})
+      EXPECT_LE(relative_error(decision_distribution(late, Exit::lower, t).value, lower), 1E-14)
+          << c.v << " t=" << t;
+    EXPECT_EQ(decision_survival(late, Exit::lower, kInf).value, 0.0);
+    EXPECT_EQ(decision_density(late, Exit::lower, kInf), 0.0);
   }
 }
 
