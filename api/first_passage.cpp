@@ -197,7 +197,8 @@ FirstPassageValue log_density(const DecisionParameters& model, Boundary response
     if (model.sw == 0.0 && model.st0 == 0.0)
       return Estimate{decision_log_density(m, exit_of(response), t), 0.0};
     const Estimate e = decision_density_estimate(m, exit_of(response), t);
-    return Estimate{std::log(e.value), e.error / e.value};
+    // the absolute error of the log is the relative one of the density
+    return Estimate{std::log(e.value), e.value > 0.0 ? e.error / e.value : 0.0};
   });
 }
 
