@@ -112,6 +112,9 @@ TEST(FirstPassageLibrary, ErrorNumbers) {
   EXPECT_EQ(density({.t0 = 0.5}, Boundary::upper, 0.25).value, 0.0);
   EXPECT_EQ(log_density({.t0 = 0.5}, Boundary::upper, 0.5).value,
             -std::numeric_limits<double>::infinity());
+  const FirstPassageValue early = log_density({.t0 = 0.5, .st0 = 0.2}, Boundary::upper, 0.4);
+  EXPECT_EQ(early.value, -std::numeric_limits<double>::infinity());
+  EXPECT_EQ(early.error_estimate, 0.0);
   EXPECT_EQ(
       distribution({.w = 0.3}, Boundary::upper, std::numeric_limits<double>::infinity()).value,
       0.3);
