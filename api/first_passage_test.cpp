@@ -174,8 +174,10 @@ TEST(FirstPassageLibrary, LogLikelihoodOfData) {
 
   std::vector<double> early = data.times;
   early[17] = 0.1;  // before t0: density 0
-  EXPECT_EQ(log_likelihood(m, early, data.responses).value,
-            -std::numeric_limits<double>::infinity());
+  const LogLikelihood impossible = log_likelihood(m, early, data.responses);
+  EXPECT_TRUE(impossible.ok());
+  EXPECT_EQ(impossible.value, -std::numeric_limits<double>::infinity());
+  EXPECT_TRUE(std::isnan(impossible.gradient.a) && std::isnan(impossible.gradient.t0));
   early[17] = std::nan("");
   EXPECT_EQ(log_likelihood(m, early, data.responses).error, kFirstPassageValue);
   EXPECT_EQ(log_likelihood(m, std::span(early).first(10), data.responses).error,
