@@ -8,7 +8,9 @@
 #
 #   FUZZ_SECONDS   how long each target runs (default 60)
 #   FUZZ_BUILD_DIR where to build (default build-fuzz at the top)
-#   FUZZ_TARGETS   which targets (default all)
+#   FUZZ_TARGETS   which targets (default all but fuzz_engine_invariants,
+#                  which finds the double-precision engine's open faults
+#                  within seconds until they are mended)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
@@ -44,6 +46,9 @@ for t in $targets; do
   [ "$t" = fuzz_dialogs ] && extra=(-max_len=2048 -timeout=30)
   # A batch too: its requests are computed.
   [ "$t" = fuzz_batch ] && extra=(-max_len=4096 -timeout=30)
+  # Each input is a few requests and their neighbours; no request may take
+  # seconds.
+  [ "$t" = fuzz_engine_invariants ] && extra=(-max_len=256 -timeout=10)
   "$build/fuzz/$t" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=4096 \
     -artifact_prefix="$build/findings/$t-" "${extra[@]}" "$work" "$top/fuzz/corpus/$t" \
     >"$build/findings/$t.log" 2>&1 &

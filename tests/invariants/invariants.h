@@ -1,0 +1,152 @@
+// Invariants of the double-precision engine through the public interface,
+// shared by the fuzz target fuzz/fuzz_engine_invariants.cpp, the fixed-seed
+// grid of tests/invariants and the search for slow requests in bench/.
+//
+// Each check states a property every correct engine has, with a tolerance
+// above the engine's own accuracy (1E-12 relative for P and Q, to the
+// rounding of the probability for a solve) and above that of the single
+// engine where it is the yardstick (about 1E-6 absolute), so that a finding
+// is a fault and not noise. The comparisons of two probabilities (lines,
+// monotone, paths) also allow the conditioning of the request: how far P and
+// Q move when the lines move by four roundings of their distance from the
+// mean path over the window (a steep line far from time 0 is known only to
+// the rounding of c + d t):
+//   answer    no exception; error 0: P and Q finite, in [0, 1], and
+//             |min(P,Q) - (1 - max(P,Q))| <= 1E-14 min(P,Q) + 4 eps; an error:
+//             a known error number with P = Q = 0
+//   143       never for finite inputs with a positive scale and horizon
+//   lines     max(Q_upper, Q_lower) <= Q_both <= Q_upper + Q_lower (each line
+//             alone), to 1E-10 relative; so Q1 <= Q2 <= 2 Q1 for a band and
+//             its upper line
+//   monotone  P does not fall (Q does not rise) when the band widens or the
+//             window shrinks; the drift or start pushes the motion away from
+//             its single line
+//   paths     a kind and the same problem as a general one agree to 1E-10
+//             relative in P and in Q
+//   single    at inputs representable in float, within 1E-5 of the single
+//             engine where that one answers without error or report
+//   failure   no quadrature failure (121 to 124) where the single engine
+//             answers a P in [1E-3, 1 - 1E-3] without error or report
+//   solve     an answered solve is finite, inside the unknown's range, and
+//             its probability is the target to 1E-10 relative, or within the
+//             change of the probability over 16 units in the last place of
+//             the value found (the conditioning)
+//   attained  a solve whose target is the probability at the drawn value of
+//             the unknown does not say the target is not attained
+#pragma once
+
+#include "api/bcross.h"
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace bcross {
+
+// A violated invariant: which, a bcross-calc command line that shows it, and
+// the numbers.
+struct Finding {
+  std::string invariant;
+  std::string command;
+  std::string detail;
+};
+
+// Random numbers for the draws below: a fixed-seed generator for the grid and
+// the search, the fuzzer's bytes for the fuzz target (zeros once they end).
+class Source {
+ public:
+  virtual ~Source() = default;
+  virtual std::uint64_t next() = 0;
+  double uniform();                      // [0, 1)
+  double uniform(double lo, double hi);  // [lo, hi)
+  int pick(int n);                       // 0 .. n-1
+  bool chance(double p);
+  double log_uniform(double lo_exp10, double hi_exp10);  // 10^U(lo, hi)
+};
+
+class RandomSource final : public Source {
+ public:
+  explicit RandomSource(std::uint64_t seed) : engine_(seed) {}
+  std::uint64_t next() override { return engine_(); }
+
+ private:
+  std::mt19937_64 engine_;
+};
+
+class ByteSource final : public Source {
+ public:
+  ByteSource(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
+  std::uint64_t next() override;
+
+ private:
+  const std::uint8_t* data_;
+  std::size_t size_;
+};
+
+struct KindRequest {
+  Kind kind = Kind::wiener;
+  Parameters p;
+};
+
+struct KindSolve {
+  Kind kind = Kind::wiener;
+  Unknown unknown = Unknown::C;
+  double target = 0.5;
+  bool crossing = false;
+  Parameters p;
+  bool attained = false;  // the target is the probability at p (drawn so)
+};
+
+struct GeneralSolve {
+  GeneralUnknown unknown = GeneralUnknown::upper_c;
+  double target = 0.5;
+  bool crossing = false;
+  GeneralProblem g;
+  bool attained = false;  // the target is the probability at g (drawn so)
+};
+
+// Draws over the regions the engine distinguishes: windows from time 0 and
+// late ones (down to a few ulps long), levels from deep inside the band to
+// far in the tails, slopes that narrow the band to nothing inside the window,
+// and the extremes of magnitude.
+KindRequest draw_kind(Source& s);
+KindRequest draw_kind(Source& s, Kind kind);
+GeneralProblem draw_general(Source& s);
+GeneralProblem draw_general(Source& s, bool pinned, bool two_lines);
+KindSolve draw_kind_solve(Source& s);
+GeneralSolve draw_general_solve(Source& s);
+GeneralSolve draw_general_solve(Source& s, bool pinned);
+
+// Command lines that reproduce a request.
+std::string command(const KindRequest& r, bool crossing = false);
+std::string command(const GeneralProblem& g, bool crossing = false);
+std::string command(const KindSolve& r);
+std::string command(const GeneralSolve& r);
+
+// The checks: each appends what it finds to `out`. check_kind and
+// check_general run every invariant of a probability that applies.
+void check_kind(const KindRequest& r, std::vector<Finding>& out);
+void check_general(const GeneralProblem& g, std::vector<Finding>& out);
+void check_solve(const KindSolve& r, std::vector<Finding>& out);
+void check_solve(const GeneralSolve& r, std::vector<Finding>& out);
+
+// The answer invariant, the 143 invariant and, for two lines, the lines
+// invariant alone: the grid's pass.
+void check_lines(const KindRequest& r, std::vector<Finding>& out);
+void check_lines(const GeneralProblem& g, std::vector<Finding>& out);
+
+// The grid: `problems` two-line problems (a third the band of line2, the
+// rest the motion and the bridge between two lines, half each) and `solves`
+// general solves, drawn from `seed`; what they find.
+std::vector<Finding> run_grid(std::uint64_t seed, int problems, int solves);
+
+std::string describe(const Finding& f);
+
+// The double-precision engine, with P (or Q for crossing) as a solve's target.
+Options precise_options(bool crossing = false);
+
+// "every value must be finite ...": for invalid values only.
+inline constexpr int kGeneralValueError = 143;
+
+}  // namespace bcross
