@@ -34,6 +34,7 @@ inline constexpr int kGeneralRange = 144;    // its solve: the probability is no
 inline constexpr int kCurveInput = 151;      // the curve problem: a boundary or value not valid
 inline constexpr int kCurveTolerance = 152;  // the same: the error estimate stays above rtol
 inline constexpr int kCurveRange = 153;      // its solve: the level is not bracketed
+inline constexpr int kFirstPassage = 161;    // the first passage: a model or problem not valid
 
 struct ErrorEntry {
   int number;
@@ -44,7 +45,7 @@ struct ErrorEntry {
 };
 
 // Every error number, in increasing order, with its meaning.
-extern const ErrorEntry kErrorTable[20];
+extern const ErrorEntry kErrorTable[21];
 
 // The meaning of an error number (as the double-precision engine gives it,
 // with `precise`); nullptr for a number not in the table.

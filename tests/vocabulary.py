@@ -33,6 +33,7 @@ PENDING = {
     "python/package/__init__.pyi": "the kinds as a Literal",
     "python/package/_arrays.py": "141 as a number",
     "python/package/_curve.py": "151 and 152 in the docstrings",
+    "python/package/ddm.py": "141 and 161 in the docstrings",
     "python/module.cpp": "101 in a docstring",
 }
 
