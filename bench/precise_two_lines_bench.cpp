@@ -47,5 +47,33 @@ BENCHMARK_CAPTURE(TwoLines, late_to_infinity, -1.0, -1.0, 1.0, 1.0, 1.0, kInf)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(TwoLines, late_far_tail, -30.0, 0.0, 30.0, 0.0, 1.0, 2.0)
     ->Unit(benchmark::kMicrosecond);
+// requests that were slow or wrong: converging late bands (an image paired
+// with its reflection where their parts cancel), a window of 1E-300 with
+// slopes of 1E299, integrands at their rounding floor (far tails, the
+// eigenfunctions' Gaussian weight), a late window to infinity of extreme scale
+BENCHMARK_CAPTURE(TwoLines, converging_late, -7.0, 6.5, 7.0, -6.5, 0.5, 1.0)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TwoLines, converging_late_far, -20.645, 9.7722, 20.645, -9.7722, 1.0, 2.07746)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TwoLines, converging_late_wide, -759.8904847546389, 9.042975690769273,
+                  759.8904847546389, -9.042975690769273, 29.553091293898994, 81.96676325859772)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TwoLines, window_of_1e_300, -5.0, 1E299, 5.0, -1E299, 1E-300, 2E-300)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TwoLines, falling_far_tail, 18609.425883300519, -23.105703578299316,
+                  18916.476105834674, -23.484372160509022, 805.47655490908664, 806.72543018920453)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TwoLines, steep_lower_narrow, -0.16262753115018172, -6.3394378590262956,
+                  -0.0027785751955264337, 0.0017711662378028109, 0.012718278251044015,
+                  7104.2751543353934)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TwoLines, late_tail_of_1e_234, -0.15539548681652546, -17.595786573307965,
+                  -0.039250726403848656, -1.1185853625046198, 0.0029923488300006794,
+                  835.19847858572166)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TwoLines, late_to_infinity_extreme, -1.8569495169321009E186,
+                  -2.4389710996353722E-90, 1.8569495169321009E186, 2.4389710996353722E-90,
+                  4.5690567719673914E-123, kInf)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

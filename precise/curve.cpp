@@ -4,6 +4,7 @@
 #include "precise/curve.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -49,9 +50,16 @@ struct Pair {
 };
 
 // The killed density at one time: nodes, weights and values.
+// The nodes come in panels of kNodes; the panels [bulk_first, bulk_last)
+// between the graded layers all have the half width `half`.
 struct Grid {
   std::vector<double> x, w, f;
+  std::vector<double> centre;  // of each panel
+  std::size_t bulk_first = 0, bulk_last = 0;
+  double half = 0.0;
 };
+
+constexpr std::size_t kNodes = 10;
 
 double sqrt_dt(const Path& p, int k) { return std::sqrt(p.t[k] - p.t[k - 1]); }
 
@@ -143,10 +151,14 @@ Grid grid_at(const Path& p, int k, double width) {
   for (int j = 1; j <= np; ++j) edges.push_back(inner_lo + (inner_hi - inner_lo) * j / np);
   for (auto w = high.rbegin(); w != high.rend(); ++w) edges.push_back(edges.back() + *w);
   edges.back() = hi;
+  g.bulk_first = low.size();
+  g.bulk_last = low.size() + std::size_t(np);
+  g.half = 0.5 * (inner_hi - inner_lo) / np;
   const auto& a = Rule::abscissa();
   const auto& wt = Rule::weights();
   for (std::size_t j = 0; j + 1 < edges.size(); ++j) {
     const double centre = 0.5 * (edges[j] + edges[j + 1]), half = 0.5 * (edges[j + 1] - edges[j]);
+    g.centre.push_back(centre);
     for (int i = 4; i >= 0; --i) {
       g.x.push_back(centre - half * a[i]);
       g.w.push_back(half * wt[i]);
@@ -187,16 +199,156 @@ void add_crossing(const Path& p, int k, const Grid& g, double& q) {
     if (g.f[i] != 0.0) q += g.w[i] * g.f[i] * segment(p, k, g.x[i]).Q;
 }
 
+// The pairs of nodes of step k that the kernel reaches: for node j at t_k,
+// the nodes [first[j], last[j]) at t_{k-1} within kReach sqrt(dt).
+struct Band {
+  std::vector<std::size_t> first, last;
+};
+
+Band band(const Grid& g, const Grid& next, double reach) {
+  Band b;
+  for (double y : next.x) {
+    b.first.push_back(
+        std::size_t(std::lower_bound(g.x.begin(), g.x.end(), y - reach) - g.x.begin()));
+    b.last.push_back(
+        std::size_t(std::upper_bound(g.x.begin(), g.x.end(), y + reach) - g.x.begin()));
+  }
+  return b;
+}
+
+// The density at t_k below (side +1) or above (side -1) the one line of
+// step k: the kernel phi((y - x)/s)/s (1 - exp(-2 a b/dt)), a and b the
+// distances from the line at both ends, with the per-node factors hoisted
+// out of the pairs and the saturated factors (most pairs, away from the
+// line) not computed. The Gaussian's exponent z^2/2 is rounded once, a
+// relative error of at most z^2/2 ulp in a term of size exp(-z^2/2): below
+// an ulp of the largest term.
+// Beyond this exponent 1 - exp(-e) rounds to 1 (exp(-38) < 2^-54).
+constexpr double kSaturated = 38.0;
+
+// The offsets of the nodes of a panel from its centre, in half widths.
+std::array<double, kNodes> offsets() {
+  const auto& a = Rule::abscissa();
+  std::array<double, kNodes> u{};
+  for (std::size_t i = 0; i < 5; ++i) {
+    u[4 - i] = -a[i];
+    u[5 + i] = a[i];
+  }
+  return u;
+}
+
+// The one-sided kernel between a bulk panel p at t_{k-1} and a bulk panel q
+// at t_k, factored: with D the distance of their centres, hx, hy their half
+// widths and u_m, u_n the nodes' offsets, y - x = D + hy u_n - hx u_m, so
+// exp(-(y - x)^2/(2 dt)) = exp(-D^2/(2 dt)) exp(-D hy u_n/dt) exp(D hx u_m/dt)
+// E[m][n], E a table of the step; and with alpha, beta the centres'
+// distances from the line, 2ab/dt = 2(alpha - s hx u_m)(beta - s hy u_n)/dt
+// (s the side) factors the same way. 22 exponentials for the 100 pairs instead of 100 to
+// 200; each factor's exponent stays below kFactored, so the products lose
+// no more than that many ulps of terms that are that much smaller than the
+// largest. Where the whole block is saturated (2ab/dt > kSaturated on its
+// nearest corner), the stay factor is 1 as in the pairwise loop.
+constexpr double kFactored = 300.0;
+
+struct StepTables {
+  double half = 0.0, twice = 0.0, hx = 0.0, hy = 0.0;
+  double side = 1.0;  // +1 below an upper line, -1 above a lower one
+  std::array<double, kNodes> u{};
+  double E[kNodes][kNodes] = {}, S[kNodes][kNodes] = {};  // S: exp(-2 hx hy u_m u_n/dt)
+};
+
+// Adds the block's contributions to next.f[10 q ..] (before the norm); false
+// where a factor would exceed kFactored (the caller then sums pairwise).
+bool add_block(const StepTables& s, const Grid& g, const std::vector<double>& wf, std::size_t p,
+               double alpha, std::size_t q, double beta, Grid& next) {
+  const double D = next.centre[q] - g.centre[p];
+  const double reach = std::max(std::abs(D), std::max(alpha, beta));
+  if (2.0 * s.twice * reach * std::max(s.hx, s.hy) > kFactored) return false;
+  const bool saturated = s.twice * (alpha - s.hx) * (beta - s.hy) > kSaturated;
+  double B[kNodes], C[kNodes], Fn[kNodes], Fm[kNodes];
+  const double A = std::exp(-s.half * D * D);
+  const double F = saturated ? 0.0 : std::exp(-s.twice * alpha * beta);
+  for (std::size_t i = 0; i < kNodes; ++i) {
+    B[i] = A * std::exp(-2.0 * s.half * D * s.hy * s.u[i]);
+    C[i] = wf[kNodes * p + i] * std::exp(2.0 * s.half * D * s.hx * s.u[i]);
+    if (!saturated) {
+      Fn[i] = F * std::exp(s.side * s.twice * alpha * s.hy * s.u[i]);
+      Fm[i] = std::exp(s.side * s.twice * beta * s.hx * s.u[i]);
+    }
+  }
+  for (std::size_t n = 0; n < kNodes; ++n) {
+    double sum = 0.0;
+    if (saturated)
+      for (std::size_t m = 0; m < kNodes; ++m) sum += C[m] * s.E[m][n];
+    else
+      for (std::size_t m = 0; m < kNodes; ++m)
+        sum += C[m] * s.E[m][n] * (1.0 - Fn[n] * Fm[m] * s.S[m][n]);
+    next.f[kNodes * q + n] += B[n] * sum;
+  }
+  return true;
+}
+
+void advance_one_side(const Path& p, int k, const Grid& g, Grid& next, const Band& pairs,
+                      int side) {
+  const double dt = p.t[k] - p.t[k - 1];
+  const double from = side > 0 ? p.hi[k - 1] : p.lo[k - 1], to = side > 0 ? p.hi[k] : p.lo[k];
+  const double half = 0.5 / dt, twice = 2.0 / dt;
+  const double norm = 1.0 / std::sqrt(2.0 * std::numbers::pi * dt);
+  std::vector<double> wf(g.x.size()), a(g.x.size());
+  for (std::size_t i = 0; i < g.x.size(); ++i) {
+    wf[i] = g.w[i] * g.f[i];
+    a[i] = side * (from - g.x[i]);
+  }
+  StepTables tables{half, twice, g.half, next.half, double(side), offsets()};
+  for (std::size_t m = 0; m < kNodes; ++m)
+    for (std::size_t n = 0; n < kNodes; ++n) {
+      const double d = tables.hy * tables.u[n] - tables.hx * tables.u[m];
+      tables.E[m][n] = std::exp(-half * d * d);
+      // the line's side flips the signs of both offsets: their product stays
+      tables.S[m][n] = std::exp(-twice * tables.hx * tables.hy * tables.u[m] * tables.u[n]);
+    }
+  for (std::size_t q = 0; q < next.centre.size(); ++q) {
+    const bool bulk_q = q >= next.bulk_first && q < next.bulk_last;
+    const double beta = side * (to - next.centre[q]);
+    // the panels at t_{k-1} that the panel's nodes reach
+    const std::size_t first = pairs.first[kNodes * q] / kNodes;
+    const std::size_t last = (pairs.last[kNodes * q + kNodes - 1] + kNodes - 1) / kNodes;
+    for (std::size_t pp = first; pp < last; ++pp) {
+      const bool bulk = bulk_q && pp >= g.bulk_first && pp < g.bulk_last;
+      const double alpha = side * (from - g.centre[pp]);
+      if (bulk && add_block(tables, g, wf, pp, alpha, q, beta, next)) continue;
+      for (std::size_t n = 0; n < kNodes; ++n) {
+        const std::size_t j = kNodes * q + n;
+        const double y = next.x[j], b = twice * side * (to - y);
+        const std::size_t lo = std::max(pairs.first[j], kNodes * pp);
+        const std::size_t hi = std::min(pairs.last[j], kNodes * pp + kNodes);
+        double sum = 0.0;
+        for (std::size_t i = lo; i < hi; ++i) {
+          const double d = y - g.x[i], e = a[i] * b;
+          sum += wf[i] * std::exp(-half * d * d) * (e > kSaturated ? 1.0 : -std::expm1(-e));
+        }
+        next.f[j] += sum;
+      }
+    }
+  }
+  for (double& f : next.f) f *= norm;
+}
+
 // The density at t_k from the density g at t_{k-1}.
 Grid advance(const Path& p, int k, const Grid& g, double width) {
   Grid next = grid_at(p, k, width);
   const double s = sqrt_dt(p, k);
-  const double reach = kReach * s;
+  const Band pairs = band(g, next, kReach * s);
+  const bool open_below = std::isinf(p.lo[k - 1]) && std::isinf(p.lo[k]);
+  const bool open_above = std::isinf(p.hi[k - 1]) && std::isinf(p.hi[k]);
+  if (open_below != open_above) {
+    advance_one_side(p, k, g, next, pairs, open_below ? 1 : -1);
+    return next;
+  }
   for (std::size_t j = 0; j < next.x.size(); ++j) {
     const double y = next.x[j];
-    const auto first = std::lower_bound(g.x.begin(), g.x.end(), y - reach) - g.x.begin();
     double sum = 0.0;
-    for (auto i = std::size_t(first); i < g.x.size() && g.x[i] <= y + reach; ++i)
+    for (std::size_t i = pairs.first[j]; i < pairs.last[j]; ++i)
       sum += g.w[i] * g.f[i] * precise::detail::phi((y - g.x[i]) / s) * stay(p, k, g.x[i], y);
     next.f[j] = sum / s;
   }

@@ -86,9 +86,12 @@
 //   1E-9 takes 512 steps there (true error 1.4E-11, estimate 2.7E-10).
 //   Cost: the recursion is O(n m b) for n steps, m nodes per value axis
 //   (about 3.3 per sqrt(dt) over the band or 10 sqrt(t), plus the graded
-//   layers) and b nodes within 10 sqrt(dt) of each other: 100 equal knots
-//   on [0, 1] 0.11 to 0.16 s with the estimate, a smooth function to 1E-6
-//   0.2 to 0.3 s, to 1E-9 about 1.2 s (bench/curve_bench.cpp).
+//   layers) and b nodes within 10 sqrt(dt) of each other. With one line
+//   the kernel between two bulk panels is factored through their centres'
+//   distance and the nodes' offsets (22 exponentials per 100 pairs), and
+//   1 - exp(-2ab/dt) is 1 where it rounds to 1: 100 equal knots on [0, 1]
+//   about 45 to 55 ms with the estimate, a smooth function to 1E-6 85 to
+//   90 ms, to 1E-9 about 0.55 s (bench/curve_bench.cpp).
 //
 // ERRORS
 //   kCurveInput (151): no boundary, a horizon not positive and finite (a

@@ -21,9 +21,19 @@ using two_lines_detail::normal_below;
 using two_lines_detail::normal_between;
 
 constexpr Split kNone{0.0, 1.0};
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // QUADPACK's error estimate can be optimistic by two orders where the
 // integrand is small against its neighbours (a fast-rising lower line)
 constexpr double kTolerance = 1E-15;
+// An integral whose estimated error stays above this (relative) is a failure,
+// unless it is a tail value exp(-x) with x > 50: rounding the inputs alone
+// moves that by x ulps, so there 2E-14 x is accepted (and below 1E-300 no
+// relative accuracy is asked).
+constexpr double kAccepted = 1E-12;
+
+bool accepted(double value, double error) {
+  return error <= std::max(kAccepted, -2E-14 * std::log(value)) * std::max(value, 1E-300);
+}
 
 // Globally adaptive Gauss-Kronrod (7, 15) quadrature of the pair of positive
 // integrands (P, Q) together, each to kTolerance relative: the panel with the
@@ -31,15 +41,26 @@ constexpr double kTolerance = 1E-15;
 // of each add up to at most the tolerance of its total. The error estimate is
 // QUADPACK's, (200 |K - G|/I)^1.5 of the absolute deviation I, since the
 // Kronrod sum is far better than the Gauss one it is compared with.
+//
+// The effort is bounded: the integrands are accurate to their rounding only,
+// which grows with the exponents of their far tails (an argument z of a
+// normal tail rounded by u changes the tail by z^2 u relative), and once the
+// panels resolve that noise, halving them no longer lowers the estimate but
+// raises it. So the halving stops where the largest relative estimate has not
+// fallen for kPatience steps, or after kSteps; the estimates reached are kept
+// (`error`) for the caller to judge.
 class PairQuadrature {
  public:
+  static constexpr int kPatience = 24, kSteps = 120;
+
   // The integrals of f over the panels between the cuts; `known` is added to
   // the totals against which the errors are measured.
   // A panel that begins at `gap` is left out.
   template <class F>
   Split integrate(F&& f, const std::vector<double>& cuts, Split known, double gap) {
     std::vector<Panel> panels;
-    Split total{0.0, 0.0}, error{0.0, 0.0};
+    Split total{0.0, 0.0};
+    error = {0.0, 0.0};
     for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
       if (cuts[i] == gap) continue;
       Panel p{cuts[i], cuts[i + 1], {}, {}};
@@ -50,10 +71,9 @@ class PairQuadrature {
     auto worst = [&](const Panel& x, const Panel& y) {
       return weight(x, total, known) < weight(y, total, known);
     };
-    for (int budget = 2000; budget > 0; --budget) {
-      if (error.P <= kTolerance * (total.P + known.P) &&
-          error.Q <= kTolerance * (total.Q + known.Q))
-        break;
+    double reached = relative(error, total, known), best = reached;
+    for (int step = 0, since = 0; step < kSteps && since < kPatience; ++step, ++since) {
+      if (!(reached > kTolerance)) break;  // (or not finite)
       auto it = std::max_element(panels.begin(), panels.end(), worst);
       const Panel p = *it;
       const double m = 0.5 * (p.a + p.b);
@@ -66,9 +86,16 @@ class PairQuadrature {
       add(total, error, right, 1.0);
       *it = left;
       panels.push_back(right);
+      reached = relative(error, total, known);
+      if (reached < 0.5 * best) best = reached, since = 0;
     }
+    if (!std::isfinite(total.P + total.Q)) error = {kNaN, kNaN};
     return total;
   }
+
+  // The absolute error estimates of P and Q at the end (NaN where f was not
+  // finite).
+  Split error{0.0, 0.0};
 
  private:
   struct Panel {
@@ -83,9 +110,15 @@ class PairQuadrature {
     error.Q += sign * p.error.Q;
   }
 
+  // (values below 1E-300 are held to no relative accuracy)
+  static double relative(const Split& error, const Split& total, const Split& known) {
+    constexpr double kSmallest = 1E-300;
+    return std::max(error.P / std::max(total.P + known.P, kSmallest),
+                    error.Q / std::max(total.Q + known.Q, kSmallest));
+  }
+
   static double weight(const Panel& p, const Split& total, const Split& known) {
-    const double tp = total.P + known.P, tq = total.Q + known.Q;
-    return std::max(tp > 0.0 ? p.error.P / tp : 0.0, tq > 0.0 ? p.error.Q / tq : 0.0);
+    return relative(p.error, total, known);
   }
 
  private:
@@ -134,18 +167,25 @@ class PairQuadrature {
 // The window [A, B], A > 0: W(A) = x has the N(0, A) density, and from x the
 // band is x - b1 - a1 t < W < x + b2 + a2 t with b1 = x - lo, b2 = hi - x.
 Split late_window(double c1, double d1, double c2, double d2, double A, double B) {
-  const double lo = c1 + d1 * A, hi = c2 + d2 * A;
+  // (each line's height at A rounded once: it may be a small difference of
+  // large terms, and the tails of W(A) beyond it move by its error times
+  // its distance in standard deviations)
+  const double lo = std::fma(d1, A, c1), hi = std::fma(d2, A, c2);
   const double sA = std::sqrt(A);
   const double outside = normal_below(lo / sA) + normal_above(hi / sA);
   if (A == B) return {normal_between(lo / sA, hi / sA), outside};
   const double T = std::isinf(B) ? B : B - A;
   const Band band(-d1, d2, hi - lo, T);
-  const double scale = 1.0 / (std::sqrt(2.0 * std::numbers::pi) * sA);
-  auto f = [&](double x) -> Split {
-    const double b1 = x - lo, b2 = hi - x;
+  // The integrand in the standardised start z = x/sqrt(A), whose density has
+  // no factor 1/sqrt(A): with A = 1E300 the density of x alone (1E-150 and
+  // below) times a small crossing probability underflows where the integral
+  // over the width sqrt(A) does not.
+  const double scale = 1.0 / std::sqrt(2.0 * std::numbers::pi);
+  auto f = [&](double z) -> Split {
+    const double x = z * sA, b1 = x - lo, b2 = hi - x;
     if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};
     const Split s = band.at(b1, b2);
-    const double density = scale * std::exp(-0.5 * (x / sA) * (x / sA));
+    const double density = scale * std::exp(-0.5 * z * z);
     return {density * s.P, density * s.Q};
   };
   // Panels graded by 4 from each edge, starting at the width of the boundary
@@ -173,21 +213,38 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
       const double peak = e * A / (A + T);
       for (double k : {-3.0, 0.0, 3.0}) cuts.push_back(peak + k * spread);
     }
+    // a line that moves into the band within T (a rising lower one, a
+    // falling upper one) leaves a second boundary layer where it ends, at
+    // its height at B: starts below it are swept by the line
+    const double sT = std::sqrt(T);
+    for (double e : {lo + std::max(0.0, d1) * T, hi + std::min(0.0, d2) * T}) {
+      if (!(lo + layer < e && e < hi - layer)) continue;
+      cuts.push_back(e);
+      for (double h = sT; h < half; h *= 4.0) {
+        cuts.push_back(e - h);
+        cuts.push_back(e + h);
+      }
+    }
   }
   // Beyond the reach of the lines within T the conditional crossing
   // probability is below exp(-K) (reflection: P{sup W > m} <= exp(-m^2/(2T)),
-  // m the least distance to a line over the window), with K chosen so that
-  // exp(-K) is below 2^-64 of a lower bound of Q (the normal mass outside the
-  // band at A or at B): there P = 1 to rounding and the density's mass is
-  // added in closed form, and Q has nothing to add.
+  // m the least distance to a line over the window; to an infinite horizon a
+  // line falling away at the rate a from the distance m is ever reached with
+  // probability exp(-2 a m)), with K chosen so that exp(-K) is below 2^-64 of
+  // a lower bound of Q (the normal mass outside the band at A or at B): there
+  // P = 1 to rounding and the density's mass is added in closed form, and Q
+  // has nothing to add.
   double gap = std::numeric_limits<double>::quiet_NaN(), middle = 0.0;
-  if (!std::isinf(T)) {
+  {
     const double sB = std::sqrt(B);
-    const double least_q =
-        std::max(outside, normal_below((c1 + d1 * B) / sB) + normal_above((c2 + d2 * B) / sB));
+    const double least_q = std::isinf(T)
+                               ? outside
+                               : std::max(outside, normal_below(std::fma(d1, B, c1) / sB) +
+                                                       normal_above(std::fma(d2, B, c2) / sB));
     const double K = 45.0 - std::log(std::max(least_q, 1E-300));
     const double reach = std::sqrt(2.0 * T * K);
-    const double m1 = lo + std::max(0.0, d1) * T + reach, m2 = hi - std::max(0.0, -d2) * T - reach;
+    const double m1 = std::isinf(T) ? lo + K / (-2.0 * d1) : lo + std::max(0.0, d1) * T + reach;
+    const double m2 = std::isinf(T) ? hi - K / (2.0 * d2) : hi - std::max(0.0, -d2) * T - reach;
     if (m1 < m2) {
       gap = m1;
       middle = normal_between(m1 / sA, m2 / sA);
@@ -199,10 +256,12 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   std::erase_if(cuts, [&](double x) { return !(lo <= x && x <= hi); });
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  for (double& x : cuts) x /= sA;  // (the gap is found by its rounding alike)
   PairQuadrature quadrature;
-  Split r = quadrature.integrate(f, cuts, {middle, outside}, gap);
+  Split r = quadrature.integrate(f, cuts, {middle, outside}, gap / sA);
   r.P += middle;
   r.Q += outside;
+  if (!accepted(r.P, quadrature.error.P) || !accepted(r.Q, quadrature.error.Q)) return {kNaN, kNaN};
   return r;
 }
 
@@ -238,24 +297,45 @@ Split symmetric_to_infinity(double a, double b) {
   return {P, 1.0 - P};
 }
 
+// The two sides computed, P and Q, made one sound pair: where they agree to
+// kAgreement, the smaller as computed (a sum of terms of both signs may round
+// just below 0) and the larger its complement, so that P + Q = 1 to the
+// rounding of that difference; NaN for both where they do not.
+Split settled(Split s) {
+  constexpr double kAgreement = 1E-12;
+  if (!(std::fabs(s.P + s.Q - 1.0) <= kAgreement && std::min(s.P, s.Q) >= -kAgreement)) {
+    return {kNaN, kNaN};
+  }
+  if (s.P <= s.Q) {
+    const double P = std::max(s.P, 0.0);
+    return {P, 1.0 - P};
+  }
+  const double Q = std::max(s.Q, 0.0);
+  return {1.0 - Q, Q};
+}
+
 }  // namespace
 
 Split two_lines(double c1, double d1, double c2, double d2, double A, double B) {
-  constexpr double nan = std::numeric_limits<double>::quiet_NaN();
   if (!(std::isfinite(c1) && std::isfinite(d1) && std::isfinite(c2) && std::isfinite(d2) &&
         std::isfinite(A) && A >= 0.0 && B >= A)) {
-    return {nan, nan};
+    return {kNaN, kNaN};
   }
   const bool infinite = std::isinf(B);
-  if (infinite ? !(d1 < 0.0 && 0.0 < d2) : !(c1 + d1 * B < c2 + d2 * B)) return kNone;
-  if (!(c1 + d1 * A < c2 + d2 * A)) return kNone;
+  // (the lines' heights rounded once, as late_window forms them)
+  if (infinite ? !(d1 < 0.0 && 0.0 < d2) : !(std::fma(d1, B, c1) < std::fma(d2, B, c2))) {
+    return kNone;
+  }
+  if (!(std::fma(d1, A, c1) < std::fma(d2, A, c2))) return kNone;
   if (A == 0.0 && !(c1 < 0.0 && 0.0 < c2)) return kNone;
   if (B == 0.0) return {1.0, 0.0};
   if (A == 0.0 && infinite && c1 == -c2 && d1 == -d2) return symmetric_to_infinity(d2, c2);
-  const Split s =
-      A > 0.0 ? late_window(c1, d1, c2, d2, A, B) : Band(-d1, d2, c2 - c1, B).at(-c1, c2);
-  // a sum of terms of both signs may round just outside [0, 1]
-  return {std::clamp(s.P, 0.0, 1.0), std::clamp(s.Q, 0.0, 1.0)};
+  if (A > 0.0) return settled(late_window(c1, d1, c2, d2, A, B));
+  const Band band(-d1, d2, c2 - c1, B);
+  const Split s = settled(band.at(-c1, c2));
+  // where the eigenfunctions gave one side and the images the other, the
+  // images alone (they converge for every band) are the second route
+  return std::isnan(s.P) && band.dual() ? settled(band.images(-c1, c2)) : s;
 }
 
 }  // namespace bcross

@@ -51,21 +51,30 @@ struct Split {
 // Against exact values (40 digits, precise/reference/make_two_lines_cases.py),
 // relative error of P and of Q where the value is at least 1E-300:
 //   region                                  cases   worst P     worst Q
-//   symmetric bands from time 0               390   9.9e-14     7.5e-14
-//   asymmetric lines from time 0              210   7.4e-15     1.4e-14
-//   from time 0 to infinity                    28   8.1e-14     1.2e-15
-//   bridge over [0, 1] (lines to infinity)     15   8.3e-14     2.1e-16
+//   symmetric bands from time 0               756   1.3e-13     1.7e-13
+//   asymmetric lines from time 0              420   7.4e-15     1.6e-14
+//   from time 0 to infinity                    53   8.1e-14     4.8e-15
+//   bridge over [0, 1] (lines to infinity)     32   8.3e-14     4.2e-16
 //   late windows                               10   2.1e-14     1.5e-15
 //   short late windows, (B - A)/A = 1E-8       10   1.8e-15     1.3e-14
-//   late windows to infinity                    6   3.4e-16     3.4e-16
-//   values below 1E-100                             8.3e-14     7.5e-14
-// (precise/two_lines_accuracy_test.cpp prints these on every run). The worst
+//   late windows to infinity                   11   2.6e-16     3.5e-16
+//   values below 1E-100                             8.3e-14     1.0e-13
+// (precise/two_lines_accuracy_test.cpp prints these on every run, and the
+// worst of the regression rows of make_two_lines_regressions.py, among them
+// far tails of late windows to 9E-13). The worst
 // errors are those of exponents near -700: a relative error e in an argument
 // of exp(-x) becomes x e in the value.
 //
 // ERRORS
 // NaN for both P and Q where an argument is NaN, an intercept or slope is not
-// finite, A < 0, or B < A.
+// finite, A < 0, or B < A; and NaN for both as the failure of a valid request:
+// where the quadrature of a late window ends with an error estimate above
+// 1E-12 relative (2E-14 x for a tail value exp(-x), x > 50), or where the two
+// sides computed, P and Q, differ from P + Q = 1 by more than 1E-12 after the
+// images alone have been tried in place of the eigenfunctions. An answer is
+// a pair in [0, 1]: the smaller side as computed and the larger its
+// complement. The quadrature's effort is bounded (at most 120 halvings of a
+// panel, fewer where the estimate stops falling at the integrand's rounding).
 Split two_lines(double c1, double d1, double c2, double d2, double A, double B);
 
 }  // namespace bcross

@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "precise/reference/two_lines_cases.h"
+#include "precise/reference/two_lines_regressions.h"
 #include "precise/two_lines.h"
 
 namespace bcross {
@@ -39,6 +40,27 @@ struct Worst {
 
 double relative(double value, double exact) { return std::fabs(value - exact) / exact; }
 
+// Checks P and Q of one case; the worst relative errors are raised to the
+// case's where the exact value is at least 1E-300 (and those of `tails` below
+// 1E-100).
+void check(const Case& c, Worst& w, Worst& tails) {
+  const Split s = two_lines(c.c1, c.d1, c.c2, c.d2, c.A, c.B);
+  ++w.cases;
+  for (auto [name, value, exact, worst_p, worst_t] :
+       {std::tuple{"P", s.P, c.P, &w.P, &tails.P}, std::tuple{"Q", s.Q, c.Q, &w.Q, &tails.Q}}) {
+    SCOPED_TRACE(testing::Message() << "two_lines(" << c.c1 << ", " << c.d1 << ", " << c.c2 << ", "
+                                    << c.d2 << ", " << c.A << ", " << c.B << ") " << name);
+    if (exact < kSmallest) {
+      EXPECT_LT(value, 1E-290);
+      continue;
+    }
+    const double e = relative(value, exact);
+    EXPECT_LE(e, kAccuracy) << value << " exact " << exact;
+    *worst_p = std::max(*worst_p, e);
+    if (exact < 1E-100) *worst_t = std::max(*worst_t, e);
+  }
+}
+
 TEST(TwoLinesAccuracy, MatchesExactValues) {
   const char* names[] = {"symmetric bands from time 0",
                          "asymmetric lines from time 0",
@@ -50,30 +72,22 @@ TEST(TwoLinesAccuracy, MatchesExactValues) {
   Worst worst[std::size(names)];
   Worst tails;  // exact values below 1E-100
   for (const Case& c : two_lines_reference::kCases) {
-    const Split s = two_lines(c.c1, c.d1, c.c2, c.d2, c.A, c.B);
     const std::string where = region(c);
-    Worst& w = worst[std::find(std::begin(names), std::end(names), where) - std::begin(names)];
-    ++w.cases;
-    for (auto [name, value, exact, worst_p, worst_t] :
-         {std::tuple{"P", s.P, c.P, &w.P, &tails.P}, std::tuple{"Q", s.Q, c.Q, &w.Q, &tails.Q}}) {
-      SCOPED_TRACE(testing::Message()
-                   << "two_lines(" << c.c1 << ", " << c.d1 << ", " << c.c2 << ", " << c.d2 << ", "
-                   << c.A << ", " << c.B << ") " << name);
-      if (exact < kSmallest) {
-        EXPECT_LT(value, 1E-290);
-        continue;
-      }
-      const double e = relative(value, exact);
-      EXPECT_LE(e, kAccuracy) << value << " exact " << exact;
-      *worst_p = std::max(*worst_p, e);
-      if (exact < 1E-100) *worst_t = std::max(*worst_t, e);
-    }
+    check(c, worst[std::find(std::begin(names), std::end(names), where) - std::begin(names)],
+          tails);
   }
   std::printf("%-40s %6s %10s %10s\n", "region", "cases", "worst P", "worst Q");
   for (std::size_t i = 0; i < std::size(names); ++i) {
     std::printf("%-40s %6d %10.2g %10.2g\n", names[i], worst[i].cases, worst[i].P, worst[i].Q);
   }
   std::printf("%-40s %6s %10.2g %10.2g\n", "values below 1E-100", "", tails.P, tails.Q);
+}
+
+// The requests that once went wrong (make_two_lines_regressions.py says how).
+TEST(TwoLinesAccuracy, MatchesExactValuesOfRegressions) {
+  Worst worst, tails;
+  for (const Case& c : two_lines_reference::kRegressions) check(c, worst, tails);
+  std::printf("regressions: %d cases, worst P %.2g, worst Q %.2g\n", worst.cases, worst.P, worst.Q);
 }
 
 }  // namespace

@@ -89,6 +89,7 @@ void Band::fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) cons
   terms = 0;
   for (int n = 1; n <= kMaxTerms; ++n) {
     decay[n] = decay[n - 1] * ratio;  // exp(-n^2 theta) = exp(-(n-1)^2 theta) exp(-(2n-1) theta)
+    if (decay[n] == 0.0) break;       // (none at all where even the first underflows)
     ratio *= q;
     terms = n;
     if (decay[n] < kEpsilon * decay[1] * 1E-3) break;
@@ -210,12 +211,16 @@ Split Band::images_finite(double b1, double b2) const {
   auto log_kappa = [&](double k) { return -2.0 * k * k * X + 2.0 * k * Y; };
   double cut = -INFINITY;  // log of the size below which a mass is dropped
   // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
-  // dropped where its bound exp(log_factor - d^2/2) is below the cut
+  // dropped where its bound exp(log_factor - d^2/2) is below the cut. The
+  // product of the factor and the tails is formed apart only where the nearer
+  // tail is far from underflowing (beyond 38 standard deviations it does,
+  // while a factor up to e^600 may lift the product back into range).
   auto band_mass = [&](double log_factor, double x, double y) {
     const bool wide = 0.5 * (y - x) * (1.0 + 0.5 * std::fabs(x + y)) >= 0.5;
-    if (std::fabs(log_factor) < 600.0 && wide && (x >= 0.0 || y <= 0.0)) {
-      const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
-      if (log_factor - 0.5 * near * near < cut) return 0.0;
+    const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
+    if (near >= 0.0 && log_factor - 0.5 * near * near < cut) return 0.0;
+    if (std::fabs(log_factor) < 600.0 && wide && near >= 0.0 &&
+        (log_factor <= 0.0 || near < 30.0)) {
       const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : normal_above(far);
       return std::exp(log_factor) * (normal_above(near) - beyond);
     }
@@ -225,6 +230,21 @@ Split Band::images_finite(double b1, double b2) const {
   auto log_bound = [](double log_factor, double x, double y) {
     const double d = x > 0.0 ? x : (y < 0.0 ? -y : 0.0);
     return log_factor - 0.5 * d * d;
+  };
+  // source - reflected for an image and its reflection in the nearer line
+  // (their masses given, and the image's in the reflection's band), by the
+  // form with the smaller parts, since the rounding of
+  // a difference is that of its parts. Near a line with moderate slopes the
+  // pair's parts are small with the distance; for converging lines e^delta
+  // is far from 1 and the steps reach beyond the band into far larger
+  // masses, and there the plain difference is the one without cancelling.
+  auto pair_difference = [&](double lk, double lj, double uj, double dj, double s, double shifted,
+                             double reflected, double source) {
+    const double excess = dj > 1.0 ? reflected - shifted : std::expm1(dj) * shifted;
+    const double at_l = scaled_step(lk, lj, s), at_u = scaled_step(lk, uj, s);
+    const double paired = at_l - at_u - excess;
+    const double parts = std::fabs(at_l) + std::fabs(at_u) + std::fabs(excess);
+    return parts < std::fabs(source) + std::fabs(reflected) ? paired : source - reflected;
   };
   const bool paired = std::min(b1, b2) < 0.25 * S_;
   const bool upper = b2 <= b1;
@@ -241,11 +261,17 @@ Split Band::images_finite(double b1, double b2) const {
       const double dj = pair_delta(a1_, a2_, b1, b2, upper, j);
       const double size = std::max(log_bound(lk, lj, uj), log_bound(lk + dj, lj + s, uj + s));
       if (size < cut) return {0.0, 0.0, size};
+      // the reflection's factor e^dj and mass in one exponential where the
+      // factor is far from 1: either alone may overflow or underflow where
+      // their product does not
       const double shifted = band_mass(lk, lj + s, uj + s);
-      const double p = scaled_step(lk, lj, s) - scaled_step(lk, uj, s) - std::expm1(dj) * shifted;
-      const double reflected = std::exp(dj) * shifted;
-      const double q = j == 0.0 ? tails + reflected : reflected - band_mass(lk, lj, uj);
-      return {p, q, size};
+      const double reflected =
+          std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lk + dj, lj + s, uj + s);
+      // (the source's mass the complement of its tails where they are small)
+      const double source =
+          j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
+      const double q = j == 0.0 ? tails + reflected : reflected - source;
+      return {pair_difference(lk, lj, uj, dj, s, shifted, reflected, source), q, size};
     }
     // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
     const double ls = lk - 2.0 * a2_ * (b2 + 2.0 * j * S_);
@@ -265,7 +291,8 @@ Split Band::images_finite(double b1, double b2) const {
   cut = std::log(std::max(std::min(std::fabs(P), std::fabs(Q)), 1E-300)) + std::log(kEpsilon);
   double last[2] = {INFINITY, INFINITY};
   bool done[2] = {false, false};
-  for (int k = 1; k < 1000 && !(done[0] && done[1]); ++k) {
+  // (a sum that is no longer finite ends at once: nothing can mend it)
+  for (int k = 1; k < 1000 && !(done[0] && done[1]) && std::isfinite(P + Q); ++k) {
     for (int side = 0; side < 2; ++side) {
       if (done[side]) continue;
       const Term t = term(side == 0 ? k : -k);
@@ -292,6 +319,7 @@ Split Band::eigen(double b1, double b2) const {
   int terms = terms_;
   if (!dual_) fill_decay(local, terms);  // asked for where the images serve
   const auto& decay = dual_ ? decay_ : local;
+  if (terms == 0) return {0.0, 1.0};  // the band is left for sure to rounding
   double s0, c0;
   sincos_pi(b1, b2, s0, c0);
   // weights sin(n pi u0) decay_n
@@ -331,15 +359,26 @@ Split Band::eigen(double b1, double b2) const {
     return {P, 1.0 - P};
   }
   // Window of u where log g is within 50 of its largest value on [0, 1].
-  auto f = [&](double u) { return g0 + u * (g1 - g2 * u); };
+  // For a concave log g its vertex form,
+  //   log g = log sqrt(1 + lambda T) + sigma^2 tau/2 + sigma^2/(4 alpha) - g2 (u - vertex)^2,
+  // has no cancelling terms, where g0 + g1 u - g2 u^2 cancels to the rounding
+  // of the largest coefficient (of order alpha, which grows like lambda^2 T).
+  const double vertex = g2 > 0.0 ? (b1 - sigma * (tau_ + 0.5 / alpha_)) / S : g1 / (2.0 * g2);
+  const double peak =
+      half_log_stretch_ + sigma * sigma * (0.5 * tau_ + 0.25 / alpha_);  // for g2 > 0
+  auto f = [&](double u) {
+    return g2 > 0.0 ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
+  };
   double lo = 0.0, hi = 1.0;
-  const double vertex = g1 / (2.0 * g2);
   constexpr double kDepth = 50.0;
   if (g2 > 0.0) {
-    const double top = std::clamp(vertex, 0.0, 1.0);
-    const double r = std::sqrt((top - vertex) * (top - vertex) + kDepth / g2);
-    lo = std::max(0.0, vertex - r);
-    hi = std::min(1.0, vertex + r);
+    // log g falls by kDepth at the distance e from its top on [0, 1], d from
+    // the vertex beyond it: e (e + 2d) = K, e = K/(d + sqrt(d^2 + K)) without
+    // cancelling however far the vertex lies
+    const double top = std::clamp(vertex, 0.0, 1.0), d = std::fabs(top - vertex);
+    const double K = kDepth / g2, e = K / (d + std::sqrt(d * d + K));
+    lo = std::max(0.0, top - e);
+    hi = std::min(1.0, top + e);
   } else {
     const double f0 = f(0.0), f1 = f(1.0), top = std::max(f0, f1);
     if (std::min(f0, f1) < top - kDepth) {
@@ -359,7 +398,9 @@ Split Band::eigen(double b1, double b2) const {
   // Gauss-Legendre panels of at most a few widths of the Gaussian weight.
   const double width = hi - lo;
   const double spread = std::fabs(g2) > 0.0 ? 1.0 / std::sqrt(2.0 * std::fabs(g2)) : 1.0;
-  const int panels = std::clamp(static_cast<int>(std::ceil(width / (6.0 * spread))), 1, 16);
+  // (the count bounded before it is made an integer: spread may underflow)
+  const double wanted = std::ceil(width / (6.0 * spread));
+  const int panels = wanted < 16.0 ? std::max(1, static_cast<int>(wanted)) : 16;
   const double h = width / panels;
   const auto& x = Legendre::abscissa();
   const auto& w = Legendre::weights();

@@ -29,11 +29,15 @@ bool narrow(double half, double mid) { return half * (1.0 + std::fabs(mid)) < 0.
 // Taylor series of the density about the midpoint: the integral over
 // mid -+ half is 2 half phi(mid) sum_j He_2j(mid) half^2j/(2j + 1)!, with the
 // Hermite polynomials by He_n+1 = m He_n - n He_n-1; the terms fall at least
-// like (half (1 + |mid|))^2j/(2j + 1)!. Returns the sum without phi(mid).
+// like (half (1 + |mid|))^2j/(2j + 1)!. A term vanishes where mid is a root of
+// its polynomial (He_2(1) = 0) long before the series has converged, so the
+// sum ends where the term and its odd neighbour He_2j+1 half^(2j+1)/(2j+1)!
+// are both below the rounding: consecutive Hermite polynomials have no
+// common root. Returns the sum without phi(mid).
 double narrow_mass(double half, double mid) {
   const double h2 = half * half;
   double below = 1.0, top = mid;  // He_{n-1} and He_n, from n = 1
-  double sum = 1.0, power = 1.0, last = 1.0;
+  double sum = 1.0, power = 1.0;
   for (int n = 1; n < 40; n += 2) {
     const double even = mid * top - n * below;  // He_{n+1}
     top = mid * even - (n + 1) * top;           // He_{n+2}
@@ -41,11 +45,7 @@ double narrow_mass(double half, double mid) {
     power *= h2 / ((n + 1) * (n + 2));  // half^(n+1)/(n+2)!
     const double term = even * power;
     sum += term;
-    // two terms in a row: one alone vanishes at a root of its He_2j (mid = 1
-    // for He_2), the next does not (consecutive even Hermite polynomials
-    // share no root)
-    if (std::fabs(term) < 1E-17 * std::fabs(sum) && std::fabs(last) < 1E-17 * std::fabs(sum)) break;
-    last = term;
+    if (std::fabs(term) + std::fabs(top * power * half) < 1E-17 * std::fabs(sum)) break;
   }
   return 2.0 * half * sum;
 }

@@ -462,6 +462,7 @@ py::tuple solve(const std::string& kind_name, const std::string& unknown_name, c
   });
 }
 
+#include "curve.inc"
 #include "general.inc"
 
 }  // namespace
@@ -505,4 +506,5 @@ PYBIND11_MODULE(_bcross, m) {
       },
       "The loop of bcross.solve (which see)");
   add_general(m);
+  add_curve(m);
 }

@@ -6,6 +6,8 @@ solve(kind, unknown, P=..., ...)  the parameter at which that probability is P
 general(A, B, lower, upper, ...)  a Brownian motion with drift and scale, or a
                                   pinned bridge, between two optional lines
 general_solve(unknown, ...)       the parameter at which that probability is P
+curve(T, upper=..., lower=...)    between curved boundaries (functions or knots),
+                                  with an error estimate
 
 Each works element by element as numpy's ufuncs do: the arguments
 broadcast, out= and where= as for a ufunc, a masked array keeps its mask
@@ -26,12 +28,13 @@ bcross-calc (--full).
 from . import _bcross
 from ._arrays import apply as _apply
 from ._bcross import ComputationError, __version__, kinds
+from ._curve import curve
 
 # The engine of prob and solve unless precise= says otherwise: the one place
 # the functions' defaults are read from.
 _PRECISE = False
 
-__all__ = ["ComputationError", "kinds", "prob", "solve", "general", "general_solve", "__version__"]
+__all__ = ["ComputationError", "kinds", "prob", "solve", "general", "general_solve", "curve", "__version__"]
 
 
 # Plain Python functions around the C++ loops, so that they pickle by name

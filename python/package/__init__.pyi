@@ -60,3 +60,11 @@ def general_solve(unknown: GeneralUnknown, *, P: Any = None, Q: Any = None, A: A
                   horizon: Any = 1.0, out: Out = None, where: Any = True,
                   errors: Errors = "nan", return_errors: bool = False,
                   threads: Optional[int] = None) -> Result: ...
+
+# A curved boundary: a vectorised callable of t, or (knot times, knot values).
+CurveArg = Union[None, Any, Tuple[ArrayLike, ArrayLike]]
+
+def curve(T: Any, *, upper: CurveArg = None, lower: CurveArg = None, A: Any = 0.0, drift: Any = 0.0,
+          scale: Any = 1.0, start: Any = 0.0, rtol: Any = 1e-9, crossing: bool = False,
+          return_error: bool = False, out: Out = None, where: Any = True, errors: Errors = "nan",
+          return_errors: bool = False, threads: Optional[int] = None) -> Result: ...

@@ -275,10 +275,10 @@ class TestThreads:
     @pytest.mark.parametrize("threads", [1, None])
     @pytest.mark.parametrize("C, D, precise", [
         (np.full(1_000_000, 0.05), 0.0, False),  # a minute of 100-microsecond elements
-        # Ten seconds of elements of tens of milliseconds each (a narrowing
-        # band over a late window), of which a count of elements between
-        # looks would let several pass.
-        (np.full(300, 759.8904847546389), -9.042975690769273, True),
+        # Half a minute of elements of a third of a millisecond each (a
+        # narrowing band over a late window; once tens of milliseconds, the
+        # double engine now bounds every probability well below that).
+        (np.full(100_000, 759.8904847546389), -9.042975690769273, True),
     ])
     def test_an_interrupt_stops_a_long_call_at_once(self, threads, C, D, precise):
         A, B = (29.553091293898994, 81.96676325859772) if precise else (0.5, 1.5)
