@@ -70,6 +70,7 @@
 #pragma once
 
 #include <functional>
+#include <limits>
 
 namespace bcross::precise {
 
@@ -161,7 +162,9 @@ Solution solve(Kind kind, Unknown unknown, Target target, double level,
 struct SolveEnd {
   double x;        // the end of the unknown's range (may be infinite)
   bool evaluable;  // the probability can be evaluated at x
-  double limit_P;  // otherwise the limit of P there (0 or 1); NaN if unknown
+  double limit_P;  // otherwise the limit of P there; NaN if unknown
+  // and of Q, where it is not 1 - P to the rounding (a limit of P near 1)
+  double limit_Q = std::numeric_limits<double>::quiet_NaN();
 };
 struct MonotoneProblem {
   std::function<Result(double)> probability;  // P and Q at a value of the unknown

@@ -69,7 +69,10 @@ class Objective {
     return value;
   }
   // The objective at an end whose limit of P is known.
-  double at_limit(double P) const { return value_of(use_Q_ ? 1.0 - P : P); }
+  double at_limit(const SolveEnd& end) const {
+    const bool own_Q = use_Q_ && !std::isnan(end.limit_Q);
+    return value_of(own_Q ? end.limit_Q : use_Q_ ? 1.0 - end.limit_P : end.limit_P);
+  }
   // True for the objective of a side that is exactly 0 (an excluded start).
   bool at_zero(double value) const { return value == value_of(0.0); }
 
@@ -113,17 +116,18 @@ class Stride {
 };
 
 // Narrows [a, b] (f(a) < 0 < f(b)) at the geometric mean of the two ends'
-// distances from `ref` (the search's origin, the end it approached, or 0;
-// distances below kTiny count as kTiny) while they differ by more than a
-// factor 4, after trying ref itself where the bracket holds it: TOMS 748 on
-// a bracket of many orders of magnitude would take steps of half its
-// width, hundreds of them.
+// distances from `ref` (the search's origin or the end it approached)
+// while they differ by more than a factor 4, after trying ref itself where
+// the bracket holds it: TOMS 748 on a bracket of many orders of magnitude
+// would take steps of half its width, hundreds of them.
 void narrow_geometrically(Objective& f, double ref, double& a, double& fa, double& b, double& fb) {
   for (int i = 0; i < 64; ++i) {
     const double da = a - ref, db = b - ref;
-    const double ra = std::max(std::abs(da), kTiny), rb = std::max(std::abs(db), kTiny);
+    const double ra = std::abs(da), rb = std::abs(db);
     const bool straddles = da < 0.0 && db > 0.0;
-    if (!straddles && std::max(ra, rb) <= 4.0 * std::min(ra, rb)) return;
+    // an end at ref: the first step of the search, of the problem's own scale
+    if (!straddles && (ra == 0.0 || rb == 0.0 || std::max(ra, rb) <= 4.0 * std::min(ra, rb)))
+      return;
     const double x = straddles ? ref : ref + std::copysign(std::sqrt(ra) * std::sqrt(rb), da + db);
     if (!(x > a && x < b)) return;
     const double fx = f(x);
@@ -231,13 +235,14 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
   std::pair<double, double> root = boost::math::tools::toms748_solve(
       [&](double t) { return f(t); }, a, b, fa, fb, tolerance, iterations);
   // TOMS 748 converges in a few iterations where P is smooth; where it is
-  // not (a jump of the computed P, or its rounding noise), bisection closes
-  // the bracket at one evaluation per halving, down to neighbouring doubles:
+  // not (a jump of the computed P, or its rounding noise), bisection among
+  // the doubles closes the bracket in at most 64 evaluations, down to
+  // neighbouring doubles:
   // the nearer of the two to the level is the root correctly rounded, and
   // where P is steep it may be the one double that meets the level.
   double &lo = root.first, &hi = root.second;
   while (!adjacent(lo, hi)) {
-    const double mid = lo + (hi - lo) / 2.0;
+    const double mid = ordinal_midpoint(lo, hi);
     if (!(mid > lo && mid < hi)) break;
     (f(mid) < 0.0 ? lo : hi) = mid;
   }
@@ -258,9 +263,7 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
 Solution solve_in_range(const MonotoneProblem& m, Objective& f, double slack) {
   const SolveEnd &low = m.low, &high = m.high;
   auto failed = [&](int error) { return Solution{0.0, error, f.evaluations}; };
-  auto value_at = [&](const SolveEnd& end) {
-    return end.evaluable ? f(end.x) : f.at_limit(end.limit_P);
-  };
+  auto value_at = [&](const SolveEnd& end) { return end.evaluable ? f(end.x) : f.at_limit(end); };
   const bool low_known = low.evaluable || !std::isnan(low.limit_P);
   const bool high_known = high.evaluable || !std::isnan(high.limit_P);
   const double f_low = low_known ? value_at(low) : -kInf;

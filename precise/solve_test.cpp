@@ -131,6 +131,9 @@ TEST(Solve, Errors) {
     const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
     EXPECT_EQ(s.error, c.error) << static_cast<int>(c.kind) << " " << c.level;
     EXPECT_EQ(s.value, 0.0);
+    // a level beyond the double range is ruled out in a few dozen
+    // evaluations (the steps once grew by 4 only: 510 for wiener B)
+    EXPECT_LE(s.evaluations, 90) << static_cast<int>(c.kind) << " " << c.level;
   }
 }
 
@@ -154,12 +157,18 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
   for (const auto& c : cases) {
     const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
     ASSERT_EQ(s.error, 0) << c.level;
+    EXPECT_LE(s.evaluations, 90) << static_cast<int>(c.kind) << " " << c.level;
     Parameters p = c.p;
     parameter(p, c.unknown) = s.value;
     EXPECT_NEAR(side(probability(c.kind, p), c.target) / c.level, 1.0, 1E-12)
         << static_cast<int>(c.kind) << " " << c.level << ": " << s.value;
   }
   EXPECT_LT(solve(Kind::wiener, Unknown::C, Target::P, 0.01, {0.5, 1, 0, 0}).value, 0.0);
+  // the nearer of two neighbouring doubles: Q = erfc(C/sqrt 2) = 1E-9 at
+  // C = 6.10941020486939713 (make_solve_cases.py), whose log Q differs from
+  // the level's by less than an ulp of log(1E-9) at both
+  EXPECT_EQ(solve(Kind::wiener, Unknown::C, Target::Q, 1E-9, {0, 1, 0, 0}).value,
+            6.1094102048693975);
 }
 
 }  // namespace
