@@ -15,6 +15,7 @@ namespace bcross {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr precise::Result kNone{0.0, 1.0, 0};
 constexpr precise::Result kAll{1.0, 0.0, 0};
 
@@ -54,6 +55,9 @@ precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q
 // would lose the digits of a short one in B - A).
 precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper,
                         double A, double B, double length) {
+  // a line whose level at A lies infinitely many standard deviations on the
+  // wrong side (a scale so small that the distance overflows) is crossed
+  if ((upper && upper->at_start == -kInf) || (lower && lower->at_start == kInf)) return kNone;
   // a line out of reach over the window is no line (precise/bands.h)
   using precise::detail::out_of_reach;
   if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();

@@ -144,6 +144,17 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
        StraightLine{0.478576862, 0.312238639},
        5.04361445,
        35.9501438},
+      // a subnormal scale: the line 9E179 below the start at A is infinitely
+      // many standard deviations away in double (the line alone gave P = 1)
+      {{.pinned = true,
+        .scale = 2.2936695835847785e-313,
+        .start = 132.1875,
+        .end = 3.5352118974449449e-113,
+        .horizon = 0.37601515170515815},
+       kNoLine,
+       StraightLine{-4.8322230809920081e-09, -5.4623733175838761e+180},
+       0.16697674077984662,
+       0.31564810951473832},
   };
   for (const Request& r : cases) {
     const precise::Result s = call(r);
