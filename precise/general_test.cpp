@@ -155,6 +155,15 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
        StraightLine{-4.8322230809920081e-09, -5.4623733175838761e+180},
        0.16697674077984662,
        0.31564810951473832},
+      // a subnormal scale under a drift: the mean path leaves the band at
+      // 5.89, inside the window (the overflowed reduced lines gave P = 1)
+      {{.drift = -1.2130940100000001,
+        .scale = 5.0180484130179146e-315,
+        .start = 0.47683816961944103},
+       StraightLine{-6.67486304, 0.0},
+       StraightLine{0.47857686199999999, 0.31223863899999998},
+       5.0436144499999997,
+       35.950143799999999},
   };
   for (const Request& r : cases) {
     const precise::Result s = call(r);
