@@ -165,7 +165,7 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
   }
   EXPECT_LT(solve(Kind::wiener, Unknown::C, Target::P, 0.01, {0.5, 1, 0, 0}).value, 0.0);
   // the nearer of two neighbouring doubles: Q = erfc(C/sqrt 2) = 1E-9 at
-  // C = 6.10941020486939713 (make_solve_cases.py), whose log Q differs from
+  // C = 6.10941020486939713 (reference/make_regression_values.py), whose log Q differs from
   // the level's by less than an ulp of log(1E-9) at both
   EXPECT_EQ(solve(Kind::wiener, Unknown::C, Target::Q, 1E-9, {0, 1, 0, 0}).value,
             6.1094102048693975);
