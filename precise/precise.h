@@ -124,8 +124,8 @@ Result checked(Result result, int failure);
 //   TOMS 748 (Alefeld, Potra and Shi, 1995) then narrows it on the log of the
 //   smaller of P and Q, which keeps relative accuracy in either tail. A
 //   negative level is found where it is meaningful (one-sided late windows).
-//   The root is the nearer to the level of two neighbouring doubles (or of
-//   two points 1E-300 apart) unless the probability is flat to double
+//   The root is the nearer to the level of two neighbouring doubles unless
+//   the probability is flat to double
 //   precision there; where it is so steep that one ulp of the parameter moves
 //   it past the level's tolerance, the nearer double is the answer too.
 // ERRORS

@@ -25,11 +25,14 @@ constexpr double kReproduced = 1E-9;
 constexpr double kUlps = 4.0 * std::numeric_limits<double>::epsilon();
 constexpr double kJump = 1E-6;
 
-// A bracket closed as far as doubles allow: its ends neighbours, or within
-// kTiny of each other (about 0, where the doubles are dense beyond use).
+// A bracket closed as far as doubles allow: its ends neighbours (the
+// halving among the doubles reaches them in at most 64 evaluations, about 0
+// and for a range of subnormals too, whose width is below any absolute
+// tolerance: B = 5E-315 once closed at once on a level it does not meet).
+bool adjacent(double lo, double hi) { return !(std::nextafter(lo, hi) < hi); }
+// The stop of TOMS 748: a few ulps, or kTiny about 0 (the halving among the
+// doubles goes on from there).
 constexpr double kTiny = 1E-300;
-bool adjacent(double lo, double hi) { return !(std::nextafter(lo, hi) < hi) || hi - lo <= kTiny; }
-// The stop of TOMS 748: a few ulps, or kTiny.
 bool closed(double lo, double hi) {
   return hi - lo <= kUlps * std::max(std::abs(lo), std::abs(hi)) || hi - lo <= kTiny;
 }
@@ -255,7 +258,9 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
   // holds no value that attains the level.
   if (f.best_value > kReproduced) {
     if (!adjacent(lo, hi)) return failed(m.stalled);
-    if (f.best_value > kJump) return failed(m.not_attained);
+    const double best = f.best;
+    if (!(std::abs(f(lo)) <= kJump && std::abs(f(hi)) <= kJump)) return failed(m.not_attained);
+    return {best, 0, f.evaluations};
   }
   return {f.best, 0, f.evaluations};
 }

@@ -123,6 +123,15 @@ TEST(Solve, Errors) {
        1e-300,
        {0, 0, 14748572504329.729, -1.3270852765028087e+23},
        131},
+      // over a window of subnormals Q jumps from 0.5 at A = B to 0.5000097
+      // one ulp below: no A gives 0.50000003 (the whole range, narrower
+      // than 1E-300, once counted as a closed bracket and answered A = B)
+      {Kind::wiener,
+       Unknown::A,
+       Target::Q,
+       0.5000000298023225,
+       {0, 5.3023991505199126e-315, 1.0607388627933093e-314, 0},
+       131},
       // a NaN parameter other than the unknown
       {Kind::wiener, Unknown::A, Target::P, 0.5, {0, 1.5, NAN, 0}, 143},
       {Kind::line2, Unknown::C, Target::P, 0.5, {0, 1, 0, NAN}, 143},
