@@ -131,24 +131,26 @@ Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem
   // lower one. The far end of a line's intercept or slope is the problem
   // without that line, the near end P = 0.
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  auto without = [&](bool lower) {
+  // the far end of a line's intercept or slope: the problem without it, both
+  // sides kept (a limit of P within rounding of 1 keeps its Q)
+  auto without = [&](bool lower, double x) {
     GeneralProblem h = problem;
     (lower ? h.lower : h.upper) = std::nullopt;
-    if (!h.lower && !h.upper) return 1.0;
+    if (!h.lower && !h.upper) return precise::SolveEnd{x, false, 1.0, 0.0};
     const precise::Result e = evaluate(h);
-    return e.error == 0 ? e.P : nan;
+    return e.error == 0 ? precise::SolveEnd{x, false, e.P, e.Q} : precise::SolveEnd{x, false, nan};
   };
   switch (unknown) {
     case GeneralUnknown::upper_c:
     case GeneralUnknown::upper_d:
       m.rising = true;
       m.low = {-kInf, false, 0.0};
-      m.high = {kInf, false, without(false)};
+      m.high = without(false, kInf);
       break;
     case GeneralUnknown::lower_c:
     case GeneralUnknown::lower_d:
       m.rising = false;
-      m.low = {-kInf, false, without(true)};
+      m.low = without(true, -kInf);
       m.high = {kInf, false, 0.0};
       break;
     case GeneralUnknown::A:

@@ -201,6 +201,87 @@ TEST(GeneralApi, SolvesOnThePlateauOfALimit) {
   EXPECT_NEAR(probability(g, kPrecise).value, target, 1E-15);
 }
 
+// Targets that are the engine's own P (or Q) at a value of the unknown, once
+// "not attained" (144): the level lies within rounding of the limit at an
+// infinite end that is evaluated (B = infinity) or is the problem without the
+// line (whose Q of 1E-64 the limit kept only as P = 1); the ends' values lie a
+// rounding beyond a level met at the search's first point (a steep lower line,
+// its level at A known to the rounding of c + d A); the level met between
+// neighbouring doubles. Each answer gives the target back.
+TEST(GeneralApi, SolvesForTheEnginesOwnProbabilities) {
+  const struct {
+    const char* what;
+    GeneralUnknown unknown;
+    GeneralProblem g;
+    double at;  // the value of the unknown whose probability is the target
+    bool crossing;
+  } cases[] = {
+      {"B to infinity",
+       GeneralUnknown::B,
+       {.scale = 0.18513127868986734,
+        .A = 0,
+        .B = std::numeric_limits<double>::infinity(),
+        .lower = Line{-2.3799394189050387e+99, -0.00050733350816083373},
+        .upper = Line{1.5293804552212333, 0.21769019365684883}},
+       std::numeric_limits<double>::infinity(),
+       false},
+      {"limit of Q 1E-64",
+       GeneralUnknown::upper_c,
+       {.pinned = true,
+        .scale = 0.64531771430295048,
+        .start = 0.54218185710315003,
+        .end = 0.54218185710315003,
+        .horizon = 2.0934362412166649,
+        .A = 0.17536739740065671,
+        .B = 0.17536739740065671,
+        .lower = Line{-3.9424674930885728, 0.57550914841417877},
+        .upper = Line{7.2136121958102599, -0.45208223073461173}},
+       7.2136121958102599,
+       true},
+      {"steep lower line",
+       GeneralUnknown::upper_d,
+       {.scale = 35.857459551659197,
+        .A = 0.0061775108535645565,
+        .B = 0.0061775108892521248,
+        .lower = Line{616731502.42834961, -99834952855.350571},
+        .upper = Line{95.316626851055133, 0}},
+       0.0,
+       false},
+      {"steep slope over a short window",
+       GeneralUnknown::lower_d,
+       {.pinned = true,
+        .scale = 0.037965493872520406,
+        .start = -0.020799520819738293,
+        .end = -0.020799520819738293,
+        .horizon = 0.8688138656372415,
+        .A = 0.15441045476275175,
+        .B = 0.15441045476299733,
+        .lower = Line{-702132058.82052398, 4547179527.916111},
+        .upper = Line{0.0245462935030301, 0}},
+       4547179527.916111,
+       true},
+  };
+  for (const auto& c : cases) {
+    const Result at = probability(c.g, kPrecise);
+    ASSERT_TRUE(at.ok()) << c.what << ": " << at.error;
+    Options o = kPrecise;
+    o.crossing_target = c.crossing;
+    const double target = c.crossing ? at.complement : at.value;
+    const Result r = solve(c.unknown, target, c.g, o);
+    ASSERT_TRUE(r.ok()) << c.what << ": " << r.error;
+    GeneralProblem found = c.g;
+    switch (c.unknown) {
+      case GeneralUnknown::B: found.B = r.value; break;
+      case GeneralUnknown::upper_c: found.upper->c = r.value; break;
+      case GeneralUnknown::upper_d: found.upper->d = r.value; break;
+      default: found.lower->d = r.value; break;
+    }
+    const Result back = probability(found, kPrecise);
+    EXPECT_NEAR((c.crossing ? back.complement : back.value) / target, 1.0, 1E-12)
+        << c.what << ": " << r.value << " (the target at " << c.at << ")";
+  }
+}
+
 TEST(GeneralApi, SolvesFarInTheTail) {
   // a level far in the tail next to the intercept that excludes the start:
   // P = erf(-c/sqrt 2) = 1E-200 at c = -1.2533E-200 (TOMS 748 alone stalled)

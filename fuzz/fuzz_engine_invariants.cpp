@@ -93,6 +93,12 @@ void exact_target(Exact& s, Solve& r) {
   r.target = s.value();
 }
 
+// A seed's flag "attained" holds only while the target is the engine's own
+// probability at the value given: a mutation of any other value drops it.
+bool still_attained(const Result& at, bool crossing, double target) {
+  return at.ok() && target == (crossing ? at.complement : at.value);
+}
+
 // With FUZZ_ECHO set, each request is printed before it is checked, for the
 // replay of a sanitizer's report: FUZZ_ECHO=1 fuzz_engine_invariants crash-...
 template <typename Request>
@@ -118,6 +124,8 @@ void run(int mode, const std::uint8_t* data, std::size_t size, std::vector<Findi
       r.unknown = Unknown(exact.byte(4));
       exact_target(exact, r);
       r.p = exact_parameters(exact);
+      r.attained = r.attained && still_attained(probability(r.kind, r.p, precise_options()),
+                                                r.crossing, r.target);
       return check_solve(echo(r), found);
     }
     default: {
@@ -130,6 +138,8 @@ void run(int mode, const std::uint8_t* data, std::size_t size, std::vector<Findi
       const bool upper =
           r.unknown == GeneralUnknown::upper_c || r.unknown == GeneralUnknown::upper_d;
       if ((lower && !r.g.lower) || (upper && !r.g.upper)) return;
+      r.attained =
+          r.attained && still_attained(probability(r.g, precise_options()), r.crossing, r.target);
       return check_solve(echo(r), found);
     }
   }

@@ -15,6 +15,7 @@ namespace bcross {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr precise::Result kNone{0.0, 1.0, 0};
 constexpr precise::Result kAll{1.0, 0.0, 0};
 
@@ -54,6 +55,9 @@ precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q
 // would lose the digits of a short one in B - A).
 precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper,
                         double A, double B, double length) {
+  // a line whose level at A lies infinitely many standard deviations on the
+  // wrong side (a scale so small that the distance overflows) is crossed
+  if ((upper && upper->at_start == -kInf) || (lower && lower->at_start == kInf)) return kNone;
   // a line out of reach over the window is no line (precise/bands.h)
   using precise::detail::out_of_reach;
   if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();
@@ -182,6 +186,26 @@ bool finite_line(const std::optional<StraightLine>& l) {
   return !l || (std::isfinite(l->c) && std::isfinite(l->d));
 }
 
+// A scale so small that, in double, every line's level at A lies infinitely
+// many standard deviations away and the reduced lines overflow: the process
+// follows its mean path, linear like the lines, and stays between them over
+// [A, B] exactly where it is between them at A and at B.
+bool beyond_scale(const std::optional<ReducedLine>& lower,
+                  const std::optional<ReducedLine>& upper) {
+  auto far = [](const std::optional<ReducedLine>& l) { return !l || std::isinf(l->at_start); };
+  auto finite = [](const std::optional<ReducedLine>& l) {
+    return !l || (std::isfinite(l->c) && std::isfinite(l->d));
+  };
+  return far(lower) && far(upper) && !(finite(lower) && finite(upper));
+}
+
+template <typename Mean>
+precise::Result on_the_mean_path(const std::optional<StraightLine>& lower,
+                                 const std::optional<StraightLine>& upper, double A, double B,
+                                 Mean mean) {
+  return inside(lower, upper, A, mean(A)) && inside(lower, upper, B, mean(B)) ? kAll : kNone;
+}
+
 }  // namespace
 
 precise::Result general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
@@ -219,8 +243,12 @@ precise::Result general(const BrownianProcess& p, const std::optional<StraightLi
   if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
   if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
   if (!p.pinned) {
-    return reduced(shifted(lower, p.start, p.drift, p.scale, A),
-                   shifted(upper, p.start, p.drift, p.scale, A), A, B, B - A);
+    const auto l = shifted(lower, p.start, p.drift, p.scale, A);
+    const auto u = shifted(upper, p.start, p.drift, p.scale, A);
+    if (std::isfinite(B) && beyond_scale(l, u))
+      return on_the_mean_path(lower, upper, A, B,
+                              [&](double t) { return std::fma(p.drift, t, p.start); });
+    return reduced(l, u, A, B, B - A);
   }
   const double T = p.horizon;
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
@@ -229,8 +257,11 @@ precise::Result general(const BrownianProcess& p, const std::optional<StraightLi
   // the mapped window's length T (B - A)/((T - A)(T - B)), kept unrounded
   const double length =
       B < T ? T * ((B - A) / ((T - A) * (T - B))) : std::numeric_limits<double>::infinity();
-  return reduced(pinned_line(lower, p, unit, A), pinned_line(upper, p, unit, A), wiener_time(A, T),
-                 wiener_time(B, T), length);
+  const auto l = pinned_line(lower, p, unit, A), u = pinned_line(upper, p, unit, A);
+  if (beyond_scale(l, u))
+    return on_the_mean_path(lower, upper, A, B,
+                            [&](double t) { return p.start + (p.end - p.start) * (t / T); });
+  return reduced(l, u, wiener_time(A, T), wiener_time(B, T), length);
 }
 
 }  // namespace bcross

@@ -144,6 +144,26 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
        StraightLine{0.478576862, 0.312238639},
        5.04361445,
        35.9501438},
+      // a subnormal scale: the line 9E179 below the start at A is infinitely
+      // many standard deviations away in double (the line alone gave P = 1)
+      {{.pinned = true,
+        .scale = 2.2936695835847785e-313,
+        .start = 132.1875,
+        .end = 3.5352118974449449e-113,
+        .horizon = 0.37601515170515815},
+       kNoLine,
+       StraightLine{-4.8322230809920081e-09, -5.4623733175838761e+180},
+       0.16697674077984662,
+       0.31564810951473832},
+      // a subnormal scale under a drift: the mean path leaves the band at
+      // 5.89, inside the window (the overflowed reduced lines gave P = 1)
+      {{.drift = -1.2130940100000001,
+        .scale = 5.0180484130179146e-315,
+        .start = 0.47683816961944103},
+       StraightLine{-6.67486304, 0.0},
+       StraightLine{0.47857686199999999, 0.31223863899999998},
+       5.0436144499999997,
+       35.950143799999999},
   };
   for (const Request& r : cases) {
     const precise::Result s = call(r);

@@ -153,12 +153,15 @@ Result one_sided_bridge(double A, double B, double C) {
   // out of reach before A, as for the line: in the time s of W the level
   // C (1 + s) is at least C over [0, A/(1 - A)]
   if (C > kOutOfReach * std::sqrt(A / (1.0 - A))) return one_sided_bridge(0.0, B, C);
-  const double h = C / std::sqrt(A * (1.0 - A));
+  // square roots taken apart: A (1 - B) for a subnormal A loses its digits,
+  // and T over it overflows (A = 1.9E-319 gave lambda = inf and P = 0)
+  const double root_A = std::sqrt(A);
+  const double h = C / (root_A * std::sqrt(1.0 - A));
   if (B == 1.0) return result_of(detail::late_infinite(h, C * std::sqrt(A / (1.0 - A))), failure);
   const double T = B - A;
-  return result_of(
-      detail::late(h, std::sqrt(T / (A * (1.0 - B))), C * std::sqrt(T / ((1.0 - A) * (1.0 - B)))),
-      failure);
+  return result_of(detail::late(h, std::sqrt(T / (1.0 - B)) / root_A,
+                                C * std::sqrt(T / ((1.0 - A) * (1.0 - B)))),
+                   failure);
 }
 
 }  // namespace

@@ -142,6 +142,16 @@ TEST(OneSided, ExtremeInputs) {
         }
 }
 
+// A late window of the bridge from a subnormal start: A (1 - B) lost its
+// digits and T over it overflowed (P = 0, where the general problem answers);
+// exact from reference/make_regression_values.py.
+TEST(OneSided, BridgeFromASubnormalStart) {
+  const Result r = bridge(1.8814019793634668e-319, 0.066868563864790787, 2.5015510535411224e-316);
+  ASSERT_EQ(r.error, 0);
+  EXPECT_LE(testing::relative_error(r.P, 5.1576437114878776e-160), 1E-12);
+  EXPECT_EQ(r.Q, 1.0);
+}
+
 // The bridge is the same process run backwards: [A, B] and [1 - B, 1 - A]
 // give the same probabilities.
 TEST(Bridge, TimeReversal) {

@@ -1,12 +1,15 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <utility>
 
 #include <boost/math/tools/toms748_solve.hpp>
 
+#include "core/errors.h"
 #include "precise/bands.h"
 #include "precise/precise.h"
 
@@ -15,14 +18,26 @@ namespace bcross::precise {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr int kSteps = 600;       // outward steps by 4: from 1E-300 to 1E+300 and more
-constexpr int kIterations = 200;  // TOMS 748 iterations; it needs about 10 on smooth problems
+constexpr int kSteps = 64;        // outward steps (Stride passes the double range in about 25)
+constexpr int kIterations = 12;   // TOMS 748 iterations; it needs 4 to 10 on smooth problems
 constexpr double kSlack = 2E-13;  // in log P: the evaluation's own relative error
 // A root is reproduced where its level is met to this in log P, or where the
 // final bracket is a few ulps wide (the change of one ulp of the parameter).
 constexpr double kReproduced = 1E-9;
-constexpr double kUlps = 8.0 * std::numeric_limits<double>::epsilon();
+constexpr double kUlps = 4.0 * std::numeric_limits<double>::epsilon();
 constexpr double kJump = 1E-6;
+
+// A bracket closed as far as doubles allow: its ends neighbours (the
+// halving among the doubles reaches them in at most 64 evaluations, about 0
+// and for a range of subnormals too, whose width is below any absolute
+// tolerance: B = 5E-315 once closed at once on a level it does not meet).
+bool adjacent(double lo, double hi) { return !(std::nextafter(lo, hi) < hi); }
+// The stop of TOMS 748: a few ulps, or kTiny about 0 (the halving among the
+// doubles goes on from there).
+constexpr double kTiny = 1E-300;
+bool closed(double lo, double hi) {
+  return hi - lo <= kUlps * std::max(std::abs(lo), std::abs(hi)) || hi - lo <= kTiny;
+}
 
 bool is_bridge(Kind kind) { return kind == Kind::bridge || kind == Kind::bridge2; }
 bool has_slope(Kind kind) { return kind == Kind::line || kind == Kind::line2; }
@@ -41,7 +56,11 @@ struct Stop {
 class Objective {
  public:
   Objective(const MonotoneProblem& problem, bool use_Q, double level, double direction)
-      : problem_(problem), use_Q_(use_Q), log_level_(std::log(level)), direction_(direction) {}
+      : problem_(problem),
+        use_Q_(use_Q),
+        level_(level),
+        log_level_(std::log(level)),
+        direction_(direction) {}
 
   double operator()(double x) {
     if (++evaluations > kSolveBudget) throw Stop{problem_.stalled};
@@ -55,7 +74,10 @@ class Objective {
     return value;
   }
   // The objective at an end whose limit of P is known.
-  double at_limit(double P) const { return value_of(use_Q_ ? 1.0 - P : P); }
+  double at_limit(const SolveEnd& end) const {
+    const bool own_Q = use_Q_ && !std::isnan(end.limit_Q);
+    return value_of(own_Q ? end.limit_Q : use_Q_ ? 1.0 - end.limit_P : end.limit_P);
+  }
   // True for the objective of a side that is exactly 0 (an excluded start).
   bool at_zero(double value) const { return value == value_of(0.0); }
 
@@ -67,50 +89,108 @@ class Objective {
   double value_of(double side) const {
     // Zero probabilities (an excluded start) take the log of the smallest
     // subnormal, so the objective stays finite for the root finder.
-    return direction_ * (std::log(std::max(side, 4.9E-324)) - log_level_);
+    // log(side / level) where the ratio is a normal double: near the root
+    // the difference of the two logs (about -20 for a level of 1E-9) would
+    // round to multiples of its ulp, 3.6E-15, and lose the nearest double
+    const double s = std::max(side, 4.9E-324), ratio = s / level_;
+    return direction_ *
+           (ratio > 1E-300 && ratio < 1E300 ? std::log(ratio) : std::log(s) - log_level_);
   }
   const MonotoneProblem& problem_;
   bool use_Q_;
+  double level_;
   double log_level_;
   double direction_;
 };
 
-// An end of the bracket where the side is exactly 0 (the start excluded
-// there) is a singularity of log P, which TOMS 748 would close on by halving
-// the bracket, hundreds of times for a level far in the tail: the bracket is
-// first narrowed towards that end geometrically, quartering the distance,
-// until the other end is within a factor of 4 of the root's distance.
-void narrow_to_zero(Objective& f, double& a, double& fa, double& b, double& fb) {
-  const bool zero_a = f.at_zero(fa), zero_b = f.at_zero(fb);
-  if (zero_a == zero_b) return;
-  double &e = zero_a ? a : b, &fe = zero_a ? fa : fb, &o = zero_a ? b : a, &fo = zero_a ? fb : fa;
-  for (int i = 0; i < kSteps; ++i) {
-    // where the bracket holds 0, try 0 first: the excluded values usually
-    // end there (a line through the start), and from 0 the quartering keeps
-    // relative digits all the way down
-    const bool straddles = (e < 0.0 && o > 0.0) || (e > 0.0 && o < 0.0);
-    const double x = straddles ? 0.0 : e + (o - e) / 4.0;
-    if (x == e || x == o) return;
+// The factors by which the outward search widens its steps (towards a
+// finite end: shrinks the distance to it): 4, 16, 256, 65536, then 1E16 at
+// a time, so that a root or a level beyond the double range is reached in
+// some 25 evaluations, not 500 (each may cost a band's quadrature). The
+// bracket found is then narrowed geometrically (narrow_geometrically).
+class Stride {
+ public:
+  double next() {
+    const double f = factor_;
+    factor_ = std::min(factor_ * factor_, 1E16);
+    return f;
+  }
+
+ private:
+  double factor_ = 4.0;
+};
+
+// Narrows [a, b] (f(a) < 0 < f(b)) at the geometric mean of the two ends'
+// distances from `ref` (the search's origin or the end it approached)
+// while they differ by more than a factor 4, after trying ref itself where
+// the bracket holds it: TOMS 748 on a bracket of many orders of magnitude
+// would take steps of half its width, hundreds of them.
+void narrow_geometrically(Objective& f, double ref, double& a, double& fa, double& b, double& fb) {
+  for (int i = 0; i < 64; ++i) {
+    const double da = a - ref, db = b - ref;
+    const double ra = std::abs(da), rb = std::abs(db);
+    const bool straddles = da < 0.0 && db > 0.0;
+    // an end at ref: the first step of the search, of the problem's own scale
+    if (!straddles && (ra == 0.0 || rb == 0.0 || std::max(ra, rb) <= 4.0 * std::min(ra, rb)))
+      return;
+    const double x = straddles ? ref : ref + std::copysign(std::sqrt(ra) * std::sqrt(rb), da + db);
+    if (!(x > a && x < b)) return;
     const double fx = f(x);
-    if ((fx < 0.0) == (fo < 0.0)) {
-      o = x;
-      fo = fx;
+    if (fx < 0.0) {
+      a = x;
+      fa = fx;
     } else {
-      e = x;
-      fe = fx;
-      if (!f.at_zero(fx)) return;
+      b = x;
+      fb = fx;
     }
+    if (fx == 0.0) return;
+  }
+}
+
+// The position of x among the doubles (0 for both zeros), and back: the
+// midpoint of two positions halves the doubles between them whatever their
+// magnitudes, so that 64 halvings close any bracket.
+std::int64_t ordinal(double x) {
+  const auto bits = std::bit_cast<std::int64_t>(x);
+  return bits < 0 ? -(bits & std::numeric_limits<std::int64_t>::max()) : bits;
+}
+double from_ordinal(std::int64_t n) {
+  return n < 0 ? -std::bit_cast<double>(-n) : std::bit_cast<double>(n);
+}
+double ordinal_midpoint(double a, double b) {
+  const std::int64_t i = ordinal(a), j = ordinal(b);
+  return from_ordinal((i >> 1) + (j >> 1) + (i & j & 1));
+}
+
+// An end of the bracket where the side is exactly 0 (the start excluded
+// there, or the side's underflow) is a singularity of log P, which TOMS 748
+// would close on by halving the bracket, hundreds of times for a level far
+// in the tail: the bracket is halved among the doubles instead (which tries
+// 0 first where the bracket holds it: the excluded values usually end
+// there) until neither end is at 0.
+void narrow_to_zero(Objective& f, double& a, double& fa, double& b, double& fb) {
+  for (int i = 0; i < 64 && (f.at_zero(fa) || f.at_zero(fb)); ++i) {
+    const double x = ordinal_midpoint(a, b);
+    if (!(x > a && x < b)) return;
+    const double fx = f(x);
+    (fx < 0.0 ? a : b) = x;
+    (fx < 0.0 ? fa : fb) = fx;
+    if (fx == 0.0) return;
   }
 }
 
 // A finite bracket [a, b] with f(a) < 0 < f(b) (or a root at a), from the
-// start point outward by steps growing fourfold towards an infinite end, and
-// towards a finite end by quartering the distance to it; then TOMS 748.
+// start point outward by steps growing by the factors of Stride towards an
+// infinite end, and towards a finite end by dividing the distance to it by
+// them; then TOMS 748.
 Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low, double f_high) {
   const SolveEnd &low = m.low, &high = m.high;
   auto failed = [&](int error) { return Solution{0.0, error, f.evaluations}; };
   double x = m.start, fx = f(x);
   double a = x, fa = fx, b = x, fb = fx, step = m.scale;
+  double ref = m.start;  // the origin of the search, or the finite end it approached
+  Stride stride;
+  // upward while below the level
   for (int i = 0; fx < 0.0; ++i) {
     a = x;
     fa = fx;
@@ -120,15 +200,19 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
       fx = f_high;
       break;
     }
-    x = std::isinf(high.x) ? x + step : high.x - (high.x - x) / 4.0;
-    step *= 4.0;
+    const double factor = stride.next();
+    x = std::isinf(high.x) ? x + step : high.x - (high.x - x) / factor;
+    step *= factor;
+    if (!std::isinf(high.x)) ref = high.x;
     // past the double range towards an infinite end: not attained there
     if (!(x > a) || std::isinf(x)) return failed(m.not_attained);
     fx = f(x);
   }
   b = x;
   fb = fx;
-  for (int i = 0; fx > 0.0; ++i) {
+  // or downward while above it
+  const bool went_up = fa < 0.0;
+  for (int i = 0; fx > 0.0 && !went_up; ++i) {
     b = x;
     fb = fx;
     if (i == kSteps) {
@@ -137,8 +221,10 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
       fx = f_low;
       break;
     }
-    x = std::isinf(low.x) ? x - step : low.x + (x - low.x) / 4.0;
-    step *= 4.0;
+    const double factor = stride.next();
+    x = std::isinf(low.x) ? x - step : low.x + (x - low.x) / factor;
+    step *= factor;
+    if (!std::isinf(low.x)) ref = low.x;
     if (!(x < b) || std::isinf(x)) return failed(m.not_attained);
     fx = f(x);
   }
@@ -148,33 +234,59 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
     fa = fx;
   }
   narrow_to_zero(f, a, fa, b, fb);
+  narrow_geometrically(f, ref, a, fa, b, fb);
   std::uintmax_t iterations = kIterations;
-  const std::pair<double, double> root =
-      boost::math::tools::toms748_solve([&](double t) { return f(t); }, a, b, fa, fb,
-                                        boost::math::tools::eps_tolerance<double>(52), iterations);
+  const auto tolerance = [](double u, double v) { return closed(std::min(u, v), std::max(u, v)); };
+  std::pair<double, double> root = boost::math::tools::toms748_solve(
+      [&](double t) { return f(t); }, a, b, fa, fb, tolerance, iterations);
+  // TOMS 748 converges in a few iterations where P is smooth; where it is
+  // not (a jump of the computed P, or its rounding noise), bisection among
+  // the doubles closes the bracket in at most 64 evaluations, down to
+  // neighbouring doubles:
+  // the nearer of the two to the level is the root correctly rounded, and
+  // where P is steep it may be the one double that meets the level.
+  double &lo = root.first, &hi = root.second;
+  while (!adjacent(lo, hi)) {
+    const double mid = ordinal_midpoint(lo, hi);
+    if (!(mid > lo && mid < hi)) break;
+    (f(mid) < 0.0 ? lo : hi) = mid;
+  }
   // Of the points evaluated the one nearest the level is the answer (the
-  // ends of the bracket among them), if it meets the level. A bracket closed
-  // to a few ulps on a jump of more than kJump in log P (no continuous
-  // probability moves that much over a few ulps of its parameter; P = 0
-  // exactly at the value that excludes the start, a discontinuity of the
-  // computed P) holds no value that attains the level; a bracket left open
-  // is a root finder that stopped short.
-  const double width = std::abs(root.second - root.first);
-  const bool closed =
-      width <= kUlps * std::max(std::abs(root.first), std::abs(root.second)) || width <= 1E-300;
+  // ends of the bracket among them), if it meets the level, or if the
+  // bracket is closed on a step of at most kJump in log P: the rounding of
+  // a steep probability (a steep line over a short window) between
+  // neighbouring doubles. A larger step (P = 0 exactly at the value that
+  // excludes the start; a window of no length, over which P is a step)
+  // holds no value that attains the level.
   if (f.best_value > kReproduced) {
-    if (!closed) return failed(m.stalled);
-    if (f.best_value > kJump) return failed(m.not_attained);
+    if (!adjacent(lo, hi)) return failed(m.stalled);
+    const double best = f.best;
+    if (!(std::abs(f(lo)) <= kJump && std::abs(f(hi)) <= kJump)) return failed(m.not_attained);
+    return {best, 0, f.evaluations};
   }
   return {f.best, 0, f.evaluations};
+}
+
+// A level met by the value or the limit at an infinite end is met on the
+// plateau before it (a line so far, or a window so long, that P is its limit
+// to rounding): the first point of the outward search that meets it is the
+// answer. Nothing where the end is finite or its value misses the level.
+std::optional<double> plateau_root(const MonotoneProblem& m, Objective& f, const SolveEnd& end,
+                                   double at_end, double slack) {
+  if (!std::isinf(end.x) || !(std::abs(at_end) <= slack)) return std::nullopt;
+  double x = m.start;
+  Stride stride;
+  for (double step = m.scale; std::isfinite(x); step *= stride.next()) {
+    if (std::abs(f(x)) <= slack) return x;
+    x += std::copysign(step, end.x);
+  }
+  return std::nullopt;
 }
 
 Solution solve_in_range(const MonotoneProblem& m, Objective& f, double slack) {
   const SolveEnd &low = m.low, &high = m.high;
   auto failed = [&](int error) { return Solution{0.0, error, f.evaluations}; };
-  auto value_at = [&](const SolveEnd& end) {
-    return end.evaluable ? f(end.x) : f.at_limit(end.limit_P);
-  };
+  auto value_at = [&](const SolveEnd& end) { return end.evaluable ? f(end.x) : f.at_limit(end); };
   const bool low_known = low.evaluable || !std::isnan(low.limit_P);
   const bool high_known = high.evaluable || !std::isnan(high.limit_P);
   const double f_low = low_known ? value_at(low) : -kInf;
@@ -184,25 +296,26 @@ Solution solve_in_range(const MonotoneProblem& m, Objective& f, double slack) {
   if (low.evaluable && std::abs(f_low) <= slack) return {low.x, 0, f.evaluations};
   if (high.evaluable && std::isfinite(high.x) && std::abs(f_high) <= slack)
     return {high.x, 0, f.evaluations};
-  // A level met by the limit at an infinite end is met on the plateau
-  // before it (a line so far that P is its limit to rounding): the first
-  // point of the outward search that meets it is the answer.
   for (const SolveEnd* end : {&low, &high}) {
-    if (end->evaluable || !std::isinf(end->x) || std::isnan(end->limit_P) ||
-        !(std::abs(f.at_limit(end->limit_P)) <= slack))
-      continue;
-    double x = m.start;
-    for (double step = m.scale; std::isfinite(x); step *= 4.0) {
-      if (std::abs(f(x)) <= slack) return {x, 0, f.evaluations};
-      x += std::copysign(step, end->x);
-    }
+    const double at_end = end == &low ? f_low : f_high;
+    if (const auto x = plateau_root(m, f, *end, at_end, slack)) return {*x, 0, f.evaluations};
   }
-  if (f_low > 0.0 || f_high < 0.0 || std::isnan(f_low) || std::isnan(f_high))
+  if (f_low > 0.0 || f_high < 0.0 || std::isnan(f_low) || std::isnan(f_high)) {
+    // The computed P is monotone only to its rounding: where a level is
+    // the value at an inner point and the ends' values lie a rounding
+    // beyond it (a steep line, whose levels c + d t each path rounds its
+    // own way), the first point of the search is tried before the level
+    // is declared out of reach.
+    try {
+      if (std::abs(f(m.start)) <= slack) return {m.start, 0, f.evaluations};
+    } catch (const Stop&) {  // a failed evaluation there: the ends' verdict stands
+    }
     return failed(m.not_attained);
+  }
   return bracket_and_solve(m, f, f_low, f_high);
 }
 
-int range_error(Kind kind) { return is_bridge(kind) ? 131 + 1 : 131; }
+int range_error(Kind kind) { return is_bridge(kind) ? kBridgeRange : kWienerRange; }
 
 }  // namespace
 

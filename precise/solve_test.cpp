@@ -123,6 +123,15 @@ TEST(Solve, Errors) {
        1e-300,
        {0, 0, 14748572504329.729, -1.3270852765028087e+23},
        131},
+      // over a window of subnormals Q jumps from 0.5 at A = B to 0.5000097
+      // one ulp below: no A gives 0.50000003 (the whole range, narrower
+      // than 1E-300, once counted as a closed bracket and answered A = B)
+      {Kind::wiener,
+       Unknown::A,
+       Target::Q,
+       0.5000000298023225,
+       {0, 5.3023991505199126e-315, 1.0607388627933093e-314, 0},
+       131},
       // a NaN parameter other than the unknown
       {Kind::wiener, Unknown::A, Target::P, 0.5, {0, 1.5, NAN, 0}, 143},
       {Kind::line2, Unknown::C, Target::P, 0.5, {0, 1, 0, NAN}, 143},
@@ -131,6 +140,9 @@ TEST(Solve, Errors) {
     const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
     EXPECT_EQ(s.error, c.error) << static_cast<int>(c.kind) << " " << c.level;
     EXPECT_EQ(s.value, 0.0);
+    // a level beyond the double range is ruled out in a few dozen
+    // evaluations (the steps once grew by 4 only: 510 for wiener B)
+    EXPECT_LE(s.evaluations, 90) << static_cast<int>(c.kind) << " " << c.level;
   }
 }
 
@@ -154,12 +166,18 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
   for (const auto& c : cases) {
     const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
     ASSERT_EQ(s.error, 0) << c.level;
+    EXPECT_LE(s.evaluations, 90) << static_cast<int>(c.kind) << " " << c.level;
     Parameters p = c.p;
     parameter(p, c.unknown) = s.value;
     EXPECT_NEAR(side(probability(c.kind, p), c.target) / c.level, 1.0, 1E-12)
         << static_cast<int>(c.kind) << " " << c.level << ": " << s.value;
   }
   EXPECT_LT(solve(Kind::wiener, Unknown::C, Target::P, 0.01, {0.5, 1, 0, 0}).value, 0.0);
+  // the nearer of two neighbouring doubles: Q = erfc(C/sqrt 2) = 1E-9 at
+  // C = 6.10941020486939713 (reference/make_regression_values.py), whose log Q differs from
+  // the level's by less than an ulp of log(1E-9) at both
+  EXPECT_EQ(solve(Kind::wiener, Unknown::C, Target::Q, 1E-9, {0, 1, 0, 0}).value,
+            6.1094102048693975);
 }
 
 }  // namespace

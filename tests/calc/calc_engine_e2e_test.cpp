@@ -71,9 +71,10 @@ TEST(CalcEngines, PreciseInEveryBuildAndTheDefault) {
     EXPECT_EQ(r.status, 0);
   }
   // The tail the single engine gets wrong while saying success: the level
-  // for P = 0.99999 over [0, 1] is 4.417173413... (single: 4.437500).
+  // for P = 0.99999 over [0, 1] is 4.417173413... (single: 4.437500); the
+  // double printed is the one whose P is nearest the target.
   const auto tail = calc({"solve", "wiener", "--for", "C", "-A", "0", "-B", "1", "-P", "0.99999"});
-  EXPECT_EQ(tail.out, "4.417173413470007\n");
+  EXPECT_EQ(tail.out, "4.417173413470006\n");
   // The two spellings of an engine do not go together.
   const auto both =
       calc({"--precise", "--engine", "single", "prob", "wiener", "-A", "1", "-B", "2", "-C", "1"});

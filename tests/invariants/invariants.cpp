@@ -335,7 +335,9 @@ Result answered(const KindRequest& r, std::vector<Finding>& out) {
   const Result at = evaluate(r, out);
   if (at.error == -1) return at;
   answer(at, command(r), out);
-  if (at.error == kGeneralValueError) add(out, "143", command(r), values(at));
+  // 143 is the answer to a NaN parameter, and only to one
+  const bool nan = std::isnan(r.p.A) || std::isnan(r.p.B) || std::isnan(r.p.C) || std::isnan(r.p.D);
+  if (at.error == kGeneralValueError && !nan) add(out, "143", command(r), values(at));
   return at;
 }
 
