@@ -12,8 +12,11 @@
 //   else complain(bcross::error_message(r.error));
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -208,5 +211,108 @@ CurveEstimate probability(const CurveProblem& problem);
 // (0, 1)), the probability's errors otherwise.
 Result solve(const std::function<CurveProblem(double)>& family, double target, double lo, double hi,
              const Options& options);
+
+// ---------------------------------------------------------------------------
+// First passage (double precision; Options::engine is not read): the time
+// tau at which the motion first leaves the band between its lines (or
+// crosses its one line), and which line it leaves by. Per boundary: the
+// defective density f(t) (its integral over t > 0 is the probability of
+// leaving by that boundary), its log, the distribution function
+// F(t) = P{tau <= t, by the boundary} and S(t) = P{t < tau < infinity, by
+// the boundary}, each computed in its own right, to about 1E-13 relative.
+//
+//   bcross::DecisionParameters m{.a = 1.2, .v = 0.8, .w = 0.45, .t0 = 0.25};
+//   bcross::FirstPassageValue f = bcross::density(m, bcross::Boundary::upper, 0.7);
+//
+// Errors (no call throws): kFirstPassageValue for a model or problem out of
+// range; kNotAvailable for a pinned problem, and for a gradient with sw or
+// st0; for the general problem kNoLine and kGeneralValue as probability().
+// On an error the value is NaN.
+
+enum class Boundary { lower, upper };
+
+struct FirstPassageValue {
+  double value = 0.0;
+  double error_estimate = 0.0;  // of the quadratures that made the value; 0 for a series
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+
+// The diffusion model of decisions: the motion starts at w*a between the
+// lower boundary 0 and the upper boundary a, drifts at v with scale s; the
+// response is the boundary hit, the response time the passage time plus the
+// non-decision time. Between trials the drift may vary as N(v, sv^2), the
+// start uniformly over w +- sw/2 and the non-decision time uniformly over
+// [t0, t0 + st0]. sv is in closed form; sw and st0 by adaptive
+// Gauss-Kronrod quadrature (the error estimate says how well it did).
+struct DecisionParameters {
+  double a = 1.0, v = 0.0, w = 0.5, t0 = 0.0;
+  double sv = 0.0, sw = 0.0, st0 = 0.0;
+  double s = 1.0;
+};
+
+FirstPassageValue density(const DecisionParameters& model, Boundary response, double t);
+FirstPassageValue log_density(const DecisionParameters& model, Boundary response, double t);
+FirstPassageValue distribution(const DecisionParameters& model, Boundary response, double t);
+FirstPassageValue survival(const DecisionParameters& model, Boundary response, double t);
+
+// The gradient of log_density in a, v, w, t0 and sv, analytic (to about
+// 1E-14); t <= t0 (a density of 0) gives NaN components without an error.
+struct LogDensityGradient {
+  double a = 0.0, v = 0.0, w = 0.0, t0 = 0.0, sv = 0.0;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+LogDensityGradient log_density_gradient(const DecisionParameters& model, Boundary response,
+                                        double t);
+
+// The log-likelihood sum_i log f(times[i], responses[i]) of a data set for one
+// model, with its gradient (gradient = false: value only; gradient with sw or
+// st0 is kNotAvailable). The data are split into fixed blocks of 1024 trials
+// summed on up to `threads` threads (0: every core), the blocks' sums then
+// added in their order: the result is the same for any number of threads.
+// A trial at or before t0 (density 0) makes the value -infinity and the
+// gradient NaN; a NaN time, or the two spans of different lengths, is
+// kFirstPassageValue.
+struct LogLikelihood {
+  double value = 0.0;
+  LogDensityGradient gradient;  // gradient.error is the call's error
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const double> times,
+                             std::span<const Boundary> responses, bool gradient = true,
+                             int threads = 0);
+
+// n trials drawn from the model, exactly: each trial draws its drift
+// (Box-Muller), start and non-decision time, then its response with the
+// probability of leaving by each boundary at that drift and start (closed
+// form), then its passage time by inverting that boundary's conditional
+// distribution function F(t)/F(infinity) at a uniform level (the engine's
+// root finder, on the log of the smaller of F and S, to about 1E-13
+// relative). Uniforms from splitmix64 seeded by (seed, trial number), so the
+// trials are the same for any number of threads.
+struct DecisionSample {
+  std::vector<double> times;
+  std::vector<Boundary> responses;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+DecisionSample sample(const DecisionParameters& model, std::size_t n, std::uint64_t seed,
+                      int threads = 0);
+
+// The general problem's motion (not pinned; A and B are not read) from time
+// 0 between its lines, the start strictly between them; a line absent is no
+// boundary on that side.
+FirstPassageValue density(const GeneralProblem& problem, Boundary side, double t);
+FirstPassageValue log_density(const GeneralProblem& problem, Boundary side, double t);
+FirstPassageValue distribution(const GeneralProblem& problem, Boundary side, double t);
+FirstPassageValue survival(const GeneralProblem& problem, Boundary side, double t);
+
+// An error number of the first passage: the model or problem out of range
+// (a, s not positive, w not in (0, 1) or w +- sw/2 outside it, t0, sv, sw,
+// st0 negative, a value not finite, a NaN time; the start not strictly
+// between the lines).
+inline constexpr int kFirstPassageValue = 161;
 
 }  // namespace bcross

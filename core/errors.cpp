@@ -2,7 +2,7 @@
 
 namespace bcross {
 
-const ErrorEntry kErrorTable[20] = {
+const ErrorEntry kErrorTable[21] = {
     {kWienerWindow, "the window must satisfy 0 <= A <= B"},
     {kBridgeWindow, "the window must satisfy 0 <= A <= B <= 1"},
     {kPinnedWindow, "the window must satisfy 0 <= A <= B <= T"},
@@ -34,6 +34,10 @@ const ErrorEntry kErrorTable[20] = {
     {kCurveTolerance, "the error estimate of the curved boundary stays above the tolerance"},
     {kCurveRange,
      "the probability is not attained between the two ends of the parameter's bracket"},
+    {kFirstPassage,
+     "a first passage needs a start strictly between the lines, and the decision model a and s "
+     "positive, w in (0, 1) with w +- sw/2 inside it, t0, sv, sw and st0 not negative, every value "
+     "finite and no time NaN"},
 };
 
 const char* error_meaning(int number) noexcept {

@@ -32,6 +32,7 @@ inline constexpr INTEGER kGeneralRange = 144;    // its solve: the probability i
 inline constexpr INTEGER kCurveInput = 151;      // the curve problem: a boundary or value not valid
 inline constexpr INTEGER kCurveTolerance = 152;  // the same: the error estimate stays above rtol
 inline constexpr INTEGER kCurveRange = 153;      // its solve: the level is not bracketed
+inline constexpr INTEGER kFirstPassage = 161;    // the first passage: a model or problem not valid
 
 struct ErrorEntry {
   INTEGER number;
@@ -39,7 +40,7 @@ struct ErrorEntry {
 };
 
 // Every error number, in increasing order, with its meaning.
-extern const ErrorEntry kErrorTable[20];
+extern const ErrorEntry kErrorTable[21];
 
 // The meaning of an error number; nullptr for a number not in the table.
 const char* error_meaning(int number) noexcept;

@@ -463,30 +463,38 @@ namespace {
 
 bool averaged(const DecisionModel& m) { return m.sw != 0.0 || m.st0 != 0.0; }
 
-// The density (distribution = false) or F of one trial's start and
-// non-decision time (sw and st0 not read).
-double fixed_point(const DecisionModel& m, Exit response, double t, bool distribution) {
-  const double tau = t - m.t0;
-  if (!distribution) return decision_density({m.a, m.v, m.w, m.t0, m.sv, m.s}, response, t);
-  if (!(tau > 0.0)) return 0.0;
-  if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).distribution(response, tau).F;
+// What a trial's average is taken of: the density, F or S.
+enum class Part { density, distribution, survival };
+
+// The density, F or S of one trial's start and non-decision time (sw and st0
+// not read).
+double fixed_point(const DecisionModel& m, Exit response, double t, Part part) {
+  double tau = t - m.t0;
+  if (part == Part::density) return decision_density({m.a, m.v, m.w, m.t0, m.sv, m.s}, response, t);
+  const bool F = part == Part::distribution;
+  if (!(tau > 0.0)) tau = 0.0;
+  if (m.sv == 0.0) {
+    const ExitDistribution d =
+        FirstPassage::decision(m.a, m.v, m.w, m.s).distribution(response, tau);
+    return F ? d.F : d.S;
+  }
   const bool lower = response == Exit::lower;
   const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
   const double f = (lower ? 1.0 - m.w : m.w) * m.a / m.s;
   const double v = (lower ? m.v : -m.v) / m.s, sv = m.sv / m.s;
-  return mixed_mass(n, f, v, -sv * sv, 0.0, tau);
+  return F ? mixed_mass(n, f, v, -sv * sv, 0.0, tau) : mixed_mass(n, f, v, -sv * sv, tau, kInf);
 }
 
 constexpr double kModelTolerance = 1E-13;
 
 // The average over the start w +- sw/2 (five equal panels: the integrand is
 // smooth in w).
-Estimate start_average(const DecisionModel& m, Exit response, double t, bool distribution) {
-  if (m.sw == 0.0) return {fixed_point(m, response, t, distribution), 0.0};
+Estimate start_average(const DecisionModel& m, Exit response, double t, Part part) {
+  if (m.sw == 0.0) return {fixed_point(m, response, t, part), 0.0};
   DecisionModel trial = m;
   auto g = [&](double w) {
     trial.w = w;
-    return fixed_point(trial, response, t, distribution);
+    return fixed_point(trial, response, t, part);
   };
   double points[6];
   for (int i = 0; i <= 5; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
@@ -496,17 +504,30 @@ Estimate start_average(const DecisionModel& m, Exit response, double t, bool dis
 
 // The average over the non-decision time [t0, t0 + st0]: over the decision
 // time tau from max(0, t - t0 - st0) to t - t0, on panels graded
-// geometrically towards the shorter end, where the density rises from 0.
-Estimate time_average(const DecisionModel& m, Exit response, double t, bool distribution) {
-  if (m.st0 == 0.0) return start_average(m, response, t, distribution);
+// geometrically towards the shorter end, where the density rises from 0. S
+// adds the share of the interval where tau <= 0, each trial's S there its
+// response's whole probability. Where the interval is not cut at 0 the
+// average is over its computed width hi - lo, which differs from st0 by the
+// rounding of t - t0 (1E-9 of st0 = 0.1 at t = 1E6); t = infinity is the
+// limit of one trial (F the whole probability, S and the density 0).
+Estimate time_average(const DecisionModel& m, Exit response, double t, Part part) {
+  if (m.st0 == 0.0 || std::isinf(t)) return start_average(m, response, t, part);
   const double hi = t - m.t0, lo = std::max(0.0, hi - m.st0);
-  if (!(hi > 0.0)) return {0.0, 0.0};
+  const bool cut = !(hi - m.st0 > 0.0);  // some trials' decisions have not begun at t
+  const double width = cut ? m.st0 : hi - lo;
   DecisionModel trial = m;
   trial.t0 = 0.0;
   trial.st0 = 0.0;
+  Estimate before{0.0, 0.0};  // the trials whose decision has not begun at t
+  if (part == Part::survival && cut) {
+    const Estimate total = start_average(trial, response, 0.0, part);
+    const double share = (m.st0 - std::max(0.0, hi)) / m.st0;
+    before = {total.value * share, total.error * share};
+  }
+  if (!(hi > 0.0)) return before;
   double inner_error = 0.0;
   auto g = [&](double tau) {
-    const Estimate e = start_average(trial, response, tau, distribution);
+    const Estimate e = start_average(trial, response, tau, part);
     inner_error = std::max(inner_error, e.error);
     return e.value;
   };
@@ -515,7 +536,8 @@ Estimate time_average(const DecisionModel& m, Exit response, double t, bool dist
   graded_points(lo, hi, points, kPoints);
   const precise::detail::Quadrature q =
       precise::detail::integrate(g, points, kPoints, kModelTolerance);
-  return {q.value / m.st0, (q.error + inner_error * (hi - lo)) / m.st0};
+  return {before.value + q.value / width,
+          before.error + (q.error + inner_error * (hi - lo)) / width};
 }
 
 bool valid_averages(const DecisionModel& m) {
@@ -527,12 +549,17 @@ bool valid_averages(const DecisionModel& m) {
 
 Estimate decision_density_estimate(const DecisionModel& m, Exit response, double t) {
   if (!valid_model(m) || !valid_averages(m) || std::isnan(t)) return {kNaN, kNaN};
-  return time_average(m, response, t, false);
+  return time_average(m, response, t, Part::density);
 }
 
 Estimate decision_distribution(const DecisionModel& m, Exit response, double t) {
   if (!valid_model(m) || !valid_averages(m) || std::isnan(t)) return {kNaN, kNaN};
-  return time_average(m, response, t, true);
+  return time_average(m, response, t, Part::distribution);
+}
+
+Estimate decision_survival(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || !valid_averages(m) || std::isnan(t)) return {kNaN, kNaN};
+  return time_average(m, response, t, Part::survival);
 }
 
 double decision_log_density(const DecisionModel& m, Exit response, double t) {

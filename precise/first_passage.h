@@ -183,10 +183,14 @@ struct Estimate {
 // and non-decision time by the Gauss-Kronrod driver of precise/quadrature.h
 // (relative tolerance 1E-13; nested where both are given); F with sv > 0 is
 // the integral of the density over time by the same driver; F with sv = 0 is
-// FirstPassage's series. ERRORS: NaN as decision_density, and where
-// w - sw/2 <= 0 or w + sw/2 >= 1, sw < 0 or st0 < 0.
+// FirstPassage's series. S(t) = P{response, t < RT < infinity} likewise, in
+// its own right (never total - F): with sv by the density's integral over
+// [t, infinity), with st0 the trials whose decision has not begun at t
+// adding their whole probability. ERRORS: NaN as decision_density, and
+// where w - sw/2 <= 0 or w + sw/2 >= 1, sw < 0 or st0 < 0.
 Estimate decision_density_estimate(const DecisionModel& model, Exit response, double t);
 Estimate decision_distribution(const DecisionModel& model, Exit response, double t);
+Estimate decision_survival(const DecisionModel& model, Exit response, double t);
 
 // The gradient of decision_log_density with respect to a, v, w, t0 and sv,
 // analytic: the mixture's factor differentiated in closed form, the density

@@ -254,6 +254,11 @@ TEST(FirstPassage, DecisionModelAveraged) {
     EXPECT_LE(std::fabs(d.value - c.density), d.error + 1E-13 * c.density) << row;
     EXPECT_LE(std::fabs(F.value - c.F), F.error + 1E-13 * c.F) << row;
     EXPECT_EQ(decision_density(m, c.side, c.t), d.value);
+    // S in its own right: with F it makes up the response's probability, S
+    // before any decision can have ended
+    const Estimate S = decision_survival(m, c.side, c.t);
+    const double total = decision_survival(m, c.side, 0.0).value;
+    EXPECT_LE(relative_error(F.value + S.value, total), 1E-12) << row << " S " << S.value;
     worst.add("model averaged: density", relative_error(d.value, c.density), row);
     worst.add("model averaged: F", relative_error(F.value, c.F), row);
   }
@@ -261,6 +266,34 @@ TEST(FirstPassage, DecisionModelAveraged) {
   const DecisionModel outside{.w = 0.1, .sw = 0.3};  // the start would reach the lower level
   EXPECT_TRUE(std::isnan(decision_distribution(outside, Exit::lower, 1.0).value));
   EXPECT_TRUE(std::isnan(decision_density_estimate({.st0 = -1.0}, Exit::lower, 1.0).value));
+  EXPECT_TRUE(std::isnan(decision_survival(outside, Exit::lower, 1.0).value));
+}
+
+// The response's whole probability, S at t = 0, against its closed form
+// exp(-2 v w a) expm1(-2 v (1 - w) a)/expm1(-2 v a) for the lower level.
+TEST(FirstPassage, DecisionModelSurvivalStartsAtTheResponseProbability) {
+  struct Case {
+    double v, w;
+  };
+  for (const Case c : {Case{1.5, 0.3}, Case{-3.0, 0.9}, Case{20.0, 0.5}, Case{0.25, 0.01}}) {
+    const DecisionModel m{.a = 1.5, .v = c.v, .w = c.w, .t0 = 0.2};
+    const double lower = std::exp(-2.0 * c.v * c.w * m.a) *
+                         std::expm1(-2.0 * c.v * (1.0 - c.w) * m.a) / std::expm1(-2.0 * c.v * m.a);
+    EXPECT_LE(relative_error(decision_survival(m, Exit::lower, 0.1).value, lower), 1E-14) << c.v;
+    EXPECT_LE(relative_error(decision_survival(m, Exit::upper, 0.2).value, 1.0 - lower), 1E-13);
+    DecisionModel late = m;  // half the trials have not begun their decision at t0 + 0.1
+    late.st0 = 0.2;
+    const double S = decision_survival(late, Exit::lower, 0.3).value;
+    const double F = decision_distribution(late, Exit::lower, 0.3).value;
+    EXPECT_LE(relative_error(S + F, lower), 1E-12) << c.v;
+    // long after every decision, and at infinity: F is the whole probability
+    // (t - t0 - st0 rounded at 1E6 must not change the window's width)
+    for (double t : {1E6, kInf})
+      EXPECT_LE(relative_error(decision_distribution(late, Exit::lower, t).value, lower), 1E-14)
+          << c.v << " t=" << t;
+    EXPECT_EQ(decision_survival(late, Exit::lower, kInf).value, 0.0);
+    EXPECT_EQ(decision_density(late, Exit::lower, kInf), 0.0);
+  }
 }
 
 // The analytic gradient against mpmath's differentiation of the exact

@@ -463,6 +463,7 @@ py::tuple solve(const std::string& kind_name, const std::string& unknown_name, c
 }
 
 #include "curve.inc"
+#include "ddm.inc"
 #include "general.inc"
 
 }  // namespace
@@ -507,4 +508,5 @@ PYBIND11_MODULE(_bcross, m) {
       "The loop of bcross.solve (which see)");
   add_general(m);
   add_curve(m);
+  add_ddm(m);
 }

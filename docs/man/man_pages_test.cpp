@@ -25,7 +25,7 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
     for (const ErrorEntry& e : kErrorTable) {
       // the library's own: neither program gives them
       if (e.number == kUnavailable || e.number == kCurveInput || e.number == kCurveTolerance ||
-          e.number == kCurveRange)
+          e.number == kCurveRange || e.number == kFirstPassage)
         continue;
       // the general problem's: bcross-calc's brownian and pinned commands only
       const bool general =

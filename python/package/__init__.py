@@ -29,6 +29,7 @@ from . import _bcross
 from ._arrays import apply as _apply
 from ._bcross import ComputationError, __version__, kinds
 from ._curve import curve
+from . import ddm  # noqa: E402  (the diffusion model of decisions)
 
 # The engine of prob and solve unless precise= says otherwise: the one place
 # the functions' defaults are read from.
