@@ -71,7 +71,9 @@ struct Split {
 // where the quadrature of a late window ends with an error estimate above
 // 1E-12 relative (2E-14 x for a tail value exp(-x), x > 50), or where the two
 // sides computed, P and Q, differ from P + Q = 1 by more than 1E-12 after the
-// images alone have been tried in place of the eigenfunctions. An answer is
+// images alone have been tried in place of the eigenfunctions, or where the
+// eigenfunctions' P below 1/2 exceeds the bound of a constant band around the
+// band (its complement 1 - P could not show the error). An answer is
 // a pair in [0, 1]: the smaller side as computed and the larger its
 // complement. The quadrature's effort is bounded (at most 120 halvings of a
 // panel, fewer where the estimate stops falling at the integrand's rounding).

@@ -12,6 +12,7 @@
 
 #include "precise/reference/two_lines_cases.h"
 #include "precise/reference/two_lines_regressions.h"
+#include "precise/reference/two_lines_scales.h"
 #include "precise/two_lines.h"
 
 namespace bcross {
@@ -88,6 +89,15 @@ TEST(TwoLinesAccuracy, MatchesExactValuesOfRegressions) {
   Worst worst, tails;
   for (const Case& c : two_lines_reference::kRegressions) check(c, worst, tails);
   std::printf("regressions: %d cases, worst P %.2g, worst Q %.2g\n", worst.cases, worst.P, worst.Q);
+}
+
+// Bands of extreme scale (make_two_lines_scales.py): the eigenfunctions'
+// P < 1/2, whose complement Q = 1 - P no check of P + Q can fault.
+TEST(TwoLinesAccuracy, MatchesExactValuesAtExtremeScales) {
+  Worst worst, tails;
+  for (const Case& c : two_lines_reference::kScales) check(c, worst, tails);
+  std::printf("extreme scales: %d cases, worst P %.2g, worst Q %.2g\n", worst.cases, worst.P,
+              worst.Q);
 }
 
 }  // namespace

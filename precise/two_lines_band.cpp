@@ -54,8 +54,33 @@ double pair_delta(double a1, double a2, double b1, double b2, bool upper, double
 
 }  // namespace
 
-Band::Band(double a1, double a2, double S, double T)
-    : a1_(a1), a2_(a2), S_(S), T_(T), infinite_(std::isinf(T)), sqrtT_(std::sqrt(T)) {
+Band::Band(double a1, double a2, double S, double T) : unit_(1.0), a1_(a1), a2_(a2), S_(S), T_(T) {
+  // Scaled to a width in [1, 2) where that stays in range (by the power of 2
+  // at or below S, so that the scaling itself is exact). Diverging lines
+  // whose every slope has a^2 T >= 1500 (a scale-free measure) are the
+  // infinite horizon: a line b + a t is crossed after T with probability at
+  // most Phi(-a sqrt(T)/2) + exp(-a^2 T) (W(T) beyond b + a T/2, or the
+  // motion after T rising by a T/2 over the falling line), below e^-1500;
+  // the finite horizon's Gaussian end weight is then far narrower than its
+  // quadrature (P 5.88E-21 for 5.87E-21 at a^2 T = 2.5E9, 0 at 2.5E47).
+  const double unit = std::ldexp(1.0, std::ilogb(S));
+  const double a1s = a1 * unit, a2s = a2 * unit, Ts = T / unit / unit;
+  const double least = std::min(a1, a2) * std::sqrt(T);  // the least a sqrt(T)
+  // (where the eigenfunctions serve, 2 (a1 + a2) S < pi: the images of an
+  // infinite horizon form their coefficients by cancelling exponents where
+  // the lines are far apart, while the finite ones do not)
+  const bool endless = least > 0.0 && least * least >= 1500.0 && 2.0 * (a1 + a2) * S < pi;
+  if (endless) T_ = INFINITY;
+  if (std::isfinite(a1s) && std::isfinite(a2s) && Ts >= 1E-300 && (std::isfinite(Ts) || endless)) {
+    unit_ = unit;
+    a1_ = a1s;
+    a2_ = a2s;
+    S_ = S / unit;
+    T_ = std::isinf(T_) ? T_ : Ts;
+  }
+  infinite_ = std::isinf(T_);
+  sqrtT_ = std::sqrt(T_);
+  a1 = a1_, a2 = a2_, S = S_, T = T_;
   const double X = (a1 + a2) * S;
   const double rho = 2.0 * (X + (infinite_ ? 0.0 : S * S / T));
   // The faster series: images fall like exp(-rho k^2), eigenfunctions like
@@ -97,15 +122,38 @@ void Band::fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) cons
 }
 
 Split Band::at(double b1, double b2) const {
-  if (!dual_) return images(b1, b2);
-  Split r = eigen(b1, b2);
+  b1 /= unit_;
+  b2 /= unit_;
+  if (!dual_) return images_scaled(b1, b2);
+  Split r = eigen_scaled(b1, b2);
   // The eigenfunction sum gives P; its complement is formed only where it
-  // cannot cancel, otherwise the images give Q directly.
-  if (r.P > 0.5) r.Q = images(b1, b2).Q;
+  // cannot cancel, otherwise the images give Q directly. Where P < 1/2 its
+  // complement says nothing of P's own accuracy, so P is held against the
+  // bound of a constant band around this one; above it (or NaN) the
+  // eigenfunctions have failed, and so has the request: the images are no
+  // second route here, their P a sum of terms near 1 cancelling to its
+  // absolute rounding (P 1.6E-13 where it is about 1E-115).
+  if (r.P > 0.5) {
+    r.Q = images_scaled(b1, b2).Q;
+  } else if (!(r.P <= stay_bound())) {
+    return {NAN, NAN};
+  }
   return r;
 }
 
-Split Band::images(double b1, double b2) const {
+double Band::stay_bound() const {
+  const double grow = std::max(a1_, 0.0) + std::max(a2_, 0.0);
+  // t/(S + grow t)^2 is largest at t = S/grow
+  const double t = grow > 0.0 ? std::min(T_, S_ / grow) : T_;
+  const double w = S_ + grow * t;
+  const double E = pi * pi * (t / w) / (2.0 * w);
+  // sum over odd n of (4/(n pi)) exp(-n^2 E) <= (4/pi) exp(-E)/(1 - exp(-8E))
+  const double bound = 4.0 / pi * std::exp(-E) / -std::expm1(-8.0 * E);
+  // (the eigen sum's own rounding allowed for)
+  return std::isnan(bound) ? 1.0 : bound * (1.0 + 1E-9) + 1E-300;
+}
+
+Split Band::images_scaled(double b1, double b2) const {
   return infinite_ ? images_infinite(b1, b2) : images_finite(b1, b2);
 }
 
@@ -138,7 +186,7 @@ Split Band::images_infinite(double b1, double b2) const {
         size = std::max({size, kappa, reflected});
         if (k == 0) break;
       }
-      if (k > 1 && size < kEpsilon * 1E-3 * std::min(P, Q)) break;
+      if (k > 1 && size <= kEpsilon * 1E-3 * std::min(P, Q)) break;  // (0 where Q underflows)
     }
     return {P, Q};
   }
@@ -313,7 +361,7 @@ Split Band::images_finite(double b1, double b2) const {
 // 2 sum_n sin(n pi u0) sin(n pi u) exp(-n^2 pi^2 tau/(2 S^2)), u0 = b1/S.
 // Over an infinite horizon V is pinned at the lines' meeting height and P is
 // the kernel there over the free density.
-Split Band::eigen(double b1, double b2) const {
+Split Band::eigen_scaled(double b1, double b2) const {
   const double S = S_;
   std::array<double, kMaxTerms + 1> local{};
   int terms = terms_;

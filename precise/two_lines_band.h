@@ -13,6 +13,15 @@ namespace bcross::two_lines_detail {
 // and T is prepared once, so that a quadrature over the start x pays only for
 // the start-dependent terms. Requires S > 0 and S + (a1 + a2)*T > 0 (or
 // a1, a2 > 0 for an infinite horizon).
+//
+// Internally the band is scaled to a width in [1, 2) (Brownian scaling by the
+// power of two k at or below S, W(t) -> W(k^2 t)/k: distances b/k, slopes
+// a k, time T/k^2, each exact), which changes no
+// probability and keeps the time change and the series within the range of
+// double for bands of any scale (a width of 1E-223 with slopes of 1E217 made
+// lambda = (a1 + a2)/S overflow). Where the scaled time underflows, or
+// overflows on a horizon that is not effectively infinite, the band is kept
+// as given.
 class Band {
  public:
   Band(double a1, double a2, double S, double T);
@@ -23,15 +32,23 @@ class Band {
 
   bool dual() const { return dual_; }
   // Either series on request, for the tests of their agreement.
-  Split images(double b1, double b2) const;
-  Split eigen(double b1, double b2) const;
+  Split images(double b1, double b2) const { return images_scaled(b1 / unit_, b2 / unit_); }
+  Split eigen(double b1, double b2) const { return eigen_scaled(b1 / unit_, b2 / unit_); }
 
  private:
+  // (the distances in units of the scaled band)
+  Split images_scaled(double b1, double b2) const;
+  Split eigen_scaled(double b1, double b2) const;
+  // An upper bound of P from any start: the band over [0, t] lies in the
+  // constant one of width S + (a1+ + a2+) t, where P <= (4/pi) exp(-pi^2 t/(2 w^2))
+  // summed over the odd eigenfunctions' bounds.
+  double stay_bound() const;
   Split images_infinite(double b1, double b2) const;
   Split images_finite(double b1, double b2) const;
   static constexpr int kMaxTerms = 40;
   void fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) const;
 
+  double unit_;  // the width the band was scaled by (1 where kept as given)
   double a1_, a2_, S_, T_;
   bool infinite_;
   bool dual_;
