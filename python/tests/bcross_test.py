@@ -247,7 +247,7 @@ class TestFailures:
         (lambda: bcross.solve("wiener", "D", P=0.5, A=0, B=1, C=1), ValueError,
          r'unknown must be one of "C", "A" or "B" for wiener'),
         (lambda: bcross.solve("line", "E", P=0.5, A=0, B=1, C=1), ValueError,
-         r'"C", "A", "B" or "D" for line'),
+         r'"C", "D", "A" or "B" for line'),
         (lambda: bcross.solve("wiener", "C", A=0, B=1), TypeError, "exactly one of P and Q"),
         (lambda: bcross.solve("wiener", "C", P=0.5, Q=0.5, A=0, B=1), TypeError, "exactly one"),
         (lambda: bcross.solve("wiener", "C", P=0.5, A=0, B=1, C=2), TypeError, "C is the unknown"),
@@ -455,6 +455,16 @@ class TestPackage:
         with open(os.path.join(top, "CMakeLists.txt")) as cmake:
             version = re.search(r"project\(bcross\s+VERSION\s+([0-9.]+)", cmake.read()).group(1)
         assert bcross.__version__ == version
+
+    def test_the_kinds_are_the_tables(self):
+        # bcross.kinds: the rows of the library's table of kinds that prob and
+        # solve take; the stubs' Literal holds the same names.
+        assert bcross.kinds[:2] == ("wiener", "wiener2") and "brownian" not in bcross.kinds
+        stub = open(os.path.join(os.path.dirname(bcross.__file__), "__init__.pyi")).read()
+        literal = re.search(r"^Kind = Literal\[(.*)\]$", stub, re.M).group(1)
+        assert tuple(re.findall(r'"(\w+)"', literal)) == bcross.kinds
+        for kind in bcross.kinds:
+            assert bcross.prob(kind, 0, 0.5, 1.0) > 0
 
     @pytest.mark.parametrize("args, status, out", [
         ([], 0, "usage: python3 -m bcross prob KIND"),
