@@ -24,6 +24,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -33,21 +34,38 @@ namespace {
 
 using Array = py::array_t<double, py::array::forcecast>;
 
-constexpr bcross::Kind kKinds[] = {bcross::Kind::wiener, bcross::Kind::wiener2,
-                                   bcross::Kind::line,   bcross::Kind::line2,
-                                   bcross::Kind::bridge, bcross::Kind::bridge2};
+// The kinds of prob and solve: the rows of the table of kinds that are not
+// the general problem (general() and general_solve() take that one).
+std::vector<std::string> kind_names() {
+  std::vector<std::string> names;
+  for (const bcross::KindEntry& entry : bcross::kKindTable)
+    if (!entry.general) names.emplace_back(entry.name);
+  return names;
+}
 
 bcross::Kind kind_argument(const std::string& name) {
   bcross::Kind kind;
   if (bcross::parse_kind(name, kind)) return kind;
   std::string names;
-  for (bcross::Kind k : kKinds)
-    names += (names.empty() ? "" : ", ") + std::string(bcross::kind_name(k));
+  for (const std::string& k : kind_names()) names += (names.empty() ? "" : ", ") + k;
   throw py::value_error("unknown kind '" + name + "': one of " + names);
 }
 
-bool is_line(bcross::Kind kind) {
-  return kind == bcross::Kind::line || kind == bcross::Kind::line2;
+bool is_line(bcross::Kind kind) { return bcross::kind_entry(kind).slope; }
+
+// The names of a comma list of the table ("C,A,B"), each as a Python string
+// literal, as a sentence: "C", "A" or "B".
+std::string spoken(std::string_view list) {
+  std::vector<std::string> names;
+  for (std::size_t start = 0; start <= list.size();) {
+    const std::size_t comma = std::min(list.find(',', start), list.size());
+    names.push_back('"' + std::string(list.substr(start, comma - start)) + '"');
+    start = comma + 1;
+  }
+  std::string text;
+  for (std::size_t i = 0; i < names.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+  return text;
 }
 
 // What a call writes and how it runs (the arguments every loop takes after
@@ -427,12 +445,12 @@ py::tuple solve(const std::string& kind_name, const std::string& unknown_name, c
                 const py::object& D, bool precise, const Call& call) {
   const bcross::Kind kind = kind_argument(kind_name);
   static constexpr char kNames[] = "ABCD";
-  const std::string_view offered = is_line(kind) ? "CABD" : "CAB";
-  if (unknown_name.size() != 1 || offered.find(unknown_name[0]) == std::string_view::npos)
-    throw py::value_error(
-        "unknown must be one of " +
-        std::string(is_line(kind) ? "\"C\", \"A\", \"B\" or \"D\"" : "\"C\", \"A\" or \"B\"") +
-        " for " + kind_name + ", not '" + unknown_name + "'");
+  // Every unknown of either engine (the double-precision one offers them
+  // all); one the engine asked does not offer fails with kNotAvailable.
+  const std::string_view offered = bcross::unknowns(bcross::kind_entry(kind), true);
+  if (unknown_name.size() != 1 || !bcross::list_holds(offered, unknown_name))
+    throw py::value_error("unknown must be one of " + spoken(offered) + " for " + kind_name +
+                          ", not '" + unknown_name + "'");
   const char unknown = unknown_name[0];
   const bcross::Unknown which = unknown == 'C'   ? bcross::Unknown::C
                                 : unknown == 'A' ? bcross::Unknown::A
@@ -470,17 +488,20 @@ py::tuple solve(const std::string& kind_name, const std::string& unknown_name, c
 
 PYBIND11_MODULE(_bcross, m) {
   m.doc() = "Boundary-crossing probabilities of the Wiener process and the Brownian bridge.";
-  computation_error = PyErr_NewExceptionWithDoc(
-      "bcross.ComputationError",
+  static const std::string error_doc =
       "A probability or a solve failed.\n\n"
-      "Attributes: code (the error number, e.g. 101), message (its meaning) and index\n"
-      "(the index of the failed element in the broadcast result, None for scalars).",
-      PyExc_ArithmeticError, nullptr);
+      "Attributes: code (the error number, e.g. " +
+      std::to_string(bcross::kWienerWindow) +
+      "), message (its meaning) and index\n"
+      "(the index of the failed element in the broadcast result, None for scalars).";
+  computation_error = PyErr_NewExceptionWithDoc("bcross.ComputationError", error_doc.c_str(),
+                                                PyExc_ArithmeticError, nullptr);
   if (!computation_error) throw py::error_already_set();
   m.add_object("ComputationError", py::handle(computation_error));
   py::list kinds;
-  for (bcross::Kind k : kKinds) kinds.append(std::string(bcross::kind_name(k)));
+  for (const std::string& k : kind_names()) kinds.append(k);
   m.attr("kinds") = py::tuple(kinds);
+  m.attr("not_available") = bcross::kNotAvailable;
   m.attr("__version__") = BCROSS_VERSION;
   m.attr("exception_error") = kException;
   main_thread =

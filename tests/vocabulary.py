@@ -31,10 +31,8 @@ PENDING = {
     "precise/general.cpp": "123, 124 and 143 as numbers",
     "python/package/__init__.py": "error numbers in the docstrings",
     "python/package/__init__.pyi": "the kinds as a Literal",
-    "python/package/_arrays.py": "141 as a number",
     "python/package/_curve.py": "151 and 152 in the docstrings",
     "python/package/ddm.py": "141 and 161 in the docstrings",
-    "python/module.cpp": "101 in a docstring",
 }
 
 

@@ -21,9 +21,15 @@ one pool where the array is long enough to pay; Ctrl-C interrupts a long call
 A failed element is NaN (errors="nan"), or raises ComputationError
 (errors="raise"), or is NaN with one RuntimeWarning for the call
 (errors="warn"); return_errors=True also gives the error numbers, element
-by element (0 for success). The values are exactly those of the calculator
-bcross-calc (--full).
+by element (0 for success).
+
+prob and solve run the double-precision engine unless engine="single" asks
+for the single-precision one (the dialog program's numbers, bit for bit);
+their values are those of the calculator bcross-calc with the same engine
+(--full for the single one). The other functions are double-precision only.
 """
+
+import warnings as _warnings
 
 from . import _bcross
 from ._arrays import apply as _apply
@@ -31,17 +37,39 @@ from ._bcross import ComputationError, __version__, kinds
 from ._curve import curve
 from . import ddm  # noqa: E402  (the diffusion model of decisions)
 
-# The engine of prob and solve unless precise= says otherwise: the one place
-# the functions' defaults are read from.
-_PRECISE = False
+# The engine of prob and solve unless engine= says otherwise: the one place
+# the functions' defaults are read from. "precise" is the double-precision
+# engine (full relative accuracy for P and for Q = 1 - P); "single" the
+# single-precision one, for whoever needs the numbers of the dialog program
+# bcross and of bcross-calc --engine single, bit for bit.
+_ENGINE = "precise"
+_ENGINES = ("precise", "single")
+
+
+def _precise(engine, precise, crossing):
+    """True for the double-precision engine of engine= (or of the older
+    precise=, mapped with a DeprecationWarning); a crossing probability or
+    target with the single engine is refused, as the calculator refuses it."""
+    if precise is not None:
+        mapped = "precise" if precise else "single"
+        if engine not in (_ENGINE, mapped):
+            raise TypeError(f"precise={precise!r} and engine={engine!r} disagree: give engine= alone")
+        _warnings.warn(f'precise= is deprecated: give engine="{mapped}"', DeprecationWarning,
+                       stacklevel=3)
+        engine = mapped
+    if engine not in _ENGINES:
+        raise ValueError(f'engine must be "precise" or "single", not {engine!r}')
+    if crossing and engine == "single":
+        raise ValueError(f'{crossing} needs the double-precision engine (not engine="single")')
+    return engine == "precise"
 
 __all__ = ["ComputationError", "kinds", "prob", "solve", "general", "general_solve", "curve", "__version__"]
 
 
 # Plain Python functions around the C++ loops, so that they pickle by name
 # and travel to the worker processes of multiprocessing or dask.
-def prob(kind, A, B, C, D=0.0, *, precise=_PRECISE, crossing=False, out=None, where=True,
-         errors="nan", return_errors=False, threads=None):
+def prob(kind, A, B, C, D=0.0, *, engine=_ENGINE, crossing=False, out=None, where=True,
+         errors="nan", return_errors=False, threads=None, precise=None):
     """The probability that the process stays below the boundary, or inside
     the band, for every t in the window A < t < B.
 
@@ -53,12 +81,16 @@ def prob(kind, A, B, C, D=0.0, *, precise=_PRECISE, crossing=False, out=None, wh
               "bridge2"  P{ -C < B(t) < C }           0 <= A <= B <= 1
     A, B, C, D  numbers or arrays, broadcast against each other as numpy's
               ufuncs broadcast their arguments; D is read by the lines only.
-    precise   False: the single-precision engine; the inputs are rounded to
-              single precision and the result is that of bcross-calc --full,
-              widened to a float. True: the double-precision engine.
-    crossing  True: the crossing probability 1 - P instead (computed directly
-              by the double-precision engine; 1 - P of the single-precision
-              result).
+    engine    "precise" (the default): the double-precision engine, every
+              digit of P and of 1 - P accurate. "single": the single-precision
+              engine of the dialog program, for its numbers bit for bit (the
+              inputs rounded to single precision, the result that of
+              bcross-calc --engine single --full widened to a float; its tails
+              are not accurate). precise=True/False, the older spelling, is
+              mapped to engine= with a DeprecationWarning.
+    crossing  True: the crossing probability Q = 1 - P instead, computed
+              directly (accurate where P rounds to 1); with engine="single"
+              a ValueError.
     out       an array of the broadcast shape to write the result into (and
               return), as for a ufunc.
     where     booleans broadcast with the arguments: only where True is an
@@ -79,18 +111,22 @@ def prob(kind, A, B, C, D=0.0, *, precise=_PRECISE, crossing=False, out=None, wh
     whatever errors says.
 
     >>> prob("wiener", 1, 2, 1)
+    0.5779799696073724
+    >>> prob("wiener", 1, 2, 1, engine="single")   # the dialog program's REAL, widened
     0.5779799818992615
+    >>> prob("wiener", 0, 1, 8, crossing=True)     # Q directly, where P rounds to 1
+    1.2441921148543568e-15
     >>> prob("wiener", 0, 1, [0.5, 1.0, 2.0])
-    array([0.38292491, 0.68268955, 0.95449984])
+    array([0.38292492, 0.68268949, 0.95449974])
     >>> prob("wiener", 2, 1, 1, errors="raise")
     Traceback (most recent call last):
       ...
     bcross.ComputationError: 101: the window must satisfy 0 <= A <= B
     >>> prob("wiener", [2, 0], 1, 1, return_errors=True)
-    (array([       nan, 0.68268955]), array([101,   0], dtype=int32))
+    (array([       nan, 0.68268949]), array([101,   0], dtype=int32))
     >>> import warnings; warnings.simplefilter("ignore")
     >>> prob("wiener", [2, 0, 3], 1, 1, errors="warn")
-    array([       nan, 0.68268955,        nan])
+    array([       nan, 0.68268949,        nan])
 
     out= and where= as for a ufunc, and the types of numpy's neighbours:
 
@@ -99,53 +135,58 @@ def prob(kind, A, B, C, D=0.0, *, precise=_PRECISE, crossing=False, out=None, wh
     >>> prob("wiener", 0, 1, [0.5, 1, 2], out=P, where=[True, False, True]) is P
     True
     >>> P
-    array([0.38292491, 0.        , 0.95449984])
+    array([0.38292492, 0.        , 0.95449974])
     >>> masked = prob("wiener", 0, 1, np.ma.masked_array([0.5, 1, 2], mask=[0, 1, 0]))
     >>> masked.mask, masked.filled(-1)
-    (array([False,  True, False]), array([ 0.38292491, -1.        ,  0.95449984]))
+    (array([False,  True, False]), array([ 0.38292492, -1.        ,  0.95449974]))
     >>> import pandas as pd
     >>> prob("wiener", 0, 1, pd.Series([0.5, 2.0], index=["low", "high"], name="C"))
     low     0.382925
     high    0.954500
     Name: C, dtype: float64
     """
+    precise = _precise(engine, precise, "crossing=True" if crossing else "")
     return _apply(lambda A, B, C, D, out, codes, stop: _bcross.prob(
         kind, A, B, C, D, precise, crossing, out, codes, stop, threads),
         (A, B, C, D), out, where, errors, return_errors)
 
 
-def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, precise=_PRECISE,
-          out=None, where=True, errors="nan", return_errors=False, threads=None):
+def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, engine=_ENGINE,
+          out=None, where=True, errors="nan", return_errors=False, threads=None, precise=None):
     """The parameter `unknown` at which the probability of `kind` (see prob)
-    is P, found by bisection.
+    is P.
 
     unknown   "C", "A" or "B"; for "line" and "line2" also "D" (the
               single-precision engine solves the lines for C and D only).
     P         the probability to reach; or
-    Q         the crossing probability 1 - P to reach (double-precision engine).
+    Q         the crossing probability 1 - P to reach (not with
+              engine="single": a ValueError).
     A, B, C, D  the other parameters, numbers or arrays broadcast with P (or
               Q); D defaults to 0 for the lines and is not read for the other
               kinds. The unknown itself is not given.
-    precise, out, where, errors, return_errors, threads  as for prob.
+    engine, out, where, errors, return_errors, threads  as for prob.
 
-    Search intervals of the single-precision engine: C and D in [0, 8], A in
-    [0, B], B in [A, 64] one-sided or [A, 128] two-sided (bridge: B in
-    [A, 1]); a probability not attained there fails with error 131 (bridge
-    132).
+    The double-precision engine brackets the root by stepping outward from
+    the parameters given and refines it with TOMS 748; a probability not
+    attained for any value fails with error 131 (bridge 132). The
+    single-precision engine bisects over fixed intervals: C and D in [0, 8],
+    A in [0, B], B in [A, 64] one-sided or [A, 128] two-sided (bridge: B in
+    [A, 1]); a probability not attained there fails with 131 (bridge 132).
 
     >>> solve("wiener", "C", P=0.5, A=0, B=1)
-    0.6744899749755859
+    0.6744897501960817
     >>> solve("wiener", "C", P=[0.5, 0.9], A=0, B=[[1], [4]])
-    array([[0.67448997, 1.64485168],
-           [1.34897995, 3.28970337]])
+    array([[0.67448975, 1.64485363],
+           [1.3489795 , 3.28970725]])
 
     A dask array stays lazy until computed, one call per block:
 
     >>> import dask.array as da
     >>> lazy = solve("wiener", "C", P=da.from_array([0.5, 0.9, 0.99], chunks=2), A=0, B=1)
     >>> lazy.compute()
-    array([0.67448997, 1.64485168, 2.57580566])
+    array([0.67448975, 1.64485363, 2.5758293 ])
     """
+    precise = _precise(engine, precise, "" if Q is None else "a crossing target Q")
     return _apply(lambda P, Q, A, B, C, D, out, codes, stop: _bcross.solve(
         kind, unknown, P, Q, A, B, C, D, precise, out, codes, stop, threads),
         (P, Q, A, B, C, D), out, where, errors, return_errors)

@@ -8,6 +8,7 @@ __version__: str
 Kind = Literal["wiener", "wiener2", "line", "line2", "bridge", "bridge2"]
 Unknown = Literal["C", "A", "B", "D"]
 Errors = Literal["nan", "raise", "warn"]
+Engine = Literal["precise", "single"]
 Scalar = Union[float, int, np.floating, np.integer]
 ArrayLike = npt.ArrayLike
 # An ndarray, or the type of the inputs (a masked array, a pandas Series or
@@ -25,25 +26,28 @@ class ComputationError(ArithmeticError):
 
 @overload
 def prob(kind: Kind, A: Scalar, B: Scalar, C: Scalar, D: Scalar = 0.0, *,
-         precise: bool = False, crossing: bool = False, out: None = None,
+         engine: Engine = "precise", crossing: bool = False, out: None = None,
          where: Literal[True] = True, errors: Errors = "nan",
-         return_errors: Literal[False] = False, threads: Optional[int] = None) -> float: ...
+         return_errors: Literal[False] = False, threads: Optional[int] = None,
+         precise: Optional[bool] = None) -> float: ...
 @overload
-def prob(kind: Kind, A: Any, B: Any, C: Any, D: Any = 0.0, *, precise: bool = False,
+def prob(kind: Kind, A: Any, B: Any, C: Any, D: Any = 0.0, *, engine: Engine = "precise",
          crossing: bool = False, out: Out = None, where: Any = True, errors: Errors = "nan",
-         return_errors: bool = False, threads: Optional[int] = None) -> Result: ...
+         return_errors: bool = False, threads: Optional[int] = None,
+         precise: Optional[bool] = None) -> Result: ...
 
 @overload
 def solve(kind: Kind, unknown: Unknown, *, P: Optional[Scalar] = None,
           Q: Optional[Scalar] = None, A: Optional[Scalar] = None, B: Optional[Scalar] = None,
-          C: Optional[Scalar] = None, D: Optional[Scalar] = None, precise: bool = False,
+          C: Optional[Scalar] = None, D: Optional[Scalar] = None, engine: Engine = "precise",
           out: None = None, where: Literal[True] = True, errors: Errors = "nan",
-          return_errors: Literal[False] = False, threads: Optional[int] = None) -> float: ...
+          return_errors: Literal[False] = False, threads: Optional[int] = None,
+          precise: Optional[bool] = None) -> float: ...
 @overload
 def solve(kind: Kind, unknown: Unknown, *, P: Any = None, Q: Any = None, A: Any = None,
-          B: Any = None, C: Any = None, D: Any = None, precise: bool = False, out: Out = None,
+          B: Any = None, C: Any = None, D: Any = None, engine: Engine = "precise", out: Out = None,
           where: Any = True, errors: Errors = "nan", return_errors: bool = False,
-          threads: Optional[int] = None) -> Result: ...
+          threads: Optional[int] = None, precise: Optional[bool] = None) -> Result: ...
 
 LineArg = Union[None, ArrayLike, Tuple[Optional[ArrayLike], Optional[ArrayLike]]]
 GeneralUnknown = Literal["lower-c", "lower-d", "upper-c", "upper-d", "A", "B", "drift"]

@@ -17,10 +17,10 @@ import warnings
 
 import numpy as np
 
-from ._bcross import ComputationError
+from ._bcross import ComputationError, not_available
 
 ERRORS = ("nan", "raise", "warn")
-_NOT_AVAILABLE = 141  # a request the engine does not offer: raised whatever errors says
+_NOT_AVAILABLE = not_available  # a request the engine does not offer: raised whatever errors says
 _PLAIN = frozenset({float, int, bool, type(None), np.ndarray, np.float64, np.float32, np.int64,
                     np.int32, list, tuple})
 

@@ -14,6 +14,7 @@ import subprocess
 import sys
 import threading
 import time
+import warnings
 import _thread
 
 import numpy as np
@@ -87,12 +88,12 @@ def test_values_and_errors_are_the_calculators():
     records = calculator_records(CASES)
     assert len(records) == len(CASES)
     for case, record in zip(CASES, records):
-        value = call(*case)
+        value = call(*case, engine="single")
         assert type(value) is float
         if record["error"]:
             assert math.isnan(value), case
             with pytest.raises(bcross.ComputationError) as raised:
-                call(*case, errors="raise")
+                call(*case, engine="single", errors="raise")
             assert raised.value.code == int(record["error"]), case
             assert raised.value.message == record["message"], case
             assert raised.value.index is None
@@ -106,7 +107,54 @@ def test_crossing_is_one_minus_the_probability():
     C = np.array([0.25, 1.0, 3.0])
     for kind in ("wiener", "line2", "bridge2"):
         P = bcross.prob(kind, 0.2, 0.9, C, 0.5)
-        assert np.array_equal(bcross.prob(kind, 0.2, 0.9, C, 0.5, crossing=True), 1.0 - P)
+        Q = bcross.prob(kind, 0.2, 0.9, C, 0.5, crossing=True)
+        np.testing.assert_allclose(P + Q, 1.0, rtol=0, atol=4e-16)
+        assert (Q != 1.0 - P).any() or kind == "wiener", kind  # computed, not 1 - P
+
+
+class TestEngines:
+    """engine="precise" (the default) and "single"; precise=, the older
+    spelling, mapped to them with a DeprecationWarning."""
+
+    def test_the_default_is_the_double_precision_engine(self):
+        # P{ W(t) < 1 for 1 < t < 2 } = 0.57797996960737...; the single
+        # engine's REAL 0.57797998 widened to a double.
+        assert bcross.prob("wiener", 1, 2, 1) == 0.5779799696073724
+        assert bcross.prob("wiener", 1, 2, 1, engine="precise") == 0.5779799696073724
+        assert bcross.prob("wiener", 1, 2, 1, engine="single") == 0.5779799818992615
+        # The 0.99999 tail: C = 4.417173413470007 (the single engine's bisection 4.4375).
+        assert bcross.solve("wiener", "C", P=0.99999, A=0, B=1) == pytest.approx(4.417173413470007,
+                                                                                 rel=1e-15)
+        assert bcross.solve("wiener", "C", P=0.99999, A=0, B=1, engine="single") == 4.4375
+
+    @pytest.mark.parametrize("precise, engine", [(True, "precise"), (False, "single")])
+    def test_precise_is_mapped_with_a_deprecation_warning(self, precise, engine):
+        with pytest.warns(DeprecationWarning, match=f'precise= is deprecated: give engine="{engine}"'):
+            value = bcross.prob("wiener", 1, 2, 1, precise=precise)
+        assert value == bcross.prob("wiener", 1, 2, 1, engine=engine)
+        with pytest.warns(DeprecationWarning):
+            found = bcross.solve("wiener", "C", P=0.9, A=0, B=1, precise=precise)
+        assert found == bcross.solve("wiener", "C", P=0.9, A=0, B=1, engine=engine)
+        with pytest.warns(DeprecationWarning):  # the same engine named twice
+            assert bcross.prob("wiener", 1, 2, 1, precise=precise, engine=engine) == value
+
+    @pytest.mark.parametrize("call, error, text", [
+        (lambda: bcross.prob("wiener", 0, 1, 1, engine="double"), ValueError,
+         r'engine must be "precise" or "single", not .double.'),
+        (lambda: bcross.solve("wiener", "C", P=0.5, A=0, B=1, engine=None), ValueError,
+         "engine must be"),
+        (lambda: bcross.prob("wiener", 0, 1, 1, engine="single", precise=True), TypeError,
+         "disagree"),
+        (lambda: bcross.prob("wiener", 0, 1, 8, engine="single", crossing=True), ValueError,
+         r'crossing=True needs the double-precision engine \(not engine="single"\)'),
+        (lambda: bcross.solve("wiener", "C", Q=1e-9, A=0, B=1, engine="single"), ValueError,
+         "a crossing target Q needs the double-precision engine"),
+    ])
+    def test_usage_errors(self, call, error, text):
+        with warnings.catch_warnings():
+            warnings.simplefilter("ignore", DeprecationWarning)
+            with pytest.raises(error, match=text):
+                call()
 
 
 class TestBroadcasting:
@@ -183,11 +231,14 @@ class TestFailures:
     def test_a_request_the_engine_does_not_offer_always_raises(self):
         # The single-precision engine solves the lines for C and D only.
         with pytest.raises(bcross.ComputationError) as raised:
-            bcross.solve("line", "A", P=[0.5, 0.6], B=1, C=1, D=0.5)
+            bcross.solve("line", "A", P=[0.5, 0.6], B=1, C=1, D=0.5, engine="single")
         assert raised.value.code == 141 and raised.value.index == (0,)
         with pytest.raises(bcross.ComputationError) as raised:
-            bcross.solve("wiener", "C", Q=0.5, A=0, B=1)
+            bcross.solve("line", "B", P=0.6, A=0, C=1, D=0.5, engine="single", errors="nan")
         assert raised.value.code == 141 and raised.value.index is None
+        # The double-precision engine solves them for A and B too.
+        A = bcross.solve("line", "A", P=0.85, B=1, C=1, D=0.5)
+        assert bcross.prob("line", A, 1, 1, 0.5) == pytest.approx(0.85, abs=1e-14)
 
     @pytest.mark.parametrize("call, error, text", [
         (lambda: bcross.prob("brownian", 0, 1, 1), ValueError, "unknown kind 'brownian'"),
@@ -196,7 +247,7 @@ class TestFailures:
         (lambda: bcross.solve("wiener", "D", P=0.5, A=0, B=1, C=1), ValueError,
          r'unknown must be one of "C", "A" or "B" for wiener'),
         (lambda: bcross.solve("line", "E", P=0.5, A=0, B=1, C=1), ValueError,
-         r'"C", "A", "B" or "D" for line'),
+         r'"C", "D", "A" or "B" for line'),
         (lambda: bcross.solve("wiener", "C", A=0, B=1), TypeError, "exactly one of P and Q"),
         (lambda: bcross.solve("wiener", "C", P=0.5, Q=0.5, A=0, B=1), TypeError, "exactly one"),
         (lambda: bcross.solve("wiener", "C", P=0.5, A=0, B=1, C=2), TypeError, "C is the unknown"),
@@ -274,17 +325,17 @@ class TestThreads:
             assert raised.value.index == first
 
     @pytest.mark.parametrize("threads", [1, None])
-    @pytest.mark.parametrize("C, D, precise", [
-        (np.full(1_000_000, 0.05), 0.0, False),  # a minute of 100-microsecond elements
+    @pytest.mark.parametrize("C, D, engine", [
+        (np.full(1_000_000, 0.05), 0.0, "single"),  # a minute of 100-microsecond elements
         # Half a minute of elements of a third of a millisecond each (a
         # narrowing band over a late window; once tens of milliseconds, the
         # double engine now bounds every probability well below that).
-        (np.full(100_000, 759.8904847546389), -9.042975690769273, True),
+        (np.full(100_000, 759.8904847546389), -9.042975690769273, "precise"),
     ])
-    def test_an_interrupt_stops_a_long_call_at_once(self, threads, C, D, precise):
-        A, B = (29.553091293898994, 81.96676325859772) if precise else (0.5, 1.5)
+    def test_an_interrupt_stops_a_long_call_at_once(self, threads, C, D, engine):
+        A, B = (29.553091293898994, 81.96676325859772) if engine == "precise" else (0.5, 1.5)
         start = time.monotonic()
-        bcross.prob("line2", A, B, C[:3], D, precise=precise, threads=1)
+        bcross.prob("line2", A, B, C[:3], D, engine=engine, threads=1)
         element = (time.monotonic() - start) / 3
         fired = []
 
@@ -296,7 +347,7 @@ class TestThreads:
         timer.start()
         try:
             with pytest.raises(KeyboardInterrupt):
-                bcross.prob("line2", A, B, C, D, precise=precise, threads=threads)
+                bcross.prob("line2", A, B, C, D, engine=engine, threads=threads)
             stopped = time.monotonic()
         finally:
             timer.cancel()
@@ -336,20 +387,20 @@ class TestPrecise:
         for kind, A, B, D in [("wiener", 0.0, 1.0, 0.0), ("wiener2", 0.5, 1.5, 0.0),
                               ("line", 0.0, 1.0, 0.5), ("line2", 0.5, 1.5, 0.3),
                               ("bridge", 0.2, 0.7, 0.0), ("bridge2", 0.0, 1.0, 0.0)]:
-            single = bcross.prob(kind, A, B, C, D)
-            precise = bcross.prob(kind, A, B, C, D, precise=True)
+            single = bcross.prob(kind, A, B, C, D, engine="single")
+            precise = bcross.prob(kind, A, B, C, D)
             assert np.allclose(precise, single, rtol=0, atol=3e-6), kind
 
     def test_the_crossing_probability_is_computed_directly(self):
         # P{ W(t) reaches C for some 0 < t < 1 } = erfc(C / sqrt(2)), far below
         # the spacing of P near 1.
         for C in (3.0, 6.0, 8.0):
-            Q = bcross.prob("wiener", 0, 1, C, precise=True, crossing=True)
+            Q = bcross.prob("wiener", 0, 1, C, crossing=True)
             assert Q == pytest.approx(math.erfc(C / math.sqrt(2)), rel=1e-10)
 
     def test_a_crossing_target_is_solved(self):
-        C = bcross.solve("wiener", "C", Q=[1e-3, 1e-9], A=0, B=1, precise=True)
-        Q = bcross.prob("wiener", 0, 1, C, precise=True, crossing=True)
+        C = bcross.solve("wiener", "C", Q=[1e-3, 1e-9], A=0, B=1)
+        Q = bcross.prob("wiener", 0, 1, C, crossing=True)
         assert Q == pytest.approx([1e-3, 1e-9], rel=1e-9)
 
 # ---------------------------------------------------------------------------
@@ -405,10 +456,28 @@ class TestPackage:
             version = re.search(r"project\(bcross\s+VERSION\s+([0-9.]+)", cmake.read()).group(1)
         assert bcross.__version__ == version
 
+    def test_the_kinds_are_the_tables(self):
+        # bcross.kinds: the rows of the library's table of kinds that prob and
+        # solve take; the stubs' Literal holds the same names.
+        assert bcross.kinds[:2] == ("wiener", "wiener2") and "brownian" not in bcross.kinds
+        stub = open(os.path.join(os.path.dirname(bcross.__file__), "__init__.pyi")).read()
+        literal = re.search(r"^Kind = Literal\[(.*)\]$", stub, re.M).group(1)
+        assert tuple(re.findall(r'"(\w+)"', literal)) == bcross.kinds
+        for kind in bcross.kinds:
+            assert bcross.prob(kind, 0, 0.5, 1.0) > 0
+
     @pytest.mark.parametrize("args, status, out", [
         ([], 0, "usage: python3 -m bcross prob KIND"),
-        (["prob", "wiener", "1", "2", "1"], 0, "0.5779799818992615\n"),
+        (["prob", "wiener", "1", "2", "1"], 0, "0.5779799696073724\n"),
+        (["prob", "wiener", "1", "2", "1", "--engine=single"], 0, "0.5779799818992615\n"),
+        (["solve", "wiener", "C", "P=0.5", "A=0", "B=1"], 0, "0.6744897501960817\n"),
         (["solve", "wiener", "C", "P=0.5", "A=0", "B=1", "--precise"], 0, "0.6744897501960817\n"),
+        (["solve", "wiener", "C", "P=0.5", "A=0", "B=1", "--engine=single"], 0,
+         "0.6744899749755859\n"),
+        (["prob", "wiener", "0", "1", "8", "--crossing"], 0, "1.2441921148543568e-15\n"),
+        (["prob", "wiener", "0", "1", "8", "--crossing", "--engine=single"], 1, ""),
+        (["prob", "wiener", "1", "2", "1", "--engine=single", "--precise"], 2, ""),
+        (["prob", "wiener", "1", "2", "1", "--engine=double"], 2, ""),
         (["prob", "wiener", "2", "1", "1"], 1, ""),
         (["prob", "wiener", "1"], 2, ""),
         (["--verbose"], 2, ""),

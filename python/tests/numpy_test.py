@@ -19,7 +19,7 @@ C_GRID = np.array([0.3, 1.0, 1.7, 2.4])
 
 FUNCTIONS = [
     ("prob", lambda x, y, **k: bcross.prob("line2", x, 2.0, y, 0.25, **k)),
-    ("prob precise", lambda x, y, **k: bcross.prob("wiener", x, 2.0, y, precise=True, **k)),
+    ("prob single", lambda x, y, **k: bcross.prob("wiener", x, 2.0, y, engine="single", **k)),
     ("solve", lambda x, y, **k: bcross.solve("wiener", "C", P=0.25 + y / 5, A=x, B=2.0, **k)),
     ("general", lambda x, y, **k: bcross.general(x, 2.0, lower=-y, upper=(y, 0.5), drift=0.2, **k)),
     ("general_solve", lambda x, y, **k: bcross.general_solve("upper-c", P=0.25 + y / 5, A=x, B=2.0,
@@ -149,7 +149,7 @@ class TestErrors:
         # The precise engine's solve with a NaN parameter: the other elements
         # are kept whatever the failure is reported as.
         C = np.array([1.0, np.nan, 1.2])
-        values, codes = bcross.solve("wiener", "A", P=0.7, B=1.5, C=C, precise=True,
+        values, codes = bcross.solve("wiener", "A", P=0.7, B=1.5, C=C,
                                      return_errors=True)
         assert np.isnan(values[1]) and codes[1] != 0
         assert not np.isnan(values[[0, 2]]).any() and (codes[[0, 2]] == 0).all()
