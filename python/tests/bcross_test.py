@@ -122,8 +122,8 @@ class TestEngines:
         assert bcross.prob("wiener", 1, 2, 1) == 0.5779799696073724
         assert bcross.prob("wiener", 1, 2, 1, engine="precise") == 0.5779799696073724
         assert bcross.prob("wiener", 1, 2, 1, engine="single") == 0.5779799818992615
-        # The 0.99999 tail: C = 4.417173413470007 (the single engine's bisection 4.4375).
-        assert bcross.solve("wiener", "C", P=0.99999, A=0, B=1) == pytest.approx(4.417173413470007,
+        # The 0.99999 tail: C = 4.417173413470006 (the single engine's bisection 4.4375).
+        assert bcross.solve("wiener", "C", P=0.99999, A=0, B=1) == pytest.approx(4.417173413470006,
                                                                                  rel=1e-15)
         assert bcross.solve("wiener", "C", P=0.99999, A=0, B=1, engine="single") == 4.4375
 
