@@ -8,9 +8,10 @@
 #include <cctype>
 #include <cerrno>
 #include <cstring>
-#include <regex>
 #include <sstream>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 #include "calc/general.h"
 #include "calc/records.h"
@@ -187,38 +188,70 @@ std::string typed_kind(int argc, const char* const* argv, const char* command) {
   return {};
 }
 
+// Matches `text` against `pattern`, whose "{}" each stand for a nonempty
+// piece of text (the shortest that lets the rest match), and gives the pieces.
+bool match(std::string_view text, std::string_view pattern, std::vector<std::string>& pieces) {
+  pieces.clear();
+  while (!pattern.empty()) {
+    const std::size_t hole = pattern.find("{}");
+    const std::string_view literal = pattern.substr(0, hole);
+    if (text.substr(0, literal.size()) != literal) return false;
+    text.remove_prefix(literal.size());
+    if (hole == std::string_view::npos) return text.empty();
+    pattern.remove_prefix(hole + 2);
+    const std::string_view next = pattern.substr(0, pattern.find("{}"));
+    const std::size_t at = next.empty() ? text.size() : text.find(next, 1);
+    if (at == std::string_view::npos || at == 0) return false;
+    pieces.emplace_back(text.substr(0, at));
+    text.remove_prefix(at);
+  }
+  return text.empty();
+}
+
+bool is_word(const std::string& s) { return s.find(' ') == std::string::npos; }
+
+bool is_number(const std::string& s) {
+  return !s.empty() && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string spaced_list(std::string list) {
+  for (std::size_t at = list.find(','); at != std::string::npos; at = list.find(',', at + 2))
+    list.replace(at, 1, ", ");
+  return list;
+}
+
+// CLI11's complaint about arguments that were not expected, said as the
+// first option that does not belong, or the first stray value.
+std::string unexpected(const std::string& words_given, const std::string& command) {
+  std::istringstream words(words_given);
+  std::string first, word;
+  while (words >> word) {
+    if (word.size() > 1 && word[0] == '-')
+      return word + " is not an option of " +
+             std::string(trim(command.empty() ? "bcross-calc" : command));
+    if (first.empty()) first = word;
+  }
+  return "'" + first + "' stands where an option is expected (a value follows its option)";
+}
+
 // CLI11's message about a command line, said the way the calculator's own
 // messages are ("-D is not an option of prob wiener"); a message of another
 // form as it is.
 std::string plain_message(const std::string& text, const std::string& command) {
-  static const std::regex kMissing("(\\S+): \\d+ required \\S+ missing");
-  static const std::regex kNotMember("(\\S+): (.*) not in \\{(.*)\\}");
-  static const std::regex kNotInRange("(\\S+): Value (.*) not in range (\\S+) to (\\S+)");
-  static const std::regex kTwice("(\\S+): At Most 1 required but received \\d+");
-  static const std::regex kExcludes("(\\S+) excludes (\\S+)");
-  static const std::regex kExtras("The following arguments? (?:was|were) not expected: (.*)");
-  std::smatch m;
-  if (std::regex_match(text, m, kMissing)) return m.str(1) + " needs a value";
-  if (std::regex_match(text, m, kNotInRange))
-    return m.str(1) + " must be a whole number from " + m.str(3) + " to " + m.str(4) + ", not " +
-           m.str(2);
-  if (std::regex_match(text, m, kNotMember))
-    return m.str(1) + " must be one of " + std::regex_replace(m.str(3), std::regex(","), ", ") +
-           ", not '" + m.str(2) + "'";
-  if (std::regex_match(text, m, kTwice)) return m.str(1) + " is given more than once";
-  if (std::regex_match(text, m, kExcludes))
-    return "give one of " + m.str(1) + " and " + m.str(2) + ", not both";
-  if (std::regex_match(text, m, kExtras)) {
-    std::istringstream words(m.str(1));
-    std::string first, word;
-    while (words >> word) {
-      if (word.size() > 1 && word[0] == '-')
-        return word + " is not an option of " +
-               std::string(trim(command.empty() ? "bcross-calc" : command));
-      if (first.empty()) first = word;
-    }
-    return "'" + first + "' stands where an option is expected (a value follows its option)";
-  }
+  std::vector<std::string> m;
+  if (match(text, "{}: {} required {} missing", m) && is_word(m[0]) && is_number(m[1]))
+    return m[0] + " needs a value";
+  if (match(text, "{}: Value {} not in range {} to {}", m) && is_word(m[0]))
+    return m[0] + " must be a whole number from " + m[2] + " to " + m[3] + ", not " + m[1];
+  if (match(text, "{}: {} not in {{}}", m) && is_word(m[0]))
+    return m[0] + " must be one of " + spaced_list(m[2]) + ", not '" + m[1] + "'";
+  if (match(text, "{}: At Most 1 required but received {}", m) && is_word(m[0]) && is_number(m[1]))
+    return m[0] + " is given more than once";
+  if (match(text, "{} excludes {}", m) && is_word(m[0]) && is_word(m[1]))
+    return "give one of " + m[0] + " and " + m[1] + ", not both";
+  if (match(text, "The following arguments were not expected: {}", m) ||
+      match(text, "The following argument was not expected: {}", m))
+    return unexpected(m[0], command);
   return text;
 }
 
