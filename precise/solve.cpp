@@ -179,54 +179,49 @@ void narrow_to_zero(Objective& f, double& a, double& fa, double& b, double& fb) 
   }
 }
 
-// A finite bracket [a, b] with f(a) < 0 < f(b) (or a root at a), from the
-// start point outward by steps growing by the factors of Stride towards an
-// infinite end, and towards a finite end by dividing the distance to it by
-// them; then TOMS 748.
-Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low, double f_high) {
-  const SolveEnd &low = m.low, &high = m.high;
-  auto failed = [&](int error) { return Solution{0.0, error, f.evaluations}; };
-  double x = m.start, fx = f(x);
-  double a = x, fa = fx, b = x, fb = fx, step = m.scale;
-  double ref = m.start;  // the origin of the search, or the finite end it approached
+// From x towards `end` (toward = +1 upward, -1 downward) while the level
+// lies further that way (toward * f(x) < 0): steps growing by the factors of
+// Stride towards an infinite end, and towards a finite end the distance to
+// it divided by them. `last` and `f_last` keep the point before x; `ref`
+// becomes the finite end approached. False where the level is not attained
+// that way (past the double range towards an infinite end, or no end value
+// to fall back on after kSteps).
+bool walk(const MonotoneProblem& m, Objective& f, const SolveEnd& end, double f_end, double toward,
+          double& x, double& fx, double& last, double& f_last, double& ref) {
+  double step = m.scale;
   Stride stride;
-  // upward while below the level
-  for (int i = 0; fx < 0.0; ++i) {
-    a = x;
-    fa = fx;
+  for (int i = 0; toward * fx < 0.0; ++i) {
+    last = x;
+    f_last = fx;
     if (i == kSteps) {
-      if (!high.evaluable || std::isinf(high.x)) return failed(m.not_attained);
-      x = high.x;
-      fx = f_high;
-      break;
+      if (!end.evaluable || std::isinf(end.x)) return false;
+      x = end.x;
+      fx = f_end;
+      return true;
     }
     const double factor = stride.next();
-    x = std::isinf(high.x) ? x + step : high.x - (high.x - x) / factor;
+    x = std::isinf(end.x) ? x + toward * step : end.x - (end.x - x) / factor;
     step *= factor;
-    if (!std::isinf(high.x)) ref = high.x;
-    // past the double range towards an infinite end: not attained there
-    if (!(x > a) || std::isinf(x)) return failed(m.not_attained);
+    if (!std::isinf(end.x)) ref = end.x;
+    if (!(toward * (x - last) > 0.0) || std::isinf(x)) return false;
     fx = f(x);
   }
-  b = x;
-  fb = fx;
-  // or downward while above it
-  const bool went_up = fa < 0.0;
-  for (int i = 0; fx > 0.0 && !went_up; ++i) {
+  return true;
+}
+
+// A finite bracket [a, b] with f(a) < 0 < f(b) (or a root at a), from the
+// start point outward (walk); then TOMS 748.
+Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low, double f_high) {
+  auto failed = [&](int error) { return Solution{0.0, error, f.evaluations}; };
+  double x = m.start, fx = f(x);
+  double a = x, fa = fx, b = x, fb = fx;
+  double ref = m.start;  // the origin of the search, or the finite end it approached
+  if (fx < 0.0) {        // upward while below the level
+    if (!walk(m, f, m.high, f_high, 1.0, x, fx, a, fa, ref)) return failed(m.not_attained);
     b = x;
     fb = fx;
-    if (i == kSteps) {
-      if (!low.evaluable || std::isinf(low.x)) return failed(m.not_attained);
-      x = low.x;
-      fx = f_low;
-      break;
-    }
-    const double factor = stride.next();
-    x = std::isinf(low.x) ? x - step : low.x + (x - low.x) / factor;
-    step *= factor;
-    if (!std::isinf(low.x)) ref = low.x;
-    if (!(x < b) || std::isinf(x)) return failed(m.not_attained);
-    fx = f(x);
+  } else if (fx > 0.0) {  // or downward while above it
+    if (!walk(m, f, m.low, f_low, -1.0, x, fx, b, fb, ref)) return failed(m.not_attained);
   }
   if (fx == 0.0) return {x, 0, f.evaluations};
   if (fx < 0.0) {
