@@ -350,6 +350,11 @@ def number(v):
     return repr(v) if v != INF else "kInf"
 
 
+def case_row(arguments, P, Q):
+    """One row of a table of Case: the request's arguments, then P and Q."""
+    return "    {" + ", ".join(number(x) for x in arguments) + f", {number(P)}, {number(Q)}}},\n"
+
+
 def main():
     check()
     todo = cases()
@@ -364,7 +369,7 @@ def main():
                 "struct Case {\n  double c1, d1, c2, d2, A, B;\n  double P, Q;\n};\n\n"
                 "inline constexpr Case kCases[] = {\n")
         for a, (P, Q) in zip(todo, values):
-            h.write("    {" + ", ".join(number(x) for x in a) + f", {number(P)}, {number(Q)}}},\n")
+            h.write(case_row(a, P, Q))
         h.write("};\n\n}  // namespace bcross::two_lines_reference\n")
 
 

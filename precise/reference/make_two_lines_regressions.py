@@ -86,8 +86,7 @@ def main():
                 "inline constexpr Case kRegressions[] = {\n")
         for row, (P, Q) in zip(REGRESSIONS, values):
             h.write(f"    // {row[0]}\n")
-            h.write("    {" + ", ".join(reference.number(x) for x in row[1:])
-                    + f", {reference.number(P)}, {reference.number(Q)}}},\n")
+            h.write(reference.case_row(row[1:], P, Q))
         h.write("};\n\n// Phi(x + h) - Phi(x) for narrow steps (x, h, exact)\n"
                 "struct NarrowMass {\n  double x, h, mass;\n};\n\n"
                 "inline constexpr NarrowMass kNarrowMasses[] = {\n")

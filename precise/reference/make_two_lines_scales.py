@@ -47,8 +47,7 @@ def main():
         for row in SCALES:
             P, Q = reference.two_lines(*row[1:])
             h.write(f"    // {row[0]} (exact P {reference.mp.nstr(P, 17)})\n")
-            h.write("    {" + ", ".join(reference.number(x) for x in row[1:])
-                    + f", {reference.number(P)}, {reference.number(Q)}}},\n")
+            h.write(reference.case_row(row[1:], P, Q))
         h.write("};\n\n}  // namespace bcross::two_lines_reference\n")
 
 
