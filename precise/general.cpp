@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "precise/bands.h"
 #include "precise/precise.h"
@@ -50,6 +51,26 @@ precise::Result below_line(const ReducedLine& l, double A, double B, double leng
 
 precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
 
+// A line that the other dominates decides: the band's Q lies between
+// max(Q1, Q2) and Q1 + Q2, and its P between P1 - Q2 and P1 (Qi, Pi each
+// line alone by its closed form, line 1 the one of larger Q). Where Q2 is
+// below 1E-13 of both P1 and Q1, line 1 alone is the answer to that relative
+// accuracy in P and in Q: a line so far that it is never crossed within
+// the window (a bridge's window to its horizon, which out_of_reach cannot
+// bound), or one crossed almost surely, where the band's quadrature of
+// extreme scales would fail or lose digits. Nothing where neither decides.
+std::optional<precise::Result> dominant_line(const ReducedLine& lower, const ReducedLine& upper,
+                                             double A, double B, double length) {
+  const precise::Result up = below_line(upper, A, B, length);
+  const precise::Result low = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
+  if (up.error != 0 || low.error != 0) return std::nullopt;
+  const bool upper_leads = up.Q >= low.Q;
+  const precise::Result& lead = upper_leads ? up : low;
+  const double other = upper_leads ? low.Q : up.Q;
+  if (other <= 1E-13 * std::min(lead.P, lead.Q)) return lead;
+  return std::nullopt;
+}
+
 // Between lines L1 and L2 of the reduced problem, either possibly absent,
 // over [A, B] of length `length` (given apart: the bridge's mapped window
 // would lose the digits of a short one in B - A).
@@ -66,6 +87,7 @@ precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedL
   if (lower && upper) {
     if (precise::detail::negligible_band(lower->c, lower->d, upper->c, upper->d, A, B))
       return kNone;
+    if (const auto lead = dominant_line(*lower, *upper, A, B, length)) return *lead;
     return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
   }
   if (upper) return below_line(*upper, A, B, length);
@@ -116,18 +138,21 @@ bool apart(const std::optional<StraightLine>& lower, const std::optional<Straigh
 
 // The bridge from a to b over its whole span between 0 and L, variance
 // sigma2 at the middle scale s^2 T, as (P, Q), or NaN where the series would
-// cancel. Images: P = sum over k of exp(-2kL(kL - (b - a))/sigma2)
+// cancel. ua = L - a and ub = L - b, the distances from the upper line, are
+// given apart: formed from L they would keep only the absolute accuracy of
+// L, which is all lost where the lower line lies far below (1E9 away, the
+// upper 1.1 away: Q 1.3E-5 off). Images: P = sum over k of exp(-2kL(kL - (b - a))/sigma2)
 // - exp(-2(kL - a)(kL - b)/sigma2), terms falling like exp(-2 k^2 L^2/sigma2);
 // Q from the same terms with the k = 0 and k = 1 reflections (the two single
 // crossings, exp(-2ab/sigma2) and exp(-2(L - a)(L - b)/sigma2)) leading, so
 // that Q >= the larger of them bounds the cancellation. Eigenfunctions:
 // P = (2 sigma sqrt(2 pi)/L) sum over n of sin(n pi a/L) sin(n pi b/L)
 // exp((b - a)^2/(2 sigma2) - n^2 pi^2 sigma2/(2 L^2)).
-Split band_series(double a, double b, double L, double sigma2) {
+Split band_series(double a, double b, double ua, double ub, double L, double sigma2) {
   constexpr double eps = std::numeric_limits<double>::epsilon();
   const double r = L * L / sigma2;
   if (r >= 0.5) {
-    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * (L - a) * (L - b) / sigma2;
+    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * ua * ub / sigma2;
     const double e1 = std::exp(x1), e2 = std::exp(x2);
     double q = e1 + e2;
     // every image beyond the two single crossings is at most
@@ -141,8 +166,7 @@ Split band_series(double a, double b, double L, double sigma2) {
       const double kL = k * L;
       const double up = std::exp(-2.0 * kL * (kL - (b - a)) / sigma2);
       const double down = std::exp(-2.0 * kL * (kL + (b - a)) / sigma2);
-      const double reflected_up =
-          std::exp(-2.0 * (kL + L - a) * (kL + L - b) / sigma2);                    // image k + 1
+      const double reflected_up = std::exp(-2.0 * (kL + ua) * (kL + ub) / sigma2);  // image k + 1
       const double reflected_down = std::exp(-2.0 * (kL + a) * (kL + b) / sigma2);  // image -k
       const double term = up + down - reflected_up - reflected_down;
       const double magnitude = up + down + reflected_up + reflected_down;
@@ -157,10 +181,17 @@ Split band_series(double a, double b, double L, double sigma2) {
   if (r > 200.0) return {kNaN, kNaN};
   const double w = std::numbers::pi / L;
   const double shift = 0.5 * (b - a) * (b - a) / sigma2;
+  // sin(n pi x/L) from the nearer line: sin(n pi (L - u)/L) is
+  // (-1)^(n+1) sin(n pi u/L), and n w x for x next to L would leave only
+  // the rounding of n pi (the bridge from 1E-294 below the upper line got
+  // P 2E-32 where P < 1E-500)
+  const auto sine = [&](int n, double x, double ux) {
+    return x <= ux ? std::sin(n * w * x) : (n % 2 == 1 ? 1.0 : -1.0) * std::sin(n * w * ux);
+  };
   double sum = 0.0, size = 0.0;
   for (int n = 1; n < 200; ++n) {
     const double weight = std::exp(shift - 0.5 * n * n * w * w * sigma2);
-    const double term = std::sin(n * w * a) * std::sin(n * w * b) * weight;
+    const double term = sine(n, a, ua) * sine(n, b, ub) * weight;
     sum += term;
     size += std::fabs(term);
     if (weight <= 0.25 * eps * std::fabs(sum)) break;
@@ -176,7 +207,8 @@ bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& low
                 const std::optional<StraightLine>& upper, Split& out) {
   const double sigma2 = p.scale * p.scale * p.horizon;
   if (lower->d != 0.0 || upper->d != 0.0) return false;
-  const Split s = band_series(p.start - lower->c, p.end - lower->c, upper->c - lower->c, sigma2);
+  const Split s = band_series(p.start - lower->c, p.end - lower->c, upper->c - p.start,
+                              upper->c - p.end, upper->c - lower->c, sigma2);
   if (std::isnan(s.P)) return false;
   out = s;
   return true;
