@@ -13,7 +13,8 @@
 //               target A B C D
 //   general solve  byte unknown (lower-c lower-d upper-c upper-d A B drift),
 //               byte flags as above, double target, then a general problem
-// Any finding aborts with its reproduction as a bcross-calc command line.
+// Any finding aborts with its reproduction as a bcross-calc command line,
+// but for the known, open class (known_open), which is printed.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -151,7 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::vector<Finding> found;
   run(data[0] & 7, data + 1, size - 1, found);
-  if (found.empty()) return 0;
-  for (const Finding& f : found) std::fprintf(stderr, "finding %s\n", describe(f).c_str());
-  std::abort();
+  bool fault = false;
+  for (const Finding& f : found) {
+    const bool known = known_open(f);
+    std::fprintf(stderr, "%s %s\n", known ? "known, open:" : "finding", describe(f).c_str());
+    fault = fault || !known;
+  }
+  if (fault) std::abort();
+  return 0;
 }

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <exception>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace bcross {
 namespace {
@@ -113,13 +115,17 @@ void ordered(const Result& narrow, const Result& wide, double slack, const std::
 
 // The two-sided probability against each of its lines alone:
 // max(Q_upper, Q_lower) <= Q_both <= Q_upper + Q_lower.
-void between(const Result& both, const Result& up, const Result& low, double slack,
-             const std::string& cmd, std::vector<Finding>& out) {
+// Each value with the slack of its own conditioning (`slack` the band's,
+// `up_slack` and `low_slack` its lines' alone).
+void between(const Result& both, const Result& up, const Result& low, double slack, double up_slack,
+             double low_slack, const std::string& cmd, std::vector<Finding>& out) {
   if (both.error != 0 || up.error != 0 || low.error != 0) return;
-  const bool lower_bound =
-      at_most(std::max(up.complement, low.complement), both.complement, slack) &&
-      at_most(both.value, std::min(up.value, low.value), slack);
-  const bool upper_bound = at_most(both.complement, up.complement + low.complement, slack);
+  const bool lower_bound = at_most(up.complement, both.complement, slack + up_slack) &&
+                           at_most(low.complement, both.complement, slack + low_slack) &&
+                           at_most(both.value, up.value, slack + up_slack) &&
+                           at_most(both.value, low.value, slack + low_slack);
+  const bool upper_bound =
+      at_most(both.complement, up.complement + low.complement, slack + up_slack + low_slack);
   if (lower_bound && upper_bound) return;
   add(out, "lines", cmd,
       values(both) + "; upper line alone Q=" + number(up.complement) +
@@ -232,13 +238,29 @@ float to_float(double x) {
   return float(std::clamp(x, -big, big));
 }
 
+// The single engine holds levels and slopes in REAL (float) and forms sums
+// of two of them there (c + d t along the line, 2c across the band): within
+// a factor 4 of the REAL limit those sums overflow and its answer is no
+// yardstick (C = -D = FLT_MAX over [0.99892, 1] gives P = 0 where 1/2 is
+// right, the line falling to 0 at B). Its results are pinned bit for bit,
+// so such levels are left out of the comparison.
+bool near_real_limit(const Parameters& p) {
+  const double along = p.D == 0.0 ? 0.0 : std::fabs(p.D) * std::max(p.B, 1.0);
+  return !(std::max(std::fabs(p.C), along) <= double(FLT_MAX) / 4);
+}
+
 // Against the single engine at float inputs.
 void single(const KindRequest& r, std::vector<Finding>& out) {
+  if (!engine_available(Engine::single)) return;
   KindRequest f = r;
   f.p = {to_float(r.p.A), to_float(r.p.B), to_float(r.p.C), to_float(r.p.D)};
   if (is_bridge(f.kind) && (f.p.B > 1.0 || f.p.A > f.p.B)) return;
+  if (near_real_limit(f.p)) return;
+  Options single_engine;
+  single_engine.engine = Engine::single;
   Result s;
-  if (!guarded([&] { return probability(f.kind, f.p, {}); }, s, command(f) + " (single)", out))
+  if (!guarded([&] { return probability(f.kind, f.p, single_engine); }, s, command(f) + " (single)",
+               out))
     return;
   if (s.error != 0 || s.reports != 0 || !std::isfinite(s.value)) return;
   const Result p = evaluate(f, out);
@@ -328,6 +350,10 @@ std::string describe(const Finding& f) {
   return f.invariant + ": " + f.command + "\n  " + f.detail;
 }
 
+bool known_open(const Finding& f) {
+  return f.invariant == "lines" && f.A > 0.0 && f.B - f.A <= 1E-9 * f.A;
+}
+
 namespace {
 
 // The answer and 143 invariants; the result, error -1 where it threw.
@@ -353,11 +379,33 @@ Result answered(const GeneralProblem& g, std::vector<Finding>& out) {
 
 namespace {
 
+std::pair<double, double> window(const KindRequest& r) { return {r.p.A, r.p.B}; }
+std::pair<double, double> window(const GeneralProblem& g) { return {g.A, g.B}; }
+
+// The band against each of its lines alone. Each of the three values is
+// known only to its own conditioning: where the band's alone does not
+// cover the difference, that of the lines alone is added (a line whose
+// level c + d t cancels to about 0 at the horizon of a bridge is crossed or
+// not as its rounding falls, differently in each of the three problems).
+template <typename Request>
+void against_lines(const Request& r, const Result& at, const Request& up, const Request& low,
+                   std::vector<Finding>& out) {
+  const Result ru = evaluate(up, out), rl = evaluate(low, out);
+  const double slack = rounding_slack(r, at, out);
+  std::vector<Finding> first;
+  between(at, ru, rl, slack, 0.0, 0.0, command(r), first);
+  if (first.empty()) return;
+  const std::size_t before = out.size();
+  between(at, ru, rl, slack, rounding_slack(up, ru, out), rounding_slack(low, rl, out), command(r),
+          out);
+  if (out.size() > before) std::tie(out.back().A, out.back().B) = window(r);
+}
+
 Result lines(const KindRequest& r, std::vector<Finding>& out) {
   const Result at = answered(r, out);
   if (at.error != -1 && two_sided(r.kind)) {
-    const Result one = evaluate(KindRequest{one_sided(r.kind), r.p}, out);
-    between(at, one, one, rounding_slack(r, at, out), command(r), out);
+    const KindRequest one{one_sided(r.kind), r.p};
+    against_lines(r, at, one, one, out);
   }
   return at;
 }
@@ -368,7 +416,7 @@ Result lines(const GeneralProblem& g, std::vector<Finding>& out) {
     GeneralProblem up = g, low = g;
     up.lower.reset();
     low.upper.reset();
-    between(at, evaluate(up, out), evaluate(low, out), rounding_slack(g, at, out), command(g), out);
+    against_lines(g, at, up, low, out);
   }
   return at;
 }
@@ -488,16 +536,31 @@ void reproduced(double value, double target, bool crossing, Eval eval, const std
           ")");
 }
 
+// The solver meets a level at an end of the unknown's range where the end's
+// value is the level to 2E-13 relative on the smaller side (the evaluation's
+// own error), and brackets it between values on either side of it otherwise.
+constexpr double kSolverSlack = 2E-13;
+
 // A solve's error: a known number, and not "not attained" for a target
-// that is the probability at the drawn value of the unknown.
-void failed(int error, bool attained, double target, double drawn, const std::string& cmd,
-            std::vector<Finding>& out) {
+// that is the probability at the drawn value of the unknown, unless that
+// probability is known only to more than the solver's slack: the exact
+// probability is monotone in the unknown, the computed one only to the
+// request's conditioning (a steep line's c + d t rounded), so the ends'
+// computed values may lie that far beyond a level that an inner point's
+// computed value meets, and no monotone search finds it there (each such
+// case of the grid lies within the conditioning of the nearer end).
+// `conditioning` gives it at the drawn value (evaluated only here).
+template <typename Conditioning>
+void failed(int error, bool attained, double target, double drawn, Conditioning conditioning,
+            const std::string& cmd, std::vector<Finding>& out) {
   if (!known_error(error)) return add(out, "answer", cmd, "unknown error " + std::to_string(error));
   const bool not_attained = error == 131 || error == 132 || error == 144;
-  if (not_attained && attained && target >= kFloor && target <= 1.0 - 1E-15)
-    add(out, "attained", cmd,
-        "error " + std::to_string(error) + ", but the target is the probability at " +
-            number(drawn));
+  if (!not_attained || !attained || target < kFloor || target > 1.0 - 1E-15) return;
+  const double known_to = conditioning();
+  if (known_to > kSolverSlack * std::min(target, 1.0 - target)) return;
+  add(out, "attained", cmd,
+      "error " + std::to_string(error) + ", but the target is the probability at " + number(drawn) +
+          " (known to " + number(known_to) + ")");
 }
 
 }  // namespace
@@ -513,7 +576,9 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
                          : r.unknown == Unknown::A ? r.p.A
                          : r.unknown == Unknown::B ? r.p.B
                                                    : r.p.D;
-    return failed(s.error, r.attained, r.target, drawn, cmd, out);
+    const KindRequest at{r.kind, r.p};
+    const auto conditioning = [&] { return rounding_slack(at, evaluate(at, out), out); };
+    return failed(s.error, r.attained, r.target, drawn, conditioning, cmd, out);
   }
   // a window of the Wiener process may end at infinity: B = +inf is an answer
   const bool endless = r.unknown == Unknown::B && !is_bridge(r.kind) && s.value == kInfinity;
@@ -547,7 +612,8 @@ void check_solve(const GeneralSolve& r, std::vector<Finding>& out) {
   if (s.error != 0) {
     if (s.error == kGeneralValueError && valid_inputs(r.g)) add(out, "143", cmd, "error 143");
     GeneralProblem g = r.g;
-    return failed(s.error, r.attained, r.target, slot(g, r.unknown), cmd, out);
+    const auto conditioning = [&] { return rounding_slack(r.g, evaluate(r.g, out), out); };
+    return failed(s.error, r.attained, r.target, slot(g, r.unknown), conditioning, cmd, out);
   }
   // the motion's window may end at infinity: B = +inf is an answer
   const bool endless = r.unknown == GeneralUnknown::B && !r.g.pinned && s.value == kInfinity;

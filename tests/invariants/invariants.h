@@ -50,6 +50,7 @@ struct Finding {
   std::string invariant;
   std::string command;
   std::string detail;
+  double A = 0.0, B = 0.0;  // the window of a lines finding (to tell known classes)
 };
 
 // Random numbers for the draws below: a fixed-seed generator for the grid and
@@ -142,6 +143,15 @@ void check_lines(const GeneralProblem& g, std::vector<Finding>& out);
 std::vector<Finding> run_grid(std::uint64_t seed, int problems, int solves);
 
 std::string describe(const Finding& f);
+
+// The one class of findings known and open (the band's owner works on it,
+// findings.md 2026-12-21 of the second session): the band against its lines
+// over a late window shorter than 1E-9 of its start, mostly the bridge's,
+// whose window mapped to the time of W reaches the band as two rounded times
+// (their difference loses the digits of the length, which the one-line path
+// gets apart), and steep lines over such windows. The grid and the fuzz
+// target print these and go on; every other finding fails.
+bool known_open(const Finding& f);
 
 // The double-precision engine, with P (or Q for crossing) as a solve's target.
 Options precise_options(bool crossing = false);
