@@ -99,9 +99,14 @@ precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedL
 std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double x, double m,
                                    double s, double A) {
   if (!l) return std::nullopt;
-  const double c = (l->c - x) / s;
-  return ReducedLine{c, (l->d - m) / s,
-                     A == 0.0 ? c : (std::fma(l->d, A, l->c) - std::fma(m, A, x)) / s};
+  const double c = (l->c - x) / s, d = (l->d - m) / s;
+  if (A == 0.0) return ReducedLine{c, d, c};
+  // where the line's or the mean path's level at a far A leaves the doubles
+  // (1.3E71 A = 1.2E353), its distance in units of s from the reduced line
+  // itself, whose terms may stay in range (2.3E-209 A = 2.2E73, about 0 sd
+  // of W(A); the overflowed level put the line infinitely far, P = 1)
+  const double level = std::fma(l->d, A, l->c) - std::fma(m, A, x);
+  return ReducedLine{c, d, std::isfinite(level) ? level / s : std::fma(d, A, c)};
 }
 
 // The line for W after the bridge's time change: intercept the distance at
@@ -214,6 +219,15 @@ bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& low
   return true;
 }
 
+// x y / u^2 for positive x, y, u: as (x/u)(y/u), and from the logarithms
+// where that leaves the normal range (x y underflows for distances of
+// 1E-254: the bridge's P was 0 where it is 1.9E-206).
+double scaled_product(double x, double y, double u) {
+  const double e = (x / u) * (y / u);
+  if (std::isfinite(e) && e >= std::numeric_limits<double>::min()) return e;
+  return std::exp(std::log(x) + std::log(y) - 2.0 * std::log(u));
+}
+
 bool finite_line(const std::optional<StraightLine>& l) {
   return !l || (std::isfinite(l->c) && std::isfinite(l->d));
 }
@@ -253,7 +267,8 @@ precise::Result general(const BrownianProcess& p, const std::optional<StraightLi
     const double far = upper ? l.c + l.d * T - p.end : p.end - l.c - l.d * T;
     if (T > 0.0 && p.scale > 0.0 && std::isfinite(sigma2 + near + far + l.d)) {
       if (!(near > 0.0 && far > 0.0)) return kNone;
-      return answer(crossing_exp(2.0 * near * far / sigma2), kOneLine);
+      return answer(crossing_exp(2.0 * scaled_product(near, far, p.scale * std::sqrt(T))),
+                    kOneLine);
     }
   }
   if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 &&

@@ -293,7 +293,8 @@ TEST(General, OneLineFarOffDecidesTheBand) {
 // eigenfunctions' sin(n pi x/L) taken from the distance to the nearer line
 // (from x itself, 1E-294 below L, it was the rounding of n pi: P 2.2E-32
 // where P is about 1E-588, below the double range). Exact: the image series
-// in mpmath (make_regression_values.py).
+// in mpmath (make_regression_values.py), and 1 - exp(-2 u^2/(s^2 T)) for the
+// line alone.
 TEST(General, BridgeBesideItsUpperLine) {
   const BrownianProcess bridge{
       .pinned = true, .scale = 0.16879015559604188, .horizon = 64.94196835722633};
@@ -307,6 +308,44 @@ TEST(General, BridgeBesideItsUpperLine) {
   const precise::Result near = general(bridge, lower, StraightLine{1E-3, 0.0}, 0.0, T);
   EXPECT_EQ(near.error, 0);
   EXPECT_LE(relative(near.P, 1.08092448463524346608614139556005973805e-6), 1E-12) << near.P;
+  // one line 9.8E-254 above the start and the end, scale and span 1E-100:
+  // the product of the two distances underflowed (P 0)
+  const BrownianProcess tiny{.pinned = true, .scale = 1E-100, .horizon = 1E-100};
+  const precise::Result alone =
+      general(tiny, kNoLine, StraightLine{9.7916259949883839e-254, 0.0}, 0.0, 1E-100);
+  EXPECT_EQ(alone.error, 0);
+  EXPECT_LE(relative(alone.P, 1.917518792514645083243189218162435118287e-206), 1E-12) << alone.P;
+}
+
+// Lines whose levels at a far A leave the doubles: 1.3E71 A = 1.2E353 is,
+// in units of the scale 5.7E279, 2.2E73 below the mean, about 0 sd of W(A)
+// = 1E141 (the overflowed level put the line infinitely far: P = 1, exact
+// asin(sqrt(A/B))/pi to 1E-60, make_regression_values.py); and a subnormal
+// scale under lines and a mean path whose levels at A all overflow, the
+// lower line 1E377 above the mean (P = 0; its line alone gave P = 1).
+TEST(General, LevelsBeyondTheDoublesAtAFarStart) {
+  const BrownianProcess far{.drift = 2.6178612787803846e-289,
+                            .scale = 5.6769683694806602e+279,
+                            .start = 9.6127624904660602e+281};
+  const precise::Result above =
+      general(far, StraightLine{2.6267023500465832e-289, -1.294063765944889e+71}, kNoLine,
+              9.6127624904660602e+281, 9.8013737583451125e+281);
+  EXPECT_EQ(above.error, 0);
+  EXPECT_LE(relative(above.P, 0.4557010652439066021937182596226122112512), 1E-12) << above.P;
+  const BrownianProcess tiny{.drift = 1.3033670873054753e+190,
+                             .scale = 5.0739898412880762e-310,
+                             .start = 1.3033668735146528e+190};
+  const StraightLine lower{1.3034078787085613e+190, 1.3034546188519292e+190};
+  const StraightLine upper{6.3937707510644853e-301, 1.4467251122799148e+188};
+  const double A = 1.3034542755962194e+190, B = 1.3034546188519276e+190;
+  for (const auto& [l, u] :
+       {std::pair{std::optional{lower}, std::optional{upper}},
+        std::pair{std::optional{lower}, kNoLine}, std::pair{kNoLine, std::optional{upper}}}) {
+    const precise::Result r = general(tiny, l, u, A, B);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.P, 0.0);
+    EXPECT_EQ(r.Q, 1.0);
+  }
 }
 
 TEST(General, InvalidRequestsGiveNaNAndError143) {
