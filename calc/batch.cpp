@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,7 @@ bool CsvReader::fill() {
   const std::size_t kept = record_start_ == kNone ? 0 : end_ - record_start_;
   if (kept > 0) std::memmove(buffer_, buffer_ + record_start_, kept);
   if (record_start_ != kNone) record_start_ = 0;
+  base_ += end_ - kept;
   next_ = end_ = kept;
   // A spreadsheet may begin its file with the UTF-8 byte-order mark: the
   // first read goes on until it can tell.
@@ -149,6 +151,12 @@ void CsvReader::resume_after_first_line(long line) {
 }
 
 bool CsvReader::next(Record& record) {
+  const bool read = read_record(record);
+  record.end = base_ + next_;
+  return read;
+}
+
+bool CsvReader::read_record(Record& record) {
   record.text.clear();
   record.ends.clear();
   record.problem.clear();
@@ -161,57 +169,62 @@ bool CsvReader::next(Record& record) {
   bool in_record = false;
   std::size_t size = 0;
   for (;;) {
-    if (next_ == end_ && !fill()) {
-      if (!failure_.empty() || ended_ || woken_ || !in_record) return false;
-      const bool spans = lines_ >= record.line;
-      if (csv_fini(&parser_, on_field, on_record, this) != 0) {
-        reject(record, "a quoted field has no closing quote", true, spans);
-      } else {
-        record_start_ = kNone;
-      }
-      ended_ =
-          next_ == end_;  // the last record has no line end, unless lines after its first are left
-      return true;
-    }
-    // One piece: up to and including the next line end, or what the buffer holds.
-    const char* begin = buffer_ + next_;
-    const char* stop = buffer_ + end_;
-    const char* p = begin;
-    while (p != stop && *p != '\r' && *p != '\n') ++p;
-    const bool line_end = p != stop;
-    const std::size_t body = static_cast<std::size_t>(p - begin);
-    const std::size_t n = body + (line_end ? 1 : 0);
-    if (!in_record) {
-      bool blank = true;
-      for (const char* q = begin; q != p && blank; ++q) blank = *q == ' ' || *q == '\t';
-      if (blank) {  // blank lines carry no record
-        advance(n);
-        continue;
-      }
-      in_record = true;
-      record.line = lines_ + 1;
-      record_start_ = next_;
-    }
-    const bool spans = lines_ >= record.line;  // a line end inside quotes came before
-    if (size + body > kMaxRecord) {
-      advance(n);
-      reject(record, "the record is longer than " + std::to_string(kMaxRecord) + " characters",
-             line_end, spans);
-      return true;
-    }
-    size += n;
-    const std::size_t parsed = csv_parse(&parser_, begin, n, on_field, on_record, this);
-    advance(n);
-    if (parsed != n) {
-      reject(record, "a quote inside an unquoted field, or text after a closing quote", line_end,
-             spans);
-      return true;
-    }
-    if (done_) {
-      record_start_ = kNone;
-      return true;
-    }
+    if (next_ == end_ && !fill()) return at_end(record, in_record);
+    if (piece(record, in_record, size)) return true;
   }
+}
+
+// The input has ended: the record being read, if any, is the last.
+bool CsvReader::at_end(Record& record, bool in_record) {
+  if (!failure_.empty() || ended_ || woken_ || !in_record) return false;
+  const bool spans = lines_ >= record.line;
+  if (csv_fini(&parser_, on_field, on_record, this) != 0) {
+    reject(record, "a quoted field has no closing quote", true, spans);
+  } else {
+    record_start_ = kNone;
+  }
+  ended_ = next_ == end_;  // the last record has no line end, unless lines after its first are left
+  return true;
+}
+
+// One piece of the record: up to and including the next line end, or what
+// the buffer holds. True once the record is complete (or rejected).
+bool CsvReader::piece(Record& record, bool& in_record, std::size_t& size) {
+  const char* begin = buffer_ + next_;
+  const char* stop = buffer_ + end_;
+  const char* p = begin;
+  while (p != stop && *p != '\r' && *p != '\n') ++p;
+  const bool line_end = p != stop;
+  const std::size_t body = static_cast<std::size_t>(p - begin);
+  const std::size_t n = body + (line_end ? 1 : 0);
+  if (!in_record) {
+    bool blank = true;
+    for (const char* q = begin; q != p && blank; ++q) blank = *q == ' ' || *q == '\t';
+    if (blank) {  // blank lines carry no record
+      advance(n);
+      return false;
+    }
+    in_record = true;
+    record.line = lines_ + 1;
+    record_start_ = next_;
+  }
+  const bool spans = lines_ >= record.line;  // a line end inside quotes came before
+  if (size + body > kMaxRecord) {
+    advance(n);
+    reject(record, "the record is longer than " + std::to_string(kMaxRecord) + " characters",
+           line_end, spans);
+    return true;
+  }
+  size += n;
+  const std::size_t parsed = csv_parse(&parser_, begin, n, on_field, on_record, this);
+  advance(n);
+  if (parsed != n) {
+    reject(record, "a quote inside an unquoted field, or text after a closing quote", line_end,
+           spans);
+    return true;
+  }
+  if (done_) record_start_ = kNone;
+  return done_;
 }
 
 // ---------------------------------------------------------------------------
@@ -453,6 +466,7 @@ void Batch::emit(Slot& slot) {
   slot.log.write_pending(slot.outcome.reports);
   out_.add(slot.text.view());
   out_.flush_if_full();
+  if (progress_) progress_->update(requests_, slot.record.end);
 }
 
 int Batch::finish(const std::string& read_failure) {
@@ -778,9 +792,30 @@ bool would_wait(int fd) {
 
 }  // namespace
 
+namespace {
+
+// The progress line where it is asked for (by default: where the error
+// stream is a terminal), with the input's size where it is a file.
+bool progress_shown(ProgressPolicy policy) {
+  return policy == ProgressPolicy::kOn ||
+         (policy == ProgressPolicy::kAuto && ::isatty(STDERR_FILENO) == 1);
+}
+
+long long input_size(int input) {
+  struct stat status {};
+  if (::fstat(input, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  const off_t at = ::lseek(input, 0, SEEK_CUR);
+  return at < 0 ? 0 : static_cast<long long>(status.st_size - at);
+}
+
+}  // namespace
+
 int run_batch(int input, const BatchOptions& options, Output& out) {
   const Interruption interruption;
+  const bool shown = progress_shown(options.progress);
+  ProgressLine progress(shown, shown ? input_size(input) : 0);
   Batch batch(options, out);
+  batch.show_progress(&progress);
   if (options.jobs > 1) {
     Window* window = nullptr;
     CsvReader reader(

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "calc/family.h"
+#include "calc/progress.h"
 #include "calc/records.h"
 
 namespace bcross::calc {
@@ -21,6 +22,7 @@ namespace bcross::calc {
 // it unreadable (empty when it was read).
 struct Record {
   long line = 0;
+  long long end = 0;                // the input's bytes up to the record's end
   std::string text;                 // the fields one after another
   std::vector<std::uint32_t> ends;  // where each field ends in `text`
   std::string problem;
@@ -56,6 +58,9 @@ class CsvReader {
  private:
   static void on_field(void* bytes, std::size_t n, void* self);
   static void on_record(int terminator, void* self);
+  bool read_record(Record& record);
+  bool at_end(Record& record, bool in_record);
+  bool piece(Record& record, bool& in_record, std::size_t& size);
   bool fill();
   void advance(std::size_t n);  // past n bytes of the buffer, counting line ends
   bool skip_to_line_end();
@@ -72,6 +77,7 @@ class CsvReader {
   char buffer_[1 << 16];
   std::size_t next_ = 0;
   std::size_t end_ = 0;
+  long long base_ = 0;  // the input's bytes before buffer_
   static constexpr std::size_t kNone = ~std::size_t(0);
   std::size_t record_start_ = kNone;  // where the record being read begins in buffer_
   bool started_ = false;              // the first read is done
@@ -147,8 +153,8 @@ class Batch {
   bool reports_wait_for_turn() const { return options_.reports == ReportPolicy::kAll; }
   // The exit status, with the closing message.
   int finish(const std::string& read_failure);
-  // The requests written so far.
-  long requests() const { return requests_; }
+  // The line that shows the records written (none: nullptr).
+  void show_progress(ProgressLine* line) { progress_ = line; }
 
  private:
   std::string_view value(const Record& record, int column) const;
@@ -160,6 +166,7 @@ class Batch {
 
   const BatchOptions& options_;
   Output& out_;
+  ProgressLine* progress_ = nullptr;
   std::vector<std::string> names_;
   std::vector<std::string> json_keys_;
   // The columns the batch reads, by their place in the header (-1: absent):
