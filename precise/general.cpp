@@ -17,8 +17,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr precise::Result kNone{0.0, 1.0, 0};
-constexpr precise::Result kAll{1.0, 0.0, 0};
+constexpr Answer kNone{0.0, 1.0, 0};
+constexpr Answer kAll{1.0, 0.0, 0};
 
 // P = 1 - exp(-e) and Q = exp(-e), e >= 0, with one exponential: the
 // smaller of the two computed, the other its complement.
@@ -43,13 +43,13 @@ struct ReducedLine {
 
 // W below the line over [A, B]: the precise engine's line (its own failure
 // is 121 for a level, reported here as the line's).
-precise::Result below_line(const ReducedLine& l, double A, double B, double length) {
-  precise::Result r = precise::line(A, B, l.c, l.d, l.at_start, length);
+Answer below_line(const ReducedLine& l, double A, double B, double length) {
+  Answer r = line(A, B, l.c, l.d, l.at_start, length);
   if (r.error != 0) r.error = kOneLine;
   return r;
 }
 
-precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
+Answer answer(Split s, int failure) { return checked({s.P, s.Q, 0}, failure); }
 
 // A line that the other dominates decides: the band's Q lies between
 // max(Q1, Q2) and Q1 + Q2, and its P between P1 - Q2 and P1 (Qi, Pi each
@@ -59,13 +59,13 @@ precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q
 // the window (a bridge's window to its horizon, which out_of_reach cannot
 // bound), or one crossed almost surely, where the band's quadrature of
 // extreme scales would fail or lose digits. Nothing where neither decides.
-std::optional<precise::Result> dominant_line(const ReducedLine& lower, const ReducedLine& upper,
-                                             double A, double B, double length) {
-  const precise::Result up = below_line(upper, A, B, length);
-  const precise::Result low = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
+std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine& upper, double A,
+                                    double B, double length) {
+  const Answer up = below_line(upper, A, B, length);
+  const Answer low = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
   if (up.error != 0 || low.error != 0) return std::nullopt;
   const bool upper_leads = up.Q >= low.Q;
-  const precise::Result& lead = upper_leads ? up : low;
+  const Answer& lead = upper_leads ? up : low;
   const double other = upper_leads ? low.Q : up.Q;
   if (other <= 1E-13 * std::min(lead.P, lead.Q)) return lead;
   return std::nullopt;
@@ -74,19 +74,17 @@ std::optional<precise::Result> dominant_line(const ReducedLine& lower, const Red
 // Between lines L1 and L2 of the reduced problem, either possibly absent,
 // over [A, B] of length `length` (given apart: the bridge's mapped window
 // would lose the digits of a short one in B - A).
-precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper,
-                        double A, double B, double length) {
+Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper, double A,
+               double B, double length) {
   // a line whose level at A lies infinitely many standard deviations on the
   // wrong side (a scale so small that the distance overflows) is crossed
   if ((upper && upper->at_start == -kInf) || (lower && lower->at_start == kInf)) return kNone;
   // a line out of reach over the window is no line (precise/bands.h)
-  using precise::detail::out_of_reach;
   if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();
   if (lower && out_of_reach(-lower->c, -lower->d, A, B)) lower.reset();
   if (!lower && !upper) return kAll;
   if (lower && upper) {
-    if (precise::detail::negligible_band(lower->c, lower->d, upper->c, upper->d, A, B))
-      return kNone;
+    if (negligible_band(lower->c, lower->d, upper->c, upper->d, A, B)) return kNone;
     if (const auto lead = dominant_line(*lower, *upper, A, B, length)) return *lead;
     return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
   }
@@ -246,16 +244,15 @@ bool beyond_scale(const std::optional<ReducedLine>& lower,
 }
 
 template <typename Mean>
-precise::Result on_the_mean_path(const std::optional<StraightLine>& lower,
-                                 const std::optional<StraightLine>& upper, double A, double B,
-                                 Mean mean) {
+Answer on_the_mean_path(const std::optional<StraightLine>& lower,
+                        const std::optional<StraightLine>& upper, double A, double B, Mean mean) {
   return inside(lower, upper, A, mean(A)) && inside(lower, upper, B, mean(B)) ? kAll : kNone;
 }
 
 }  // namespace
 
-precise::Result general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
-                        const std::optional<StraightLine>& upper, double A, double B) {
+Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+               const std::optional<StraightLine>& upper, double A, double B) {
   // the bridge over its whole span between constant levels or below one
   // line, checked and computed first: the barrier correction of a simulated
   // path calls nothing else

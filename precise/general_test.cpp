@@ -51,7 +51,7 @@ TEST(General, ExactTables) {
   double worst[2][2] = {{0, 0}, {0, 0}};
   std::string row[2][2];
   for (const auto& c : kCases) {
-    const precise::Result s = general(process_of(c), c.lower, c.upper, c.A, c.B);
+    const Answer s = general(process_of(c), c.lower, c.upper, c.A, c.B);
     EXPECT_EQ(s.error, 0) << describe(c);
     const double eP = c.P >= 1E-300 ? relative(s.P, c.P) : std::fabs(s.P - c.P);
     const double eQ = c.Q >= 1E-300 ? relative(s.Q, c.Q) : std::fabs(s.Q - c.Q);
@@ -86,7 +86,7 @@ std::ostream& operator<<(std::ostream& os, const Request& r) {
   return os;
 }
 
-precise::Result call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
+Answer call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
 
 const BrownianProcess kMotion{};
 const BrownianProcess kBridge{.pinned = true};
@@ -166,7 +166,7 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
        35.950143799999999},
   };
   for (const Request& r : cases) {
-    const precise::Result s = call(r);
+    const Answer s = call(r);
     EXPECT_EQ(s.error, 0) << r;
     EXPECT_EQ(s.P, 0.0) << r;
     EXPECT_EQ(s.Q, 1.0) << r;
@@ -213,7 +213,7 @@ TEST(General, EarlyStartsAndFarLines) {
        0.50000004376604507553},
   };
   for (const auto& c : cases) {
-    const precise::Result s = call(c.r);
+    const Answer s = call(c.r);
     EXPECT_EQ(s.error, 0) << c.r;
     EXPECT_LE(relative(s.P, c.P), 1E-14) << c.r;
     EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.r;
@@ -226,7 +226,7 @@ TEST(General, EarlyStartsAndFarLines) {
                     3.1839206143721737e-06};
   Request alone = far;
   alone.upper.reset();
-  const precise::Result both = call(far), one = call(alone);
+  const Answer both = call(far), one = call(alone);
   EXPECT_EQ(both.error, 0);
   EXPECT_EQ(both.P, one.P);
   EXPECT_EQ(both.Q, one.Q);
@@ -282,7 +282,7 @@ TEST(General, OneLineFarOffDecidesTheBand) {
        1.0},
   };
   for (const auto& c : cases) {
-    const precise::Result s = call(c.r);
+    const Answer s = call(c.r);
     EXPECT_EQ(s.error, 0) << c.r;
     EXPECT_LE(relative(s.P, c.P), 1E-12) << c.r << " P " << s.P;
     EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.r << " Q " << s.Q;
@@ -300,18 +300,17 @@ TEST(General, BridgeBesideItsUpperLine) {
       .pinned = true, .scale = 0.16879015559604188, .horizon = 64.94196835722633};
   const double T = bridge.horizon;
   const StraightLine lower{-3.6365007831723988, 0.0};
-  const precise::Result next =
-      general(bridge, lower, StraightLine{1.3594927836248389e-294, 0.0}, 0.0, T);
+  const Answer next = general(bridge, lower, StraightLine{1.3594927836248389e-294, 0.0}, 0.0, T);
   EXPECT_EQ(next.error, 0);
   EXPECT_EQ(next.P, 0.0);
   EXPECT_EQ(next.Q, 1.0);
-  const precise::Result near = general(bridge, lower, StraightLine{1E-3, 0.0}, 0.0, T);
+  const Answer near = general(bridge, lower, StraightLine{1E-3, 0.0}, 0.0, T);
   EXPECT_EQ(near.error, 0);
   EXPECT_LE(relative(near.P, 1.08092448463524346608614139556005973805e-6), 1E-12) << near.P;
   // one line 9.8E-254 above the start and the end, scale and span 1E-100:
   // the product of the two distances underflowed (P 0)
   const BrownianProcess tiny{.pinned = true, .scale = 1E-100, .horizon = 1E-100};
-  const precise::Result alone =
+  const Answer alone =
       general(tiny, kNoLine, StraightLine{9.7916259949883839e-254, 0.0}, 0.0, 1E-100);
   EXPECT_EQ(alone.error, 0);
   EXPECT_LE(relative(alone.P, 1.917518792514645083243189218162435118287e-206), 1E-12) << alone.P;
@@ -327,9 +326,8 @@ TEST(General, LevelsBeyondTheDoublesAtAFarStart) {
   const BrownianProcess far{.drift = 2.6178612787803846e-289,
                             .scale = 5.6769683694806602e+279,
                             .start = 9.6127624904660602e+281};
-  const precise::Result above =
-      general(far, StraightLine{2.6267023500465832e-289, -1.294063765944889e+71}, kNoLine,
-              9.6127624904660602e+281, 9.8013737583451125e+281);
+  const Answer above = general(far, StraightLine{2.6267023500465832e-289, -1.294063765944889e+71},
+                               kNoLine, 9.6127624904660602e+281, 9.8013737583451125e+281);
   EXPECT_EQ(above.error, 0);
   EXPECT_LE(relative(above.P, 0.4557010652439066021937182596226122112512), 1E-12) << above.P;
   const BrownianProcess tiny{.drift = 1.3033670873054753e+190,
@@ -341,7 +339,7 @@ TEST(General, LevelsBeyondTheDoublesAtAFarStart) {
   for (const auto& [l, u] :
        {std::pair{std::optional{lower}, std::optional{upper}},
         std::pair{std::optional{lower}, kNoLine}, std::pair{kNoLine, std::optional{upper}}}) {
-    const precise::Result r = general(tiny, l, u, A, B);
+    const Answer r = general(tiny, l, u, A, B);
     EXPECT_EQ(r.error, 0);
     EXPECT_EQ(r.P, 0.0);
     EXPECT_EQ(r.Q, 1.0);
@@ -365,7 +363,7 @@ TEST(General, InvalidRequestsGiveNaNAndError143) {
       {{.pinned = true, .end = kNaN}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 0.5},
   };
   for (const Request& r : cases) {
-    const precise::Result s = call(r);
+    const Answer s = call(r);
     EXPECT_TRUE(std::isnan(s.P) && std::isnan(s.Q)) << r;
     EXPECT_EQ(s.error, 143) << r;
   }
@@ -396,7 +394,7 @@ TEST(General, ReflectionExchangesTheLines) {
     m.process.end = -r.process.end;
     m.lower = negate(r.upper);
     m.upper = negate(r.lower);
-    const precise::Result a = call(r), b = call(m);
+    const Answer a = call(r), b = call(m);
     EXPECT_LE(relative(b.P, a.P), 1E-14) << r;
     EXPECT_LE(relative(b.Q, a.Q), 1E-14) << r;
   }
