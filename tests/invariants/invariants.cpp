@@ -538,8 +538,43 @@ void reproduced(double value, double target, bool crossing, Eval eval, const std
 
 // The solver meets a level at an end of the unknown's range where the end's
 // value is the level to 2E-13 relative on the smaller side (the evaluation's
-// own error), and brackets it between values on either side of it otherwise.
+// own error), and brackets it between values on either side of it otherwise;
+// where the bracket closes on neighbouring doubles whose values step by more
+// than 1E-6 in log P it says "not attained" (a step of the problem, such as
+// a window of no length: precise.h).
 constexpr double kSolverSlack = 2E-13;
+constexpr double kSolverJump = 1E-6;
+
+// The member of p that a kind's unknown names.
+double& unknown_slot(Parameters& p, Unknown unknown) {
+  switch (unknown) {
+    case Unknown::C: return p.C;
+    case Unknown::A: return p.A;
+    case Unknown::B: return p.B;
+    case Unknown::D: return p.D;
+  }
+  return p.C;
+}
+
+// The step of the log of the solved side (the smaller of P and Q at the
+// target) between x and its neighbouring doubles; infinite where one of them
+// is 0 and the other not.
+template <typename Eval>
+double ulp_step(double x, double target, bool crossing, Eval eval) {
+  const bool use_Q = crossing != (target > 0.5);
+  const auto side = [&](const Result& r) { return use_Q ? r.complement : r.value; };
+  const Result at = eval(x);
+  double step = 0.0;
+  for (const double toward : {-kInfinity, kInfinity}) {
+    const Result near = eval(std::nextafter(x, toward));
+    if (at.error != 0 || near.error != 0) continue;
+    const double a = side(at), b = side(near);
+    step = std::max(step, a > 0.0 && b > 0.0       ? std::fabs(std::log(b / a))
+                          : (a > 0.0) != (b > 0.0) ? kInfinity
+                                                   : 0.0);
+  }
+  return step;
+}
 
 // A solve's error: a known number, and not "not attained" for a target
 // that is the probability at the drawn value of the unknown, unless that
@@ -548,16 +583,18 @@ constexpr double kSolverSlack = 2E-13;
 // request's conditioning (a steep line's c + d t rounded), so the ends'
 // computed values may lie that far beyond a level that an inner point's
 // computed value meets, and no monotone search finds it there (each such
-// case of the grid lies within the conditioning of the nearer end).
-// `conditioning` gives it at the drawn value (evaluated only here).
-template <typename Conditioning>
+// case of the grid lies within the conditioning of the nearer end); nor
+// where one ulp of the unknown moves P by more than the solver's jump.
+// `conditioning` and `step` give these at the drawn value (evaluated only
+// here).
+template <typename Conditioning, typename Step>
 void failed(int error, bool attained, double target, double drawn, Conditioning conditioning,
-            const std::string& cmd, std::vector<Finding>& out) {
+            Step step, const std::string& cmd, std::vector<Finding>& out) {
   if (!known_error(error)) return add(out, "answer", cmd, "unknown error " + std::to_string(error));
   const bool not_attained = error == 131 || error == 132 || error == 144;
   if (!not_attained || !attained || target < kFloor || target > 1.0 - 1E-15) return;
   const double known_to = conditioning();
-  if (known_to > kSolverSlack * std::min(target, 1.0 - target)) return;
+  if (known_to > kSolverSlack * std::min(target, 1.0 - target) || step() > kSolverJump) return;
   add(out, "attained", cmd,
       "error " + std::to_string(error) + ", but the target is the probability at " + number(drawn) +
           " (known to " + number(known_to) + ")");
@@ -571,14 +608,19 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
   if (!guarded([&] { return solve(r.kind, r.unknown, r.target, r.p, precise_options(r.crossing)); },
                s, cmd, out))
     return;
+  // the probability with the unknown at v
+  const auto eval = [&](double v) {
+    KindRequest k{r.kind, r.p};
+    unknown_slot(k.p, r.unknown) = v;
+    return evaluate(k, out);
+  };
   if (s.error != 0) {
-    const double drawn = r.unknown == Unknown::C   ? r.p.C
-                         : r.unknown == Unknown::A ? r.p.A
-                         : r.unknown == Unknown::B ? r.p.B
-                                                   : r.p.D;
+    Parameters given = r.p;
+    const double drawn = unknown_slot(given, r.unknown);
     const KindRequest at{r.kind, r.p};
     const auto conditioning = [&] { return rounding_slack(at, evaluate(at, out), out); };
-    return failed(s.error, r.attained, r.target, drawn, conditioning, cmd, out);
+    const auto step = [&] { return ulp_step(drawn, r.target, r.crossing, eval); };
+    return failed(s.error, r.attained, r.target, drawn, conditioning, step, cmd, out);
   }
   // a window of the Wiener process may end at infinity: B = +inf is an answer
   const bool endless = r.unknown == Unknown::B && !is_bridge(r.kind) && s.value == kInfinity;
@@ -589,17 +631,6 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
                       : r.unknown == Unknown::B ? s.value >= r.p.A && s.value <= upper
                                                 : true;
   if (!inside) return add(out, "solve", cmd, "outside the range: " + number(s.value));
-  auto eval = [&](double v) {
-    KindRequest k{r.kind, r.p};
-    (r.unknown == Unknown::C   ? k.p.C
-     : r.unknown == Unknown::A ? k.p.A
-     : r.unknown == Unknown::B ? k.p.B
-                               : k.p.D) = v;
-    Result res;
-    res.error = -1;
-    guarded([&] { return probability(k.kind, k.p, precise_options()); }, res, command(k), out);
-    return res;
-  };
   reproduced(s.value, r.target, r.crossing, eval, cmd, out);
 }
 
@@ -609,11 +640,19 @@ void check_solve(const GeneralSolve& r, std::vector<Finding>& out) {
   if (!guarded([&] { return solve(r.unknown, r.target, r.g, precise_options(r.crossing)); }, s, cmd,
                out))
     return;
+  // the probability with the unknown at v
+  const auto eval = [&](double v) {
+    GeneralProblem g = r.g;
+    slot(g, r.unknown) = v;
+    return evaluate(g, out);
+  };
   if (s.error != 0) {
     if (s.error == kGeneralValueError && valid_inputs(r.g)) add(out, "143", cmd, "error 143");
     GeneralProblem g = r.g;
+    const double drawn = slot(g, r.unknown);
     const auto conditioning = [&] { return rounding_slack(r.g, evaluate(r.g, out), out); };
-    return failed(s.error, r.attained, r.target, slot(g, r.unknown), conditioning, cmd, out);
+    const auto step = [&] { return ulp_step(drawn, r.target, r.crossing, eval); };
+    return failed(s.error, r.attained, r.target, drawn, conditioning, step, cmd, out);
   }
   // the motion's window may end at infinity: B = +inf is an answer
   const bool endless = r.unknown == GeneralUnknown::B && !r.g.pinned && s.value == kInfinity;
@@ -624,11 +663,6 @@ void check_solve(const GeneralSolve& r, std::vector<Finding>& out) {
                           ? s.value >= r.g.A && (!r.g.pinned || s.value <= r.g.horizon)
                           : true;
   if (!inside) return add(out, "solve", cmd, "outside the range: " + number(s.value));
-  auto eval = [&](double v) {
-    GeneralProblem g = r.g;
-    slot(g, r.unknown) = v;
-    return evaluate(g, out);
-  };
   reproduced(s.value, r.target, r.crossing, eval, cmd, out);
 }
 
