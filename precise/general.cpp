@@ -79,6 +79,9 @@ Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> uppe
   // a line whose level at A lies infinitely many standard deviations on the
   // wrong side (a scale so small that the distance overflows) is crossed
   if ((upper && upper->at_start == -kInf) || (lower && lower->at_start == kInf)) return kNone;
+  // a level that the reduction could not form is no answer
+  if ((upper && std::isnan(upper->at_start)) || (lower && std::isnan(lower->at_start)))
+    return {kNaN, kNaN, lower && upper ? kTwoLines : kOneLine};
   // a line out of reach over the window is no line (precise/bands.h)
   if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();
   if (lower && out_of_reach(-lower->c, -lower->d, A, B)) lower.reset();
@@ -118,7 +121,10 @@ std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
   const double c = (l->c - p.start) / unit, d = (l->c + l->d * T - p.end) / unit;
   if (A == 0.0 || !(A < T)) return ReducedLine{c, d, c};
   const double mean = p.start + (p.end - p.start) * (A / T);
-  return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) * T / (unit * (T - A))};
+  // the distance over the unit first: its product with T and the unit's
+  // with T - A underflow together for a tiny scale and horizon (0/0, and a
+  // NaN level answered P = 1 for a line 1E3 times the start above it)
+  return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) / unit * (T / (T - A))};
 }
 
 // t/(T - t), the bridge's time for W; infinite at T.

@@ -344,6 +344,18 @@ TEST(General, LevelsBeyondTheDoublesAtAFarStart) {
     EXPECT_EQ(r.P, 0.0);
     EXPECT_EQ(r.Q, 1.0);
   }
+  // a bridge of scale 3.8E-306 and horizon 1.3E-284 starting 156 sd of its
+  // value at A below its lower line: the distance's product with T and the
+  // unit's with T - A underflowed together (a NaN level, answered P = 1)
+  const BrownianProcess small{.pinned = true,
+                              .scale = 3.8051346885762608e-306,
+                              .start = 1.3243083406439452e-312,
+                              .horizon = 1.3449746441994437e-284};
+  const Answer below = general(small, StraightLine{1.3906711638335369e-309, 4.454943207517959e-140},
+                               kNoLine, 5.4323092337494568e-312, 2.4141182195327156e-307);
+  EXPECT_EQ(below.error, 0);
+  EXPECT_EQ(below.P, 0.0);
+  EXPECT_EQ(below.Q, 1.0);
 }
 
 TEST(General, InvalidRequestsGiveNaNAndError143) {
