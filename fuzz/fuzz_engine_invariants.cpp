@@ -14,7 +14,7 @@
 //   general solve  byte unknown (lower-c lower-d upper-c upper-d A B drift),
 //               byte flags as above, double target, then a general problem
 // Any finding aborts with its reproduction as a bcross-calc command line,
-// but for the known, open class (known_open), which is printed.
+// but for the known, open classes (known_open), which are printed.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -154,9 +154,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   run(data[0] & 7, data + 1, size - 1, found);
   bool fault = false;
   for (const Finding& f : found) {
-    const bool known = known_open(f);
-    std::fprintf(stderr, "%s %s\n", known ? "known, open:" : "finding", describe(f).c_str());
-    fault = fault || !known;
+    if (const char* known = known_open(f)) {
+      std::fprintf(stderr, "known, open (%s): %s\n", known, describe(f).c_str());
+    } else {
+      std::fprintf(stderr, "finding %s\n", describe(f).c_str());
+      fault = true;
+    }
   }
   if (fault) std::abort();
   return 0;

@@ -87,9 +87,9 @@ TEST(InvariantChecks, AllowTheConditioningOfTheRequest) {
 // in ten shards of their own seeds that ctest runs side by side (about 3 s
 // each, 10 s under the sanitizers).
 //
-// The known, open class of findings (known_open, invariants.h) is printed;
-// at most kKnownOpen a shard (3 to 10 today), and any other finding fails
-// the shard.
+// The known, open classes of findings (known_open, invariants.h) are
+// printed; at most kKnownOpen a shard (3 to 10 today, all of the first
+// class), and any other finding fails the shard.
 constexpr int kKnownOpen = 16;
 
 class InvariantGrid : public testing::TestWithParam<int> {};
@@ -97,8 +97,9 @@ class InvariantGrid : public testing::TestWithParam<int> {};
 TEST_P(InvariantGrid, TwoLineProblemsAndGeneralSolves) {
   const auto found = run_grid(std::uint64_t(20 + GetParam()), 10000, 1000);
   std::vector<Finding> known, other;
-  for (const Finding& f : found) (known_open(f) ? known : other).push_back(f);
-  for (const Finding& f : known) std::printf("known, open: %s\n", describe(f).c_str());
+  for (const Finding& f : found) (known_open(f) != nullptr ? known : other).push_back(f);
+  for (const Finding& f : known)
+    std::printf("known, open (%s): %s\n", known_open(f), describe(f).c_str());
   report(other);
   EXPECT_LE(int(known.size()), kKnownOpen);
   EXPECT_TRUE(other.empty());

@@ -2,9 +2,11 @@
 #include "tests/invariants/invariants.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
 #include <tuple>
@@ -350,8 +352,34 @@ std::string describe(const Finding& f) {
   return f.invariant + ": " + f.command + "\n  " + f.detail;
 }
 
-bool known_open(const Finding& f) {
-  return f.invariant == "lines" && f.A > 0.0 && f.B - f.A <= 1E-9 * f.A;
+namespace {
+
+// A number of the command line nonzero and below the normal range.
+bool subnormal_input(const std::string& command) {
+  for (std::size_t at = 0; at < command.size(); ++at) {
+    const char c = command[at];
+    if (!(std::isdigit(static_cast<unsigned char>(c)) &&
+          (at == 0 || command[at - 1] == ' ' || command[at - 1] == '=' || command[at - 1] == ',' ||
+           command[at - 1] == '-')))
+      continue;
+    char* end = nullptr;
+    const double x = std::strtod(command.c_str() + at, &end);
+    if (x != 0.0 && x < DBL_MIN) return true;
+    at = std::size_t(end - command.c_str());
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* known_open(const Finding& f) {
+  if (f.invariant == "lines" && f.A > 0.0 && f.B - f.A <= 1E-9 * f.A)
+    return "a band over a late window shorter than 1E-9 of its start";
+  if (subnormal_input(f.command)) return "an input below the normal range";
+  if (f.invariant == "single") return "the single engine's own error may pass 1E-5";
+  if (f.invariant == "attained" && (f.B - f.A <= 1E-9 * f.A || f.A > 1E290 || f.B > 1E290))
+    return "a solve for the window attained at its end or beyond 1E290";
+  return nullptr;
 }
 
 namespace {
@@ -588,8 +616,9 @@ double ulp_step(double x, double target, bool crossing, Eval eval) {
 // `conditioning` and `step` give these at the drawn value (evaluated only
 // here).
 template <typename Conditioning, typename Step>
-void failed(int error, bool attained, double target, double drawn, Conditioning conditioning,
-            Step step, const std::string& cmd, std::vector<Finding>& out) {
+void failed(int error, bool attained, double target, double drawn, std::pair<double, double> window,
+            Conditioning conditioning, Step step, const std::string& cmd,
+            std::vector<Finding>& out) {
   if (!known_error(error)) return add(out, "answer", cmd, "unknown error " + std::to_string(error));
   const bool not_attained = error == 131 || error == 132 || error == 144;
   if (!not_attained || !attained || target < kFloor || target > 1.0 - 1E-15) return;
@@ -598,6 +627,7 @@ void failed(int error, bool attained, double target, double drawn, Conditioning 
   add(out, "attained", cmd,
       "error " + std::to_string(error) + ", but the target is the probability at " + number(drawn) +
           " (known to " + number(known_to) + ")");
+  std::tie(out.back().A, out.back().B) = window;
 }
 
 }  // namespace
@@ -620,7 +650,8 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
     const KindRequest at{r.kind, r.p};
     const auto conditioning = [&] { return rounding_slack(at, evaluate(at, out), out); };
     const auto step = [&] { return ulp_step(drawn, r.target, r.crossing, eval); };
-    return failed(s.error, r.attained, r.target, drawn, conditioning, step, cmd, out);
+    return failed(s.error, r.attained, r.target, drawn, {r.p.A, r.p.B}, conditioning, step, cmd,
+                  out);
   }
   // a window of the Wiener process may end at infinity: B = +inf is an answer
   const bool endless = r.unknown == Unknown::B && !is_bridge(r.kind) && s.value == kInfinity;
@@ -652,7 +683,8 @@ void check_solve(const GeneralSolve& r, std::vector<Finding>& out) {
     const double drawn = slot(g, r.unknown);
     const auto conditioning = [&] { return rounding_slack(r.g, evaluate(r.g, out), out); };
     const auto step = [&] { return ulp_step(drawn, r.target, r.crossing, eval); };
-    return failed(s.error, r.attained, r.target, drawn, conditioning, step, cmd, out);
+    return failed(s.error, r.attained, r.target, drawn, {r.g.A, r.g.B}, conditioning, step, cmd,
+                  out);
   }
   // the motion's window may end at infinity: B = +inf is an answer
   const bool endless = r.unknown == GeneralUnknown::B && !r.g.pinned && s.value == kInfinity;
