@@ -345,16 +345,6 @@ Solution solve_monotone(const MonotoneProblem& m, Target target, double level) {
   }
 }
 
-double& parameter(Parameters& p, Unknown unknown) {
-  switch (unknown) {
-    case Unknown::C: return p.C;
-    case Unknown::A: return p.A;
-    case Unknown::B: return p.B;
-    case Unknown::D: return p.D;
-  }
-  return p.C;
-}
-
 Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
                        const Parameters& given) {
   const int not_attained = range_error(kind);

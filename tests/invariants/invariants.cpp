@@ -573,17 +573,6 @@ void reproduced(double value, double target, bool crossing, Eval eval, const std
 constexpr double kSolverSlack = 2E-13;
 constexpr double kSolverJump = 1E-6;
 
-// The member of p that a kind's unknown names.
-double& unknown_slot(Parameters& p, Unknown unknown) {
-  switch (unknown) {
-    case Unknown::C: return p.C;
-    case Unknown::A: return p.A;
-    case Unknown::B: return p.B;
-    case Unknown::D: return p.D;
-  }
-  return p.C;
-}
-
 // The step of the log of the solved side (the smaller of P and Q at the
 // target) between x and its neighbouring doubles; infinite where one of them
 // is 0 and the other not.
@@ -641,12 +630,12 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
   // the probability with the unknown at v
   const auto eval = [&](double v) {
     KindRequest k{r.kind, r.p};
-    unknown_slot(k.p, r.unknown) = v;
+    parameter(k.p, r.unknown) = v;
     return evaluate(k, out);
   };
   if (s.error != 0) {
     Parameters given = r.p;
-    const double drawn = unknown_slot(given, r.unknown);
+    const double drawn = parameter(given, r.unknown);
     const KindRequest at{r.kind, r.p};
     const auto conditioning = [&] { return rounding_slack(at, evaluate(at, out), out); };
     const auto step = [&] { return ulp_step(drawn, r.target, r.crossing, eval); };
