@@ -6,9 +6,7 @@ namespace bcross {
 
 namespace {
 
-constexpr double kInvSqrt2 = 0.70710678118654757;         // 1/sqrt(2) rounded to nearest
 constexpr double kInvSqrt2Low = -4.8336466567264567e-17;  // 1/sqrt(2) - kInvSqrt2
-constexpr double kInvSqrt2Pi = 0.39894228040143268;       // 1/sqrt(2 pi)
 
 }  // namespace
 

@@ -11,6 +11,11 @@
 
 namespace bcross {
 
+// The constants of the normal law, each the nearest double.
+inline constexpr double kInvSqrt2 = 0.70710678118654757;    // 1/sqrt(2)
+inline constexpr double kInvSqrt2Pi = 0.39894228040143268;  // 1/sqrt(2 pi)
+inline constexpr double kLogSqrt2Pi = 0.91893853320467274;  // log sqrt(2 pi)
+
 // exp(-(x^2 + y^2)/2), the exponent summed without rounding loss.
 double gauss(double x, double y = 0.0);
 

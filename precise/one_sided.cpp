@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include <boost/math/special_functions/owens_t.hpp>
 
@@ -99,7 +100,7 @@ void add_late_features(Points& points, double h, double lambda, double m) {
   add_normal_factor(points, h, m > 1.0 ? lambda / m : lambda);
 }
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // Owen's T function with its limits: T(0, a) = atan(a)/(2 pi) and
 // T(h, +-infinity) = +-Phi(-|h|)/2.

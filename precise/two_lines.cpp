@@ -9,6 +9,7 @@
 #include <limits>
 #include <vector>
 
+#include "precise/normal.h"
 #include "precise/two_lines_band.h"
 #include "precise/two_lines_normal.h"
 
@@ -175,7 +176,7 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   // no factor 1/sqrt(A): with A = 1E300 the density of x alone (1E-150 and
   // below) times a small crossing probability underflows where the integral
   // over the width sqrt(A) does not.
-  const double scale = 1.0 / std::sqrt(2.0 * std::numbers::pi);
+  const double scale = kInvSqrt2Pi;
   auto f = [&](double z) -> Split {
     const double x = z * sA, b1 = x - lo, b2 = hi - x;
     if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};

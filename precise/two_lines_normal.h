@@ -4,12 +4,13 @@
 #include <cmath>
 #include <numbers>
 
+#include "precise/normal.h"
+
 namespace bcross {
 
 // Phi(-z) = P{N(0, 1) > z}: erfc keeps the upper tail relative.
-inline double normal_above(double z) { return 0.5 * std::erfc(z * std::numbers::sqrt2 / 2.0); }
+inline double normal_above(double z) { return 0.5 * std::erfc(z * kInvSqrt2); }
 inline double normal_below(double z) { return normal_above(-z); }
-inline constexpr double kInvSqrt2Pi = std::numbers::inv_sqrtpi / std::numbers::sqrt2;
 inline double normal_density(double z) { return kInvSqrt2Pi * std::exp(-0.5 * z * z); }
 
 // Phi(y) - Phi(x), signed. Differences of tail values where the interval
