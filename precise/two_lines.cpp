@@ -11,7 +11,6 @@
 
 #include "precise/normal.h"
 #include "precise/two_lines_band.h"
-#include "precise/two_lines_normal.h"
 
 namespace bcross {
 namespace {
@@ -168,7 +167,7 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   // its distance in standard deviations)
   const double lo = std::fma(d1, A, c1), hi = std::fma(d2, A, c2);
   const double sA = std::sqrt(A);
-  const double outside = normal_below(lo / sA) + normal_above(hi / sA);
+  const double outside = Phi(lo / sA) + Phi(-hi / sA);
   if (A == B) return {normal_between(lo / sA, hi / sA), outside};
   const double T = std::isinf(B) ? B : B - A;
   const Band band(-d1, d2, hi - lo, T);
@@ -176,12 +175,11 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   // no factor 1/sqrt(A): with A = 1E300 the density of x alone (1E-150 and
   // below) times a small crossing probability underflows where the integral
   // over the width sqrt(A) does not.
-  const double scale = kInvSqrt2Pi;
   auto f = [&](double z) -> Split {
     const double x = z * sA, b1 = x - lo, b2 = hi - x;
     if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};
     const Split s = band.at(b1, b2);
-    const double density = scale * std::exp(-0.5 * z * z);
+    const double density = phi(z);
     return {density * s.P, density * s.Q};
   };
   // Panels graded by 4 from each edge, starting at the width of the boundary
@@ -233,10 +231,10 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   double gap = std::numeric_limits<double>::quiet_NaN(), middle = 0.0;
   {
     const double sB = std::sqrt(B);
-    const double least_q = std::isinf(T)
-                               ? outside
-                               : std::max(outside, normal_below(std::fma(d1, B, c1) / sB) +
-                                                       normal_above(std::fma(d2, B, c2) / sB));
+    const double least_q =
+        std::isinf(T)
+            ? outside
+            : std::max(outside, Phi(std::fma(d1, B, c1) / sB) + Phi(-std::fma(d2, B, c2) / sB));
     const double K = 45.0 - std::log(std::max(least_q, 1E-300));
     const double reach = std::sqrt(2.0 * T * K);
     const double m1 = std::isinf(T) ? lo + K / (-2.0 * d1) : lo + std::max(0.0, d1) * T + reach;
