@@ -19,6 +19,7 @@
 #include "precise/precise.h"
 #include "precise/quadrature.h"
 #include "precise/reference/driver_cases.h"
+#include "precise/solve.h"
 
 namespace bcross {
 namespace {

@@ -25,7 +25,7 @@
 // closed: Q = Phi(-h) + exp(2 kappa^2 - 2 kappa h) Phi(h - 2 kappa).
 #pragma once
 
-#include "precise/two_lines.h"
+#include "precise/split.h"
 
 namespace bcross {
 

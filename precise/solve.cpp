@@ -1,3 +1,5 @@
+#include "precise/solve.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "core/errors.h"
 #include "precise/bands.h"
-#include "precise/precise.h"
 
 namespace bcross {
 
