@@ -169,6 +169,18 @@ TEST(OneSided, BridgeFromASubnormalStart) {
   EXPECT_EQ(to.Q, 1.0);
 }
 
+// A line from time 0 rising so steeply that the window's end no longer
+// matters, whose C/sqrt B = 3.3E-314 is subnormal: the quadrature of the
+// finite window failed (123); the infinite horizon's closed form from C D is
+// the answer to far below the rounding. Exact: make_regression_values.py.
+TEST(OneSided, SteepLineFromTimeZero) {
+  const Answer r =
+      line(0.0, 6.1114766744190469e+178, 2.5619280591440517e-224, 2.1262937957496855e+218);
+  ASSERT_EQ(r.error, 0);
+  EXPECT_LE(relative_error(r.P, 1.0894764126256319337e-05), 1E-12);
+  EXPECT_LE(relative_error(r.Q, 0.99998910523587374368), 1E-12);
+}
+
 // The bridge is the same process run backwards: [A, B] and [1 - B, 1 - A]
 // give the same probabilities.
 TEST(Bridge, TimeReversal) {
