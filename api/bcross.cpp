@@ -38,8 +38,8 @@ class Delivery {
     ++d.reports_seen_;
     if (d.options_.report) d.options_.report(text);
   }
-  static void deliver_progress(void* self, INTEGER iteration) {
-    static_cast<Delivery*>(self)->options_.progress(iteration);
+  static bool deliver_progress(void* self, INTEGER iteration) {
+    return static_cast<Delivery*>(self)->options_.progress(iteration);
   }
 
   const Options& options_;
@@ -148,11 +148,12 @@ Result precise_probability(Kind kind, const Parameters& parameters) {
 }
 
 Result precise_solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
-                     bool crossing) {
+                     const Options& options) {
   if (!known_kind(kind)) return failure(kNotAvailable);
-  const precise::Solution s = precise::solve(precise_kind(kind), precise_unknown(unknown),
-                                             crossing ? precise::Target::Q : precise::Target::P,
-                                             target, precise_parameters(parameters));
+  const precise::Solution s =
+      precise::solve(precise_kind(kind), precise_unknown(unknown),
+                     options.crossing_target ? precise::Target::Q : precise::Target::P, target,
+                     precise_parameters(parameters), api_detail::progress_of(options));
   if (s.error != 0) return failure(s.error);
   Result result;
   result.value = s.value;
@@ -253,8 +254,7 @@ Result solve(Kind kind, Unknown unknown, double target, const Parameters& parame
              const Options& options) {
   if (options.engine == Engine::precise)
     return without_exceptions(
-        [&] { return precise_solve(kind, unknown, target, parameters, options.crossing_target); },
-        stall_of(kind));
+        [&] { return precise_solve(kind, unknown, target, parameters, options); }, stall_of(kind));
   if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
   return single_solve(kind, unknown, target, parameters, options);
 }

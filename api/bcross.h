@@ -12,12 +12,14 @@
 //   else complain(bcross::error_message(r.error));
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // The kinds (Kind and the table of kinds) and the error numbers with their
@@ -52,12 +54,44 @@ struct Parameters {
   double A = 0.0, B = 0.0, C = 0.0, D = 0.0;  // D is read by line and line2 only
 };
 
+// The caller's progress function: called once per step of a long
+// computation with the step's number (1, 2, ...); returning false cancels
+// the computation, which then ends at once with error kCancelled (no value;
+// the steps after it are not taken). A function returning void (the older
+// form, std::function<void(int)> included) never cancels.
+class Progress {
+ public:
+  Progress() = default;
+  Progress(std::nullptr_t) {}
+  template <class F>
+  requires std::invocable<F&, int> &&
+      (!std::same_as<std::remove_cvref_t<F>, Progress>)Progress(F f) {
+    if constexpr (std::is_constructible_v<bool, const F&>)
+      if (!static_cast<bool>(f)) return;  // an empty std::function: no progress
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, int>>)
+      function_ = [f = std::move(f)](int step) mutable {
+        f(step);
+        return true;
+      };
+    else
+      function_ = [f = std::move(f)](int step) mutable { return static_cast<bool>(f(step)); };
+  }
+  explicit operator bool() const { return static_cast<bool>(function_); }
+  // False where the caller cancels; true without a function.
+  bool operator()(int step) const { return !function_ || function_(step); }
+
+ private:
+  std::function<bool(int)> function_;
+};
+
 struct Options {
   Engine engine = Engine::precise;
-  // Called once per bisection step of a solve of the single engine, with the
-  // step number (1, 2, ...); the double-precision engine does not call it.
+  // The steps of a solve: the single engine's bisection steps, the
+  // double-precision engine's evaluations of the probability (of the six
+  // kinds, the general problem and a curve family), numbered from 1. A
+  // probability of either engine is one short evaluation and is not reported.
   // Empty: no progress.
-  std::function<void(int iteration)> progress;
+  Progress progress;
   // Called once per report of a failed elementary function (an exponential
   // out of range, say: the computation goes on with its default result), with
   // the report's whole text exactly as the bcross dialogs write it on their

@@ -1,6 +1,7 @@
 // Curved boundaries in the library: the problem handed to precise/curve.h.
 #include "precise/curve.h"
 #include "api/bcross.h"
+#include "core/errors.h"
 
 namespace bcross {
 namespace {
@@ -15,6 +16,10 @@ CurveResult evaluate(const CurveProblem& c) {
                engine_boundary(c.upper), c.A, c.B, c.rtol);
 }
 
+// Thrown by an evaluation the caller's progress function cancels; not a
+// std::exception, so that the root finder's handlers let it pass.
+struct Cancelled {};
+
 }  // namespace
 
 CurveEstimate probability(const CurveProblem& problem) {
@@ -24,11 +29,20 @@ CurveEstimate probability(const CurveProblem& problem) {
 
 Result solve(const std::function<CurveProblem(double)>& family, double target, double lo, double hi,
              const Options& options) {
-  const CurveSolution s = curve_solve([&](double theta) { return evaluate(family(theta)); },
-                                      options.crossing_target, target, lo, hi);
+  int step = 0;
   Result r;
-  r.value = s.value;
-  r.error = s.error;
+  try {
+    const CurveSolution s = curve_solve(
+        [&](double theta) {
+          if (!options.progress(++step)) throw Cancelled{};
+          return evaluate(family(theta));
+        },
+        options.crossing_target, target, lo, hi);
+    r.value = s.value;
+    r.error = s.error;
+  } catch (const Cancelled&) {
+    r.error = kCancelled;
+  }
   return r;
 }
 

@@ -2,7 +2,7 @@
 
 namespace bcross {
 
-const ErrorEntry kErrorTable[21] = {
+const ErrorEntry kErrorTable[22] = {
     {kWienerWindow, "the window must satisfy 0 <= A <= B"},
     {kBridgeWindow, "the window must satisfy 0 <= A <= B <= 1"},
     {kPinnedWindow, "the window must satisfy 0 <= A <= B <= T"},
@@ -32,6 +32,7 @@ const ErrorEntry kErrorTable[21] = {
      "every value must be finite (B may be infinite for the motion) and the scale and horizon "
      "positive"},
     {kGeneralRange, "the probability is not attained for any value of the unknown"},
+    {kCancelled, "the computation was cancelled by its progress function"},
     {kCurveInput,
      "a curved boundary needs increasing finite knots covering [0, T] or finite values, a "
      "positive finite horizon and scale, and a tolerance in [1E-12, 0.1]"},

@@ -63,6 +63,7 @@ class Objective {
         direction_(direction) {}
 
   double operator()(double x) {
+    if (problem_.progress && !problem_.progress(evaluations + 1)) throw Stop{kCancelled};
     if (++evaluations > kSolveBudget) throw Stop{problem_.stalled};
     const Result r = problem_.probability(x);
     if (r.error != 0) throw Stop{r.error};
@@ -351,7 +352,8 @@ double& parameter(Parameters& p, Unknown unknown) {
   return p.C;
 }
 
-Solution solve(Kind kind, Unknown unknown, Target target, double level, const Parameters& given) {
+Solution solve(Kind kind, Unknown unknown, Target target, double level, const Parameters& given,
+               std::function<bool(int)> progress) {
   const int not_attained = range_error(kind);
   const int window_error = is_bridge(kind) ? detail::kBridgeWindow : detail::kWienerWindow;
   if (unknown == Unknown::D && !has_slope(kind)) return {0.0, 141, 0};
@@ -368,6 +370,7 @@ Solution solve(Kind kind, Unknown unknown, Target target, double level, const Pa
   const double top = is_bridge(kind) ? 1.0 : kInf;
 
   MonotoneProblem m;
+  m.progress = std::move(progress);
   m.not_attained = not_attained;
   m.stalled = is_bridge(kind) ? 134 : 133;
   // P rises with C, D and A and falls with B.

@@ -1,0 +1,151 @@
+// The progress function of every solve: its steps numbered 1, 2, ... with
+// nothing changed in the answer, and a cancel at step k ending the solve at
+// once with kCancelled, no value, and no step after k.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "api/bcross.h"
+#include "precise/precise.h"
+
+namespace bcross {
+namespace {
+
+using Solve = std::function<Result(const Options&)>;
+
+struct Case {
+  std::string name;
+  Engine engine;
+  Solve solve;
+  friend void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+};
+
+Options with(Engine engine) {
+  Options options;
+  options.engine = engine;
+  return options;
+}
+
+std::vector<Case> cases() {
+  const GeneralProblem pinned{.pinned = true, .A = 0.0, .B = 1.0, .upper = Line{1.0, 0.5}};
+  const GeneralProblem band{.A = 0.5, .B = 2.0, .lower = Line{-1.0, 0.0}, .upper = Line{1.0, 0.5}};
+  return {
+      {"single_wiener_C", Engine::single,
+       [](const Options& o) { return solve(Kind::wiener, Unknown::C, 0.9, {.B = 1.0}, o); }},
+      {"single_bridge2_B", Engine::single,
+       [](const Options& o) {
+         return solve(Kind::bridge2, Unknown::B, 0.75, {.A = 0.1, .C = 1.0}, o);
+       }},
+      {"precise_line2_D", Engine::precise,
+       [](const Options& o) {
+         return solve(Kind::line2, Unknown::D, 0.9, {.A = 0.5, .B = 1.5, .C = 1.0}, o);
+       }},
+      {"precise_wiener_C_crossing", Engine::precise,
+       [](const Options& o) {
+         Options crossing = o;
+         crossing.crossing_target = true;
+         return solve(Kind::wiener, Unknown::C, 1E-9, {.B = 1.0}, crossing);
+       }},
+      {"general_pinned_upper_d", Engine::precise,
+       [pinned](const Options& o) { return solve(GeneralUnknown::upper_d, 0.7, pinned, o); }},
+      {"general_band_B", Engine::precise,
+       [band](const Options& o) { return solve(GeneralUnknown::B, 0.3, band, o); }},
+      {"curve_family", Engine::precise,
+       [](const Options& o) {
+         return solve(
+             [](double c) {
+               CurvedBoundary upper;
+               upper.f = [c](double t) { return c * std::sqrt(t + 1.0); };
+               return CurveProblem{.B = 1.0, .upper = upper, .rtol = 1E-4};
+             },
+             0.8, 0.5, 4.0, o);
+       }},
+  };
+}
+
+class Solves : public ::testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    if (!engine_available(GetParam().engine)) GTEST_SKIP() << "no single-precision engine";
+  }
+};
+
+TEST_P(Solves, StepsAreNumberedAndLeaveTheAnswerAsItIs) {
+  const Case& c = GetParam();
+  const Result plain = c.solve(with(c.engine));
+  ASSERT_TRUE(plain.ok()) << plain.error;
+  std::vector<int> steps;
+  Options options = with(c.engine);
+  options.progress = [&](int step) { steps.push_back(step); };  // the void form: never cancels
+  const Result seen = c.solve(options);
+  ASSERT_TRUE(seen.ok());
+  EXPECT_EQ(seen.value, plain.value);
+  ASSERT_GE(steps.size(), 3u);
+  for (std::size_t i = 0; i < steps.size(); ++i) EXPECT_EQ(steps[i], int(i) + 1);
+}
+
+TEST_P(Solves, ACancelEndsTheSolveAtThatStep) {
+  const Case& c = GetParam();
+  int total = 0;
+  Options counting = with(c.engine);
+  counting.progress = [&](int) { ++total; };
+  ASSERT_TRUE(c.solve(counting).ok());
+  for (const int k : {1, 2, total}) {
+    std::vector<int> steps;
+    Options options = with(c.engine);
+    options.progress = [&](int step) {
+      steps.push_back(step);
+      return step < k;
+    };
+    const Result r = c.solve(options);
+    EXPECT_EQ(r.error, kCancelled) << "cancelled at " << k;
+    EXPECT_EQ(r.value, 0.0);
+    EXPECT_EQ(int(steps.size()), k);
+    EXPECT_EQ(steps.back(), k);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryEngine, Solves, ::testing::ValuesIn(cases()),
+                         [](const auto& info) { return info.param.name; });
+
+// The engine's count of evaluations: those made before the cancel, none at
+// the step cancelled.
+TEST(PreciseProgress, ACancelAtStepKLeavesKMinus1Evaluations) {
+  const precise::Parameters p{.A = 0.0, .B = 1.0};
+  const precise::Solution whole =
+      precise::solve(precise::Kind::wiener2, precise::Unknown::C, precise::Target::P, 0.5, p);
+  ASSERT_TRUE(whole.ok());
+  for (const int k : {1, 4, whole.evaluations}) {
+    const precise::Solution s =
+        precise::solve(precise::Kind::wiener2, precise::Unknown::C, precise::Target::P, 0.5, p,
+                       [k](int step) { return step < k; });
+    EXPECT_EQ(s.error, kCancelled);
+    EXPECT_EQ(s.evaluations, k - 1);
+  }
+  // not cancelled at the last step: the same solve as without a function
+  const precise::Solution watched =
+      precise::solve(precise::Kind::wiener2, precise::Unknown::C, precise::Target::P, 0.5, p,
+                     [&](int step) { return step <= whole.evaluations; });
+  EXPECT_EQ(watched.value, whole.value);
+  EXPECT_EQ(watched.evaluations, whole.evaluations);
+}
+
+TEST(ProgressFunction, TheOlderFormsStillCompileAndNeverCancel) {
+  Options options;
+  const std::function<void(int)> old = [](int) {};
+  options.progress = old;
+  EXPECT_TRUE(options.progress);
+  EXPECT_TRUE(options.progress(1));
+  options.progress = std::function<void(int)>{};  // empty: no progress
+  EXPECT_FALSE(options.progress);
+  options.progress = nullptr;
+  EXPECT_FALSE(options.progress);
+  EXPECT_TRUE(options.progress(1));  // no function: go on
+}
+
+}  // namespace
+}  // namespace bcross
