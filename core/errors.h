@@ -36,6 +36,7 @@ inline constexpr int kCurveInput = 151;    // the curve problem: a boundary or v
 inline constexpr int kCurveTolerance = 152;  // the same: the error estimate stays above rtol
 inline constexpr int kCurveRange = 153;      // its solve: the level is not bracketed
 inline constexpr int kFirstPassage = 161;    // the first passage: a model or problem not valid
+inline constexpr int kException = 199;       // the Python module: an element's computation threw
 
 struct ErrorEntry {
   int number;
@@ -46,7 +47,7 @@ struct ErrorEntry {
 };
 
 // Every error number, in increasing order, with its meaning.
-extern const ErrorEntry kErrorTable[22];
+extern const ErrorEntry kErrorTable[23];
 
 // The meaning of an error number (as the double-precision engine gives it,
 // with `precise`); nullptr for a number not in the table.
