@@ -496,6 +496,13 @@ py::tuple solve(const std::string& kind_name, const std::string& unknown_name, c
   if (unknown_name.size() != 1 || !bcross::list_holds(offered, unknown_name))
     throw py::value_error("unknown must be one of " + spoken(offered) + " for " + kind_name +
                           ", not '" + unknown_name + "'");
+  // An unknown the single engine does not solve for is a usage error, as in
+  // the calculator (a build without that engine answers kNotAvailable).
+  const std::string_view single = bcross::unknowns(bcross::kind_entry(kind), false);
+  if (!precise && bcross::engine_available(bcross::Engine::single) &&
+      !bcross::list_holds(single, unknown_name))
+    throw py::value_error(kind_name + " cannot be solved for \"" + unknown_name +
+                          "\" by the single-precision engine (only for " + spoken(single) + ")");
   const char unknown = unknown_name[0];
   const bcross::Unknown which = unknown == 'C'   ? bcross::Unknown::C
                                 : unknown == 'A' ? bcross::Unknown::A

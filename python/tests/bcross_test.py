@@ -229,14 +229,11 @@ class TestFailures:
         assert isinstance(error, ArithmeticError)
 
     def test_a_request_the_engine_does_not_offer_always_raises(self):
-        # The single-precision engine solves the lines for C and D only.
+        # The drift between two lines (P is not monotone in it): 141 whatever errors says.
         with pytest.raises(bcross.ComputationError) as raised:
-            bcross.solve("line", "A", P=[0.5, 0.6], B=1, C=1, D=0.5, engine="single")
+            bcross.general_solve("drift", P=[0.5, 0.6], A=0, B=1, lower=-1, upper=1, errors="nan")
         assert raised.value.code == 141 and raised.value.index == (0,)
-        with pytest.raises(bcross.ComputationError) as raised:
-            bcross.solve("line", "B", P=0.6, A=0, C=1, D=0.5, engine="single", errors="nan")
-        assert raised.value.code == 141 and raised.value.index is None
-        # The double-precision engine solves them for A and B too.
+        # The double-precision engine solves the lines for A and B too.
         A = bcross.solve("line", "A", P=0.85, B=1, C=1, D=0.5)
         assert bcross.prob("line", A, 1, 1, 0.5) == pytest.approx(0.85, abs=1e-14)
 
@@ -253,6 +250,13 @@ class TestFailures:
         (lambda: bcross.solve("wiener", "C", P=0.5, A=0, B=1, C=2), TypeError, "C is the unknown"),
         (lambda: bcross.solve("wiener", "C", P=0.5, A=0), TypeError, "B is missing"),
         (lambda: bcross.solve("line2", "D", P=0.5, A=0, B=1), TypeError, "C is missing"),
+        # an unknown the engine does not solve for, as the calculator refuses it
+        (lambda: bcross.solve("line", "A", P=0.5, B=1, C=1, D=0.5, engine="single"), ValueError,
+         r'line cannot be solved for "A" by the single-precision engine \(only for "C" or "D"\)'),
+        (lambda: bcross.general_solve("drift", P=0.5, A=0, B=1, upper=1, end=0.0), ValueError,
+         r'pinned cannot be solved for "drift" \(only for "lower-c", .* or "B"\)'),
+        (lambda: bcross.general_solve("C", P=0.5, A=0, B=1, upper=1), ValueError,
+         r'unknown must be one of "lower-c", "lower-d", "upper-c", "upper-d", "A", "B" or "drift"'),
         # a target outside [0, 1] is a usage error, as the calculator's (exit 2)
         (lambda: bcross.solve("wiener", "C", P=1.5, A=0, B=1), ValueError,
          r"P must lie in \[0, 1\], not 1.5"),
