@@ -129,7 +129,8 @@ int main(int argc, char** argv) {
     const std::string& expected = row.at("error");
     if (!r) {
       if (!expected.empty()) {
-        std::cerr << name << ": the library cannot be asked, the table expects " << expected << "\n";
+        std::cerr << name << ": the library cannot be asked, the table expects " << expected
+                  << "\n";
         ++failures;
       }
       continue;
