@@ -403,10 +403,12 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
 // float for scalar inputs) and `codes` (None, or an int32 array of that
 // shape for the error numbers) and returns (values, failures, first,
 // error, text): how many elements failed and the first of them, in the
-// result's C order, with its error number and meaning. The wrapper in
+// result's C order, with its error number and meaning (as `engine` gives
+// it: each engine's 131 and 132 describe its own search). The wrapper in
 // __init__.py raises or warns from that.
 template <std::size_t N, class Element>
-py::tuple run(const Broadcast<N>& b, const Call& call, const Element& element) {
+py::tuple run(const Broadcast<N>& b, const Call& call, const Element& element,
+              bcross::Engine engine = bcross::Engine::precise) {
   const py::object& out = call.out;
   const py::object& codes = call.codes;
   auto checked = [&](const py::object& given, const char* name, auto type) {
@@ -434,7 +436,7 @@ py::tuple run(const Broadcast<N>& b, const Call& call, const Element& element) {
   std::string text;
   if (f.count)
     text = f.error == kException ? "an exception: " + f.text
-                                 : std::string(bcross::error_message(f.error));
+                                 : std::string(bcross::error_message(f.error, engine));
   return py::make_tuple(result, f.count, f.first, f.error, text);
 }
 
@@ -478,11 +480,14 @@ py::tuple prob(const std::string& kind_name, const py::object& A, const py::obje
   const bcross::Kind kind = kind_argument(kind_name);
   const Broadcast<4> b({as_array(A, "A"), as_array(B, "B"), as_array(C, "C"), as_array(D, "D")});
   const bcross::Options options = engine_options(precise);
-  return run(b, call, [&](const Cursor<4>& x) {
-    bcross::Result r = bcross::probability(kind, {x[0], x[1], x[2], x[3]}, options);
-    if (crossing) r.value = r.complement;
-    return r;
-  });
+  return run(
+      b, call,
+      [&](const Cursor<4>& x) {
+        bcross::Result r = bcross::probability(kind, {x[0], x[1], x[2], x[3]}, options);
+        if (crossing) r.value = r.complement;
+        return r;
+      },
+      options.engine);
 }
 
 py::tuple solve(const std::string& kind_name, const std::string& unknown_name, const py::object& P,
@@ -528,9 +533,12 @@ py::tuple solve(const std::string& kind_name, const std::string& unknown_name, c
   arrays[4] = as_array(P.is_none() ? Q : P, P.is_none() ? "Q" : "P");
   check_target(arrays[4], P.is_none() ? "Q" : "P");
   const Broadcast<5> b(std::move(arrays));
-  return run(b, call, [&](const Cursor<5>& x) {
-    return bcross::solve(kind, which, x[4], {x[0], x[1], x[2], x[3]}, options);
-  });
+  return run(
+      b, call,
+      [&](const Cursor<5>& x) {
+        return bcross::solve(kind, which, x[4], {x[0], x[1], x[2], x[3]}, options);
+      },
+      options.engine);
 }
 
 #include "curve.inc"

@@ -3,7 +3,7 @@
 one), against the library's answers (answers.csv, written by
 frontends_library): the same value (the double engine's shortest decimal
 read back is the library's double; the single engine's six decimals are its
-float to six decimals), the same error number (exit 1), and a usage error
+float to six decimals), the same error number and meaning (exit 1), and a usage error
 (exit 2) where the table marks one.
 
 usage: calculator_run.py REQUESTS.csv ANSWERS.csv BCROSS_CALC
@@ -47,7 +47,7 @@ def disagreement(calc, row, answer):
         return f"no answer of the library: {said}"
     error = int(answer["error"])
     if error:
-        ok = run.returncode == 1 and run.stderr.startswith(f"bcross-calc: {error}: ")
+        ok = run.returncode == 1 and run.stderr == f"bcross-calc: {error}: {answer['message']}\n"
         return None if ok else f"error {error} expected: {said}"
     if run.returncode != 0:
         return f"the value {answer['value']} expected: {said}"

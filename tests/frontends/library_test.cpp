@@ -2,7 +2,7 @@
 // front end is sent: each request's error number is the table's (the
 // library's for a request the calculator and the module refuse as a usage
 // error), and the answers are written to BCROSS_ANSWERS (name, error, value
-// to 17 digits) for the calculator's run and the module's test to compare
+// to 17 digits, the error's meaning for the request's engine) for the calculator's run and the module's test to compare
 // with, bit for bit.
 //   library_test REQUESTS.csv   (BCROSS_ANSWERS=answers.csv)
 #include <cmath>
@@ -119,7 +119,7 @@ int main(int argc, char** argv) {
   }
   const std::vector<Row> rows = read_table(argv[1]);
   std::ofstream answers(answers_path);
-  answers << "name,error,value\n";
+  answers << "name,error,value,message\n";
   int failures = 0;
   const bool single = bcross::engine_available(bcross::Engine::single);
   for (const Row& row : rows) {
@@ -145,7 +145,12 @@ int main(int argc, char** argv) {
     }
     char value[32];
     std::snprintf(value, sizeof value, "%.17g", r->value);
-    answers << name << ',' << r->error << ',' << (r->ok() ? value : "") << '\n';
+    // the meaning as the request's engine gives it (its own 131 and 132)
+    const bcross::Engine engine =
+        row.at("engine") == "single" ? bcross::Engine::single : bcross::Engine::precise;
+    const std::string message = r->ok() ? "" : std::string(bcross::error_message(r->error, engine));
+    answers << name << ',' << r->error << ',' << (r->ok() ? value : "") << ",\"" << message
+            << "\"\n";
   }
   answers.close();
   if (!answers) {

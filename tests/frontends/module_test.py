@@ -1,7 +1,7 @@
 """The requests of requests.csv sent to the Python module, against the
 library's answers (answers.csv, written by frontends_library): the same
 value bit for bit (the single engine's float widened, as the library's), the
-same error number (ComputationError.code), and a ValueError or TypeError
+same error number and meaning (ComputationError.code and .message), and a ValueError or TypeError
 where the table marks a usage error (the calculator's exit 2).
 
 Run by ctest (python_frontends) with BCROSS_REQUESTS and BCROSS_ANSWERS set.
@@ -76,7 +76,7 @@ def test_the_module_answers_as_the_library_and_the_calculator(row):
     if error:
         with pytest.raises(bcross.ComputationError) as raised:
             call(row)
-        assert raised.value.code == error
+        assert (raised.value.code, raised.value.message) == (error, answer["message"])
         return
     value = call(row)
     assert math.isfinite(value) and value == float(answer["value"])
