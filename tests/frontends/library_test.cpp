@@ -2,8 +2,8 @@
 // front end is sent: each request's error number is the table's (the
 // library's for a request the calculator and the module refuse as a usage
 // error), and the answers are written to BCROSS_ANSWERS (name, error, value
-// to 17 digits, the error's meaning for the request's engine) for the calculator's run and the module's test to compare
-// with, bit for bit.
+// to 17 digits, the error's meaning for the request's engine) for the
+// calculator's run and the module's test to compare with, bit for bit.
 //   library_test REQUESTS.csv   (BCROSS_ANSWERS=answers.csv)
 #include <cmath>
 #include <cstdio>
