@@ -88,8 +88,9 @@ struct Options {
   Engine engine = Engine::precise;
   // The steps of a solve: the single engine's bisection steps, the
   // double-precision engine's evaluations of the probability (of the six
-  // kinds, the general problem and a curve family), numbered from 1. A
-  // probability of either engine is one short evaluation and is not reported.
+  // kinds, the general problem and a curve family), numbered from 1; and the
+  // time steps of a curved boundary's probability. The other probabilities
+  // of either engine are one short evaluation each and are not reported.
   // Empty: no progress.
   Progress progress;
   // Called once per report of a failed elementary function (an exponential
@@ -238,11 +239,14 @@ struct CurveProblem {
 struct CurveEstimate {
   double value = 0.0, complement = 0.0;              // P and Q = 1 - P, each computed directly
   double value_error = 0.0, complement_error = 0.0;  // estimates of their absolute errors
-  int error = 0;  // 0, kCurveInput (the problem is not valid) or kCurveTolerance
+  int error = 0;  // 0, kCurveInput (the problem is not valid), kCurveTolerance or kCancelled
   bool ok() const { return error == 0; }
 };
 
-CurveEstimate probability(const CurveProblem& problem);
+// options.progress, where given, hears of every time step of the recursions
+// (numbered over the call) and may cancel: error kCancelled, P and Q NaN.
+// Options::engine is not read.
+CurveEstimate probability(const CurveProblem& problem, const Options& options = {});
 
 // The scalar parameter theta in [lo, hi] at which family(theta) has P =
 // target (Q with options.crossing_target), for a family of problems whose

@@ -1,6 +1,7 @@
 // Curved boundaries in the library: the problem handed to precise/curve.h.
 #include "precise/curve.h"
 #include "api/bcross.h"
+#include "api/failure.h"
 #include "core/errors.h"
 
 namespace bcross {
@@ -11,9 +12,9 @@ std::optional<CurveBoundary> engine_boundary(const std::optional<CurvedBoundary>
   return CurveBoundary{b->t, b->b, b->f};
 }
 
-CurveResult evaluate(const CurveProblem& c) {
+CurveResult evaluate(const CurveProblem& c, const std::function<bool(int)>& progress = {}) {
   return curve(CurveMotion{c.drift, c.scale, c.start}, engine_boundary(c.lower),
-               engine_boundary(c.upper), c.A, c.B, c.rtol);
+               engine_boundary(c.upper), c.A, c.B, c.rtol, progress);
 }
 
 // Thrown by an evaluation the caller's progress function cancels; not a
@@ -22,8 +23,8 @@ struct Cancelled {};
 
 }  // namespace
 
-CurveEstimate probability(const CurveProblem& problem) {
-  const CurveResult r = evaluate(problem);
+CurveEstimate probability(const CurveProblem& problem, const Options& options) {
+  const CurveResult r = evaluate(problem, api_detail::progress_of(options));
   return {r.P, r.Q, r.errorP, r.errorQ, r.error};
 }
 

@@ -134,6 +134,34 @@ TEST(PreciseProgress, ACancelAtStepKLeavesKMinus1Evaluations) {
   EXPECT_EQ(watched.evaluations, whole.evaluations);
 }
 
+// A curved boundary's probability: its recursions' time steps.
+TEST(CurveProgress, StepsOfTheRecursionsAndACancelAtStepK) {
+  CurvedBoundary upper;
+  upper.f = [](double t) { return 1.0 + 0.5 * std::sqrt(t + 1.0); };
+  const CurveProblem c{.B = 1.0, .upper = upper, .rtol = 1E-6};
+  const CurveEstimate plain = probability(c);
+  ASSERT_TRUE(plain.ok());
+  int total = 0;
+  Options counting;
+  counting.progress = [&](int step) { EXPECT_EQ(step, ++total); };
+  const CurveEstimate seen = probability(c, counting);
+  EXPECT_EQ(seen.value, plain.value);
+  EXPECT_EQ(seen.complement, plain.complement);
+  ASSERT_GE(total, 3);
+  for (const int k : {1, total / 2, total}) {
+    int steps = 0;
+    Options options;
+    options.progress = [&](int step) {
+      ++steps;
+      return step < k;
+    };
+    const CurveEstimate r = probability(c, options);
+    EXPECT_EQ(r.error, kCancelled);
+    EXPECT_TRUE(std::isnan(r.value) && std::isnan(r.complement));
+    EXPECT_EQ(steps, k);
+  }
+}
+
 TEST(ProgressFunction, TheOlderFormsStillCompileAndNeverCancel) {
   Options options;
   const std::function<void(int)> old = [](int) {};
