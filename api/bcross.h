@@ -88,9 +88,10 @@ struct Options {
   Engine engine = Engine::precise;
   // The steps of a solve: the single engine's bisection steps, the
   // double-precision engine's evaluations of the probability (of the six
-  // kinds, the general problem and a curve family), numbered from 1; and the
-  // time steps of a curved boundary's probability. The other probabilities
-  // of either engine are one short evaluation each and are not reported.
+  // kinds, the general problem and a curve family), numbered from 1; the
+  // time steps of a curved boundary's probability; the blocks of trials of
+  // log_likelihood and sample. The other probabilities of either engine are
+  // one short evaluation each and are not reported.
   // Empty: no progress.
   Progress progress;
   // Called once per report of a failed elementary function (an exponential
@@ -324,9 +325,10 @@ struct LogLikelihood {
   int error = 0;
   bool ok() const { return error == 0; }
 };
+// options.progress: see sample.
 LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const double> times,
                              std::span<const Boundary> responses, bool gradient = true,
-                             int threads = 0);
+                             int threads = 0, const Options& options = {});
 
 // n trials drawn from the model, exactly: each trial draws its drift
 // (Box-Muller), start and non-decision time, then its response with the
@@ -342,8 +344,13 @@ struct DecisionSample {
   int error = 0;
   bool ok() const { return error == 0; }
 };
+// options.progress, where given, is called by the calling thread after each
+// of its blocks of 1024 trials with the number of blocks done by then (by
+// every thread: rising, not always by one; at the end the number of blocks,
+// if not yet); false cancels the call, no block starting after it: error
+// kCancelled, no times (log_likelihood: NaN).
 DecisionSample sample(const DecisionParameters& model, std::size_t n, std::uint64_t seed,
-                      int threads = 0);
+                      int threads = 0, const Options& options = {});
 
 // The general problem's motion (not pinned; A and B are not read) from time
 // 0 between its lines, the start strictly between them; a line absent is no

@@ -7,6 +7,7 @@
 #include <functional>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "api/bcross.h"
@@ -159,6 +160,35 @@ TEST(CurveProgress, StepsOfTheRecursionsAndACancelAtStepK) {
     EXPECT_EQ(r.error, kCancelled);
     EXPECT_TRUE(std::isnan(r.value) && std::isnan(r.complement));
     EXPECT_EQ(steps, k);
+  }
+}
+
+// The first passage's loops over blocks of 1024 trials: on one thread every
+// block is a step; on several a cancel still ends the call.
+TEST(FirstPassageProgress, BlocksOfTrialsAndACancel) {
+  const DecisionParameters m{.a = 1.2, .v = 0.8, .w = 0.45, .t0 = 0.25};
+  std::vector<int> steps;
+  Options watched;
+  watched.progress = [&](int step) { steps.push_back(step); };
+  const DecisionSample whole = sample(m, 5000, 7, 1, watched);
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(steps, (std::vector<int>{1, 2, 3, 4, 5}));
+  EXPECT_EQ(whole.times, sample(m, 5000, 7, 1).times);
+  // one thread: cancelled at its second block; four: at the first report
+  // (the calling thread's, or the one at the end), whoever did the blocks
+  for (const auto& [threads, k] : {std::pair{1, 2}, std::pair{4, 1}}) {
+    int calls = 0;
+    Options options;
+    options.progress = [&](int) { return ++calls < k; };
+    const DecisionSample cut = sample(m, 5000, 7, threads, options);
+    EXPECT_EQ(cut.error, kCancelled);
+    EXPECT_TRUE(cut.times.empty());
+    EXPECT_EQ(calls, k);
+    calls = 0;
+    const LogLikelihood l = log_likelihood(m, whole.times, whole.responses, true, threads, options);
+    EXPECT_EQ(l.error, kCancelled);
+    EXPECT_TRUE(std::isnan(l.value));
+    EXPECT_EQ(calls, k);
   }
 }
 
