@@ -22,8 +22,9 @@
 #include <type_traits>
 #include <vector>
 
-// The kinds (Kind and the table of kinds) and the error numbers with their
-// meanings (kWienerWindow, ..., kErrorTable).
+// The kinds, parameters and unknowns (Kind, Parameters, Unknown, the table of
+// kinds) and the error numbers with their meanings (kWienerWindow, ...,
+// kErrorTable).
 #include "api/vocabulary.h"
 #include "core/errors.h"
 
@@ -47,25 +48,22 @@ enum class Engine { single, precise };
 // Whether this build of the library has `engine`.
 bool engine_available(Engine engine);
 
-// The parameter a solve finds.
-enum class Unknown { C, A, B, D };
-
-struct Parameters {
-  double A = 0.0, B = 0.0, C = 0.0, D = 0.0;  // D is read by line and line2 only
-};
-
 // The caller's progress function: called once per step of a long
 // computation with the step's number (1, 2, ...); returning false cancels
 // the computation, which then ends at once with error kCancelled (no value;
 // the steps after it are not taken). A function returning void (the older
 // form, std::function<void(int)> included) never cancels.
+class Progress;
+template <class F>
+concept ProgressFunction =
+    std::invocable<F&, int> && !std::same_as<std::remove_cvref_t<F>, Progress>;
+
 class Progress {
  public:
   Progress() = default;
   Progress(std::nullptr_t) {}
-  template <class F>
-  requires std::invocable<F&, int> &&
-      (!std::same_as<std::remove_cvref_t<F>, Progress>)Progress(F f) {
+  template <ProgressFunction F>
+  Progress(F f) {
     if constexpr (std::is_constructible_v<bool, const F&>)
       if (!static_cast<bool>(f)) return;  // an empty std::function: no progress
     if constexpr (std::is_void_v<std::invoke_result_t<F&, int>>)

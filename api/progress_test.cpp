@@ -116,21 +116,18 @@ INSTANTIATE_TEST_SUITE_P(EveryEngine, Solves, ::testing::ValuesIn(cases()),
 // The engine's count of evaluations: those made before the cancel, none at
 // the step cancelled.
 TEST(PreciseProgress, ACancelAtStepKLeavesKMinus1Evaluations) {
-  const precise::Parameters p{.A = 0.0, .B = 1.0};
-  const precise::Solution whole =
-      precise::solve(precise::Kind::wiener2, precise::Unknown::C, precise::Target::P, 0.5, p);
+  const Parameters p{.A = 0.0, .B = 1.0};
+  const Solution whole = precise_solve(Kind::wiener2, Unknown::C, Target::P, 0.5, p);
   ASSERT_TRUE(whole.ok());
   for (const int k : {1, 4, whole.evaluations}) {
-    const precise::Solution s =
-        precise::solve(precise::Kind::wiener2, precise::Unknown::C, precise::Target::P, 0.5, p,
-                       [k](int step) { return step < k; });
+    const Solution s = precise_solve(Kind::wiener2, Unknown::C, Target::P, 0.5, p,
+                                     [k](int step) { return step < k; });
     EXPECT_EQ(s.error, kCancelled);
     EXPECT_EQ(s.evaluations, k - 1);
   }
   // not cancelled at the last step: the same solve as without a function
-  const precise::Solution watched =
-      precise::solve(precise::Kind::wiener2, precise::Unknown::C, precise::Target::P, 0.5, p,
-                     [&](int step) { return step <= whole.evaluations; });
+  const Solution watched = precise_solve(Kind::wiener2, Unknown::C, Target::P, 0.5, p,
+                                         [&](int step) { return step <= whole.evaluations; });
   EXPECT_EQ(watched.value, whole.value);
   EXPECT_EQ(watched.evaluations, whole.evaluations);
 }
