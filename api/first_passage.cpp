@@ -16,6 +16,7 @@
 #include "core/errors.h"
 #include "precise/first_passage.h"
 #include "precise/precise.h"
+#include "precise/solve.h"
 
 namespace bcross {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "api/bcross.h"
-#include "precise/precise.h"
+#include "precise/solve.h"
 
 namespace bcross {
 namespace {
