@@ -102,143 +102,135 @@ std::string free_values(const Model& m) {
   return joined(words);
 }
 
-std::string bash(const Model& m) {
-  std::ostringstream s;
-  s << "# bash completion for bcross-calc (made by: bcross-calc completion bash)\n"
-       "_bcross_calc() {\n"
-       "  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}\n"
-       "  local globals='"
-    << joined(m.globals)
-    << "'\n"
-       "  local i w cmd= kind= words= opts= unknowns=\n"
-       "  for ((i = 1; i < COMP_CWORD; i++)); do\n"
-       "    w=${COMP_WORDS[i]}\n"
-       "    case $w in\n"
-       "      "
-    << kValued
-    << ") ((i++)) ;;\n"
-       "      -*) ;;\n"
-       "      *) if [[ -z $cmd ]]; then cmd=$w; elif [[ -z $kind ]]; then kind=$w; fi ;;\n"
-       "    esac\n"
-       "  done\n"
-       "  case $prev in\n"
-       "    --format) words='"
-    << joined(of(kFormatNames)) << "' ;;\n    --engine) words='" << joined(of(kEngineNames))
-    << "' ;;\n    --reports) words='" << joined(of(kReportNames))
-    << "' ;;\n"
-       "    "
-    << bar(free_values(m))
-    << ") return 0 ;;\n"
-       "    *)\n"
-       "      case $cmd in\n"
-       "        '') words=\""
-    << joined(m.commands)
-    << " $globals\" ;;\n"
-       "        prob|solve)\n"
-       "          if [[ -z $kind ]]; then\n"
-       "            words='"
-    << joined(m.kinds)
-    << "'\n"
-       "          else\n"
-       "            case \"$cmd $kind\" in\n";
-  for (const auto& k : m.kind_commands)
-    s << "              '" << k.command << " " << k.kind << "') opts='" << joined(k.options)
-      << "' unknowns='" << joined(k.unknowns) << "' ;;\n";
-  s << "            esac\n"
-       "            if [[ $prev == --for ]]; then words=$unknowns; else words=\"$opts "
-       "$globals\"; fi\n"
-       "          fi ;;\n"
-       "        batch)\n"
-       "          case $prev in\n"
-       "            --kind) words='"
-    << joined(m.kinds) << "' ;;\n            --for) words='" << joined(of(kBatchUnknowns))
-    << "' ;;\n"
-       "            --jobs) return 0 ;;\n"
-       "            *)\n"
-       "              if [[ $cur != -* ]]; then\n"
-       "                COMPREPLY=($(compgen -f -- \"$cur\"))\n"
-       "                return 0\n"
-       "              fi\n"
-       "              words='"
-    << joined(m.batch)
-    << "'\" $globals\" ;;\n"
-       "          esac ;;\n"
-       "        completion) words='"
-    << joined(of(kShells))
-    << "' ;;\n"
-       "      esac ;;\n"
-       "  esac\n"
-       "  COMPREPLY=($(compgen -W \"$words\" -- \"$cur\"))\n"
-       "}\n"
-       "complete -F _bcross_calc bcross-calc\n";
-  return s.str();
+// The loop of bash and zsh that finds the command and the kind typed before
+// the word being completed (`words`[`current`] in the shell's names),
+// passing over the value of an option that takes one.
+std::string scan_loop(const char* first, const char* words, const char* current) {
+  return std::string("  for ((i = ") + first + "; i < " + current + "; i++)); do\n    w=${" +
+         words + "[i]}\n    case $w in\n      " + kValued +
+         ") ((i++)) ;;\n"
+         "      -*) ;;\n"
+         "      *) if [[ -z $cmd ]]; then cmd=$w; elif [[ -z $kind ]]; then kind=$w; fi ;;\n"
+         "    esac\n"
+         "  done\n";
 }
 
-std::string zsh(const Model& m) {
-  std::ostringstream s;
-  s << "#compdef bcross-calc\n"
-       "# zsh completion for bcross-calc (made by: bcross-calc completion zsh)\n"
-       "_bcross_calc() {\n"
-       "  local prev=${words[CURRENT-1]} cmd= kind= w i\n"
-       "  local -a globals opts unknowns\n"
-       "  globals=("
-    << joined(m.globals)
-    << ")\n"
-       "  for ((i = 2; i < CURRENT; i++)); do\n"
-       "    w=${words[i]}\n"
-       "    case $w in\n"
-       "      "
-    << kValued
-    << ") ((i++)) ;;\n"
-       "      -*) ;;\n"
-       "      *) if [[ -z $cmd ]]; then cmd=$w; elif [[ -z $kind ]]; then kind=$w; fi ;;\n"
-       "    esac\n"
-       "  done\n"
-       "  case $prev in\n"
-       "    --format) compadd -- "
-    << joined(of(kFormatNames)) << "; return ;;\n    --engine) compadd -- "
-    << joined(of(kEngineNames)) << "; return ;;\n    --reports) compadd -- "
-    << joined(of(kReportNames))
-    << "; return ;;\n"
-       "    "
-    << bar(free_values(m))
-    << ") return ;;\n"
-       "  esac\n"
-       "  case $cmd in\n"
-       "    '') compadd -- "
-    << joined(m.commands)
-    << " $globals ;;\n"
-       "    prob|solve)\n"
-       "      if [[ -z $kind ]]; then\n"
-       "        compadd -- "
-    << joined(m.kinds)
-    << "\n"
-       "        return\n"
-       "      fi\n"
-       "      case \"$cmd $kind\" in\n";
+// The cases of the word before the one being completed: the values of
+// --format, --engine and --reports (`offer` and `done` around them), and
+// nothing (`none`) after an option whose value is a number or a line.
+std::string value_cases(const Model& m, const char* offer, const char* done, const char* none) {
+  std::string text;
+  const std::pair<const char*, Words> lists[] = {{"--format", of(kFormatNames)},
+                                                 {"--engine", of(kEngineNames)},
+                                                 {"--reports", of(kReportNames)}};
+  for (const auto& [option, values] : lists)
+    text += std::string("    ") + option + ") " + offer + joined(values) + done + "\n";
+  return text + "    " + bar(free_values(m)) + ") " + none + "\n";
+}
+
+// The options and unknowns of each `prob KIND` and `solve KIND`, as the
+// cases of bash and zsh that set opts and unknowns (lists between `open` and
+// `close`).
+std::string kind_cases(const Model& m, const char* indent, const char* open, const char* close) {
+  std::string text;
   for (const auto& k : m.kind_commands)
-    s << "        '" << k.command << " " << k.kind << "') opts=(" << joined(k.options)
-      << ") unknowns=(" << joined(k.unknowns) << ") ;;\n";
-  s << "      esac\n"
-       "      if [[ $prev == --for ]]; then compadd -- $unknowns; else compadd -- $opts "
-       "$globals; fi ;;\n"
-       "    batch)\n"
-       "      case $prev in\n"
-       "        --kind) compadd -- "
-    << joined(m.kinds) << " ;;\n        --for) compadd -- " << joined(of(kBatchUnknowns))
-    << " ;;\n"
-       "        --jobs) ;;\n"
-       "        *) if [[ $PREFIX == -* ]]; then compadd -- "
-    << joined(m.batch)
-    << " $globals; else _files; fi ;;\n"
-       "      esac ;;\n"
-       "    completion) compadd -- "
-    << joined(of(kShells))
-    << " ;;\n"
-       "  esac\n"
-       "}\n"
-       "_bcross_calc \"$@\"\n";
-  return s.str();
+    text += std::string(indent) + "'" + k.command + " " + k.kind + "') opts=" + open +
+            joined(k.options) + close + " unknowns=" + open + joined(k.unknowns) + close + " ;;\n";
+  return text;
+}
+
+// The template with each @NAME@ replaced by its text.
+std::string fill(std::string text,
+                 std::initializer_list<std::pair<const char*, std::string>> parts) {
+  for (const auto& [name, part] : parts)
+    for (std::size_t at = text.find(name); at != std::string::npos;
+         at = text.find(name, at + part.size()))
+      text.replace(at, std::string_view(name).size(), part);
+  return text;
+}
+
+constexpr const char* kBash =
+    R"(# bash completion for bcross-calc (made by: bcross-calc completion bash)
+_bcross_calc() {
+  local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD-1]}
+  local globals='@GLOBALS@'
+  local i w cmd= kind= words= opts= unknowns=
+@SCAN@  case $prev in
+@VALUES@    *)
+      case $cmd in
+        '') words="@COMMANDS@ $globals" ;;
+        prob|solve)
+          if [[ -z $kind ]]; then
+            words='@KINDS@'
+          else
+            case "$cmd $kind" in
+@KIND_CASES@            esac
+            if [[ $prev == --for ]]; then words=$unknowns; else words="$opts $globals"; fi
+          fi ;;
+        batch)
+          case $prev in
+            --kind) words='@KINDS@' ;;
+            --for) words='@BATCH_UNKNOWNS@' ;;
+            --jobs) return 0 ;;
+            *)
+              if [[ $cur != -* ]]; then
+                COMPREPLY=($(compgen -f -- "$cur"))
+                return 0
+              fi
+              words="@BATCH@ $globals" ;;
+          esac ;;
+        completion) words='@SHELLS@' ;;
+      esac ;;
+  esac
+  COMPREPLY=($(compgen -W "$words" -- "$cur"))
+}
+complete -F _bcross_calc bcross-calc
+)";
+
+constexpr const char* kZsh = R"(#compdef bcross-calc
+# zsh completion for bcross-calc (made by: bcross-calc completion zsh)
+_bcross_calc() {
+  local prev=${words[CURRENT-1]} cmd= kind= w i
+  local -a globals opts unknowns
+  globals=(@GLOBALS@)
+@SCAN@  case $prev in
+@VALUES@  esac
+  case $cmd in
+    '') compadd -- @COMMANDS@ $globals ;;
+    prob|solve)
+      if [[ -z $kind ]]; then
+        compadd -- @KINDS@
+        return
+      fi
+      case "$cmd $kind" in
+@KIND_CASES@      esac
+      if [[ $prev == --for ]]; then compadd -- $unknowns; else compadd -- $opts $globals; fi ;;
+    batch)
+      case $prev in
+        --kind) compadd -- @KINDS@ ;;
+        --for) compadd -- @BATCH_UNKNOWNS@ ;;
+        --jobs) ;;
+        *) if [[ $PREFIX == -* ]]; then compadd -- @BATCH@ $globals; else _files; fi ;;
+      esac ;;
+    completion) compadd -- @SHELLS@ ;;
+  esac
+}
+_bcross_calc "$@"
+)";
+
+// A template of bash or zsh filled in: the model's words, and the parts
+// written in the shell's own terms.
+std::string script(const char* shell, const Model& m, const std::string& scan,
+                   const std::string& values, const std::string& kinds) {
+  return fill(shell, {{"@GLOBALS@", joined(m.globals)},
+                      {"@SCAN@", scan},
+                      {"@VALUES@", values},
+                      {"@COMMANDS@", joined(m.commands)},
+                      {"@KINDS@", joined(m.kinds)},
+                      {"@KIND_CASES@", kinds},
+                      {"@BATCH_UNKNOWNS@", joined(of(kBatchUnknowns))},
+                      {"@BATCH@", joined(m.batch)},
+                      {"@SHELLS@", joined(of(kShells))}});
 }
 
 // fish: `complete` lines under conditions on the command and the kind typed.
@@ -323,9 +315,14 @@ std::string fish(const Model& m) {
 
 std::string completion_script(std::string_view shell) {
   const Model m = model();
-  if (shell == "zsh") return zsh(m);
+  if (shell == "zsh")
+    return script(kZsh, m, scan_loop("2", "words", "CURRENT"),
+                  value_cases(m, "compadd -- ", "; return ;;", "return ;;"),
+                  kind_cases(m, "        ", "(", ")"));
   if (shell == "fish") return fish(m);
-  return bash(m);
+  return script(kBash, m, scan_loop("1", "COMP_WORDS", "COMP_CWORD"),
+                value_cases(m, "words='", "' ;;", "return 0 ;;"),
+                kind_cases(m, "              ", "'", "'"));
 }
 
 }  // namespace bcross::calc
