@@ -473,7 +473,8 @@ int batch_request(const BatchWords& b, BatchOptions options) {
 // CLI11's complaint about a command line, said the calculator's way.
 int parse_error(const CLI::ParseError& e, const CLI::App& app, int argc, const char* const* argv) {
   for (const CLI::App* parent : app.get_subcommands()) {
-    if (parent->get_name() == "batch" || !parent->get_subcommands().empty()) continue;
+    const bool kinds = parent->get_name() == "prob" || parent->get_name() == "solve";
+    if (!kinds || !parent->get_subcommands().empty()) continue;
     const std::string typed = typed_kind(argc, argv, parent->get_name().c_str());
     const std::string command = parent->get_name() + " ";
     if (typed.empty() || typed[0] == '-')

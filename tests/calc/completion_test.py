@@ -88,6 +88,13 @@ class Completion(unittest.TestCase):
                                   capture_output=True, text=True, check=True).stdout
         self.assertEqual(complete, "complete -F _bcross_calc bcross-calc\n")
 
+    def test_unknown_shell_is_a_usage_error(self):
+        for args in (["tcsh"], []):
+            r = subprocess.run([CALC, "completion"] + args, capture_output=True, text=True)
+            self.assertEqual((r.returncode, r.stdout), (2, ""))
+            self.assertIn("see 'bcross-calc completion --help'", r.stderr)
+            self.assertNotIn("kind", r.stderr)
+
     @unittest.skipUnless(shutil.which("zsh"), "zsh is not installed")
     def test_zsh(self):
         body = script("zsh").replace('_bcross_calc "$@"\n', "")
