@@ -64,6 +64,7 @@ class Objective {
         direction_(direction) {}
 
   double operator()(double x) {
+    if (problem_.progress && !problem_.progress(evaluations + 1)) throw Stop{kCancelled};
     if (++evaluations > kSolveBudget) throw Stop{problem_.stalled};
     const Answer r = problem_.probability(x);
     if (r.error != 0) throw Stop{r.error};
@@ -420,13 +421,14 @@ int window_search(Kind kind, Unknown unknown, const Parameters& g, MonotoneProbl
 }  // namespace
 
 Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
-                       const Parameters& given) {
+                       const Parameters& given, std::function<bool(int)> progress) {
   const int not_attained = range_error(kind);
   if (unknown == Unknown::D && !has_slope(kind)) return {0.0, kUnavailable, 0};
   if (!(level > 0.0 && level < 1.0)) return {0.0, not_attained, 0};
   if (given_nan(kind, unknown, given)) return {0.0, kGeneralValue, 0};
 
   MonotoneProblem m;
+  m.progress = std::move(progress);
   m.not_attained = not_attained;
   m.stalled = is_bridge(kind) ? kBridgeStall : kWienerStall;
   // P rises with C, D and A and falls with B.
