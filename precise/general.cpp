@@ -258,49 +258,59 @@ Answer on_the_mean_path(const std::optional<StraightLine>& lower,
 
 }  // namespace
 
-Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
-               const std::optional<StraightLine>& upper, double A, double B) {
-  // the bridge over its whole span between constant levels or below one
-  // line, checked and computed first: the barrier correction of a simulated
-  // path calls nothing else
-  if (p.pinned && A == 0.0 && B == p.horizon && !lower != !upper) {
+namespace {
+
+// The bridge over its whole span [0, horizon] below one line or between
+// constant levels, where a closed form or a series serves: checked and
+// computed first, since the barrier correction of a simulated path calls
+// nothing else. False where neither serves (or the problem is not valid).
+bool bridge_over_its_span(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                          const std::optional<StraightLine>& upper, double A, double B,
+                          Answer& out) {
+  if (!p.pinned || A != 0.0 || B != p.horizon) return false;
+  if (!lower != !upper) {
     // one line: the distances at the two ends, positive inside
     const StraightLine& l = upper ? *upper : *lower;
     const double T = p.horizon, sigma2 = p.scale * p.scale * T;
     const double near = upper ? l.c - p.start : p.start - l.c;
     const double far = upper ? l.c + l.d * T - p.end : p.end - l.c - l.d * T;
     if (T > 0.0 && p.scale > 0.0 && std::isfinite(sigma2 + near + far + l.d)) {
-      if (!(near > 0.0 && far > 0.0)) return kNone;
-      return answer(crossing_exp(2.0 * scaled_product(near, far, p.scale * std::sqrt(T))),
-                    kOneLine);
+      out = near > 0.0 && far > 0.0
+                ? answer(crossing_exp(2.0 * scaled_product(near, far, p.scale * std::sqrt(T))),
+                         kOneLine)
+                : kNone;
+      return true;
     }
   }
-  if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 &&
-      (lower || upper) && std::isfinite(p.horizon + p.scale + p.start + p.end) &&
-      finite_line(lower) && finite_line(upper)) {
+  if (p.horizon > 0.0 && p.scale > 0.0 && (lower || upper) &&
+      std::isfinite(p.horizon + p.scale + p.start + p.end) && finite_line(lower) &&
+      finite_line(upper)) {
     if (!inside(lower, upper, 0.0, p.start) || !inside(lower, upper, p.horizon, p.end) ||
-        !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon))
-      return kNone;
+        !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon)) {
+      out = kNone;
+      return true;
+    }
     Split s;
-    if (whole_span(p, lower, upper, s)) return answer(s, kTwoLines);
+    if (whole_span(p, lower, upper, s)) {
+      out = answer(s, kTwoLines);
+      return true;
+    }
   }
-  const bool valid =
-      (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
-      std::isfinite(p.scale) && p.scale > 0.0 && std::isfinite(A) && A >= 0.0 && B >= A &&
-      (p.pinned
-           ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 && B <= p.horizon
-           : std::isfinite(p.drift));
-  if (!valid) return {kNaN, kNaN, kInvalid};
-  if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
-  if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
-  if (!p.pinned) {
-    const auto l = shifted(lower, p.start, p.drift, p.scale, A);
-    const auto u = shifted(upper, p.start, p.drift, p.scale, A);
-    if (std::isfinite(B) && beyond_scale(l, u))
-      return on_the_mean_path(lower, upper, A, B,
-                              [&](double t) { return std::fma(p.drift, t, p.start); });
-    return reduced(l, u, A, B, B - A);
-  }
+  return false;
+}
+
+bool valid_problem(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                   const std::optional<StraightLine>& upper, double A, double B) {
+  return (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
+         std::isfinite(p.scale) && p.scale > 0.0 && std::isfinite(A) && A >= 0.0 && B >= A &&
+         (p.pinned ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 &&
+                         B <= p.horizon
+                   : std::isfinite(p.drift));
+}
+
+// The bridge over a window of its span, mapped to W over [A/(T - A), B/(T - B)].
+Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                     const std::optional<StraightLine>& upper, double A, double B) {
   const double T = p.horizon;
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
@@ -313,6 +323,24 @@ Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lowe
     return on_the_mean_path(lower, upper, A, B,
                             [&](double t) { return p.start + (p.end - p.start) * (t / T); });
   return reduced(l, u, wiener_time(A, T), wiener_time(B, T), length);
+}
+
+}  // namespace
+
+Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+               const std::optional<StraightLine>& upper, double A, double B) {
+  Answer over_the_span;
+  if (bridge_over_its_span(p, lower, upper, A, B, over_the_span)) return over_the_span;
+  if (!valid_problem(p, lower, upper, A, B)) return {kNaN, kNaN, kInvalid};
+  if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
+  if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
+  if (p.pinned) return pinned_window(p, lower, upper, A, B);
+  const auto l = shifted(lower, p.start, p.drift, p.scale, A);
+  const auto u = shifted(upper, p.start, p.drift, p.scale, A);
+  if (std::isfinite(B) && beyond_scale(l, u))
+    return on_the_mean_path(lower, upper, A, B,
+                            [&](double t) { return std::fma(p.drift, t, p.start); });
+  return reduced(l, u, A, B, B - A);
 }
 
 }  // namespace bcross
