@@ -411,11 +411,17 @@ Split Band::eigen_scaled(double b1, double b2) const {
   //   log g = log sqrt(1 + lambda T) + sigma^2 tau/2 + sigma^2/(4 alpha) - g2 (u - vertex)^2,
   // has no cancelling terms, where g0 + g1 u - g2 u^2 cancels to the rounding
   // of the largest coefficient (of order alpha, which grows like lambda^2 T).
+  // For nearly parallel lines (alpha small) the vertex lies far off and its
+  // form cancels instead (peak and g2 (u - vertex)^2 near 1E8 where the lines'
+  // slopes differ by 1E-9), so the form with the smaller terms is taken.
   const double vertex = g2 > 0.0 ? (b1 - sigma * (tau_ + 0.5 / alpha_)) / S : g1 / (2.0 * g2);
   const double peak =
       half_log_stretch_ + sigma * sigma * (0.5 * tau_ + 0.25 / alpha_);  // for g2 > 0
+  const double reach = std::max(std::fabs(vertex), std::fabs(1.0 - vertex));
+  const bool vertex_form =
+      g2 > 0.0 && std::fabs(peak) + g2 * reach * reach < std::fabs(g0) + std::fabs(g1) + g2;
   auto f = [&](double u) {
-    return g2 > 0.0 ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
+    return vertex_form ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
   };
   double lo = 0.0, hi = 1.0;
   constexpr double kDepth = 50.0;
