@@ -52,6 +52,24 @@ double pair_delta(double a1, double a2, double b1, double b2, bool upper, double
                : -2.0 * b1 * (a1 * (1.0 + 2.0 * j) + 2.0 * j * a2);
 }
 
+// a + b as the rounded sum and its rounding error (Knuth's two-sum)
+double two_sum(double a, double b, double& error) {
+  const double sum = a + b, b_part = sum - a;
+  error = (a - (sum - b_part)) + (b - b_part);
+  return sum;
+}
+
+// The band's width at T, S + a1 T + a2 T, with the products split exactly
+// (by fma) and the parts summed with their rounding errors: converging lines
+// may nearly close at T (900.3 - 900.26), where S + (a1 + a2) T in plain
+// arithmetic keeps only the absolute accuracy of its terms.
+double end_width(double a1, double a2, double S, double T) {
+  const double p1 = a1 * T, p2 = a2 * T;
+  double e1, e2;
+  const double s1 = two_sum(S, p1, e1), s2 = two_sum(s1, p2, e2);
+  return s2 + (e1 + e2 + std::fma(a1, T, -p1) + std::fma(a2, T, -p2));
+}
+
 }  // namespace
 
 Band::Band(double a1, double a2, double S, double T) : unit_(1.0), a1_(a1), a2_(a2), S_(S), T_(T) {
@@ -95,10 +113,11 @@ Band::Band(double a1, double a2, double S, double T) : unit_(1.0), a1_(a1), a2_(
     alpha_ = 0.0;
     half_log_stretch_ = 0.0;
   } else {
-    const double stretch = (S + (a1 + a2) * T) / S;  // 1 + lambda*T, without cancelling
+    const double stretch = end_width(a1, a2, S, T) / S;  // 1 + lambda*T, without cancelling
     tau_ = T / stretch;
     alpha_ = lambda_ * stretch / 2.0;
-    half_log_stretch_ = 0.5 * std::log1p((a1 + a2) * T / S);
+    // (log1p where lambda T is small, the log of the stretch where that is)
+    half_log_stretch_ = 0.5 * (stretch < 0.5 ? std::log(stretch) : std::log1p((a1 + a2) * T / S));
   }
   if (dual_) fill_decay(decay_, terms_);
 }
