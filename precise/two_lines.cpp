@@ -204,14 +204,16 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   // the bulk of the density, and where the crossings from the bulk
   // concentrate: paths from x cross an edge e at distance |e - x| within T
   // with probability about exp(-(e - x)^2/(2T)), which against the density
-  // peaks at x = e A/(A + T), spread sqrt(A T/(A + T))
+  // peaks at x = e A/(A + T), spread sqrt(A T/(A + T)), cut out to 8
+  // spreads (a panel from 8 sqrt(A) to far beyond the peak holds the tail of
+  // the crossings between its nodes: 1.5E-11 of a Q of 8E-259 was lost)
   for (double k : {0.0, -3.0, 3.0, -8.0, 8.0}) cuts.push_back(k * sA);
   if (!std::isinf(T)) {
     const double spread = std::sqrt(A * T / (A + T));
     for (double e : {lo, hi}) {
       if (std::fabs(e) < 3.0 * std::sqrt(A + T)) continue;  // the peak is in the bulk or the layer
       const double peak = e * A / (A + T);
-      for (double k : {-3.0, 0.0, 3.0}) cuts.push_back(peak + k * spread);
+      for (double k : {-8.0, -3.0, 0.0, 3.0, 8.0}) cuts.push_back(peak + k * spread);
     }
     // a line that moves into the band within T (a rising lower one, a
     // falling upper one) leaves a second boundary layer where it ends, at
