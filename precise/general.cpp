@@ -59,14 +59,17 @@ precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedL
   // wrong side (a scale so small that the distance overflows) is crossed
   if ((upper && upper->at_start == -kInf) || (lower && lower->at_start == kInf)) return kNone;
   // a line out of reach over the window is no line (precise/bands.h)
+  // (each line at A by its height formed from the request's own terms)
   using precise::detail::out_of_reach;
-  if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();
-  if (lower && out_of_reach(-lower->c, -lower->d, A, B)) lower.reset();
+  if (upper && out_of_reach(upper->at_start, upper->d, A, length)) upper.reset();
+  if (lower && out_of_reach(-lower->at_start, -lower->d, A, length)) lower.reset();
   if (!lower && !upper) return kAll;
   if (lower && upper) {
-    if (precise::detail::negligible_band(lower->c, lower->d, upper->c, upper->d, A, B))
+    if (precise::detail::negligible_band(lower->at_start, lower->d, upper->at_start, upper->d, A,
+                                         length))
       return kNone;
-    return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
+    return answer(two_lines_at(lower->at_start, lower->d, upper->at_start, upper->d, A, length),
+                  kTwoLines);
   }
   if (upper) return below_line(*upper, A, B, length);
   return below_line({-lower->c, -lower->d, -lower->at_start}, A, B, length);

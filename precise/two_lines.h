@@ -79,4 +79,19 @@ struct Split {
 // panel, fewer where the estimate stops falling at the integrand's rounding).
 Split two_lines(double c1, double d1, double c2, double d2, double A, double B);
 
+// two_lines_at(lower, d1, upper, d2, A, length)
+//
+// The same over the window [A, A + length] (length may be +infinity) for the
+// lines lower + d1 (t - A) and upper + d2 (t - A), given by their heights at
+// A and the window's length apart, each rounded once by the caller from the
+// request's own terms: c + d A from a rounded c and d loses the digits of a
+// steep line at A (an intercept of 1E249 falling to -6E232 there), and the
+// difference of a mapped window's rounded ends those of a short length (the
+// bridge's [A/(1 - A), B/(1 - B)] for a window of 8E-15 at 0.75: a length of
+// 3E-14 at 3.03, where an ulp is 4E-16). two_lines(c1, d1, c2, d2, A, B) is
+// two_lines_at(c1 + d1 A, d1, c2 + d2 A, d2, A, B - A), each height by fma.
+// NaN for both P and Q where an argument is NaN, a height or slope is not
+// finite, A < 0 or length < 0; otherwise as two_lines.
+Split two_lines_at(double lower, double d1, double upper, double d2, double A, double length);
+
 }  // namespace bcross
