@@ -52,6 +52,32 @@ double pair_delta(double a1, double a2, double b1, double b2, bool upper, double
                : -2.0 * b1 * (a1 * (1.0 + 2.0 * j) + 2.0 * j * a2);
 }
 
+// The logs of the images' coefficients kappa_k = exp(-2k^2 X + 2kY) and of
+// their reflections in the upper line kappa_k e_k, e_k = exp(-2 a2 (b2 + 2kS)),
+// as a1 and a2 times sums of the distances whose coefficients are >= 0 for
+// every integer k:
+//   log kappa_k     = -2 a1 (k^2 b1 + k(k+1) b2) - 2 a2 (k(k-1) b1 + k^2 b2),
+//   log kappa_k e_k = -2 a1 (k^2 b1 + k(k+1) b2) - 2 a2 (k(k+1) b1 + (k+1)^2 b2).
+// For diverging lines (a1, a2 >= 0) nothing cancels there, while the terms
+// of X and Y for a slope of 1E13 cancel to an error of 0.1 in an exponent of
+// -100 (the reflection in the lower line, kappa_-1 e_-1 = exp(-2 a1 b1), gave
+// Q 40% off). Otherwise the forms by X and Y, whose terms are the smaller.
+struct ImageLogs {
+  double a1, a2, b1, b2, S;
+  double X = (a1 + a2) * S, Y = a2 * b1 - a1 * b2;
+  bool diverging() const { return a1 >= 0.0 && a2 >= 0.0; }
+  double kappa(double k) const {
+    if (!diverging()) return -2.0 * k * k * X + 2.0 * k * Y;
+    return -2.0 * a1 * (k * k * b1 + k * (k + 1.0) * b2) -
+           2.0 * a2 * (k * (k - 1.0) * b1 + k * k * b2);
+  }
+  double reflected(double k) const {
+    if (!diverging()) return kappa(k) - 2.0 * a2 * (b2 + 2.0 * k * S);
+    return -2.0 * a1 * (k * k * b1 + k * (k + 1.0) * b2) -
+           2.0 * a2 * (k * (k + 1.0) * b1 + (k + 1.0) * (k + 1.0) * b2);
+  }
+};
+
 // a + b as the rounded sum and its rounding error (Knuth's two-sum)
 double two_sum(double a, double b, double& error) {
   const double sum = a + b, b_part = sum - a;
@@ -183,23 +209,24 @@ Split Band::images_scaled(double b1, double b2) const {
 //
 // Near a line the pairs of images_finite: P = -sum_j kappa_j expm1(delta_j).
 Split Band::images_infinite(double b1, double b2) const {
-  const double X = (a1_ + a2_) * S_;
-  const double Y = a2_ * b1 - a1_ * b2;
+  const ImageLogs logs{a1_, a2_, b1, b2, S_};
+  const double X = logs.X, Y = logs.Y;
   if (std::min(b1, b2) < 0.25 * S_) {
     const bool upper = b2 <= b1;
     double P = 0.0, Q = 0.0;
     for (int k = 0; k < 200; ++k) {
       double size = 0.0;
       for (int j : {k, -k}) {
-        const double log_kappa = -2.0 * j * j * X + 2.0 * j * Y;
-        const double kappa = std::exp(log_kappa);
+        const double kappa = std::exp(logs.kappa(j));
         const double d = pair_delta(a1_, a2_, b1, b2, upper, j);
         // Far apart lines: kappa may underflow while e^d overflows; their
         // product is then formed in one exponential (no cancelling: kappa = 0
-        // or d > 709).
+        // or d > 709), the reflection's own (neg_-j for the upper line,
+        // neg_-1-j for the lower).
         const double e = std::exp(d);
         const bool apart = kappa == 0.0 || std::isinf(e);
-        const double reflected = apart ? std::exp(log_kappa + d) : kappa * e;
+        const double reflected =
+            apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j)) : kappa * e;
         P -= apart ? reflected - kappa : kappa * std::expm1(d);
         Q += reflected - (j == 0 ? 0.0 : kappa);
         size = std::max({size, kappa, reflected});
@@ -215,7 +242,8 @@ Split Band::images_infinite(double b1, double b2) const {
   const double Y2 = Y - 2.0 * a2_ * S_;
   double pos = 0.0, neg = 0.0;
   const double neg0 = std::exp(-2.0 * a2_ * b2);
-  auto sweep = [&](double log_base, double log_ratio, double& sum, int skip_sign) {
+  // (log_term(k) the log of the k-th term)
+  auto sweep = [&](double log_base, double log_ratio, auto log_term, double& sum, int skip_sign) {
     // sum over k >= 1 of base * prod_{j<k} ratio q^j; skip_sign marks the pair
     const double base = std::exp(log_base), ratio = std::exp(log_ratio);
     if (base > 0.0 && std::isfinite(ratio)) {
@@ -230,22 +258,28 @@ Split Band::images_infinite(double b1, double b2) const {
       return;
     }
     // Far apart lines: the base underflows or the ratio overflows, so each
-    // term is one exponential of its log, log_base + k log_ratio - 2k(k-1)X,
-    // which rises up to its vertex and falls after it.
+    // term is one exponential of its log, log_base + k log_ratio - 2k(k-1)X
+    // (formed without cancelling, ImageLogs), which rises up to its vertex and
+    // falls after it.
     const double vertex = 0.5 + log_ratio / (4.0 * X);
     for (int k = 1; k < 200; ++k) {
-      const double t = std::exp(log_base + k * log_ratio - 2.0 * k * (k - 1.0) * X);
+      const double t = std::exp(log_term(k));
       if (k != skip_sign) sum += t;
       if (k > vertex && k > 1 && (t < kEpsilon * 1E-3 * sum || t == 0.0)) break;
     }
   };
-  sweep(0.0, -2.0 * X + 2.0 * Y, pos, 0);
-  sweep(0.0, -2.0 * X - 2.0 * Y, pos, 0);
+  sweep(
+      0.0, -2.0 * X + 2.0 * Y, [&](int k) { return logs.kappa(k); }, pos, 0);
+  sweep(
+      0.0, -2.0 * X - 2.0 * Y, [&](int k) { return logs.kappa(-k); }, pos, 0);
   // neg_k for k >= 1 and k <= -1; the pair partner (k = -1 for the lower line) is skipped
   const double log_neg0 = -2.0 * a2_ * b2;
-  sweep(log_neg0, -2.0 * X + 2.0 * Y2, neg, 0);
+  sweep(
+      log_neg0, -2.0 * X + 2.0 * Y2, [&](int k) { return logs.reflected(k); }, neg, 0);
   double neg_minus = 0.0;
-  sweep(log_neg0, -2.0 * X - 2.0 * Y2, neg_minus, upper ? 0 : 1);
+  sweep(
+      log_neg0, -2.0 * X - 2.0 * Y2, [&](int k) { return logs.reflected(-k); }, neg_minus,
+      upper ? 0 : 1);
   Split r;
   if (upper) {
     r.P = -std::expm1(-2.0 * a2_ * b2) + pos - (neg + neg_minus);
@@ -270,12 +304,10 @@ Split Band::images_infinite(double b1, double b2) const {
 //     = kappa [D(l, l+s) - D(u, u+s)] - kappa expm1(delta) D(l+s, u+s),
 // each part small with the distance to the line and formed without cancelling.
 Split Band::images_finite(double b1, double b2) const {
-  const double X = (a1_ + a2_) * S_;
-  const double Y = a2_ * b1 - a1_ * b2;
+  const ImageLogs logs{a1_, a2_, b1, b2, S_};
   const double l = -(b1 + a1_ * T_) / sqrtT_;
   const double u = (b2 + a2_ * T_) / sqrtT_;
   const double step = 2.0 * S_ / sqrtT_;
-  auto log_kappa = [&](double k) { return -2.0 * k * k * X + 2.0 * k * Y; };
   double cut = -INFINITY;  // log of the size below which a mass is dropped
   // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
   // dropped where its bound exp(log_factor - d^2/2) is below the cut. The
@@ -323,17 +355,19 @@ Split Band::images_finite(double b1, double b2) const {
     double p, q, log_size;
   };
   auto term = [&](double j) -> Term {
-    const double lk = log_kappa(j), lj = l + j * step, uj = u + j * step;
+    const double lk = logs.kappa(j), lj = l + j * step, uj = u + j * step;
     if (paired) {
       const double dj = pair_delta(a1_, a2_, b1, b2, upper, j);
-      const double size = std::max(log_bound(lk, lj, uj), log_bound(lk + dj, lj + s, uj + s));
+      // (the log of the reflection's coefficient, lk + dj, formed apart)
+      const double lr = logs.reflected(upper ? -j : -1.0 - j);
+      const double size = std::max(log_bound(lk, lj, uj), log_bound(lr, lj + s, uj + s));
       if (size < cut) return {0.0, 0.0, size};
       // the reflection's factor e^dj and mass in one exponential where the
       // factor is far from 1: either alone may overflow or underflow where
       // their product does not
       const double shifted = band_mass(lk, lj + s, uj + s);
       const double reflected =
-          std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lk + dj, lj + s, uj + s);
+          std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lr, lj + s, uj + s);
       // (the source's mass the complement of its tails where they are small)
       const double source =
           j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
@@ -341,7 +375,7 @@ Split Band::images_finite(double b1, double b2) const {
       return {pair_difference(lk, lj, uj, dj, s, shifted, reflected, source), q, size};
     }
     // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
-    const double ls = lk - 2.0 * a2_ * (b2 + 2.0 * j * S_);
+    const double ls = logs.reflected(j);
     const double lr = lj - step * (b2 / S_ + 2.0 * j), ur = uj - step * (b2 / S_ + 2.0 * j);
     const double size = std::max(log_bound(lk, lj, uj), log_bound(ls, lr, ur));
     if (size < cut) return {0.0, 0.0, size};
