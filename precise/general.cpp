@@ -93,7 +93,9 @@ std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
                                        const BrownianProcess& p, double unit, double A) {
   if (!l) return std::nullopt;
   const double T = p.horizon;
-  const double c = (l->c - p.start) / unit, d = (l->c + l->d * T - p.end) / unit;
+  // (the line at T rounded once: a steep line's c + d T in two roundings may
+  // lose every digit, 8.07E200 - 1.18E198 T at T = 685)
+  const double c = (l->c - p.start) / unit, d = (std::fma(l->d, T, l->c) - p.end) / unit;
   if (A == 0.0 || !(A < T)) return ReducedLine{c, d, c};
   const double mean = p.start + (p.end - p.start) * (A / T);
   return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) * T / (unit * (T - A))};
@@ -126,11 +128,15 @@ bool apart(const std::optional<StraightLine>& lower, const std::optional<Straigh
 // that Q >= the larger of them bounds the cancellation. Eigenfunctions:
 // P = (2 sigma sqrt(2 pi)/L) sum over n of sin(n pi a/L) sin(n pi b/L)
 // exp((b - a)^2/(2 sigma2) - n^2 pi^2 sigma2/(2 L^2)).
-Split band_series(double a, double b, double L, double sigma2) {
+// The distances to the upper level, a_up = L - a and b_up = L - b, are given
+// apart: beside that level (1E-294 below it) their difference keeps no digit,
+// and the sines are taken of the nearer distance (sin(n pi a/L) of a within
+// an ulp of L is rounding).
+Split band_series(double a, double b, double a_up, double b_up, double L, double sigma2) {
   constexpr double eps = std::numeric_limits<double>::epsilon();
   const double r = L * L / sigma2;
   if (r >= 0.5) {
-    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * (L - a) * (L - b) / sigma2;
+    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * a_up * b_up / sigma2;
     const double e1 = std::exp(x1), e2 = std::exp(x2);
     double q = e1 + e2;
     // every image beyond the two single crossings is at most
@@ -145,7 +151,7 @@ Split band_series(double a, double b, double L, double sigma2) {
       const double up = std::exp(-2.0 * kL * (kL - (b - a)) / sigma2);
       const double down = std::exp(-2.0 * kL * (kL + (b - a)) / sigma2);
       const double reflected_up =
-          std::exp(-2.0 * (kL + L - a) * (kL + L - b) / sigma2);                    // image k + 1
+          std::exp(-2.0 * (kL + a_up) * (kL + b_up) / sigma2);                      // image k + 1
       const double reflected_down = std::exp(-2.0 * (kL + a) * (kL + b) / sigma2);  // image -k
       const double term = up + down - reflected_up - reflected_down;
       const double magnitude = up + down + reflected_up + reflected_down;
@@ -160,10 +166,14 @@ Split band_series(double a, double b, double L, double sigma2) {
   if (r > 200.0) return {kNaN, kNaN};
   const double w = std::numbers::pi / L;
   const double shift = 0.5 * (b - a) * (b - a) / sigma2;
+  // sin(n w x) = (-1)^(n+1) sin(n w (L - x))
+  auto sine = [w](int n, double x, double x_up) {
+    return x <= x_up ? std::sin(n * w * x) : (n % 2 ? 1.0 : -1.0) * std::sin(n * w * x_up);
+  };
   double sum = 0.0, size = 0.0;
   for (int n = 1; n < 200; ++n) {
     const double weight = std::exp(shift - 0.5 * n * n * w * w * sigma2);
-    const double term = std::sin(n * w * a) * std::sin(n * w * b) * weight;
+    const double term = sine(n, a, a_up) * sine(n, b, b_up) * weight;
     sum += term;
     size += std::fabs(term);
     if (weight <= 0.25 * eps * std::fabs(sum)) break;
@@ -179,7 +189,8 @@ bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& low
                 const std::optional<StraightLine>& upper, Split& out) {
   const double sigma2 = p.scale * p.scale * p.horizon;
   if (lower->d != 0.0 || upper->d != 0.0) return false;
-  const Split s = band_series(p.start - lower->c, p.end - lower->c, upper->c - lower->c, sigma2);
+  const Split s = band_series(p.start - lower->c, p.end - lower->c, upper->c - p.start,
+                              upper->c - p.end, upper->c - lower->c, sigma2);
   if (std::isnan(s.P)) return false;
   out = s;
   return true;
@@ -221,7 +232,7 @@ precise::Result general(const BrownianProcess& p, const std::optional<StraightLi
     const StraightLine& l = upper ? *upper : *lower;
     const double T = p.horizon, sigma2 = p.scale * p.scale * T;
     const double near = upper ? l.c - p.start : p.start - l.c;
-    const double far = upper ? l.c + l.d * T - p.end : p.end - l.c - l.d * T;
+    const double far = upper ? std::fma(l.d, T, l.c) - p.end : p.end - std::fma(l.d, T, l.c);
     if (T > 0.0 && p.scale > 0.0 && std::isfinite(sigma2 + near + far + l.d)) {
       if (!(near > 0.0 && far > 0.0)) return kNone;
       return answer(crossing_exp(2.0 * near * far / sigma2), kOneLine);
