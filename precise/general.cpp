@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "precise/bands.h"
+#include "precise/normal.h"
 #include "precise/precise.h"
 
 namespace bcross {
@@ -50,6 +51,40 @@ precise::Result below_line(const ReducedLine& l, double A, double B, double leng
 
 precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
 
+// The crossing of an upper line at the height h at A, of slope d, over
+// [A, A + T]: at most P{sup W >= m over [0, A + T]} = 2 Phi(-m/sqrt(A + T)),
+// m its least height over the window (reflection); 1 where m <= 0 or the
+// window is endless.
+double reach_bound(double h, double d, double A, double T) {
+  if (!std::isfinite(T)) return 1.0;
+  const double m = std::min(h, std::fma(d, T, h));
+  return m > 0.0 ? 2.0 * precise::detail::Phi(-m / std::sqrt(A + T)) : 1.0;
+}
+
+// One line of a band negligible beside the other: where the bound of its
+// crossing is below 2^-60 of the smaller of P and Q with the other line
+// alone, the band's P and Q are the other line's to rounding (Q lies
+// between Q_other and Q_other + bound, P between P_other - bound and
+// P_other). Only far lines from time 0 are tried (a bound below 1E-18),
+// where the band's series would otherwise meet a line of slope -1E16
+// sweeping down from 1E12 within 1E-4, whose images' exponents cancel to
+// nothing (Q 20% off); a late window integrates the band over the start.
+std::optional<precise::Result> beside_far_line(const ReducedLine& lower, const ReducedLine& upper,
+                                               double A, double B, double length) {
+  constexpr double kFar = 1E-18, kNegligible = 0x1p-60;
+  const double up = reach_bound(upper.at_start, upper.d, A, length);
+  const double down = reach_bound(-lower.at_start, -lower.d, A, length);
+  if (up < kFar) {
+    const precise::Result r = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
+    if (r.error == 0 && up <= kNegligible * std::min(r.P, r.Q)) return r;
+  }
+  if (down < kFar) {
+    const precise::Result r = below_line(upper, A, B, length);
+    if (r.error == 0 && down <= kNegligible * std::min(r.P, r.Q)) return r;
+  }
+  return std::nullopt;
+}
+
 // Between lines L1 and L2 of the reduced problem, either possibly absent,
 // over [A, B] of length `length` (given apart: the bridge's mapped window
 // would lose the digits of a short one in B - A).
@@ -68,6 +103,9 @@ precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedL
     if (precise::detail::negligible_band(lower->at_start, lower->d, upper->at_start, upper->d, A,
                                          length))
       return kNone;
+    if (A == 0.0) {
+      if (const auto r = beside_far_line(*lower, *upper, A, B, length)) return *r;
+    }
     return answer(two_lines_at(lower->at_start, lower->d, upper->at_start, upper->d, A, length),
                   kTwoLines);
   }
