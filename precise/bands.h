@@ -11,26 +11,23 @@
 #include <cmath>
 #include <limits>
 
+#include "core/errors.h"
 #include "precise/precise.h"
 
-namespace bcross::precise::detail {
-
-inline constexpr int kWienerWindow = 101;
-inline constexpr int kBridgeWindow = 102;
-inline constexpr int kNotFinite = 143;  // a NaN parameter
+namespace bcross {
 
 inline bool wiener_window(double A, double B) { return A >= 0.0 && A <= B && std::isfinite(A); }
 inline bool bridge_window(double A, double B) { return A >= 0.0 && A <= B && B <= 1.0; }
 
-inline Result excluded() { return {0.0, 1.0, 0}; }
-inline Result not_a_number() {
+inline Answer excluded() { return {0.0, 1.0, 0}; }
+inline Answer not_a_number() {
   const double nan = std::numeric_limits<double>::quiet_NaN();
-  return {nan, nan, kNotFinite};
+  return {nan, nan, kGeneralValue};
 }
 
 // The half-width C + D t at the window ends, with D t = 0 at t = 0 and a
 // zero slope at B = infinity giving the level C.
-inline bool band_closes(double A, double B, double C, double D) {
+inline bool band_closes_at_an_end(double A, double B, double C, double D) {
   const double at_A = A == 0.0 ? C : std::fma(D, A, C);
   const double at_B = D == 0.0 ? C : std::fma(D, B, C);
   return !(at_A > 0.0) || !(at_B > 0.0);
@@ -77,10 +74,10 @@ inline bool out_of_reach(double h, double d, double A, double T) {
 }
 
 template <class TwoLines>
-Result line_band(double A, double B, double C, double D, int failure, TwoLines two_lines) {
+Answer line_band(double A, double B, double C, double D, int failure, TwoLines two_lines) {
   if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
   if (std::isnan(C) || std::isnan(D)) return not_a_number();
-  if (band_closes(A, B, C, D)) return excluded();
+  if (band_closes_at_an_end(A, B, C, D)) return excluded();
   if (std::isinf(B) && D == 0.0) return excluded();  // a band of constant width is left for sure
   // open at both ends with an infinite half-width there (C = +infinity, or
   // D = +infinity over a window past 0): the band holds every path
@@ -88,7 +85,7 @@ Result line_band(double A, double B, double C, double D, int failure, TwoLines t
   const double at_A = A == 0.0 ? C : std::fma(D, A, C), T = B - A;
   if (negligible_band(-at_A, -D, at_A, D, A, T)) return excluded();
   if (out_of_reach(at_A, D, A, T)) return {1.0, 0.0, 0};
-  Result result;
+  Answer result;
   const auto split = two_lines(-at_A, -D, at_A, D, A, T);
   result.P = split.P;
   result.Q = split.Q;
@@ -96,7 +93,7 @@ Result line_band(double A, double B, double C, double D, int failure, TwoLines t
 }
 
 template <class TwoLines>
-Result bridge_band(double A, double B, double C, TwoLines two_lines) {
+Answer bridge_band(double A, double B, double C, TwoLines two_lines) {
   if (!bridge_window(A, B)) return {0.0, 0.0, kBridgeWindow};
   if (std::isnan(C)) return not_a_number();
   if (!(C > 0.0)) return excluded();
@@ -110,11 +107,11 @@ Result bridge_band(double A, double B, double C, TwoLines two_lines) {
       B == 1.0 ? std::numeric_limits<double>::infinity() : (B - A) / ((1.0 - A) * (1.0 - B));
   if (negligible_band(-at_s0, -C, at_s0, C, s0, length)) return excluded();
   if (out_of_reach(at_s0, C, s0, length)) return {1.0, 0.0, 0};
-  Result result;
+  Answer result;
   const auto split = two_lines(-at_s0, -C, at_s0, C, s0, length);
   result.P = split.P;
   result.Q = split.Q;
-  return checked(result, 124);
+  return checked(result, kLineQuadrature2);
 }
 
-}  // namespace bcross::precise::detail
+}  // namespace bcross

@@ -17,8 +17,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr precise::Result kNone{0.0, 1.0, 0};
-constexpr precise::Result kAll{1.0, 0.0, 0};
+constexpr Answer kNone{0.0, 1.0, 0};
+constexpr Answer kAll{1.0, 0.0, 0};
 
 // P = 1 - exp(-e) and Q = exp(-e), e >= 0, with one exponential: the
 // smaller of the two computed, the other its complement.
@@ -43,13 +43,13 @@ struct ReducedLine {
 
 // W below the line over [A, B]: the precise engine's line (its own failure
 // is 121 for a level, reported here as the line's).
-precise::Result below_line(const ReducedLine& l, double A, double B, double length) {
-  precise::Result r = precise::line(A, B, l.c, l.d, l.at_start, length);
+Answer below_line(const ReducedLine& l, double A, double B, double length) {
+  Answer r = line(A, B, l.c, l.d, l.at_start, length);
   if (r.error != 0) r.error = kOneLine;
   return r;
 }
 
-precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
+Answer answer(Split s, int failure) { return checked({s.P, s.Q, 0}, failure); }
 
 // The crossing of an upper line at the height h at A, of slope d, over
 // [A, A + T]: at most P{sup W >= m over [0, A + T]} = 2 Phi(-m/sqrt(A + T)),
@@ -58,7 +58,7 @@ precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q
 double reach_bound(double h, double d, double A, double T) {
   if (!std::isfinite(T)) return 1.0;
   const double m = std::min(h, std::fma(d, T, h));
-  return m > 0.0 ? 2.0 * precise::detail::Phi(-m / std::sqrt(A + T)) : 1.0;
+  return m > 0.0 ? 2.0 * Phi(-m / std::sqrt(A + T)) : 1.0;
 }
 
 // One line of a band negligible beside the other: where the bound of its
@@ -69,17 +69,17 @@ double reach_bound(double h, double d, double A, double T) {
 // where the band's series would otherwise meet a line of slope -1E16
 // sweeping down from 1E12 within 1E-4, whose images' exponents cancel to
 // nothing (Q 20% off); a late window integrates the band over the start.
-std::optional<precise::Result> beside_far_line(const ReducedLine& lower, const ReducedLine& upper,
+std::optional<Answer> beside_far_line(const ReducedLine& lower, const ReducedLine& upper,
                                                double A, double B, double length) {
   constexpr double kFar = 1E-18, kNegligible = 0x1p-60;
   const double up = reach_bound(upper.at_start, upper.d, A, length);
   const double down = reach_bound(-lower.at_start, -lower.d, A, length);
   if (up < kFar) {
-    const precise::Result r = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
+    const Answer r = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
     if (r.error == 0 && up <= kNegligible * std::min(r.P, r.Q)) return r;
   }
   if (down < kFar) {
-    const precise::Result r = below_line(upper, A, B, length);
+    const Answer r = below_line(upper, A, B, length);
     if (r.error == 0 && down <= kNegligible * std::min(r.P, r.Q)) return r;
   }
   return std::nullopt;
@@ -88,20 +88,18 @@ std::optional<precise::Result> beside_far_line(const ReducedLine& lower, const R
 // Between lines L1 and L2 of the reduced problem, either possibly absent,
 // over [A, B] of length `length` (given apart: the bridge's mapped window
 // would lose the digits of a short one in B - A).
-precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper,
-                        double A, double B, double length) {
+Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper, double A,
+               double B, double length) {
   // a line whose level at A lies infinitely many standard deviations on the
   // wrong side (a scale so small that the distance overflows) is crossed
   if ((upper && upper->at_start == -kInf) || (lower && lower->at_start == kInf)) return kNone;
   // a line out of reach over the window is no line (precise/bands.h)
   // (each line at A by its height formed from the request's own terms)
-  using precise::detail::out_of_reach;
   if (upper && out_of_reach(upper->at_start, upper->d, A, length)) upper.reset();
   if (lower && out_of_reach(-lower->at_start, -lower->d, A, length)) lower.reset();
   if (!lower && !upper) return kAll;
   if (lower && upper) {
-    if (precise::detail::negligible_band(lower->at_start, lower->d, upper->at_start, upper->d, A,
-                                         length))
+    if (negligible_band(lower->at_start, lower->d, upper->at_start, upper->d, A, length))
       return kNone;
     if (A == 0.0) {
       if (const auto r = beside_far_line(*lower, *upper, A, B, length)) return *r;
@@ -252,16 +250,15 @@ bool beyond_scale(const std::optional<ReducedLine>& lower,
 }
 
 template <typename Mean>
-precise::Result on_the_mean_path(const std::optional<StraightLine>& lower,
-                                 const std::optional<StraightLine>& upper, double A, double B,
-                                 Mean mean) {
+Answer on_the_mean_path(const std::optional<StraightLine>& lower,
+                        const std::optional<StraightLine>& upper, double A, double B, Mean mean) {
   return inside(lower, upper, A, mean(A)) && inside(lower, upper, B, mean(B)) ? kAll : kNone;
 }
 
 }  // namespace
 
-precise::Result general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
-                        const std::optional<StraightLine>& upper, double A, double B) {
+Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+               const std::optional<StraightLine>& upper, double A, double B) {
   // the bridge over its whole span between constant levels or below one
   // line, checked and computed first: the barrier correction of a simulated
   // path calls nothing else
