@@ -69,8 +69,8 @@ double reach_bound(double h, double d, double A, double T) {
 // where the band's series would otherwise meet a line of slope -1E16
 // sweeping down from 1E12 within 1E-4, whose images' exponents cancel to
 // nothing (Q 20% off); a late window integrates the band over the start.
-std::optional<Answer> beside_far_line(const ReducedLine& lower, const ReducedLine& upper,
-                                               double A, double B, double length) {
+std::optional<Answer> beside_far_line(const ReducedLine& lower, const ReducedLine& upper, double A,
+                                      double B, double length) {
   constexpr double kFar = 1E-18, kNegligible = 0x1p-60;
   const double up = reach_bound(upper.at_start, upper.d, A, length);
   const double down = reach_bound(-lower.at_start, -lower.d, A, length);
