@@ -61,21 +61,28 @@ double pair_delta(double a1, double a2, double b1, double b2, bool upper, double
 // For diverging lines (a1, a2 >= 0) nothing cancels there, while the terms
 // of X and Y for a slope of 1E13 cancel to an error of 0.1 in an exponent of
 // -100 (the reflection in the lower line, kappa_-1 e_-1 = exp(-2 a1 b1), gave
-// Q 40% off). Otherwise the forms by X and Y, whose terms are the smaller.
+// Q 40% off). Otherwise, and where X and Y are moderate (their rounding then
+// moves an exponent by less than 1E-13), the forms by X and Y, which cost
+// fewer operations and for converging lines have the smaller terms (for
+// reflected, the caller's form of it, `other`).
 struct ImageLogs {
-  double a1, a2, b1, b2, S;
-  double X = (a1 + a2) * S, Y = a2 * b1 - a1 * b2;
-  bool diverging() const { return a1 >= 0.0 && a2 >= 0.0; }
+  ImageLogs(double a1, double a2, double b1, double b2, double S)
+      : X((a1 + a2) * S),
+        Y(a2 * b1 - a1 * b2),
+        apart(a1 >= 0.0 && a2 >= 0.0 && X + std::fabs(Y) > 1E3),
+        p{a1 * b1, a1 * b2, a2 * b1, a2 * b2} {}
   double kappa(double k) const {
-    if (!diverging()) return -2.0 * k * k * X + 2.0 * k * Y;
-    return -2.0 * a1 * (k * k * b1 + k * (k + 1.0) * b2) -
-           2.0 * a2 * (k * (k - 1.0) * b1 + k * k * b2);
+    if (!apart) return -2.0 * k * k * X + 2.0 * k * Y;
+    return -2.0 * (k * k * (p[0] + p[3]) + k * (k + 1.0) * p[1] + k * (k - 1.0) * p[2]);
   }
-  double reflected(double k) const {
-    if (!diverging()) return kappa(k) - 2.0 * a2 * (b2 + 2.0 * k * S);
-    return -2.0 * a1 * (k * k * b1 + k * (k + 1.0) * b2) -
-           2.0 * a2 * (k * (k + 1.0) * b1 + (k + 1.0) * (k + 1.0) * b2);
+  double reflected(double k, double other) const {
+    if (!apart) return other;
+    const double k1 = k + 1.0;
+    return -2.0 * (k * k * p[0] + k * k1 * (p[1] + p[2]) + k1 * k1 * p[3]);
   }
+  double X, Y;
+  bool apart;   // diverging lines with large exponents
+  double p[4];  // a1 b1, a1 b2, a2 b1, a2 b2: each >= 0 for diverging lines
 };
 
 // a + b as the rounded sum and its rounding error (Knuth's two-sum)
@@ -226,7 +233,7 @@ Split Band::images_infinite(double b1, double b2) const {
         const double e = std::exp(d);
         const bool apart = kappa == 0.0 || std::isinf(e);
         const double reflected =
-            apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j)) : kappa * e;
+            apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j, logs.kappa(j) + d)) : kappa * e;
         P -= apart ? reflected - kappa : kappa * std::expm1(d);
         Q += reflected - (j == 0 ? 0.0 : kappa);
         size = std::max({size, kappa, reflected});
@@ -275,11 +282,18 @@ Split Band::images_infinite(double b1, double b2) const {
   // neg_k for k >= 1 and k <= -1; the pair partner (k = -1 for the lower line) is skipped
   const double log_neg0 = -2.0 * a2_ * b2;
   sweep(
-      log_neg0, -2.0 * X + 2.0 * Y2, [&](int k) { return logs.reflected(k); }, neg, 0);
+      log_neg0, -2.0 * X + 2.0 * Y2,
+      [&](int k) {
+        return logs.reflected(k, log_neg0 + k * (-2.0 * X + 2.0 * Y2) - 2.0 * k * (k - 1.0) * X);
+      },
+      neg, 0);
   double neg_minus = 0.0;
   sweep(
-      log_neg0, -2.0 * X - 2.0 * Y2, [&](int k) { return logs.reflected(-k); }, neg_minus,
-      upper ? 0 : 1);
+      log_neg0, -2.0 * X - 2.0 * Y2,
+      [&](int k) {
+        return logs.reflected(-k, log_neg0 + k * (-2.0 * X - 2.0 * Y2) - 2.0 * k * (k - 1.0) * X);
+      },
+      neg_minus, upper ? 0 : 1);
   Split r;
   if (upper) {
     r.P = -std::expm1(-2.0 * a2_ * b2) + pos - (neg + neg_minus);
@@ -359,7 +373,7 @@ Split Band::images_finite(double b1, double b2) const {
     if (paired) {
       const double dj = pair_delta(a1_, a2_, b1, b2, upper, j);
       // (the log of the reflection's coefficient, lk + dj, formed apart)
-      const double lr = logs.reflected(upper ? -j : -1.0 - j);
+      const double lr = logs.reflected(upper ? -j : -1.0 - j, lk + dj);
       const double size = std::max(log_bound(lk, lj, uj), log_bound(lr, lj + s, uj + s));
       if (size < cut) return {0.0, 0.0, size};
       // the reflection's factor e^dj and mass in one exponential where the
@@ -375,7 +389,7 @@ Split Band::images_finite(double b1, double b2) const {
       return {pair_difference(lk, lj, uj, dj, s, shifted, reflected, source), q, size};
     }
     // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
-    const double ls = logs.reflected(j);
+    const double ls = logs.reflected(j, lk - 2.0 * a2_ * (b2 + 2.0 * j * S_));
     const double lr = lj - step * (b2 / S_ + 2.0 * j), ur = uj - step * (b2 / S_ + 2.0 * j);
     const double size = std::max(log_bound(lk, lj, uj), log_bound(ls, lr, ur));
     if (size < cut) return {0.0, 0.0, size};
