@@ -51,17 +51,25 @@ struct Split {
 // Against exact values (40 digits, precise/reference/make_two_lines_cases.py),
 // relative error of P and of Q where the value is at least 1E-300:
 //   region                                  cases   worst P     worst Q
-//   symmetric bands from time 0               756   1.3e-13     1.7e-13
-//   asymmetric lines from time 0              420   7.4e-15     1.6e-14
+//   symmetric bands from time 0               756   8.0e-14     1.7e-13
+//   asymmetric lines from time 0              420   3.9e-15     1.6e-14
 //   from time 0 to infinity                    53   8.1e-14     4.8e-15
 //   bridge over [0, 1] (lines to infinity)     32   8.3e-14     4.2e-16
 //   late windows                               10   2.1e-14     1.5e-15
 //   short late windows, (B - A)/A = 1E-8       10   1.8e-15     1.3e-14
 //   late windows to infinity                   11   2.6e-16     3.5e-16
 //   values below 1E-100                             8.3e-14     1.0e-13
+// Through the two-sided kinds' mappings onto the band (make_two_sided_regions.py):
+//   bridge2 over short late windows (down to 1E-16 long) 7   1.7e-15     4.8e-16
+//   bridge2 from 0 to a B just below 1 (1 - B >= 1E-14)  4   4.4e-14     0
+//   line2 over short windows at tiny starts (A = 4.5E-6) 2   1.6e-14     0
+//   steep lines from time 0, nearly closing at B          3   3.0e-13     3.9e-15
+//   wiener2, bridge2 late windows with Q 1E-259..1E-236   4   0           1.7e-13
+//   line2 bands opening just before a late start          2   7.2e-15     0
 // (precise/two_lines_accuracy_test.cpp prints these on every run, and the
 // worst of the regression rows of make_two_lines_regressions.py, among them
-// far tails of late windows to 9E-13). The worst
+// far tails of late windows to 9E-13, and of the general problem's bands of
+// make_two_sided_regions.py). The worst
 // errors are those of exponents near -700: a relative error e in an argument
 // of exp(-x) becomes x e in the value.
 //
