@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/errors.h"
 #include "precise/precise.h"
@@ -59,7 +60,7 @@ inline bool negligible_band(double lower, double d1, double upper, double d2, do
   if (!(T > 0.0)) return false;
   const double H = std::max(upper - lower, upper_B - lower_B);
   const double width = A == 0.0 ? 0.5 * H : H;
-  constexpr double kPi2 = 9.8696044010893586;  // pi^2
+  constexpr double kPi2 = std::numbers::pi * std::numbers::pi;
   return kPi2 * T / (8.0 * width * width) > kUnderflow;
 }
 
