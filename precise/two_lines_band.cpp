@@ -57,18 +57,20 @@ double pair_delta(double a1, double a2, double b1, double b2, bool upper, double
 // every integer k:
 //   log kappa_k     = -2 a1 (k^2 b1 + k(k+1) b2) - 2 a2 (k(k-1) b1 + k^2 b2),
 //   log kappa_k e_k = -2 a1 (k^2 b1 + k(k+1) b2) - 2 a2 (k(k+1) b1 + (k+1)^2 b2).
-// For diverging lines (a1, a2 >= 0) nothing cancels there, while the terms
-// of X and Y for a slope of 1E13 cancel to an error of 0.1 in an exponent of
-// -100 (the reflection in the lower line, kappa_-1 e_-1 = exp(-2 a1 b1), gave
-// Q 40% off). Otherwise, and where X and Y are moderate (their rounding then
-// moves an exponent by less than 1E-13), the forms by X and Y, which cost
-// fewer operations and for converging lines have the smaller terms (for
+// Nothing cancels within either group (for diverging lines, a1, a2 >= 0, not
+// at all), while the terms of X and Y for a slope of 1E13 cancel to an error
+// of 0.1 in an exponent of -100 (the reflection in the lower line,
+// kappa_-1 e_-1 = exp(-2 a1 b1), gave Q 40% off; a lower line falling away at
+// 6E8 beside a falling upper one moved the upper reflection's exponent 12.9,
+// formed as -2.4E9 + 2.47E9, by 1E-6). Where the slopes are moderate,
+// (|a1| + |a2|) S <= 1E3 (the rounding of X and Y then moves an exponent by
+// less than 1E-13), the forms by X and Y, which cost fewer operations (for
 // reflected, the caller's form of it, `other`).
 struct ImageLogs {
   ImageLogs(double a1, double a2, double b1, double b2, double S)
       : X((a1 + a2) * S),
         Y(a2 * b1 - a1 * b2),
-        apart(a1 >= 0.0 && a2 >= 0.0 && X + std::fabs(Y) > 1E3),
+        apart((std::fabs(a1) + std::fabs(a2)) * S > 1E3),
         p{a1 * b1, a1 * b2, a2 * b1, a2 * b2} {}
   double kappa(double k) const {
     if (!apart) return -2.0 * k * k * X + 2.0 * k * Y;
@@ -80,8 +82,8 @@ struct ImageLogs {
     return -2.0 * (k * k * p[0] + k * k1 * (p[1] + p[2]) + k1 * k1 * p[3]);
   }
   double X, Y;
-  bool apart;   // diverging lines with large exponents
-  double p[4];  // a1 b1, a1 b2, a2 b1, a2 b2: each >= 0 for diverging lines
+  bool apart;   // steep lines: the grouped forms
+  double p[4];  // a1 b1, a1 b2, a2 b1, a2 b2
 };
 
 // a + b as the rounded sum and its rounding error (Knuth's two-sum)
