@@ -87,8 +87,8 @@ Answer one_sided_line(double A, double B, double C, double D, double at_A, doubl
   return result_of(late(h, lambda, m), failure);
 }
 
-Split band(double c1, double d1, double c2, double d2, double s0, double s1) {
-  return two_lines(c1, d1, c2, d2, s0, s1);
+Split band(double lower, double d1, double upper, double d2, double A, double length) {
+  return two_lines_at(lower, d1, upper, d2, A, length);
 }
 
 Answer two_sided_line(double A, double B, double C, double D, int failure) {

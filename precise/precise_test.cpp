@@ -198,20 +198,24 @@ TEST(Bridge, TimeReversal) {
 // The two-sided kinds are bands between two lines: the mapping of each kind,
 // seen through a recording stand-in for the band.
 TEST(TwoSided, MapsOntoTheBandBetweenTwoLines) {
+  // (the lines' heights at the window's start, their slopes, the start, the length)
   double seen[6] = {};
-  auto record = [&seen](double c1, double d1, double c2, double d2, double s0, double s1) {
-    const double values[6] = {c1, d1, c2, d2, s0, s1};
+  auto record = [&seen](double lower, double d1, double upper, double d2, double s0, double T) {
+    const double values[6] = {lower, d1, upper, d2, s0, T};
     std::copy(values, values + 6, seen);
     return Split{0.25, 0.75};
   };
   const Answer line = line_band(1, 3, 2, 0.5, 124, record);
   EXPECT_EQ(line.P, 0.25);
   EXPECT_EQ(line.Q, 0.75);
-  const double expected_line[6] = {-2, -0.5, 2, 0.5, 1, 3};
+  const double expected_line[6] = {-2.5, -0.5, 2.5, 0.5, 1, 2};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_line[i]) << i;
+  // the bridge's window [0.25, 3]: the lines +-1.5 (1 + s) at 1.875 there, and
+  // its length 2.75 formed from A and B
   bridge_band(0.2, 0.75, 1.5, record);
-  const double expected_bridge[6] = {-1.5, -1.5, 1.5, 1.5, 0.25, 3};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_bridge[i]) << i;
+  const double expected_bridge[5] = {-1.875, -1.5, 1.875, 1.5, 0.25};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(seen[i], expected_bridge[i]) << i;
+  EXPECT_DOUBLE_EQ(seen[5], 2.75);
   bridge_band(0.5, 1, 1.5, record);
   EXPECT_EQ(seen[5], kInf);
   auto failing = [](double, double, double, double, double, double) { return Split{kNaN, kNaN}; };
