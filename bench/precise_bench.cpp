@@ -89,6 +89,14 @@ BENCHMARK_CAPTURE(Precise, bridge_0 .2_0.6_1, Kind::bridge, {0.2, 0.6, 1, 0})
 BENCHMARK_CAPTURE(Precise, bridge_0 .2_1_1, Kind::bridge, {0.2, 1, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 
+// Symmetric bands wide against a late window: twice the one-sided Q.
+BENCHMARK_CAPTURE(Precise, wiener2_1_2_tail_Q, Kind::wiener2, {1, 2, 8, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_short_1E - 8, Kind::wiener2, {1, 1.00000001, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge2_0 .2_0.21_1, Kind::bridge2, {0.2, 0.21, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
 // Solves (single engine: the bisection benchmarks of inverse_bench.cpp).
 BENCHMARK_CAPTURE(Solve, wiener_C_from_start, Kind::wiener, precise::Unknown::C, precise::Target::P,
                   0.99999, {0, 1, 0, 0})

@@ -71,6 +71,21 @@ inline bool out_of_reach(double c, double d, double A, double B) {
   return std::isfinite(B) && std::min(c + d * A, c + d * B) > 40.0 * std::sqrt(B);
 }
 
+// A symmetric band -l(t) < W(t) < l(t) wide against its window: a path that
+// has left the band at one line (at the first such time, by the strong Markov
+// property) reaches the other within the window with probability at most
+// 2 Phi(-w/sqrt(B - A)), w the band's least width over the window, since the
+// other line stays at least w beyond it. So Q = Q_upper + Q_lower - R with
+// R <= Q 2 Phi(-w/sqrt(B - A)) and Q_lower = Q_upper (W -> -W): Q is twice
+// the one-sided Q to 2E-17 relative where w >= 8.5 sqrt(B - A). Taken where
+// that Q is at most 1/2, P its complement; false otherwise.
+inline constexpr double kWideBand = 8.5;
+inline bool twice_one_sided(const Result& one, Result& result) {
+  if (one.error != 0 || !(one.Q <= 0.25)) return false;
+  result = {1.0 - 2.0 * one.Q, 2.0 * one.Q, 0};
+  return true;
+}
+
 template <class TwoLines>
 Result line_band(double A, double B, double C, double D, int failure, TwoLines two_lines) {
   if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
@@ -83,6 +98,11 @@ Result line_band(double A, double B, double C, double D, int failure, TwoLines t
   if (negligible_band(-C, -D, C, D, A, B)) return excluded();
   if (out_of_reach(C, D, A, B)) return {1.0, 0.0, 0};
   Result result;
+  if (std::isfinite(B) && B > A) {
+    const double least = std::min(A == 0.0 ? C : std::fma(D, A, C), std::fma(D, B, C));
+    if (2.0 * least >= kWideBand * std::sqrt(B - A) && twice_one_sided(line(A, B, C, D), result))
+      return result;
+  }
   const auto split = two_lines(-C, -D, C, D, A, B);
   result.P = split.P;
   result.Q = split.Q;
@@ -101,6 +121,11 @@ Result bridge_band(double A, double B, double C, TwoLines two_lines) {
   if (negligible_band(-C, -C, C, C, s0, s1)) return excluded();
   if (out_of_reach(C, C, s0, s1)) return {1.0, 0.0, 0};
   Result result;
+  // in the time s of W the least width is 2 C (1 + s0) = 2 C/(1 - A) over
+  // s1 - s0 = (B - A)/((1 - A)(1 - B))
+  if (B > A && B < 1.0 && 2.0 * C * std::sqrt((1.0 - B) / ((1.0 - A) * (B - A))) >= kWideBand &&
+      twice_one_sided(bridge(A, B, C), result))
+    return result;
   const auto split = two_lines(-C, -C, C, C, s0, s1);
   result.P = split.P;
   result.Q = split.Q;
