@@ -199,6 +199,29 @@ void add_upper_left(Terms& terms, double scale, double x, double y, double ax, d
   terms.add(scale * cy * ty);
 }
 
+// Q of a late window below a level (m = 0) by Owen's T,
+//   Q = Phi(-k) + 2 T(k, lambda),  k = h/sqrt(1 + lambda^2) = C/sqrt(B)
+// (the two bivariate normal parts below are one, and Phi(-h) cancels
+// against them exactly), for lambda > 1 by the reflection of T:
+//   Q = 2 Phi(-k) Phi(j) + (Phi(-j) - 2 T(j, 1/lambda)),  j = lambda k,
+// every part positive. dQ/dk = -2 phi(k) Phi(lambda k), so the rounding of k
+// (carried as k0 + dk, each step of its division and square root kept) is
+// corrected to first order: then k's rounding costs nothing, and the tail keeps
+// the accuracy of h itself at any depth.
+Split late_level_form(double h, double lambda) {
+  // 1 + lambda^2 = u + ul, sqrt of it rt + rl, k = h/(rt + rl) = k0 + dk
+  const double q = lambda * lambda, ql = std::fma(lambda, lambda, -q);
+  const double u = 1.0 + q, bb = u - 1.0, ul = ((1.0 - (u - bb)) + (q - bb)) + ql;
+  const double rt = std::sqrt(u), rl = (ul - std::fma(rt, rt, -u)) / (2.0 * rt);
+  const double k = h / rt, dk = (std::fma(-k, rt, h) - k * rl) / rt;
+  const double j = lambda * k;
+  const double main = lambda <= 1.0
+                          ? Phi(-k) + 2.0 * owen(k, lambda)
+                          : 2.0 * Phi(-k) * Phi(j) + (Phi(-j) - 2.0 * owen(j, 1.0 / lambda));
+  const double Q = main - 2.0 * dk * phi(k) * Phi(j);
+  return {1.0 - Q, Q};
+}
+
 // Q of the late window as the sum of positive parts
 //   Q = Phi(-h) + P{X < h, Y > k1} + F P{X < g, Y > k2}
 // for X, Y standard normals of the correlation r = sqrt(A/B) of the closed form above:
@@ -278,6 +301,10 @@ Outcome late(double h, double lambda, double m) {
   // Q by its positive parts where the start lies below the line (Q is then
   // at most about 1/2, and small in the upper tail), else the bivariate
   // normal form where both sides are large; the quadrature for the rest.
+  if (h > 0.0 && m == 0.0) {
+    outcome.split = late_level_form(h, lambda);
+    if (outcome.split.Q <= 0.5) return outcome;
+  }
   if (h > 0.0 && late_crossing_form(h, lambda, m, outcome.split)) return outcome;
   if (late_closed_form(h, lambda, m, outcome.split, estimate)) return outcome;
   const double high = std::max(h, 0.0) + kReach;
