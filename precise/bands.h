@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/errors.h"
+#include "precise/normal.h"
 #include "precise/precise.h"
 
 namespace bcross {
@@ -83,6 +84,47 @@ inline bool twice_one_sided(const Answer& one, Answer& result) {
   return true;
 }
 
+// The level band -C < W(t) < C over [0, B] from its centre, u = C/sqrt(B), by
+// the series of one term each (the images telescope, the eigenfunctions at
+// the centre need no sines):
+//   Q = 4 sum_k>=0 (-1)^k Phi(-(2k + 1) u)                      where u >= 1.2 (Q < 1/2),
+//   P = 4/pi sum_j>=0 (-1)^j exp(-(2j + 1)^2 theta)/(2j + 1),  theta = pi^2/(8 u^2), below;
+// both alternating with falling terms. The rounding of u (of theta) is
+// corrected to first order by the series' derivative, so that a far tail
+// keeps the accuracy of C and B themselves.
+inline Answer level_band_from_start(double B, double C) {
+  constexpr double kQuarterPi2 = 1.2337005501361697, kQuarterPi2Low = 7.8316193859246397e-17;
+  constexpr double kFourOverPi = 1.2732395447351628;
+  constexpr double kSmall = 0x1p-60;
+  const double rt = std::sqrt(B), rl = std::fma(-rt, rt, B) / (2.0 * rt);
+  const double u = C / rt, du = (std::fma(-u, rt, C) - u * rl) / rt;  // C/sqrt(B) = u + du
+  if (u >= 1.2) {
+    double Q = 0.0, slope = 0.0;  // the sum and its derivative in u
+    for (int k = 0; k < 64; ++k) {
+      const double n = 2.0 * k + 1.0, sign = k % 2 ? -1.0 : 1.0, term = Phi(-n * u);
+      Q += sign * term;
+      slope -= sign * n * phi(n * u);
+      if (term <= kSmall * Q) break;
+    }
+    Q = 4.0 * (Q + slope * du);
+    return {1.0 - Q, Q, 0};
+  }
+  // theta = (pi^2/8) B/C^2 = t + dt, each rounding of it kept
+  const double c2 = C * C, c2l = std::fma(C, C, -c2);
+  const double d = B / c2, dl = std::fma(-d, c2, B) / c2 - d * c2l / c2;
+  const double t = kQuarterPi2 * d;
+  const double dt = std::fma(kQuarterPi2, d, -t) + kQuarterPi2Low * d + kQuarterPi2 * dl;
+  double P = 0.0, slope = 0.0;  // the sum and its derivative in theta
+  for (int j = 0; j < 64; ++j) {
+    const double n = 2.0 * j + 1.0, sign = j % 2 ? -1.0 : 1.0, e = std::exp(-n * n * t);
+    P += sign * e / n;
+    slope -= sign * n * e;
+    if (e <= kSmall * P) break;
+  }
+  P = kFourOverPi * (P + slope * dt);
+  return {P, 1.0 - P, 0};
+}
+
 template <class TwoLines>
 Answer line_band(double A, double B, double C, double D, int failure, TwoLines two_lines) {
   if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
@@ -95,6 +137,7 @@ Answer line_band(double A, double B, double C, double D, int failure, TwoLines t
   if (negligible_band(-C, -D, C, D, A, B)) return excluded();
   if (out_of_reach(C, D, A, B)) return {1.0, 0.0, 0};
   Answer result;
+  if (A == 0.0 && D == 0.0 && std::isfinite(B)) return level_band_from_start(B, C);
   if (std::isfinite(B) && B > A) {
     const double least = std::min(A == 0.0 ? C : std::fma(D, A, C), std::fma(D, B, C));
     if (2.0 * least >= kWideBand * std::sqrt(B - A) && twice_one_sided(line(A, B, C, D), result))
