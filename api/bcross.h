@@ -315,6 +315,29 @@ FirstPassageValue log_density(const GeneralProblem& problem, Boundary side, doub
 FirstPassageValue distribution(const GeneralProblem& problem, Boundary side, double t);
 FirstPassageValue survival(const GeneralProblem& problem, Boundary side, double t);
 
+// The time at which distribution(problem, side, t) reaches p: 0 for p = 0,
+// +infinity for p = the side's total F(infinity), by the double-precision
+// engine's root finder (about 1E-13 relative); kFirstPassageValue where p is
+// NaN or outside [0, total]. With sloped lines each step costs quadratures
+// (milliseconds).
+FirstPassageValue quantile(const GeneralProblem& problem, Boundary side, double p);
+
+// n passages drawn exactly: constant levels or one line by the side's
+// probability, then the time by inverting that side's conditional
+// distribution function; converging lines by a random drift of the
+// time-changed motion; diverging lines by rejection from the time-changed
+// band (or by inversion where that would be slow). A motion that never
+// leaves has the time +infinity and no side. Seeded per trial as sample():
+// the same draws for any number of threads.
+struct PassageSample {
+  std::vector<double> times;
+  std::vector<std::optional<Boundary>> sides;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+PassageSample sample(const GeneralProblem& problem, std::size_t n, std::uint64_t seed,
+                     int threads = 0);
+
 // The first passage's error number (kFirstPassage): the model or problem out of range
 // (a, s not positive, w not in (0, 1) or w +- sw/2 outside it, t0, sv, sw,
 // st0 negative, a value not finite, a NaN time; the start not strictly

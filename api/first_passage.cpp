@@ -161,27 +161,23 @@ Trial draw(const DecisionParameters& m, Uniforms& u) {
   const double v = m.v + m.sv * u.normal();
   const double w = m.w + m.sw * (u.next() - 0.5);
   const double t0 = m.t0 + m.st0 * u.next();
-  const FirstPassage fp = FirstPassage::decision(m.a, v, w, m.s);
-  const double lower = fp.distribution(Exit::lower, kInf).total;
-  const Boundary side = u.next() < lower ? Boundary::lower : Boundary::upper;
-  const Exit exit = exit_of(side);
-  const double total = fp.distribution(exit, kInf).total;
-  const double width = m.a / m.s;  // the passage's time scale: a^2 without drift, a/|v| with
-  const double scale = width * width / (1.0 + std::fabs(v / m.s) * width);
-  precise::MonotoneProblem problem{.probability =
-                                       [&](double t) {
-                                         const ExitDistribution d = fp.distribution(exit, t);
-                                         return precise::Result{d.F / total, d.S / total, 0};
-                                       },
-                                   .rising = true,
-                                   .low = {0.0, false, 0.0},
-                                   .high = {kInf, false, 1.0},
-                                   .start = scale,
-                                   .scale = scale,
-                                   .not_attained = kFirstPassageValue,
-                                   .stalled = kFirstPassageValue};
-  const precise::Solution s = precise::solve_monotone(problem, precise::Target::P, u.next());
-  return {t0 + s.value, side, s.error};
+  const PassageDraw d =
+      PassageSampler(FirstPassage::decision(m.a, v, w, m.s))([&] { return u.next(); });
+  return {t0 + d.t, d.side == Exit::lower ? Boundary::lower : Boundary::upper, d.error};
+}
+
+// The trials [0, n) of `draw(uniforms, i)` on threads, each trial's uniforms
+// from (seed, i); the last error any trial met.
+template <class Draw>
+int draw_trials(std::size_t n, std::uint64_t seed, int threads, const Draw& draw) {
+  std::atomic<int> error{0};
+  over_blocks(n, threads, [&](std::size_t begin, std::size_t end, std::size_t) {
+    for (std::size_t i = begin; i < end; ++i) {
+      Uniforms u(seed, i);
+      if (const int e = draw(u, i)) error = e;
+    }
+  });
+  return error;
 }
 
 }  // namespace
@@ -289,17 +285,12 @@ DecisionSample sample(const DecisionParameters& model, std::size_t n, std::uint6
   try {
     s.times.resize(n);
     s.responses.resize(n);
-    std::atomic<int> error{0};
-    over_blocks(n, threads, [&](std::size_t begin, std::size_t end, std::size_t) {
-      for (std::size_t i = begin; i < end; ++i) {
-        Uniforms u(seed, i);
-        const Trial trial = draw(model, u);
-        s.times[i] = trial.t;
-        s.responses[i] = trial.response;
-        if (trial.error) error = trial.error;
-      }
+    s.error = draw_trials(n, seed, threads, [&](Uniforms& u, std::size_t i) {
+      const Trial trial = draw(model, u);
+      s.times[i] = trial.t;
+      s.responses[i] = trial.response;
+      return trial.error;
     });
-    s.error = error;
   } catch (...) {
     s.error = kFirstPassageValue;
   }
@@ -328,6 +319,39 @@ FirstPassageValue distribution(const GeneralProblem& problem, Boundary side, dou
 FirstPassageValue survival(const GeneralProblem& problem, Boundary side, double t) {
   return problem_value(problem, t,
                        [&](const FirstPassage& fp) { return fp.distribution(exit_of(side), t).S; });
+}
+
+FirstPassageValue quantile(const GeneralProblem& problem, Boundary side, double p) {
+  if (const int error = check(problem)) return failed(error);
+  return shielded([&] {
+    const precise::Solution s = engine_problem(problem).quantile(exit_of(side), p);
+    return s.ok() ? FirstPassageValue{s.value, 0.0, 0} : failed(s.error);
+  });
+}
+
+PassageSample sample(const GeneralProblem& problem, std::size_t n, std::uint64_t seed,
+                     int threads) {
+  PassageSample s;
+  s.error = check(problem);
+  if (s.error) return s;
+  try {
+    const PassageSampler sampler(engine_problem(problem));
+    s.times.resize(n);
+    s.sides.resize(n);
+    s.error = draw_trials(n, seed, threads, [&](Uniforms& u, std::size_t i) {
+      const PassageDraw d = sampler([&] { return u.next(); });
+      s.times[i] = d.t;
+      if (d.side) s.sides[i] = *d.side == Exit::lower ? Boundary::lower : Boundary::upper;
+      return d.error;
+    });
+  } catch (...) {
+    s.error = kFirstPassageValue;
+  }
+  if (s.error) {
+    s.times.clear();
+    s.sides.clear();
+  }
+  return s;
 }
 
 }  // namespace bcross

@@ -7,6 +7,7 @@
 #include <limits>
 #include <numbers>
 
+#include "core/errors.h"
 #include "precise/normal.h"
 #include "precise/precise.h"
 #include "precise/quadrature.h"
@@ -439,14 +440,150 @@ ExitDistribution FirstPassage::distribution(Exit exit, double t) const {
 // F and S as integrals of the time-changed density over [0, tau] and
 // [tau, end] (end 1/lambda for diverging lines, infinity for converging
 // ones, where tau reaches infinity as the lines meet).
-ExitDistribution FirstPassage::distribution_sloped(const Side& s, double t) const {
+ExitDistribution FirstPassage::distribution_sloped(const Side& s, double t, bool rest) const {
   const double end = lambda_ > 0.0 ? 1.0 / lambda_ : kInf;
   const double stretch = 1.0 + lambda_ * t;
   const double tau = !(t > 0.0) ? 0.0 : std::isinf(t) || !(stretch > 0.0) ? end : t / stretch;
   const double F = mixed_mass(s.n, s.f, s.v, lambda_, 0.0, tau);
   const double S = mixed_mass(s.n, s.f, s.v, lambda_, tau, end);
-  const double other = mixed_mass(s.f, s.n, -s.v, lambda_, 0.0, end);
+  const double other = rest ? mixed_mass(s.f, s.n, -s.v, lambda_, 0.0, end) : kNaN;
   return {F, S, F + S, S + other};
+}
+
+// The passage's time scale, where the root finder's bracket search starts:
+// w^2/(1 + |v| w) for the band's width w (the nearer level's distance for
+// one), in the time-changed frame of sloped lines mapped back to t.
+double FirstPassage::time_scale() const {
+  const double width = std::isinf(lower_) ? upper_ : std::isinf(upper_) ? lower_ : lower_ + upper_;
+  const double tau = width * width / (1.0 + std::fabs(v_) * width);
+  return tau / (1.0 + std::fabs(lambda_) * tau);
+}
+
+// The time at which F/total of `exit` is `level` in (0, 1).
+precise::Solution FirstPassage::conditional_time(Exit exit, double level, double total) const {
+  const Side s = side(exit);
+  const double scale = time_scale();
+  precise::MonotoneProblem problem{.probability =
+                                       [&](double t) {
+                                         const ExitDistribution d =
+                                             lambda_ != 0.0 ? distribution_sloped(s, t, false)
+                                                            : distribution(exit, t);
+                                         return precise::Result{d.F / total, d.S / total, 0};
+                                       },
+                                   .rising = true,
+                                   .low = {0.0, false, 0.0},
+                                   .high = {kInf, false, 1.0},
+                                   .start = scale,
+                                   .scale = scale,
+                                   .not_attained = kFirstPassage,
+                                   .stalled = kFirstPassage};
+  return precise::solve_monotone(problem, precise::Target::P, level);
+}
+
+precise::Solution FirstPassage::quantile(Exit exit, double p) const {
+  if (!valid_ || std::isnan(p)) return {kNaN, kFirstPassage, 0};
+  const double total = distribution(exit, kInf).total;
+  if (!(p >= 0.0 && p <= total)) return {kNaN, kFirstPassage, 0};
+  if (p == 0.0) return {0.0, 0, 0};
+  if (p == total) return {kInf, 0, 0};
+  return conditional_time(exit, p / total, total);
+}
+
+namespace {
+
+// log h: the log-likelihood ratio of the bridge to the band's motion at an
+// exit through the level L at tau (x = T - tau), log(T/x)/2 - (L - v tau)^2/(2x).
+double log_ratio(double T, double x, double L, double v, double tau) {
+  const double gap = L - v * tau;
+  return 0.5 * std::log(T / x) - gap * gap / (2.0 * x);
+}
+
+// t of the time-changed tau: tau/(1 - lambda tau), 1 - lambda tau by an FMA.
+double original_time(double lambda, double tau) {
+  if (std::isinf(tau)) return lambda < 0.0 ? -1.0 / lambda : kInf;
+  return tau / std::fma(-lambda, tau, 1.0);
+}
+
+}  // namespace
+
+PassageSampler::PassageSampler(const FirstPassage& passage) : passage_(passage) {
+  const FirstPassage& p = passage_;
+  for (const Exit exit : {Exit::lower, Exit::upper}) {
+    const int i = exit == Exit::lower ? 0 : 1;
+    reject_[i] = false;
+    log_bound_[i] = kInf;
+    total_[i] = p.lambda_ < 0.0 ? kNaN : p.distribution(exit, kInf).total;
+    if (!(p.lambda_ > 0.0) || !p.valid_) continue;
+    // M = sup h over x = T - tau in (0, T]: v^2 x^2 + x = d^2, d = L - e
+    const double T = 1.0 / p.lambda_, e = p.v_ * T;
+    const double L = exit == Exit::lower ? -p.lower_ : p.upper_;
+    const double d = L - e, v = p.v_;
+    const double x = std::min(T, 2.0 * d * d / (1.0 + std::sqrt(1.0 + 4.0 * v * v * d * d)));
+    if (!(x > 0.0)) continue;
+    log_bound_[i] = log_ratio(T, x, L, v, T - x);
+    const FirstPassage constant(p.lower_, p.upper_, p.v_, 1.0);
+    const double band_total = constant.distribution(exit, kInf).total;
+    reject_[i] = total_[i] >= band_total * std::exp(log_bound_[i]) / 64.0;
+  }
+}
+
+// Constant levels: the side by its total, then the time by inversion.
+PassageDraw PassageSampler::band(const FirstPassage& b,
+                                 const std::function<double()>& uniform) const {
+  const double lower = b.distribution(Exit::lower, kInf).total;
+  const double upper = b.distribution(Exit::upper, kInf).total;
+  const double u = uniform();
+  std::optional<Exit> side;
+  if (std::isfinite(b.lower_) && std::isfinite(b.upper_))
+    side = u < lower ? Exit::lower : Exit::upper;
+  else if (u < lower + upper)
+    side = lower > 0.0 ? Exit::lower : Exit::upper;
+  if (!side) return {kInf, std::nullopt, 0};
+  const precise::Solution s =
+      b.conditional_time(*side, uniform(), *side == Exit::lower ? lower : upper);
+  return {s.error ? kNaN : s.value, side, s.error};
+}
+
+// Diverging lines, the side drawn: the time by rejection from the band's
+// motion (or by inversion where the rejection would be slow).
+PassageDraw PassageSampler::bridge(Exit exit, const std::function<double()>& uniform) const {
+  const FirstPassage& p = passage_;
+  const int i = exit == Exit::lower ? 0 : 1;
+  const double T = 1.0 / p.lambda_;
+  if (reject_[i]) {
+    const FirstPassage constant(p.lower_, p.upper_, p.v_, 1.0);
+    const double band_total = constant.distribution(exit, kInf).total;
+    const double L = exit == Exit::lower ? -p.lower_ : p.upper_;
+    constexpr int kTries = 10000;  // the rate is at least 1/64: never reached in practice
+    for (int k = 0; k < kTries; ++k) {
+      const precise::Solution s = constant.conditional_time(exit, uniform(), band_total);
+      if (s.error) return {kNaN, exit, s.error};
+      const double tau = s.value, x = T - tau;
+      if (!(x > 0.0)) continue;
+      if (std::log(uniform()) < log_ratio(T, x, L, p.v_, tau) - log_bound_[i])
+        return {original_time(p.lambda_, tau), exit, 0};
+    }
+  }
+  const precise::Solution s = p.conditional_time(exit, uniform(), total_[i]);
+  return {s.error ? kNaN : original_time(p.lambda_, s.value), exit, s.error};
+}
+
+PassageDraw PassageSampler::operator()(const std::function<double()>& uniform) const {
+  const FirstPassage& p = passage_;
+  if (!p.valid_) return {kNaN, std::nullopt, kFirstPassage};
+  if (p.lambda_ < 0.0) {
+    // converging: the band at the drift v + D, D ~ N(0, -lambda) (Box-Muller)
+    const double r = std::sqrt(-2.0 * std::log(uniform()));
+    const double D = std::sqrt(-p.lambda_) * r * std::cos(2.0 * kPi * uniform());
+    PassageDraw d = band(FirstPassage(p.lower_, p.upper_, p.v_ + D, 1.0), uniform);
+    d.t = original_time(p.lambda_, d.t);
+    return d;
+  }
+  if (p.lambda_ == 0.0) return band(p, uniform);
+  const double u = uniform();
+  if (u < total_[0]) return bridge(Exit::lower, uniform);
+  if (u < total_[0] + total_[1]) return bridge(Exit::upper, uniform);
+  return {kInf, std::nullopt, 0};
 }
 
 namespace {
