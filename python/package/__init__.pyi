@@ -3,6 +3,8 @@ from typing import Any, Literal, Optional, Tuple, Union, overload
 import numpy as np
 import numpy.typing as npt
 
+from . import ddm as ddm
+
 __version__: str
 
 Kind = Literal["wiener", "wiener2", "line", "line2", "bridge", "bridge2"]
@@ -72,3 +74,38 @@ def curve(T: Any, *, upper: CurveArg = None, lower: CurveArg = None, A: Any = 0.
           scale: Any = 1.0, start: Any = 0.0, rtol: Any = 1e-9, crossing: bool = False,
           return_error: bool = False, out: Out = None, where: Any = True, errors: Errors = "nan",
           return_errors: bool = False, threads: Optional[int] = None) -> Result: ...
+
+Side = Union[Literal["lower", "upper", 0, 1], ArrayLike]
+
+class FirstPassage:
+    lower: LineArg
+    upper: LineArg
+    drift: Any
+    scale: Any
+    start: Any
+    def __init__(self, lower: LineArg = None, upper: LineArg = None, drift: Any = 0.0,
+                 scale: Any = 1.0, start: Any = 0.0) -> None: ...
+    def pdf(self, t: Any, side: Side, *, out: Out = None, where: Any = True,
+            errors: Errors = "nan", return_errors: bool = False,
+            threads: Optional[int] = None) -> Result: ...
+    def logpdf(self, t: Any, side: Side, *, out: Out = None, where: Any = True,
+               errors: Errors = "nan", return_errors: bool = False,
+               threads: Optional[int] = None) -> Result: ...
+    def cdf(self, t: Any, side: Side, *, out: Out = None, where: Any = True,
+            errors: Errors = "nan", return_errors: bool = False,
+            threads: Optional[int] = None) -> Result: ...
+    def sf(self, t: Any, side: Side, *, out: Out = None, where: Any = True,
+           errors: Errors = "nan", return_errors: bool = False,
+           threads: Optional[int] = None) -> Result: ...
+    def logsf(self, t: Any, side: Side, *, out: Out = None, where: Any = True,
+              errors: Errors = "nan", return_errors: bool = False,
+              threads: Optional[int] = None) -> Result: ...
+    def ppf(self, q: Any, side: Side, *, out: Out = None, where: Any = True,
+            errors: Errors = "nan", return_errors: bool = False,
+            threads: Optional[int] = None) -> Result: ...
+    def total(self, side: Side, **options: Any) -> Result: ...
+    def rvs(self, size: int = 1, *, seed: int = 0, threads: Optional[int] = None
+            ) -> Tuple[npt.NDArray[np.float64], npt.NDArray[np.int8]]: ...
+
+def first_passage(lower: LineArg = None, upper: LineArg = None, *, drift: Any = 0.0,
+                  scale: Any = 1.0, start: Any = 0.0) -> FirstPassage: ...
