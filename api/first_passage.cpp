@@ -209,23 +209,34 @@ FirstPassageValue survival(const DecisionParameters& model, Boundary response, d
       model, t, [&](const DecisionModel& m) { return decision_survival(m, exit_of(response), t); });
 }
 
-LogDensityGradient log_density_gradient(const DecisionParameters& model, Boundary response,
-                                        double t) {
-  LogDensityGradient g{kNaN, kNaN, kNaN, kNaN, kNaN, 0};
+namespace {
+
+LogDensityGradient gradient_value(const DecisionParameters& model, Boundary response, double t,
+                                  DecisionGradient (*engine)(const DecisionModel&, Exit, double)) {
+  LogDensityGradient g{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, 0};
   if (!valid(model) || std::isnan(t)) {
     g.error = kFirstPassageValue;
-  } else if (model.sw != 0.0 || model.st0 != 0.0) {
-    g.error = kNotAvailable;
-  } else {
-    try {
-      const DecisionGradient e =
-          decision_log_density_gradient(engine_model(model), exit_of(response), t);
-      g = {e.a, e.v, e.w, e.t0, e.sv, 0};
-    } catch (...) {
-      g.error = kFirstPassageValue;
-    }
+    return g;
+  }
+  try {
+    const DecisionGradient e = engine(engine_model(model), exit_of(response), t);
+    g = {e.a, e.v, e.w, e.t0, e.sv, e.sw, e.st0, 0};
+  } catch (...) {
+    g.error = kFirstPassageValue;
   }
   return g;
+}
+
+}  // namespace
+
+LogDensityGradient log_density_gradient(const DecisionParameters& model, Boundary response,
+                                        double t) {
+  return gradient_value(model, response, t, decision_log_density_gradient);
+}
+
+LogDensityGradient distribution_gradient(const DecisionParameters& model, Boundary response,
+                                         double t) {
+  return gradient_value(model, response, t, decision_distribution_gradient);
 }
 
 LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const double> times,
@@ -233,18 +244,17 @@ LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const do
   LogLikelihood result;
   auto fail = [&](int error) {
     result.value = kNaN;
-    result.gradient = {kNaN, kNaN, kNaN, kNaN, kNaN, error};
+    result.gradient = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, error};
     result.error = error;
     return result;
   };
   if (!valid(model) || times.size() != responses.size()) return fail(kFirstPassageValue);
-  if (gradient && (model.sw != 0.0 || model.st0 != 0.0)) return fail(kNotAvailable);
   if (std::any_of(times.begin(), times.end(), [](double t) { return std::isnan(t); }))
     return fail(kFirstPassageValue);
   const DecisionModel m = engine_model(model);
   const std::size_t n = times.size();
   struct Sums {
-    double value = 0.0, a = 0.0, v = 0.0, w = 0.0, t0 = 0.0, sv = 0.0;
+    double value = 0.0, a = 0.0, v = 0.0, w = 0.0, t0 = 0.0, sv = 0.0, sw = 0.0, st0 = 0.0;
   };
   std::vector<Sums> blocks((n + kTrialBlock - 1) / kTrialBlock);
   try {
@@ -255,7 +265,8 @@ LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const do
         s.value += decision_log_density(m, exit, times[i]);
         if (!gradient) continue;
         const DecisionGradient d = decision_log_density_gradient(m, exit, times[i]);
-        s.a += d.a, s.v += d.v, s.w += d.w, s.t0 += d.t0, s.sv += d.sv;
+        s.a += d.a, s.v += d.v, s.w += d.w, s.t0 += d.t0, s.sv += d.sv, s.sw += d.sw;
+        s.st0 += d.st0;
       }
       blocks[block] = s;
     });
@@ -266,12 +277,13 @@ LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const do
   for (const Sums& s : blocks) {
     total.value += s.value;
     total.a += s.a, total.v += s.v, total.w += s.w, total.t0 += s.t0, total.sv += s.sv;
+    total.sw += s.sw, total.st0 += s.st0;
   }
   result.value = total.value;
   if (gradient)
-    result.gradient = {total.a, total.v, total.w, total.t0, total.sv, 0};
+    result.gradient = {total.a, total.v, total.w, total.t0, total.sv, total.sw, total.st0, 0};
   else
-    result.gradient = {kNaN, kNaN, kNaN, kNaN, kNaN, 0};
+    result.gradient = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, 0};
   return result;
 }
 

@@ -107,7 +107,6 @@ TEST(FirstPassageLibrary, ErrorNumbers) {
     EXPECT_EQ(survival(c.model, Boundary::upper, c.t).error, c.error);
     EXPECT_EQ(log_density_gradient(c.model, Boundary::upper, c.t).error, c.error);
   }
-  EXPECT_EQ(log_density_gradient({.sw = 0.1}, Boundary::upper, 1.0).error, kNotAvailable);
   // before t0 and at infinity: values, not errors
   EXPECT_EQ(density({.t0 = 0.5}, Boundary::upper, 0.25).value, 0.0);
   EXPECT_EQ(log_density({.t0 = 0.5}, Boundary::upper, 0.5).value,
@@ -182,7 +181,6 @@ TEST(FirstPassageLibrary, LogLikelihoodOfData) {
   EXPECT_EQ(log_likelihood(m, early, data.responses).error, kFirstPassageValue);
   EXPECT_EQ(log_likelihood(m, std::span(early).first(10), data.responses).error,
             kFirstPassageValue);
-  EXPECT_EQ(log_likelihood({.st0 = 0.1}, data.times, data.responses).error, kNotAvailable);
   EXPECT_TRUE(log_likelihood({.st0 = 0.1}, data.times, data.responses, false).ok());
 }
 

@@ -3,9 +3,13 @@
 #include "precise/first_passage.h"
 
 #include <algorithm>
+#include <array>
+#include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/quadrature/gauss_kronrod.hpp>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
 #include "core/errors.h"
 #include "precise/normal.h"
@@ -774,10 +778,14 @@ LogGradient zero_drift_gradient(double a, double w, double tau) {
 
 }  // namespace
 
-DecisionGradient decision_log_density_gradient(const DecisionModel& m, Exit response, double t) {
+namespace {
+
+// The gradient of log f at one trial's start and non-decision time (sw and
+// st0 not read; their components those of the averages' limits at 0: the
+// start's 0 by symmetry, the time's half the t0 component).
+DecisionGradient point_gradient(const DecisionModel& m, Exit response, double t) {
   const double tau = t - m.t0;
-  if (!valid_model(m) || averaged(m) || !(tau > 0.0) || std::isinf(tau))
-    return {kNaN, kNaN, kNaN, kNaN, kNaN};
+  if (!(tau > 0.0) || std::isinf(tau)) return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
   // the lower level's form: the upper response is the lower one of v -> -v, w -> 1 - w
   const bool lower = response == Exit::lower;
   const double a = m.a / m.s, sv = m.sv / m.s;
@@ -791,8 +799,190 @@ DecisionGradient decision_log_density_gradient(const DecisionModel& m, Exit resp
   const double numerator = q * n * n - 2.0 * v * n - v * v * tau;
   const double dtau = (-v * v * rest - q * numerator) / (2.0 * rest * rest) - q / (2.0 * rest);
   const double flip = lower ? 1.0 : -1.0;
-  return {(g.a + dn * w) / m.s, flip * dv / m.s, flip * (g.w + dn * a), -(g.tau + dtau),
-          2.0 * sv * dq / m.s};
+  const double dt0 = -(g.tau + dtau);
+  return {(g.a + dn * w) / m.s,
+          flip * dv / m.s,
+          flip * (g.w + dn * a),
+          dt0,
+          2.0 * sv * dq / m.s,
+          0.0,
+          0.5 * dt0};
+}
+
+// A value and its derivatives in the model's parameters, in the order of
+// kValue, then a, v, w, t0, sv, sw, st0.
+constexpr int kComponents = 8;
+using Vector = std::array<double, kComponents>;
+enum Component { kValue, kA, kV, kW, kT0, kSv, kSw, kSt0 };
+
+Vector scaled(const Vector& x, double factor) {
+  Vector y;
+  for (int k = 0; k < kComponents; ++k) y[k] = x[k] * factor;
+  return y;
+}
+
+// The integrals of every component of f over [points[0], points[count - 1]]
+// by Gauss-Kronrod panels (21 points), the panel of the largest error
+// (relative to each component's integral of |f|) halved until every
+// component's error is below kModelTolerance of that integral.
+template <class F>
+Vector integrate_components(const F& f, const double* points, int count) {
+  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 21>;
+  using Gauss = boost::math::quadrature::gauss<double, 10>;
+  struct Panel {
+    double a, b;
+    Vector value, size, error;
+  };
+  auto panel = [&](double a, double b) {
+    const auto& x = Kronrod::abscissa();
+    const auto& wk = Kronrod::weights();
+    const auto& wg = Gauss::weights();
+    const double centre = 0.5 * (a + b), half = 0.5 * (b - a);
+    Panel p{a, b, {}, {}, {}};
+    Vector gauss{};
+    for (int i = 0; i < 11; ++i) {
+      for (const double sign : {-1.0, 1.0}) {
+        if (i == 0 && sign > 0.0) continue;
+        const Vector y = f(centre + sign * half * x[i]);
+        for (int k = 0; k < kComponents; ++k) {
+          p.value[k] += wk[i] * y[k];
+          p.size[k] += wk[i] * std::fabs(y[k]);
+          if (i % 2 == 1) gauss[k] += wg[i / 2] * y[k];
+        }
+      }
+    }
+    for (int k = 0; k < kComponents; ++k) {
+      p.value[k] *= half;
+      p.size[k] *= half;
+      p.error[k] = std::fabs(p.value[k] - gauss[k] * half);
+    }
+    return p;
+  };
+  constexpr int kMaxPanels = 200;
+  std::vector<Panel> panels;
+  for (int i = 0; i + 1 < count; ++i)
+    if (points[i + 1] > points[i]) panels.push_back(panel(points[i], points[i + 1]));
+  for (;;) {
+    Vector value{}, size{}, error{};
+    for (const Panel& p : panels)
+      for (int k = 0; k < kComponents; ++k) {
+        value[k] += p.value[k];
+        size[k] += p.size[k];
+        error[k] += p.error[k];
+      }
+    // the panel whose error weighs most against its component's whole size
+    double excess = 0.0;
+    std::size_t worst = 0;
+    for (std::size_t i = 0; i < panels.size(); ++i)
+      for (int k = 0; k < kComponents; ++k)
+        if (size[k] > 0.0 && panels[i].error[k] / size[k] > excess) {
+          excess = panels[i].error[k] / size[k];
+          worst = i;
+        }
+    bool done = true;
+    for (int k = 0; k < kComponents; ++k) done = done && error[k] <= kModelTolerance * size[k];
+    const Panel w = panels.empty() ? Panel{} : panels[worst];
+    const double middle = 0.5 * (w.a + w.b);
+    if (done || panels.size() >= kMaxPanels || !(w.a < middle && middle < w.b)) return value;
+    panels[worst] = panel(w.a, middle);
+    panels.push_back(panel(middle, w.b));
+  }
+}
+
+DecisionModel fixed(DecisionModel m) {
+  m.sw = 0.0;
+  m.st0 = 0.0;
+  return m;
+}
+
+// The density (part density) or F (part distribution) of one trial's start
+// and non-decision time with its derivatives: the density's as f times the
+// gradient of log f; F's under the integral F = int_0^tau f, t0's -f(tau).
+Vector point_components(const DecisionModel& m, Exit response, double t, Part part) {
+  const double tau = t - m.t0;
+  if (!(tau > 0.0)) return {};
+  if (part == Part::density) {
+    const double f = std::isinf(tau) ? 0.0 : decision_density(fixed(m), response, t);
+    if (f == 0.0) return {};
+    const DecisionGradient g = point_gradient(m, response, t);
+    return {f, f * g.a, f * g.v, f * g.w, f * g.t0, f * g.sv, 0.0, 0.5 * f * g.t0};
+  }
+  DecisionModel trial = fixed(m);
+  trial.t0 = 0.0;
+  // beyond 40 a^2 the density is below exp(-190) of its bulk
+  const double end = std::min(tau, 40.0 * (m.a / m.s) * (m.a / m.s));
+  constexpr int kPoints = 40;
+  double points[kPoints];
+  graded_points(0.0, end, points, kPoints);
+  Vector d = integrate_components(
+      [&](double s) { return point_components(trial, response, s, Part::density); }, points,
+      kPoints);
+  d[kValue] = fixed_point(fixed(m), response, t, Part::distribution);
+  d[kT0] = std::isinf(tau) ? 0.0 : -decision_density(fixed(m), response, t);
+  d[kSw] = 0.0;
+  d[kSt0] = 0.5 * d[kT0];
+  return d;
+}
+
+// The average over the start w +- sw/2, w's and sw's derivatives from the
+// values at the ends.
+Vector start_components(const DecisionModel& m, Exit response, double t, Part part) {
+  if (m.sw == 0.0) return point_components(m, response, t, part);
+  DecisionModel trial = m;
+  auto at = [&](double w) {
+    trial.w = w;
+    return point_components(trial, response, t, part);
+  };
+  double points[6];
+  for (int i = 0; i <= 5; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
+  Vector d = scaled(integrate_components(at, points, 6), 1.0 / m.sw);
+  const double low = at(points[0])[kValue], high = at(points[5])[kValue];
+  d[kW] = (high - low) / m.sw;
+  d[kSw] = (0.5 * (high + low) - d[kValue]) / m.sw;
+  return d;
+}
+
+// The average over the non-decision time [t0, t0 + st0] (as time_average),
+// t0's and st0's derivatives from the values at the ends of the window.
+Vector time_components(const DecisionModel& m, Exit response, double t, Part part) {
+  if (m.st0 == 0.0 || std::isinf(t)) return start_components(m, response, t, part);
+  const double hi = t - m.t0, lo = std::max(0.0, hi - m.st0);
+  if (!(hi > 0.0)) return {};
+  const bool cut = !(hi - m.st0 > 0.0);
+  const double width = cut ? m.st0 : hi - lo;
+  DecisionModel trial = m;
+  trial.t0 = 0.0;
+  trial.st0 = 0.0;
+  auto at = [&](double tau) { return start_components(trial, response, tau, part); };
+  constexpr int kPoints = 30;
+  double points[kPoints];
+  graded_points(lo, hi, points, kPoints);
+  Vector d = scaled(integrate_components(at, points, kPoints), 1.0 / width);
+  const double early = cut ? 0.0 : at(lo)[kValue], late = at(hi)[kValue];
+  d[kT0] = (early - late) / width;
+  d[kSt0] = (early - d[kValue]) / width;
+  return d;
+}
+
+DecisionGradient gradient_of(const Vector& d, double divisor) {
+  return {d[kA] / divisor,  d[kV] / divisor,  d[kW] / divisor,  d[kT0] / divisor,
+          d[kSv] / divisor, d[kSw] / divisor, d[kSt0] / divisor};
+}
+
+}  // namespace
+
+DecisionGradient decision_log_density_gradient(const DecisionModel& m, Exit response, double t) {
+  constexpr DecisionGradient kNone{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+  if (!valid_model(m) || !valid_averages(m) || std::isnan(t)) return kNone;
+  if (!averaged(m)) return point_gradient(m, response, t);
+  const Vector d = time_components(m, response, t, Part::density);
+  return d[kValue] > 0.0 ? gradient_of(d, d[kValue]) : kNone;
+}
+
+DecisionGradient decision_distribution_gradient(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || !valid_averages(m) || std::isnan(t))
+    return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+  return gradient_of(time_components(m, response, t, Part::distribution), 1.0);
 }
 
 }  // namespace bcross

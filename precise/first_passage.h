@@ -250,19 +250,34 @@ Estimate decision_density_estimate(const DecisionModel& model, Exit response, do
 Estimate decision_distribution(const DecisionModel& model, Exit response, double t);
 Estimate decision_survival(const DecisionModel& model, Exit response, double t);
 
-// The gradient of decision_log_density with respect to a, v, w, t0 and sv,
-// analytic: the mixture's factor differentiated in closed form, the density
-// without drift by the derivatives of its series term by term (the same
-// choice of series; the terms' k^2 factors only lengthen the sums, stopped at
-// 2^-56 of each). Against mpmath's differentiation of the exact log-density
+// The gradient of decision_log_density with respect to a, v, w, t0, sv, sw
+// and st0. Without sw and st0 analytic: the mixture's factor differentiated
+// in closed form, the density without drift by the derivatives of its series
+// term by term (the same choice of series; the terms' k^2 factors only
+// lengthen the sums, stopped at 2^-56 of each); the sw and st0 components
+// there are the limits of the averages' derivatives at 0 (sw's 0 by
+// symmetry, st0's half of t0's: the window [t0, t0 + st0] averages to its
+// middle). With sw or st0 by differentiating under the integrals: the
+// average of f grad log f over the start or the non-decision time, and the
+// derivatives in w and sw (t0 and st0) from the integrand's values at the
+// ends of the interval; a quadrature of all components at once, each to
+// 1E-13 of the integral of its magnitude.
+// Against mpmath's differentiation of the exact log-density
 // (make_first_passage_cases.py, 60 rows, u from 1E-3 to 10, both sides of the
 // series' switch): measured worst 8.8E-15 (relative, absolute below 1; the
-// test requires 1E-9). NaN as decision_log_density, where t <= t0, and with
-// sw or st0 (their gradients, by differentiating under the integrals, are not
-// built).
+// test requires 1E-9); the averages against make_first_passage_gradients.py.
+// NaN as decision_log_density, where t <= t0 or the density is 0.
+//
+// decision_distribution_gradient: the derivatives of F(t) of
+// decision_distribution (not of its log), under the integral
+// F = int_0^(t - t0) f (t0's -f(t - t0)), then averaged as the density's.
+// A distribution function with both sw and st0 nests three quadratures
+// (seconds).
 struct DecisionGradient {
-  double a, v, w, t0, sv;
+  double a, v, w, t0, sv, sw, st0;
 };
 DecisionGradient decision_log_density_gradient(const DecisionModel& model, Exit response, double t);
+DecisionGradient decision_distribution_gradient(const DecisionModel& model, Exit response,
+                                                double t);
 
 }  // namespace bcross
