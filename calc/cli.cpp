@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "calc/first_passage.h"
 #include "calc/general.h"
 #include "calc/records.h"
 
@@ -474,6 +475,7 @@ int run_command_line(int argc, const char* const* argv) {
   }
 
   const GeneralCommands general(prob, solve);
+  const PassageCommands passage(prob);
 
   CLI::App* batch = app.add_subcommand("batch", "CSV requests, one result record each");
   std::string file = "-";
@@ -549,6 +551,14 @@ int run_command_line(int argc, const char* const* argv) {
           "--engine single",
           general.command());
     return general.run(format, engine.crossing);
+  }
+  if (passage.parsed()) {
+    if (!engine.precise)
+      return usage_error(
+          "the first passage has the double-precision engine only: leave out "
+          "--engine single",
+          passage.command());
+    return passage.run(format);
   }
   for (int s = 0; s < 2; ++s)
     for (const KindCommand& k : kinds[s])

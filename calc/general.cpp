@@ -24,9 +24,11 @@ constexpr const char* kGeneralFooter =
     "--upper=1.5, for the slope; -A or -B is left out when it is the unknown.\n"
     "--format plain|csv|json may stand anywhere (see 'bcross-calc --help').\n";
 
+}  // namespace
+
 // A double as typed: the whole text (blanks around it aside) a decimal
 // number; "inf" only where `infinite` allows it.
-std::optional<double> number(std::string_view text, bool infinite = false) {
+std::optional<double> number(std::string_view text, bool infinite) {
   text = trim(text);
   if (infinite && (text == "inf" || text == "+inf" || text == "infinity")) return HUGE_VAL;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -72,6 +74,8 @@ std::string read_line(const std::string& text, const char* name, int open,
   line = l;
   return {};
 }
+
+namespace {
 
 int usage(const std::string& text, const std::string& command) {
   message(text);
@@ -349,11 +353,6 @@ int GeneralCommands::run(const Command& c, Format format, bool crossing) const {
   if (format == Format::kPlain) {
     if (r.ok()) out.add(shortest(value) + "\n");
   } else {
-    struct Field {
-      const char* name;
-      std::string text;
-      bool number;
-    };
     // The schema of every record: the kind, the request's numbers (a line's
     // intercept and slope as numbers of their own, as the batch's columns),
     // then result, crossing, error, message, reports.
@@ -361,10 +360,11 @@ int GeneralCommands::run(const Command& c, Format format, bool crossing) const {
     const auto line_fields = [&](const std::optional<Line>& l, GeneralUnknown cu, GeneralUnknown du,
                                  const char* c_name, const char* d_name) {
       const bool open_c = c.solve && unknown == cu, open_d = c.solve && unknown == du;
-      return std::pair<Field, Field>{{c_name, number_or_empty(!l || open_c, l ? l->c : 0.0), true},
-                                     {d_name, number_or_empty(!l || open_d, l ? l->d : 0.0), true}};
+      return std::pair<RecordField, RecordField>{
+          {c_name, number_or_empty(!l || open_c, l ? l->c : 0.0), true},
+          {d_name, number_or_empty(!l || open_d, l ? l->d : 0.0), true}};
     };
-    std::vector<Field> fields{{"kind", general_entry(c.pinned).name, false}};
+    std::vector<RecordField> fields{{"kind", general_entry(c.pinned).name, false}};
     if (c.solve) fields.push_back({"for", c.unknown, false});
     fields.push_back({"A", number_or_empty(solve_A, g.A), true});
     fields.push_back({"B", number_or_empty(solve_B, g.B), true});
@@ -390,32 +390,36 @@ int GeneralCommands::run(const Command& c, Format format, bool crossing) const {
     fields.push_back({"error", r.ok() ? "" : std::to_string(r.error), true});
     fields.push_back({"message", r.ok() ? "" : error_text(r.error, true), false});
     fields.push_back({"reports", "0", true});  // the double-precision engine reports nothing
-    if (format == Format::kCsv) {
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) out.add(',');
-        out.add(fields[i].name);
-      }
-      out.add('\n');
-      for (std::size_t i = 0; i < fields.size(); ++i) {
-        if (i) out.add(',');
-        out.add_csv(fields[i].text);
-      }
-      out.add('\n');
-    } else {
-      nlohmann::ordered_json record;
-      for (const Field& f : fields) {
-        if (f.text.empty())
-          record[f.name] = nullptr;
-        else
-          record[f.name] = f.number ? json_value(f.text) : nlohmann::ordered_json(f.text);
-      }
-      add_json_record(out, record);
-    }
+    add_record(out, fields, format);
   }
   out.flush();
   if (r.ok()) return 0;
   message(std::to_string(r.error) + ": " + error_text(r.error, true));
   return 1;
+}
+
+void add_record(Text& out, const std::vector<RecordField>& fields, Format format) {
+  if (format == Format::kCsv) {
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i) out.add(',');
+      out.add(fields[i].name);
+    }
+    out.add('\n');
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+      if (i) out.add(',');
+      out.add_csv(fields[i].text);
+    }
+    out.add('\n');
+    return;
+  }
+  nlohmann::ordered_json record;
+  for (const RecordField& f : fields) {
+    if (f.text.empty())
+      record[f.name] = nullptr;
+    else
+      record[f.name] = f.number ? json_value(f.text) : nlohmann::ordered_json(f.text);
+  }
+  add_json_record(out, record);
 }
 
 }  // namespace bcross::calc

@@ -3,8 +3,10 @@
 // drift and scale, or a pinned Brownian bridge, between two optional lines).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "calc/calc.h"
 
@@ -91,5 +93,26 @@ std::string read_general(bool pinned, std::string_view solve_for,
 
 // The request through the library on the double-precision engine.
 Outcome evaluate(const GeneralRequest& request);
+
+// What the commands of the double-precision engine share: a double as
+// typed (the whole text, blanks around it aside, a decimal number; "inf"
+// only where `infinite` allows it), the shortest decimal that reads back as
+// the same double, and a line's text 'c,d' or 'c' (with `open`, 0 the
+// intercept or 1 the slope, that number left empty for a solve); read_line
+// gives what is wrong with the text, or an empty string.
+std::optional<double> number(std::string_view text, bool infinite = false);
+std::string shortest(double v);
+std::string read_line(const std::string& text, const char* name, int open,
+                      std::optional<Line>& line);
+
+// A field of a command's record: its name, its text (empty: null in JSON),
+// and whether JSON writes it as a number.
+struct RecordField {
+  const char* name;
+  std::string text;
+  bool number;
+};
+// The record as a CSV header and row, or as one JSON object.
+void add_record(Text& out, const std::vector<RecordField>& fields, Format format);
 
 }  // namespace bcross::calc
