@@ -251,6 +251,7 @@ bool Batch::header(const Record& record) {
     for (int k = 0; k < 5; ++k)
       if (same_name(trim(name), kNames[k])) slot = &columns_.parameter[k];
     if (!slot) slot = columns_.general.find(trim(name));
+    if (!slot) slot = columns_.passage.find(trim(name));
     if (slot && *slot >= 0) problem = "the header names the column " + std::string(name) + " twice";
     if (slot) *slot = static_cast<int>(i);
   }
@@ -329,8 +330,30 @@ void Batch::prepare(Slot& slot) const {
     return;
   }
   slot.echo = true;
-  // A kind of the general problem is read by its own columns.
   const std::string_view kind_text = value(record, columns_.kind);
+  // The first passage's kinds and the general problem's are read by their own columns.
+  bool model = false;
+  slot.passage = passage_kind(kind_text, model);
+  if (slot.passage) {
+    const PassageColumns& p = columns_.passage;
+    const GeneralColumns& g = columns_.general;
+    const int columns[10] = {p.of,
+                             p.t,
+                             model ? p.response : p.side,
+                             model ? columns_.parameter[0] : g.lower_c,
+                             model ? p.v : g.lower_d,
+                             model ? p.w : g.upper_c,
+                             model ? p.t0 : g.upper_d,
+                             model ? p.sv : g.drift,
+                             model ? p.sw : g.scale,
+                             model ? p.st0 : g.start};
+    std::string_view texts[10];
+    for (int i = 0; i < 10; ++i) texts[i] = value(record, columns[i]);
+    slot.general = false;
+    slot.problem = read_passage(model, texts, slot.passage_request);
+    slot.readable = slot.problem.empty();
+    return;
+  }
   bool pinned = false;
   slot.general = kind_text.empty()
                      ? options_.general_kind && general_kind(options_.general_kind, pinned)
@@ -388,6 +411,7 @@ void Batch::prepare(Slot& slot) const {
 void Batch::compute(Slot& slot, bool stream_reports) const {
   slot.log.start(options_.reports, slot.record.line, stream_reports, slot.index);
   slot.outcome = !slot.readable ? Outcome{}
+                 : slot.passage ? evaluate(slot.passage_request)
                  : slot.general ? evaluate(slot.general_request)
                                 : evaluate(slot.request, &slot.log);
 }
@@ -395,13 +419,14 @@ void Batch::compute(Slot& slot, bool stream_reports) const {
 void Batch::format(Slot& slot) const {
   std::string problem;
   if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
-  const Answer answer{
-      slot.readable ? &slot.outcome : nullptr,
-      problem,
-      slot.outcome.reports,
-      options_.full,
-      options_.precise,
-      !slot.readable || (slot.general ? !slot.general_request.solve : slot.request.solve_for == 0)};
+  const Answer answer{slot.readable ? &slot.outcome : nullptr,
+                      problem,
+                      slot.outcome.reports,
+                      options_.full,
+                      options_.precise,
+                      !slot.readable || (slot.passage   ? false
+                                         : slot.general ? !slot.general_request.solve
+                                                        : slot.request.solve_for == 0)};
   Text& text = slot.text;
   text.clear();
   if (options_.format == Format::kCsv) {

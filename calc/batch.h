@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "calc/first_passage.h"
 #include "calc/general.h"
 #include "calc/records.h"
 
@@ -116,6 +117,8 @@ struct Slot {
   Request request;
   bool general = false;  // `general_request` holds it instead
   GeneralRequest general_request;
+  bool passage = false;  // or `passage_request`
+  PassageRequest passage_request;
   std::string problem;  // why the request could not be read
   Outcome outcome;
   ReportLog log;
@@ -161,6 +164,7 @@ class Batch {
     int solve_for = -1;
     int parameter[5] = {-1, -1, -1, -1, -1};  // A, B, C, D, P
     GeneralColumns general;
+    PassageColumns passage;
   } columns_;
   long requests_ = 0;
   long failed_ = 0;

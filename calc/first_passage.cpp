@@ -4,6 +4,7 @@
 #include "calc/first_passage.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <optional>
 #include <vector>
 
@@ -39,12 +40,21 @@ int usage(const std::string& text, const std::string& command) {
 
 bool given(const CLI::App* app, const char* name) { return app->get_option(name)->count() > 0; }
 
+// The part's number, 0 to 3 in kParts, or -1.
+int part_number(std::string_view of) {
+  for (int i = 0; i < 4; ++i)
+    if (of == kParts[i]) return i;
+  return -1;
+}
+
 // One of the four parts of a side.
-FirstPassageValue part_of(const std::string& of, const auto& problem, Boundary side, double t) {
-  if (of == kParts[0]) return density(problem, side, t);
-  if (of == kParts[1]) return log_density(problem, side, t);
-  if (of == kParts[2]) return distribution(problem, side, t);
-  return survival(problem, side, t);
+FirstPassageValue part_of(int part, const auto& problem, Boundary side, double t) {
+  switch (part) {
+    case 0: return density(problem, side, t);
+    case 1: return log_density(problem, side, t);
+    case 2: return distribution(problem, side, t);
+    default: return survival(problem, side, t);
+  }
 }
 
 }  // namespace
@@ -152,7 +162,8 @@ int PassageCommands::run(const Command& c, Format format) const {
         return usage(e, command);
   }
   const Boundary side = c.side == "upper" ? Boundary::upper : Boundary::lower;
-  const FirstPassageValue r = c.model ? part_of(c.of, m, side, t) : part_of(c.of, g, side, t);
+  const int part = part_number(c.of);
+  const FirstPassageValue r = c.model ? part_of(part, m, side, t) : part_of(part, g, side, t);
   Output out;
   if (format == Format::kPlain) {
     if (r.ok()) out.add(shortest(r.value) + "\n");
@@ -193,6 +204,100 @@ int PassageCommands::run(const Command& c, Format format) const {
   if (r.ok()) return 0;
   message(std::to_string(r.error) + ": " + error_text(r.error, true));
   return 1;
+}
+
+// ---------------------------------------------------------------------------
+// The batch.
+
+int* PassageColumns::find(std::string_view name) {
+  struct Named {
+    const char* name;
+    int PassageColumns::*column;
+  };
+  static constexpr Named kColumns[] = {
+      {"of", &PassageColumns::of},     {"t", &PassageColumns::t},
+      {"side", &PassageColumns::side}, {"response", &PassageColumns::response},
+      {"v", &PassageColumns::v},       {"w", &PassageColumns::w},
+      {"t0", &PassageColumns::t0},     {"sv", &PassageColumns::sv},
+      {"sw", &PassageColumns::sw},     {"st0", &PassageColumns::st0},
+  };
+  std::string lower(name);
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  for (const Named& n : kColumns)
+    if (lower == n.name) return &(this->*n.column);
+  return nullptr;
+}
+
+bool passage_kind(std::string_view name, bool& model) {
+  std::string lower(trim(name));
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  model = lower == "ddm";
+  return model || lower == "passage";
+}
+
+std::string read_passage(bool model, const std::string_view (&texts)[10], PassageRequest& request) {
+  static constexpr const char* kPassageNames[10] = {
+      "of", "t", "side", "lower_c", "lower_d", "upper_c", "upper_d", "drift", "scale", "start"};
+  static constexpr const char* kModelNames[10] = {"of", "t",  "response", "A",  "v",
+                                                  "w",  "t0", "sv",       "sw", "st0"};
+  const char* const* names = model ? kModelNames : kPassageNames;
+  request = PassageRequest{};
+  request.model = model;
+  request.part = texts[0].empty() ? 0 : part_number(texts[0]);
+  if (request.part < 0)
+    return "of: '" + std::string(texts[0]) +
+           "' is not one of density, log-density, distribution, survival";
+  if (texts[2] != "upper" && texts[2] != "lower")
+    return std::string(names[2]) + ": '" + std::string(texts[2]) + "' is not upper or lower";
+  request.side = texts[2] == "upper" ? Boundary::upper : Boundary::lower;
+  DecisionParameters& m = request.parameters;
+  GeneralProblem& g = request.problem;
+  double* model_values[] = {&m.a, &m.v, &m.w, &m.t0, &m.sv, &m.sw, &m.st0};
+  double* passage_values[] = {nullptr, nullptr, nullptr, nullptr, &g.drift, &g.scale, &g.start};
+  for (int i = 1; i < 10; ++i) {
+    if (i == 2) continue;
+    double* into = i == 1 ? &request.t : model ? model_values[i - 3] : passage_values[i - 3];
+    const bool needed = i == 1 || (model && i <= 5);
+    if (texts[i].empty()) {
+      if (needed) return std::string(names[i]) + " is missing";
+      continue;
+    }
+    if (!into) continue;  // a line's number, read below
+    const auto v = number(texts[i], i == 1);
+    if (!v) return std::string(names[i]) + ": '" + std::string(texts[i]) + "' is not a number";
+    *into = *v;
+  }
+  if (model) return {};
+  // A line is there when its intercept is given; an empty slope is 0.
+  for (int c = 3; c <= 5; c += 2) {
+    if (texts[c].empty()) {
+      if (!texts[c + 1].empty())
+        return std::string(names[c]) + " is missing (" + names[c + 1] + " is given)";
+      continue;
+    }
+    Line line;
+    for (int i : {c, c + 1}) {
+      if (texts[i].empty()) continue;
+      const auto v = number(texts[i]);
+      if (!v) return std::string(names[i]) + ": '" + std::string(texts[i]) + "' is not a number";
+      (i == c ? line.c : line.d) = *v;
+    }
+    (c == 3 ? g.lower : g.upper) = line;
+  }
+  if (!g.lower && !g.upper) return "a line is needed: lower_c or upper_c";
+  return {};
+}
+
+Outcome evaluate(const PassageRequest& request) {
+  const FirstPassageValue v =
+      request.model ? part_of(request.part, request.parameters, request.side, request.t)
+                    : part_of(request.part, request.problem, request.side, request.t);
+  Outcome outcome;
+  outcome.precise = true;
+  outcome.error = static_cast<INTEGER>(v.error);
+  outcome.exact = v.value;
+  outcome.complement = 0.0;
+  return outcome;
 }
 
 }  // namespace bcross::calc

@@ -111,4 +111,34 @@ TEST(CalcPassage, OutputErrorsAndStatus) {
   }
 }
 
+// The same requests as batch rows give the same doubles; a row that cannot
+// be read gets its message, and the batch goes on.
+TEST(CalcPassage, BatchRows) {
+  const std::string input =
+      "kind,of,t,side,response,a,v,w,t0,lower_c,upper_c,upper_d,drift\n"
+      "ddm,,0.7,,upper,1.2,0.8,0.45,0.25,,,,\n"
+      "passage,distribution,2,upper,,,,,,-1,1.5,-0.25,0.2\n"
+      "DDM,log-density,0.002,,upper,2,0,0.5,,,,,\n"
+      "passage,survival,inf,lower,,,,,,-1,1,,\n"
+      "passage,,1,upper,,,,,,,,,\n"
+      "ddm,cdf,1,,upper,1,0,0.5,,,,,\n"
+      "ddm,,1,,upper,-1,0,0.5,,,,,\n";
+  const bcross::testing::Outcome o = calc({"batch"}, input);
+  EXPECT_EQ(o.out,
+            "kind,of,t,side,response,a,v,w,t0,lower_c,upper_c,upper_d,drift,result,crossing,error,"
+            "message,reports\n"
+            "ddm,,0.7,,upper,1.2,0.8,0.45,0.25,,,,,0.6726138736926622,,,,0\n"
+            "passage,distribution,2,upper,,,,,,-1,1.5,-0.25,0.2,0.472029099108766,,,,0\n"
+            "DDM,log-density,0.002,,upper,2,0,0.5,,,,,,-241.59702638557138,,,,0\n"
+            "passage,survival,inf,lower,,,,,,-1,1,,,0,,,,0\n"
+            "passage,,1,upper,,,,,,,,,,,,input,line 6: a line is needed: lower_c or upper_c,0\n"
+            "ddm,cdf,1,,upper,1,0,0.5,,,,,,,,input,\"line 7: of: 'cdf' is not one of density, "
+            "log-density, distribution, survival\",0\n"
+            "ddm,,1,,upper,-1,0,0.5,,,,,,,,161,\"a first passage needs a start strictly between "
+            "the lines, and the decision model a and s positive, w in (0, 1) with w +- sw/2 inside "
+            "it, t0, sv, sw and st0 not negative, every value finite and no time NaN\",0\n");
+  EXPECT_EQ(o.err, "bcross-calc: 3 of 7 requests failed, the first on line 6\n");
+  EXPECT_EQ(o.status, 1);
+}
+
 }  // namespace
