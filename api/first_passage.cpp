@@ -336,7 +336,7 @@ FirstPassageValue survival(const GeneralProblem& problem, Boundary side, double 
 FirstPassageValue quantile(const GeneralProblem& problem, Boundary side, double p) {
   if (const int error = check(problem)) return failed(error);
   return shielded([&] {
-    const precise::Solution s = engine_problem(problem).quantile(exit_of(side), p);
+    const Solution s = engine_problem(problem).quantile(exit_of(side), p);
     return s.ok() ? FirstPassageValue{s.value, 0.0, 0} : failed(s.error);
   });
 }

@@ -19,10 +19,6 @@
 namespace bcross {
 namespace {
 
-using precise::detail::gauss;
-using precise::detail::mills;
-using precise::detail::Phi;
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = std::numbers::pi;
@@ -229,7 +225,7 @@ double survival_by_quadrature(double n, double f, double v, double t) {
   double points[kPoints];
   points[0] = t;
   for (int i = 1; i < kPoints; ++i) points[i] = t + decay * std::ldexp(1.0, i - 27);
-  return precise::detail::integrate(g, points, kPoints, 1E-15).value;
+  return integrate(g, points, kPoints, 1E-15).value;
 }
 
 // A loss of accuracy (the factor by which rounding errors grow) above which
@@ -277,8 +273,8 @@ ExitDistribution distribution_one(double n, double v, double t) {
   const double total = v <= 0.0 ? 1.0 : std::exp(-2.0 * v * n);
   if (!(t > 0.0)) return {0.0, total, total, 1.0};
   if (std::isinf(t)) return {total, 0.0, total, 1.0 - total};
-  const precise::Result r = precise::line(0.0, t, n, v);
-  const double S = v <= 0.0 ? r.P : total * precise::line(0.0, t, n, -v).P;
+  const Answer r = line(0.0, t, n, v);
+  const double S = v <= 0.0 ? r.P : total * line(0.0, t, n, -v).P;
   return {r.Q, S, total, r.P};
 }
 
@@ -342,7 +338,7 @@ double mixed_mass(double n, double f, double v, double lambda, double from, doub
     // 1 - lambda tau = lambda r^2 + (1 - lambda to), the residue exact by an FMA
     const double residue = std::fma(-lambda, to, 1.0);
     auto h = [&](double r) { return 2.0 * r * g(to - r * r, std::fma(lambda * r, r, residue)); };
-    return precise::detail::integrate(h, points, kPoints, 1E-15).value;
+    return integrate(h, points, kPoints, 1E-15).value;
   }
   if (std::isinf(to)) to = from + 12.0 * a * a;
   graded_points(from, to, points, kPoints);
@@ -351,7 +347,7 @@ double mixed_mass(double n, double f, double v, double lambda, double from, doub
       points[i] = std::min(to, from + a * a * std::ldexp(1.0, i - 36));
     points[kPoints - 1] = to;
   }
-  return precise::detail::integrate(g, points, kPoints, 1E-15).value;
+  return integrate(g, points, kPoints, 1E-15).value;
 }
 
 }  // namespace
@@ -464,15 +460,15 @@ double FirstPassage::time_scale() const {
 }
 
 // The time at which F/total of `exit` is `level` in (0, 1).
-precise::Solution FirstPassage::conditional_time(Exit exit, double level, double total) const {
+Solution FirstPassage::conditional_time(Exit exit, double level, double total) const {
   const Side s = side(exit);
   const double scale = time_scale();
-  precise::MonotoneProblem problem{.probability =
+  MonotoneProblem problem{.probability =
                                        [&](double t) {
                                          const ExitDistribution d =
                                              lambda_ != 0.0 ? distribution_sloped(s, t, false)
                                                             : distribution(exit, t);
-                                         return precise::Result{d.F / total, d.S / total, 0};
+                                         return Answer{d.F / total, d.S / total, 0};
                                        },
                                    .rising = true,
                                    .low = {0.0, false, 0.0},
@@ -481,10 +477,10 @@ precise::Solution FirstPassage::conditional_time(Exit exit, double level, double
                                    .scale = scale,
                                    .not_attained = kFirstPassage,
                                    .stalled = kFirstPassage};
-  return precise::solve_monotone(problem, precise::Target::P, level);
+  return solve_monotone(problem, Target::P, level);
 }
 
-precise::Solution FirstPassage::quantile(Exit exit, double p) const {
+Solution FirstPassage::quantile(Exit exit, double p) const {
   if (!valid_ || std::isnan(p)) return {kNaN, kFirstPassage, 0};
   const double total = distribution(exit, kInf).total;
   if (!(p >= 0.0 && p <= total)) return {kNaN, kFirstPassage, 0};
@@ -543,7 +539,7 @@ PassageDraw PassageSampler::band(const FirstPassage& b,
   else if (u < lower + upper)
     side = lower > 0.0 ? Exit::lower : Exit::upper;
   if (!side) return {kInf, std::nullopt, 0};
-  const precise::Solution s =
+  const Solution s =
       b.conditional_time(*side, uniform(), *side == Exit::lower ? lower : upper);
   return {s.error ? kNaN : s.value, side, s.error};
 }
@@ -560,7 +556,7 @@ PassageDraw PassageSampler::bridge(Exit exit, const std::function<double()>& uni
     const double L = exit == Exit::lower ? -p.lower_ : p.upper_;
     constexpr int kTries = 10000;  // the rate is at least 1/64: never reached in practice
     for (int k = 0; k < kTries; ++k) {
-      const precise::Solution s = constant.conditional_time(exit, uniform(), band_total);
+      const Solution s = constant.conditional_time(exit, uniform(), band_total);
       if (s.error) return {kNaN, exit, s.error};
       const double tau = s.value, x = T - tau;
       if (!(x > 0.0)) continue;
@@ -568,7 +564,7 @@ PassageDraw PassageSampler::bridge(Exit exit, const std::function<double()>& uni
         return {original_time(p.lambda_, tau), exit, 0};
     }
   }
-  const precise::Solution s = p.conditional_time(exit, uniform(), total_[i]);
+  const Solution s = p.conditional_time(exit, uniform(), total_[i]);
   return {s.error ? kNaN : original_time(p.lambda_, s.value), exit, s.error};
 }
 
@@ -639,7 +635,7 @@ Estimate start_average(const DecisionModel& m, Exit response, double t, Part par
   };
   double points[6];
   for (int i = 0; i <= 5; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
-  const precise::detail::Quadrature q = precise::detail::integrate(g, points, 6, kModelTolerance);
+  const Quadrature q = integrate(g, points, 6, kModelTolerance);
   return {q.value / m.sw, q.error / m.sw};
 }
 
@@ -675,8 +671,7 @@ Estimate time_average(const DecisionModel& m, Exit response, double t, Part part
   constexpr int kPoints = 30;
   double points[kPoints];
   graded_points(lo, hi, points, kPoints);
-  const precise::detail::Quadrature q =
-      precise::detail::integrate(g, points, kPoints, kModelTolerance);
+  const Quadrature q = integrate(g, points, kPoints, kModelTolerance);
   return {before.value + q.value / width,
           before.error + (q.error + inner_error * (hi - lo)) / width};
 }

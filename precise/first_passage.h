@@ -94,7 +94,7 @@
 // quadratures (about 3,000 evaluations of the series).
 //
 // Quantiles and sampling. quantile(side, p) is the time at which F of that
-// side reaches p, by the engine's root finder (precise::solve_monotone) on
+// side reaches p, by the engine's root finder (solve_monotone) on
 // the smaller of F and S relative to the side's total. PassageSampler makes
 // exact draws of (time, side) from uniforms on (0, 1) that the caller supplies:
 //  - constant levels or one line: the side with its exit probability (the
@@ -159,7 +159,7 @@ class FirstPassage {
   // The time at which F(t) of `side` is p: 0 for p = 0, +infinity for p =
   // total; error kFirstPassage where p is NaN or outside [0, total] (or the
   // problem is not valid).
-  precise::Solution quantile(Exit side, double p) const;
+  Solution quantile(Exit side, double p) const;
 
  private:
   FirstPassage(double near_lower, double near_upper, double drift, double scale);
@@ -169,7 +169,7 @@ class FirstPassage {
   Side side(Exit exit) const;
   ExitDistribution distribution_sloped(const Side& s, double t, bool rest = true) const;
   double time_scale() const;
-  precise::Solution conditional_time(Exit exit, double level, double total) const;
+  Solution conditional_time(Exit exit, double level, double total) const;
   friend class PassageSampler;
   double lower_, upper_;  // distances of the start in units of the scale (infinite: no level)
   double v_;              // drift in units of the scale (of the time-changed band for lines)

@@ -32,7 +32,8 @@ class FirstPassage:
     Every method broadcasts its arguments with the distribution's own
     numbers, and takes out=, where=, errors=, return_errors= and threads= as
     bcross.prob does; a problem out of range (the start not strictly between
-    the lines, scale not positive) is error 161, an element error.
+    the lines, scale not positive) fails element by element with the first
+    passage's error number, as bcross.ddm's functions do.
 
     >>> import bcross
     >>> X = bcross.first_passage(lower=-1.0, upper=(1.5, -0.25), drift=0.2)
@@ -103,7 +104,7 @@ class FirstPassage:
     def ppf(self, q, side, *, out=None, where=True, errors="nan", return_errors=False,
             threads=None):
         """The time at which cdf(t, side) reaches q, 0 <= q <= total(side)
-        (total: +inf); q outside is error 161. The inverse of the defective
+        (total: +inf); a q outside fails as a problem out of range. The inverse of the defective
         cdf, so the conditional quantile of level p is ppf(p * total(side)).
         Between sloped lines each step of the root finder costs quadratures."""
         return self._element("ppf", q, side, out, where, errors, return_errors, threads)

@@ -52,9 +52,8 @@ TEST(CalcPassage, OutputErrorsAndStatus) {
       {{"--format", "csv",  "prob", "ddm",          "-t",    "0.7", "--response",
         "upper",    "-a",   "1.2",  "-v",           "0.8",   "-w",  "0.45",
         "--t0",     "0.25", "--of", "distribution", "--st0", "0.1"},
-       "kind,of,t,response,a,v,w,t0,sv,sw,st0,result,error_estimate,error,message\n"
-       "ddm,distribution,0.7,upper,1.2,0.8,0.45,0.25,0,0,0.1,0.45945118517323325,"
-       "2.0403731378825596e-16,,\n",
+       "kind,of,t,response,A,v,w,t0,sv,sw,st0,result,crossing,error,message,reports\n"
+       "ddm,distribution,0.7,upper,1.2,0.8,0.45,0.25,0,0,0.1,0.45945118517323325,,,,0\n",
        "",
        0},
       // F_lower + F_upper over [0, 2] is the crossing probability 0.850405259894
@@ -62,16 +61,17 @@ TEST(CalcPassage, OutputErrorsAndStatus) {
         "--upper", "1.5,-0.25", "--drift", "0.2", "--of", "distribution"},
        "{\"kind\":\"passage\",\"of\":\"distribution\",\"t\":2,\"side\":\"upper\",\"lower_c\":-1,"
        "\"lower_d\":0,\"upper_c\":1.5,\"upper_d\":-0.25,\"drift\":0.2,\"scale\":1,\"start\":0,"
-       "\"result\":0.472029099108766,\"error_estimate\":0,\"error\":null,\"message\":null}\n",
+       "\"result\":0.472029099108766,\"crossing\":null,\"error\":null,\"message\":null,"
+       "\"reports\":0}\n",
        "",
        0},
       {{"--format", "csv", "prob", "passage", "-t", "1", "--side", "upper", "--upper", "1",
         "--start", "2"},
-       "kind,of,t,side,lower_c,lower_d,upper_c,upper_d,drift,scale,start,result,error_estimate,"
-       "error,message\n"
+       "kind,of,t,side,lower_c,lower_d,upper_c,upper_d,drift,scale,start,result,crossing,error,"
+       "message,reports\n"
        "passage,density,1,upper,,,1,0,0,1,2,,,161,\"a first passage needs a start strictly "
        "between the lines, and the decision model a and s positive, w in (0, 1) with w +- sw/2 "
-       "inside it, t0, sv, sw and st0 not negative, every value finite and no time NaN\"\n",
+       "inside it, t0, sv, sw and st0 not negative, every value finite and no time NaN\",0\n",
        k161,
        1},
       {{"prob", "ddm", "-t", "1", "--response", "upper", "-a", "-1", "-v", "0", "-w", "0.5"},
@@ -90,7 +90,7 @@ TEST(CalcPassage, OutputErrorsAndStatus) {
        2},
       {{"prob", "ddm", "-t", "x", "--response", "upper", "-a", "1", "-v", "0", "-w", "0.5"},
        "",
-       "bcross-calc: -t must be a number, not 'x'\n"
+       "bcross-calc: -t: 'x' is not a number\n"
        "bcross-calc: see 'bcross-calc prob ddm --help'\n",
        2},
       {{"--engine", "single", "prob", "ddm", "-t", "1", "--response", "upper", "-a", "1", "-v", "0",
@@ -118,7 +118,7 @@ TEST(CalcPassage, BatchRows) {
       "kind,of,t,side,response,a,v,w,t0,lower_c,upper_c,upper_d,drift\n"
       "ddm,,0.7,,upper,1.2,0.8,0.45,0.25,,,,\n"
       "passage,distribution,2,upper,,,,,,-1,1.5,-0.25,0.2\n"
-      "DDM,log-density,0.002,,upper,2,0,0.5,,,,,\n"
+      "ddm,log-density,0.002,,upper,2,0,0.5,,,,,\n"
       "passage,survival,inf,lower,,,,,,-1,1,,\n"
       "passage,,1,upper,,,,,,,,,\n"
       "ddm,cdf,1,,upper,1,0,0.5,,,,,\n"
@@ -129,7 +129,7 @@ TEST(CalcPassage, BatchRows) {
             "message,reports\n"
             "ddm,,0.7,,upper,1.2,0.8,0.45,0.25,,,,,0.6726138736926622,,,,0\n"
             "passage,distribution,2,upper,,,,,,-1,1.5,-0.25,0.2,0.472029099108766,,,,0\n"
-            "DDM,log-density,0.002,,upper,2,0,0.5,,,,,,-241.59702638557138,,,,0\n"
+            "ddm,log-density,0.002,,upper,2,0,0.5,,,,,,-241.59702638557138,,,,0\n"
             "passage,survival,inf,lower,,,,,,-1,1,,,0,,,,0\n"
             "passage,,1,upper,,,,,,,,,,,,input,line 6: a line is needed: lower_c or upper_c,0\n"
             "ddm,cdf,1,,upper,1,0,0.5,,,,,,,,input,\"line 7: of: 'cdf' is not one of density, "
