@@ -464,19 +464,19 @@ Solution FirstPassage::conditional_time(Exit exit, double level, double total) c
   const Side s = side(exit);
   const double scale = time_scale();
   MonotoneProblem problem{.probability =
-                                       [&](double t) {
-                                         const ExitDistribution d =
-                                             lambda_ != 0.0 ? distribution_sloped(s, t, false)
-                                                            : distribution(exit, t);
-                                         return Answer{d.F / total, d.S / total, 0};
-                                       },
-                                   .rising = true,
-                                   .low = {0.0, false, 0.0},
-                                   .high = {kInf, false, 1.0},
-                                   .start = scale,
-                                   .scale = scale,
-                                   .not_attained = kFirstPassage,
-                                   .stalled = kFirstPassage};
+                              [&](double t) {
+                                const ExitDistribution d = lambda_ != 0.0
+                                                               ? distribution_sloped(s, t, false)
+                                                               : distribution(exit, t);
+                                return Answer{d.F / total, d.S / total, 0};
+                              },
+                          .rising = true,
+                          .low = {0.0, false, 0.0},
+                          .high = {kInf, false, 1.0},
+                          .start = scale,
+                          .scale = scale,
+                          .not_attained = kFirstPassage,
+                          .stalled = kFirstPassage};
   return solve_monotone(problem, Target::P, level);
 }
 
@@ -539,8 +539,7 @@ PassageDraw PassageSampler::band(const FirstPassage& b,
   else if (u < lower + upper)
     side = lower > 0.0 ? Exit::lower : Exit::upper;
   if (!side) return {kInf, std::nullopt, 0};
-  const Solution s =
-      b.conditional_time(*side, uniform(), *side == Exit::lower ? lower : upper);
+  const Solution s = b.conditional_time(*side, uniform(), *side == Exit::lower ? lower : upper);
   return {s.error ? kNaN : s.value, side, s.error};
 }
 
