@@ -623,18 +623,25 @@ double fixed_point(const DecisionModel& m, Exit response, double t, Part part) {
 
 constexpr double kModelTolerance = 1E-13;
 
-// The average over the start w +- sw/2 (five equal panels: the integrand is
-// smooth in w).
+// The panels of the average over the start w +- sw/2: five equal ones (the
+// integrand is smooth in w).
+constexpr int kStartPoints = 6;
+void start_points(const DecisionModel& m, double (&points)[kStartPoints]) {
+  for (int i = 0; i < kStartPoints; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
+}
+
+// The average over the start.
 Estimate start_average(const DecisionModel& m, Exit response, double t, Part part) {
   if (m.sw == 0.0) return {fixed_point(m, response, t, part), 0.0};
   DecisionModel trial = m;
-  auto g = [&](double w) {
-    trial.w = w;
-    return fixed_point(trial, response, t, part);
-  };
-  double points[6];
-  for (int i = 0; i <= 5; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
-  const Quadrature q = integrate(g, points, 6, kModelTolerance);
+  double points[kStartPoints];
+  start_points(m, points);
+  const Quadrature q = integrate(
+      [&](double w) {
+        trial.w = w;
+        return fixed_point(trial, response, t, part);
+      },
+      points, kStartPoints, kModelTolerance);
   return {q.value / m.sw, q.error / m.sw};
 }
 
@@ -927,10 +934,10 @@ Vector start_components(const DecisionModel& m, Exit response, double t, Part pa
     trial.w = w;
     return point_components(trial, response, t, part);
   };
-  double points[6];
-  for (int i = 0; i <= 5; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
-  Vector d = scaled(integrate_components(at, points, 6), 1.0 / m.sw);
-  const double low = at(points[0])[kValue], high = at(points[5])[kValue];
+  double points[kStartPoints];
+  start_points(m, points);
+  Vector d = scaled(integrate_components(at, points, kStartPoints), 1.0 / m.sw);
+  const double low = at(points[0])[kValue], high = at(points[kStartPoints - 1])[kValue];
   d[kW] = (high - low) / m.sw;
   d[kSw] = (0.5 * (high + low) - d[kValue]) / m.sw;
   return d;

@@ -12,12 +12,11 @@ Run: /usr/bin/python3 make_first_passage_combined.py
 """
 import multiprocessing
 import os
-import re
 
 import mpmath as mp
 
 from make_first_passage_cases import open_table, write_table
-from make_first_passage_gradients import model
+from make_first_passage_gradients import model, thirty_digits_with_nan
 
 MODELS = (  # (a, v, w, t0, sv, sw, st0, with F)
     (1.0, 0.5, 0.45, 0.25, 0.0, 0.1, 0.1, True),
@@ -54,11 +53,7 @@ def main():
         write_table(h, "// The density and F (NaN: not computed) with sv, sw and st0 together.\n",
                     "CombinedCase", "a, v, w, t0, sv, sw, st0, t", "density, F",
                     [c[:-1] for c in todo], rows)
-    name = os.path.join(os.path.dirname(os.path.abspath(__file__)), "first_passage_combined.h")
-    with open(name) as h:
-        text = h.read()
-    with open(name, "w") as h:
-        h.write(re.sub(r"\bnan\b", "kNaN", text).replace("(40 digits)", "(30 digits)"))
+    thirty_digits_with_nan("first_passage_combined.h")
 
 
 if __name__ == "__main__":

@@ -51,6 +51,16 @@ def model(of, a, v, w, t0, sv, sw, st0, t, side):
     return mp.quad(cdf, [lo, lo + (hi - lo) / 4, hi]) / st0
 
 
+def thirty_digits_with_nan(name):
+    """A table of open_table's as written here: its NaNs as kNaN, its
+    precision said to be 30 digits."""
+    name = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
+    with open(name) as h:
+        text = h.read()
+    with open(name, "w") as h:
+        h.write(re.sub(r"\bnan\b", "kNaN", text).replace("(40 digits)", "(30 digits)"))
+
+
 def gradient_row(c):
     """d log pdf (of = "pdf") or dF (of = "cdf") in the seven parameters."""
     of, side = c[0], c[-1]
@@ -107,11 +117,7 @@ def main():
                     [c[1:] for c in todo[:n]], rows[:n])
         write_table(h, "", "DistributionCase", "a, v, w, t0, sv, sw, st0, t", "gradient[7]",
                     [c[1:] for c in todo[n:]], rows[n:])
-    name = os.path.join(os.path.dirname(os.path.abspath(__file__)), "first_passage_gradients.h")
-    with open(name) as h:
-        text = h.read()
-    with open(name, "w") as h:
-        h.write(re.sub(r"\bnan\b", "kNaN", text).replace("(40 digits)", "(30 digits)"))
+    thirty_digits_with_nan("first_passage_gradients.h")
 
 
 if __name__ == "__main__":
