@@ -16,7 +16,7 @@ import os
 import mpmath as mp
 
 from make_first_passage_cases import open_table, write_table
-from make_first_passage_gradients import model, thirty_digits_with_nan
+from make_first_passage_gradients import model, with_nan
 
 MODELS = (  # (a, v, w, t0, sv, sw, st0, with F)
     (1.0, 0.5, 0.45, 0.25, 0.0, 0.1, 0.1, True),
@@ -53,7 +53,7 @@ def main():
         write_table(h, "// The density and F (NaN: not computed) with sv, sw and st0 together.\n",
                     "CombinedCase", "a, v, w, t0, sv, sw, st0, t", "density, F",
                     [c[:-1] for c in todo], rows)
-    thirty_digits_with_nan("first_passage_combined.h")
+    with_nan("first_passage_combined.h", 30)
 
 
 if __name__ == "__main__":

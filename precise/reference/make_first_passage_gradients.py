@@ -2,7 +2,8 @@
 """Exact gradients of the diffusion model's log-density and distribution
 function with the start and non-decision time variabilities (sw, st0) and of
 F, by mpmath's numerical differentiation (mpmath.diff) of the exact values,
-some 30 digits.
+some 12 digits (a test at 1E-9 needs no more;
+the quadratures inside the differences limit them).
 
 The values are those of make_first_passage_cases.py: the density and F of
 one trial by their series, the drift variability sv in closed form (the
@@ -51,22 +52,23 @@ def model(of, a, v, w, t0, sv, sw, st0, t, side):
     return mp.quad(cdf, [lo, lo + (hi - lo) / 4, hi]) / st0
 
 
-def thirty_digits_with_nan(name):
+def with_nan(name, digits):
     """A table of open_table's as written here: its NaNs as kNaN, its
-    precision said to be 30 digits."""
+    precision said to be `digits`."""
     name = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
     with open(name) as h:
         text = h.read()
     with open(name, "w") as h:
-        h.write(re.sub(r"\bnan\b", "kNaN", text).replace("(40 digits)", "(30 digits)"))
+        h.write(re.sub(r"\bnan\b", "kNaN", text).replace("(40 digits)", f"({digits} digits)"))
 
 
 def gradient_row(c):
     """d log pdf (of = "pdf") or dF (of = "cdf") in the seven parameters."""
     of, side = c[0], c[-1]
     # diff works at twice this precision plus 20 bits, with a step of 2^-(prec + 10):
-    # 54 digits for the values, some 30 for the derivatives
-    mp.mp.dps = 20
+    # 38 digits for the values (the series themselves at 60), some 12 for the
+    # derivatives (against 20 digits: 2E-13 apart at most)
+    mp.mp.dps = 12
     x = [mp.mpf(y) for y in c[1:-1]]
     out = []
     for i in range(7):
@@ -83,20 +85,29 @@ def gradient_row(c):
     return out
 
 
-MODELS = {  # (a, v, w, t0, sv, sw, st0)
-    "pdf": ((1.0, 0.5, 0.5, 0.25, 0.0, 0.2, 0.0), (2.0, -1.5, 0.3, 0.125, 0.5, 0.3, 0.0),
-            (2.0, -1.5, 0.3, 0.25, 0.0, 0.0, 0.1), (1.25, 1.0, 0.625, 0.25, 0.75, 0.0, 0.125),
-            (1.0, 0.5, 0.45, 0.25, 0.0, 0.1, 0.1), (1.0, 4.0, 0.05, 0.0, 0.0, 0.05, 0.0)),
-    "cdf": ((1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.0), (1.5, 3.0, 0.2, 0.125, 0.0, 0.0, 0.0),
-            (1.0, -2.0, 0.7, 0.0, 0.0, 0.0, 0.0), (1.5, 2.0, 0.4, 0.125, 1.0, 0.0, 0.0),
-            (1.0, 0.5, 0.5, 0.25, 0.0, 0.2, 0.0), (2.0, -1.5, 0.3, 0.25, 0.0, 0.0, 0.1)),
+# (a, v, w, t0, sv, sw, st0) and the times u = (t - t0 - st0)/a^2 of each: the
+# models whose values are quadratures of F (sv with st0, sw with st0 for the
+# density; sv, sw, st0 for F) at one time only (each costs minutes).
+MODELS = {
+    "pdf": (((1.0, 0.5, 0.5, 0.25, 0.0, 0.2, 0.0), (0.05, 0.3, 2.0)),
+            ((2.0, -1.5, 0.3, 0.125, 0.5, 0.3, 0.0), (0.05, 0.3, 2.0)),
+            ((2.0, -1.5, 0.3, 0.25, 0.0, 0.0, 0.1), (0.05, 0.3, 2.0)),
+            ((1.0, 4.0, 0.05, 0.0, 0.0, 0.05, 0.0), (0.05, 0.3, 2.0)),
+            ((1.25, 1.0, 0.625, 0.25, 0.75, 0.0, 0.125), (0.3,)),
+            ((1.0, 0.5, 0.45, 0.25, 0.0, 0.1, 0.1), (0.3,))),
+    "cdf": (((1.0, 0.5, 0.5, 0.0, 0.0, 0.0, 0.0), (0.05, 0.3, 2.0)),
+            ((1.5, 3.0, 0.2, 0.125, 0.0, 0.0, 0.0), (0.05, 0.3, 2.0)),
+            ((1.0, -2.0, 0.7, 0.0, 0.0, 0.0, 0.0), (0.05, 0.3, 2.0)),
+            ((1.5, 2.0, 0.4, 0.125, 1.0, 0.0, 0.0), (0.3,)),
+            ((1.0, 0.5, 0.5, 0.25, 0.0, 0.2, 0.0), (0.3,)),
+            ((2.0, -1.5, 0.3, 0.25, 0.0, 0.0, 0.1), (0.3,))),
 }
 
 
 def cases(of):
     out = []
-    for a, v, w, t0, sv, sw, st0 in MODELS[of]:
-        for u in (0.05, 0.3, 2.0):
+    for (a, v, w, t0, sv, sw, st0), times in MODELS[of]:
+        for u in times:
             for side in (0, 1):
                 out.append((of, a, v, w, t0, sv, sw, st0, t0 + st0 + u * a * a, side))
     return out
@@ -105,7 +116,7 @@ def cases(of):
 def main():
     todo = cases("pdf") + cases("cdf")
     with multiprocessing.Pool(int(os.environ.get("JOBS", "4"))) as pool:
-        rows = pool.map(gradient_row, todo, chunksize=1)
+        rows = pool.map(gradient_row, todo, chunksize=1)  # the slow rows last, in the pool's order
     n = len(cases("pdf"))
     with open_table("first_passage_gradients.h", "make_first_passage_gradients.py",
                     "exact gradients of the diffusion\n// model with sw and st0, and of F",
@@ -117,7 +128,7 @@ def main():
                     [c[1:] for c in todo[:n]], rows[:n])
         write_table(h, "", "DistributionCase", "a, v, w, t0, sv, sw, st0, t", "gradient[7]",
                     [c[1:] for c in todo[n:]], rows[n:])
-    thirty_digits_with_nan("first_passage_gradients.h")
+    with_nan("first_passage_gradients.h", 12)
 
 
 if __name__ == "__main__":
