@@ -127,6 +127,7 @@
 #include <functional>
 
 #include "precise/general.h"
+#include "precise/solve.h"
 
 namespace bcross {
 

@@ -1,3 +1,5 @@
+#include "precise/solve.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "core/errors.h"
 #include "precise/bands.h"
-#include "precise/precise.h"
 
 namespace bcross {
 
@@ -63,6 +64,7 @@ class Objective {
         direction_(direction) {}
 
   double operator()(double x) {
+    if (problem_.progress && !problem_.progress(evaluations + 1)) throw Stop{kCancelled};
     if (++evaluations > kSolveBudget) throw Stop{problem_.stalled};
     const Answer r = problem_.probability(x);
     if (r.error != 0) throw Stop{r.error};
@@ -352,10 +354,10 @@ double& parameter(Parameters& p, Unknown unknown) {
 }
 
 Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
-                       const Parameters& given) {
+                       const Parameters& given, std::function<bool(int)> progress) {
   const int not_attained = range_error(kind);
   const int window_error = is_bridge(kind) ? kBridgeWindow : kWienerWindow;
-  if (unknown == Unknown::D && !has_slope(kind)) return {0.0, 141, 0};
+  if (unknown == Unknown::D && !has_slope(kind)) return {0.0, kUnavailable, 0};
   if (!(level > 0.0 && level < 1.0)) return {0.0, not_attained, 0};
   {
     // the parameters given, the unknown's own value (ignored) aside
@@ -369,8 +371,9 @@ Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
   const double top = is_bridge(kind) ? 1.0 : kInf;
 
   MonotoneProblem m;
+  m.progress = std::move(progress);
   m.not_attained = not_attained;
-  m.stalled = is_bridge(kind) ? 134 : 133;
+  m.stalled = is_bridge(kind) ? kBridgeStall : kWienerStall;
   // P rises with C, D and A and falls with B.
   m.rising = unknown != Unknown::B;
   m.start = 0.0;

@@ -25,8 +25,8 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
     ASSERT_FALSE(text.empty()) << name;
     for (const ErrorEntry& e : kErrorTable) {
       // the library's own: neither program gives them
-      if (e.number == kUnavailable || e.number == kCurveInput || e.number == kCurveTolerance ||
-          e.number == kCurveRange)
+      if (e.number == kUnavailable || e.number == kCancelled || e.number == kCurveInput ||
+          e.number == kCurveTolerance || e.number == kCurveRange || e.number == kException)
         continue;
       // the general problem's and the first passage's: bcross-calc's commands only
       const bool general = e.number == kPinnedWindow ||

@@ -60,9 +60,9 @@ class FirstPassage:
     def _element(self, part, x, side, out, where, errors, return_errors, threads):
         lc, ld, has_lower, uc, ud, has_upper = self._lines
         return _apply(
-            lambda x, s, lc, ld, uc, ud, drift, scale, start, out, codes, stop: _bcross.passage(
-                part, x, s, lc, ld, has_lower, uc, ud, has_upper, drift, scale, start, out, codes,
-                stop, threads),
+            lambda x, s, lc, ld, uc, ud, drift, scale, start, out, codes, stop, bar:
+            _bcross.passage(part, x, s, lc, ld, has_lower, uc, ud, has_upper, drift, scale, start,
+                            out, codes, stop, threads, bar),
             (x, _response(side), lc, ld, uc, ud, self.drift, self.scale, self.start), out, where,
             errors, return_errors)
 
