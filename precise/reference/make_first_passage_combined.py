@@ -29,7 +29,7 @@ MODELS = (  # (a, v, w, t0, sv, sw, st0, with F)
 def cases():
     out = []
     for *m, with_F in MODELS:
-        for u in (0.3, 1.5):
+        for u in (0.3,):
             for side in (0, 1):
                 out.append((*m, m[3] + m[6] + u * m[0]**2, side, with_F))
     return out

@@ -116,7 +116,7 @@ def cases(of):
 def main():
     todo = cases("pdf") + cases("cdf")
     with multiprocessing.Pool(int(os.environ.get("JOBS", "4"))) as pool:
-        rows = pool.map(gradient_row, todo, chunksize=1)  # the slow rows last, in the pool's order
+        rows = pool.map(gradient_row, todo, chunksize=1)
     n = len(cases("pdf"))
     with open_table("first_passage_gradients.h", "make_first_passage_gradients.py",
                     "exact gradients of the diffusion\n// model with sw and st0, and of F",
