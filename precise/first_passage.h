@@ -266,7 +266,10 @@ Estimate decision_survival(const DecisionModel& model, Exit response, double t);
 // Against mpmath's differentiation of the exact log-density
 // (make_first_passage_cases.py, 60 rows, u from 1E-3 to 10, both sides of the
 // series' switch): measured worst 8.8E-15 (relative, absolute below 1; the
-// test requires 1E-9); the averages against make_first_passage_gradients.py.
+// test requires 1E-9). With sw, st0 and for F against mpmath's
+// differentiation of the exact averages (make_first_passage_gradients.py,
+// 52 rows, its values good to some 12 digits): worst 7E-12, and 8E-11 for
+// F's t0 derivative where f is 1E-13 of F (the reference's own limit).
 // NaN as decision_log_density, where t <= t0 or the density is 0.
 //
 // decision_distribution_gradient: the derivatives of F(t) of
