@@ -89,6 +89,7 @@ struct Family {
 // (calc/general.cpp).
 extern const Family kSixKindFamily;
 extern const Family kGeneralFamily;
+extern const Family kPassageFamily;  // calc/first_passage.cpp
 
 // The problems of every kind and each engine's search, for help texts.
 std::string solve_footer();

@@ -26,12 +26,12 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
     for (const ErrorEntry& e : kErrorTable) {
       // the library's own: neither program gives them
       if (e.number == kUnavailable || e.number == kCancelled || e.number == kCurveInput ||
-          e.number == kCurveTolerance || e.number == kCurveRange || e.number == kFirstPassage ||
-          e.number == kException)
+          e.number == kCurveTolerance || e.number == kCurveRange || e.number == kException)
         continue;
-      // the general problem's: bcross-calc's brownian and pinned commands only
-      const bool general =
-          e.number == kPinnedWindow || (e.number >= kNoLine && e.number <= kGeneralRange);
+      // the general problem's and the first passage's: bcross-calc's commands only
+      const bool general = e.number == kPinnedWindow ||
+                           (e.number >= kNoLine && e.number <= kGeneralRange) ||
+                           e.number == kFirstPassage;
       if (general && std::string(name) == "bcross.1") continue;
       const std::string entry = "\n.B " + std::to_string(e.number) + "\n" + e.meaning + "\n";
       EXPECT_NE(text.find(entry), std::string::npos) << name << " lacks " << e.number;
