@@ -190,8 +190,9 @@ bool parse_unknown(std::string_view name, GeneralUnknown& unknown);
 //   bcross::CurveEstimate r = bcross::probability(c);  // r.complement: the crossing
 
 struct CurvedBoundary {
-  std::vector<double> t, b;         // knots (t_i, b_i), strictly increasing t covering [A, B]
-  std::function<double(double)> f;  // or a function of t, used where set
+  std::vector<double> t, b;               // knots (t_i, b_i), strictly increasing t covering [A, B]
+  std::function<double(double)> f;        // or a function of t, used where set
+  std::function<double(double)> df = {};  // f's derivative (optional; differenced where absent)
 };
 
 struct CurveProblem {
@@ -209,6 +210,11 @@ struct CurveEstimate {
 };
 
 CurveEstimate probability(const CurveProblem& problem);
+
+// The times, sorted, at which probability(problem) asks a boundary function
+// first (where many values cost little more than one, as for a vectorised
+// Python callable, tabulate them there; other times are asked singly).
+std::vector<double> sample_times(const CurveProblem& problem);
 
 // The scalar parameter theta in [lo, hi] at which family(theta) has P =
 // target (Q with options.crossing_target), for a family of problems whose

@@ -7,7 +7,7 @@ namespace {
 
 std::optional<CurveBoundary> engine_boundary(const std::optional<CurvedBoundary>& b) {
   if (!b) return std::nullopt;
-  return CurveBoundary{b->t, b->b, b->f};
+  return CurveBoundary{b->t, b->b, b->f, b->df};
 }
 
 CurveResult evaluate(const CurveProblem& c) {
@@ -20,6 +20,12 @@ CurveResult evaluate(const CurveProblem& c) {
 CurveEstimate probability(const CurveProblem& problem) {
   const CurveResult r = evaluate(problem);
   return {r.P, r.Q, r.errorP, r.errorQ, r.error};
+}
+
+std::vector<double> sample_times(const CurveProblem& problem) {
+  const bool derivatives =
+      (problem.lower && problem.lower->df) || (problem.upper && problem.upper->df);
+  return curve_times(problem.A, problem.B, !derivatives);
 }
 
 Result solve(const std::function<CurveProblem(double)>& family, double target, double lo, double hi,

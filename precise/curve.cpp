@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "precise/curve_volterra.h"
 #include "precise/general.h"
 #include "precise/normal.h"
 
@@ -624,6 +625,31 @@ bool valid_input(const CurveMotion& m, const std::optional<CurveBoundary>& lower
          (!upper || valid_knots(*upper, A, B));
 }
 
+// A side of W for the Volterra equations: the boundary less the motion's
+// centre, in units of its scale.
+VolterraSide reduced(const CurveMotion& m, const CurveBoundary& b) {
+  VolterraSide v;
+  v.b = [&m, &b](double t) { return (b.f(t) - m.start - m.drift * t) / m.scale; };
+  if (b.df) v.db = [&m, &b](double t) { return (b.df(t) - m.drift) / m.scale; };
+  return v;
+}
+
+// Functions from time 0 by the Volterra equations (METHOD 4): the result
+// where it meets rtol, nothing where the grid of knots is to answer.
+std::optional<CurveResult> by_volterra(const CurveMotion& m,
+                                       const std::optional<CurveBoundary>& lower,
+                                       const std::optional<CurveBoundary>& upper, double A,
+                                       double B, double rtol) {
+  if (A != 0.0 || (lower && !lower->f) || (upper && !upper->f)) return std::nullopt;
+  const std::optional<VolterraSide> lo = lower ? std::optional(reduced(m, *lower)) : std::nullopt;
+  const std::optional<VolterraSide> hi = upper ? std::optional(reduced(m, *upper)) : std::nullopt;
+  const VolterraResult v = volterra(lo ? &*lo : nullptr, hi ? &*hi : nullptr, B, rtol);
+  if (!v.finite) return CurveResult{kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
+  if (v.outside) return CurveResult{0.0, 1.0, 0.0, 0.0, v.steps, 0};
+  if (!v.met) return std::nullopt;
+  return CurveResult{v.P, v.Q, v.errorP, v.errorQ, v.steps, 0};
+}
+
 }  // namespace
 
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
@@ -635,14 +661,30 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
                   const std::optional<CurveBoundary>& upper, double A, double B, double rtol) {
   if (!valid_input(motion, lower, upper, A, B, rtol))
     return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
-  if ((lower && lower->f) || (upper && upper->f))
+  if ((lower && lower->f) || (upper && upper->f)) {
+    if (const auto r = by_volterra(motion, lower, upper, A, B, rtol)) return *r;
     return extrapolate(motion, lower, upper, A, B, rtol);
+  }
   const Path p = reduce(motion, lower, upper, A, B, 0);
   if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
   if (!resolvable(p)) return {kNaN, kNaN, kInf, kInf, int(p.t.size()) - 1, kCurveTolerance};
   CurveResult r = estimate(p, true);
   if (!met(r, rtol)) r.error = kCurveTolerance;
   return r;
+}
+
+std::vector<double> curve_times(double A, double B, bool differences) {
+  std::vector<double> t{A, B};
+  // the equal steps as the time map forms them (i/n for n = 8..512 are among j/512)
+  for (int j = 0; j <= kFirstSteps << (kMaxLevels - 1); ++j)
+    t.push_back(TimeMap{A, B, {}}.time(double(j) / (kFirstSteps << (kMaxLevels - 1))));
+  if (A == 0.0) {
+    const std::vector<double> v = volterra_times(B, differences);
+    t.insert(t.end(), v.begin(), v.end());
+  }
+  std::sort(t.begin(), t.end());
+  t.erase(std::unique(t.begin(), t.end()), t.end());
+  return t;
 }
 
 namespace {

@@ -51,7 +51,8 @@
 //     adds 1E-12 of its value, the accuracy of the straight-line pieces,
 //     and 3E-23 per step, the most the cuts of the value axes can lose
 //     (below Q = 1E-20 the relative accuracy goes: 1.6E-4 at 3.6E-20).
-//  3. Functions. The function is replaced by its interpolant at n steps,
+//  3. Functions over a window A > 0, beside knots, or where 4 does not meet
+//     rtol. The function is replaced by its interpolant at n steps,
 //     the piecewise-linear error an expansion led by h^2 (Borovkov and
 //     Novikov 2005 bound it by O(h^2) for a bounded second derivative). The
 //     steps are equal, or, where the bend is concentrated (the largest
@@ -66,6 +67,53 @@
 //     which is computed at the level whose extrapolation meets the
 //     tolerance (below it the extrapolation's dominates).
 //
+//  4. Functions from time 0 (every given boundary a function, A = 0): the
+//     first-passage densities g_u, g_l of the two sides solve second-kind
+//     Volterra equations (Buonocore, Nobile and Ricciardi 1987; Buonocore,
+//     Giorno, Nobile and Ricciardi 1990 for two sides). With f(x, t | y, s)
+//     the normal transition density of W and
+//       K_u(t | y, s) = [(u(t) - y)/(t - s) - u'(t)] f(u(t), t | y, s),
+//     K_l the same with the sign reversed at l,
+//       g_u(t) = K_u(t | 0, 0) - int_0^t [g_u(s) K_u(t | u(s), s) + g_l(s) K_u(t | l(s), s)] ds
+//     and g_l alike. Derivation: the killed density is p(x, t) = f(x, t | 0, 0)
+//     less each side's density of crossing at s times f(x, t | b(s), s)
+//     (strong Markov); g_u is the flux -p_x/2 at u(t), the jump of the own
+//     side's potential there giving half of g_u; u'(t) p(u(t), t) = 0 is
+//     added, which makes the own kernel vanish on the diagonal:
+//     (u(t) - u(s))/(t - s) - u'(t) = -u''(t)(t - s)/2 + ..., so that K_u is
+//     sqrt(t - s) times a smooth function. An error d in u' enters only
+//     through the discretised p(u(t), t) (zero up to the discretisation
+//     error) and the kernel's -d f left at the diagonal (an error of about
+//     d sqrt(h) in g); u' is the caller's or five-point differences with step
+//     2^-16 T (d about 1E-11 |u|/T from rounding).
+//     Grid: t_j = T (j/n)^3, fine near 0 where g rises like exp(-u(0)^2/2t)
+//     (whose time scale u(0)^2 may be far below T). In s = j/n every
+//     integrand is smooth on [0, s_k] but for the square root at the
+//     diagonal, and g(t(s)) t'(s) is flat at s = 0 (every derivative
+//     vanishes, the start being inside). Trapezoid rule in s, corrected at
+//     the diagonal: for int_0 sqrt(x) F(x) dx the rule's error is
+//     sum_i zeta(-1/2 - i) F^(i)(0) h^(3/2 + i)/i! from the singular end
+//     (Navot's extension of the Euler-Maclaurin formula); F's derivatives
+//     from its interpolant through the five nodes before the diagonal (the
+//     start, where g = 0, among them near t = 0) remove i = 0..4, so the local
+//     error is O(h^6.5); the flat end adds nothing. The other side's kernel
+//     vanishes with every derivative at the diagonal: the plain rule. The
+//     crossing probability of each side, F_side(T) = int_0^T g_side, is the
+//     trapezoid sum less the Euler-Maclaurin terms h^2, h^4, h^6 at T from
+//     the interpolant through the last seven nodes. The error equation has
+//     the same bounded kernel, so the errors of g and F are O(h^6.5) too
+//     (observed per halving 2^5.9 to 2^6.5 once the grid resolves g).
+//     Levels n = 16, 32, ..., 1024 (nested nodes; a function is asked once
+//     per node). The estimate at level n >= 64 is |d_n| + |d_(n/2)|/15 plus
+//     1E-12 of the value, d_n = F_n - F_(n/2): where the error falls at
+//     least like n^-4, d_(n/2) = (2^q - 1) e_n >= 15 e_n bounds it; |d_n|
+//     covers levels n/2 and n/4 agreeing by chance. P = 1 - F_l - F_u (its
+//     estimate the sum of theirs and the rounding of 1 - x), Q = F_l + F_u.
+//     Accepted where P and Q meet rtol; otherwise (P small beside the
+//     absolute accuracy, a boundary too rough for the rate) 3 answers.
+//     Cost: n^2/2 kernel evaluations per pair of sides; n = 128 to 256 for
+//     1E-9 on the reference boundaries (0.1 to 0.5 ms one-sided).
+//
 // ACCURACY
 //   Worst true relative error per family against exact tables (mpmath,
 //   precise/reference/make_curve_cases.py; precise/curve_test.cpp prints
@@ -76,22 +124,22 @@
 //     two segments (plain and motion)         3.1E-14    1.5E-14
 //     three segments                          1.3E-13    1.0E-13
 //     band then two lines                     1.7E-16    3.3E-16
-//     two images, functions, rtol 1E-8        6.9E-9     2.6E-9
-//     three images                            3.5E-8     1.2E-8
-//   Image rows with T up to 1 meet rtol 1E-8 (one of eight excepted); those
-//   at T = 3 and 10 end with error 152 at 512 steps, their estimates 4E-9
-//   to 7E-8. The interpolation error falls as h^2 (ratios 4.00 from 16
-//   steps on for the two-image boundary at T = 1); once h^2 is removed the
-//   remainder is no clean power series, so the extrapolation gains slowly:
-//   1E-9 takes 512 steps there (true error 1.4E-11, estimate 2.7E-10).
+//     images by 4, two and three, T 0.05 to 10, derivative given or
+//     differenced, rtol 1E-6                1.1E-9     9.0E-10
+//     the same, rtol 1E-9                    1.2E-12    1.4E-12
+//   Every image row meets its rtol by 4, with n = 64 to 512 (the image
+//   boundaries' bend near 0.1 with T = 10 asks for the most). By 3 alone
+//   (functions over windows, and before 4) the interpolation error falls as
+//   h^2 and the extrapolation slowly: those rows at T = 3 and 10 end with
+//   error 152 at 512 steps (estimates 4E-9 to 7E-8, holding).
 //   Cost: the recursion is O(n m b) for n steps, m nodes per value axis
 //   (about 3.3 per sqrt(dt) over the band or 10 sqrt(t), plus the graded
 //   layers) and b nodes within 10 sqrt(dt) of each other. With one line
 //   the kernel between two bulk panels is factored through their centres'
 //   distance and the nodes' offsets (22 exponentials per 100 pairs), and
 //   1 - exp(-2ab/dt) is 1 where it rounds to 1: 100 equal knots on [0, 1]
-//   about 45 to 55 ms with the estimate, a smooth function to 1E-6 85 to
-//   90 ms, to 1E-9 about 0.55 s (bench/curve_bench.cpp).
+//   about 45 to 70 ms with the estimate. A smooth function by 4: 0.16 ms to
+//   1E-6, 0.5 ms to 1E-9 (bench/curve_bench.cpp; 85 ms and 0.55 s by 3).
 //
 // ERRORS
 //   kCurveInput (151): no boundary, a horizon not positive and finite (a
@@ -116,8 +164,9 @@
 namespace bcross {
 
 struct CurveBoundary {
-  std::vector<double> t, b;         // knots of a piecewise-linear boundary
-  std::function<double(double)> f;  // or a function of t; used where set
+  std::vector<double> t, b;               // knots of a piecewise-linear boundary
+  std::function<double(double)> f;        // or a function of t; used where set
+  std::function<double(double)> df = {};  // f's derivative (optional; differenced where absent)
 };
 
 struct CurveMotion {
@@ -141,6 +190,14 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
 // at A; the normal mass outside them is crossed.
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
                   const std::optional<CurveBoundary>& upper, double A, double B, double rtol);
+
+// The times at which curve() over [A, B] asks a function boundary for its
+// value first, sorted: the equal steps A + (B - A) j/512 and, for A = 0, the
+// nodes of the Volterra equations and (with `differences`, where the
+// derivative is not given) the points of its differences. A caller that
+// evaluates a function in bulk (a vectorised Python callable) tabulates it
+// there; other times (a time map for a concentrated bend) are asked singly.
+std::vector<double> curve_times(double A, double B, bool differences);
 
 // curve_solve(evaluate, crossing, level, lo, hi)
 //

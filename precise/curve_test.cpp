@@ -210,26 +210,43 @@ struct Images {
     const auto root = boost::math::tools::toms748_solve(log_sum, -1E3, 1E3, tolerance, iterations);
     return 0.5 * (root.first + root.second);
   }
+  // psi' = -F_t/F_x for F(x, t) = sum_i w_i exp((x theta_i - theta_i^2/2)/t)
+  double derivative(double t) const {
+    if (t <= 0.0) return 0.0;
+    const double x = (*this)(t);
+    double ft = 0.0, fx = 0.0;
+    for (int i = 0; i < count; ++i) {
+      const double a = (x * theta[i] - 0.5 * theta[i] * theta[i]) / t;
+      const double e = w[i] * std::exp(a);
+      ft -= e * a / t;
+      fx += e * theta[i] / t;
+    }
+    return -ft / fx;
+  }
 };
 
-// Image boundaries as functions, T from 0.05 to 10: the estimate holds on
-// every row; where the tolerance is met, P and Q are within it.
+// Image boundaries as functions, T from 0.05 to 10, to rtol 1E-6 and 1E-9,
+// the derivative given and differenced: the estimate holds on every row and
+// the tolerance is met.
 TEST(Curve, ImageBoundaries) {
-  WorstErrors worst;
-  constexpr double rtol = 1E-8;
-  for (const auto& c : curve_reference::kImageCases) {
-    const Images psi{c.count, c.w, c.theta};
-    const CurveResult r = curve({}, std::nullopt, CurveBoundary{{}, {}, psi}, c.T, rtol);
-    check(std::to_string(c.count) + " images", r, c.P, c.Q, worst);
-    if (r.ok()) {
-      EXPECT_LE(relative_error(r.P, c.P), rtol) << text(r, c.P, c.Q);
-      EXPECT_LE(relative_error(r.Q, c.Q), rtol) << text(r, c.P, c.Q);
-    } else {
-      EXPECT_EQ(r.error, kCurveTolerance);
-      std::printf("images T=%g: tolerance not met, %s\n", c.T, text(r, c.P, c.Q).c_str());
+  for (const bool given : {true, false})
+    for (const double rtol : {1E-6, 1E-9}) {
+      WorstErrors worst;
+      for (const auto& c : curve_reference::kImageCases) {
+        const Images psi{c.count, c.w, c.theta};
+        CurveBoundary b{{}, {}, psi};
+        if (given) b.df = [psi](double t) { return psi.derivative(t); };
+        const CurveResult r = curve({}, std::nullopt, b, c.T, rtol);
+        const std::string family = std::to_string(c.count) + " images, derivative " +
+                                   (given ? "given" : "differenced") + ", rtol " +
+                                   (rtol == 1E-6 ? "1E-6" : "1E-9");
+        check(family, r, c.P, c.Q, worst);
+        EXPECT_EQ(r.error, 0) << text(r, c.P, c.Q);
+        EXPECT_LE(relative_error(r.P, c.P), rtol) << text(r, c.P, c.Q);
+        EXPECT_LE(relative_error(r.Q, c.Q), rtol) << text(r, c.P, c.Q);
+      }
+      worst.print();
     }
-  }
-  worst.print();
 }
 
 // Piecewise-linear upper boundaries of two and three segments, also as the
