@@ -178,7 +178,7 @@ TEST(Requests, NotOfferedBySingleEngine) {
 // Options{} is the double-precision engine; Engine::single one word away.
 TEST(Requests, TheDefaultIsThePreciseEngine) {
   const Parameters p{0, 1, 3, 0};
-  const precise::Result direct = precise::bridge2(0, 1, 3);
+  const Answer direct = bridge2(0, 1, 3);
   const Result r = probability(Kind::bridge2, p);
   EXPECT_EQ(r.value, direct.P);
   EXPECT_EQ(r.complement, direct.Q);
@@ -204,7 +204,7 @@ TEST(Requests, PreciseEngine) {
   precise.engine = Engine::precise;
   const Parameters p{1, 2, 1, 0.5};
   const Result r = probability(Kind::line, p, precise);
-  const precise::Result direct = precise::line(1, 2, 1, 0.5);
+  const Answer direct = line(1, 2, 1, 0.5);
   EXPECT_EQ(r.error, 0);
   EXPECT_EQ(r.value, direct.P);
   EXPECT_EQ(r.complement, direct.Q);
@@ -218,7 +218,7 @@ TEST(Requests, PreciseEngine) {
   crossing.crossing_target = true;
   const Result far = solve(Kind::wiener, Unknown::C, 1E-20, {0, 1, 0, 0}, crossing);
   EXPECT_EQ(far.error, 0);
-  EXPECT_NEAR(precise::wiener(0, 1, far.value).Q / 1E-20, 1.0, 1E-12);
+  EXPECT_NEAR(wiener(0, 1, far.value).Q / 1E-20, 1.0, 1E-12);
   EXPECT_GT(far.value, 8.0);
   EXPECT_EQ(solve(Kind::wiener, Unknown::D, 0.5, p, precise).error, kNotAvailable);
 }

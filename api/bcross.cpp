@@ -104,42 +104,17 @@ int stall_of(Kind kind) {
   return kind == Kind::bridge || kind == Kind::bridge2 ? kBridgeStall : kWienerStall;
 }
 
-precise::Kind precise_kind(Kind kind) {
-  switch (kind) {
-    case Kind::wiener: return precise::Kind::wiener;
-    case Kind::wiener2: return precise::Kind::wiener2;
-    case Kind::line: return precise::Kind::line;
-    case Kind::line2: return precise::Kind::line2;
-    case Kind::bridge: return precise::Kind::bridge;
-    case Kind::bridge2: return precise::Kind::bridge2;
-  }
-  return precise::Kind::wiener;
-}
-
-precise::Unknown precise_unknown(Unknown unknown) {
-  switch (unknown) {
-    case Unknown::C: return precise::Unknown::C;
-    case Unknown::A: return precise::Unknown::A;
-    case Unknown::B: return precise::Unknown::B;
-    case Unknown::D: return precise::Unknown::D;
-  }
-  return precise::Unknown::C;
-}
-
 bool known_kind(Kind kind) {
   return static_cast<unsigned>(kind) <= static_cast<unsigned>(Kind::bridge2);
 }
 
-precise::Parameters precise_parameters(const Parameters& p) { return {p.A, p.B, p.C, p.D}; }
-
 // The double-precision engine: its values as they are, Q beside P.
-Result precise_probability(Kind kind, const Parameters& parameters) {
+Result precise_result(Kind kind, const Parameters& parameters) {
   if (!known_kind(kind)) return failure(kNotAvailable);
-  const precise::Result r =
-      precise::probability(precise_kind(kind), precise_parameters(parameters));
+  const Answer r = precise_probability(kind, parameters);
   if (r.error != 0) return failure(r.error);
-  // precise::checked has passed every answer, so a NaN with error 0 cannot
-  // come; it stays out here all the same
+  // checked has passed every answer, so a NaN with error 0 cannot come; it
+  // stays out here all the same
   if (std::isnan(r.P) || std::isnan(r.Q)) return failure(failure_of(kind));
   Result result;
   result.value = r.P;
@@ -147,12 +122,11 @@ Result precise_probability(Kind kind, const Parameters& parameters) {
   return result;
 }
 
-Result precise_solve(Kind kind, Unknown unknown, double target, const Parameters& parameters,
-                     bool crossing) {
+Result precise_solution(Kind kind, Unknown unknown, double target, const Parameters& parameters,
+                        bool crossing) {
   if (!known_kind(kind)) return failure(kNotAvailable);
-  const precise::Solution s = precise::solve(precise_kind(kind), precise_unknown(unknown),
-                                             crossing ? precise::Target::Q : precise::Target::P,
-                                             target, precise_parameters(parameters));
+  const Solution s =
+      precise_solve(kind, unknown, crossing ? Target::Q : Target::P, target, parameters);
   if (s.error != 0) return failure(s.error);
   Result result;
   result.value = s.value;
@@ -243,8 +217,7 @@ bool known_error(int error) { return error_meaning(error) != nullptr; }
 
 Result probability(Kind kind, const Parameters& parameters, const Options& options) {
   if (options.engine == Engine::precise)
-    return without_exceptions([&] { return precise_probability(kind, parameters); },
-                              failure_of(kind));
+    return without_exceptions([&] { return precise_result(kind, parameters); }, failure_of(kind));
   if (options.engine != Engine::single) return failure(kNotAvailable);
   return single_probability(kind, parameters, options);
 }
@@ -253,7 +226,9 @@ Result solve(Kind kind, Unknown unknown, double target, const Parameters& parame
              const Options& options) {
   if (options.engine == Engine::precise)
     return without_exceptions(
-        [&] { return precise_solve(kind, unknown, target, parameters, options.crossing_target); },
+        [&] {
+          return precise_solution(kind, unknown, target, parameters, options.crossing_target);
+        },
         stall_of(kind));
   if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
   return single_solve(kind, unknown, target, parameters, options);

@@ -20,8 +20,9 @@
 #include <string_view>
 #include <vector>
 
-// The kinds (Kind and the table of kinds) and the error numbers with their
-// meanings (kWienerWindow, ..., kErrorTable).
+// The kinds, parameters and unknowns (Kind, Parameters, Unknown, the table of
+// kinds) and the error numbers with their meanings (kWienerWindow, ...,
+// kErrorTable).
 #include "api/vocabulary.h"
 #include "core/errors.h"
 
@@ -44,13 +45,6 @@ enum class Engine { single, precise };
 
 // Whether this build of the library has `engine`.
 bool engine_available(Engine engine);
-
-// The parameter a solve finds.
-enum class Unknown { C, A, B, D };
-
-struct Parameters {
-  double A = 0.0, B = 0.0, C = 0.0, D = 0.0;  // D is read by line and line2 only
-};
 
 struct Options {
   Engine engine = Engine::precise;

@@ -168,19 +168,19 @@ Trial draw(const DecisionParameters& m, Uniforms& u) {
   const double total = fp.distribution(exit, kInf).total;
   const double width = m.a / m.s;  // the passage's time scale: a^2 without drift, a/|v| with
   const double scale = width * width / (1.0 + std::fabs(v / m.s) * width);
-  precise::MonotoneProblem problem{.probability =
-                                       [&](double t) {
-                                         const ExitDistribution d = fp.distribution(exit, t);
-                                         return precise::Result{d.F / total, d.S / total, 0};
-                                       },
-                                   .rising = true,
-                                   .low = {0.0, false, 0.0},
-                                   .high = {kInf, false, 1.0},
-                                   .start = scale,
-                                   .scale = scale,
-                                   .not_attained = kFirstPassageValue,
-                                   .stalled = kFirstPassageValue};
-  const precise::Solution s = precise::solve_monotone(problem, precise::Target::P, u.next());
+  MonotoneProblem problem{.probability =
+                              [&](double t) {
+                                const ExitDistribution d = fp.distribution(exit, t);
+                                return Answer{d.F / total, d.S / total, 0};
+                              },
+                          .rising = true,
+                          .low = {0.0, false, 0.0},
+                          .high = {kInf, false, 1.0},
+                          .start = scale,
+                          .scale = scale,
+                          .not_attained = kFirstPassageValue,
+                          .stalled = kFirstPassageValue};
+  const Solution s = solve_monotone(problem, Target::P, u.next());
   return {t0 + s.value, side, s.error};
 }
 

@@ -17,8 +17,6 @@
 namespace bcross {
 namespace {
 
-using precise::testing::relative_error;
-
 Boundary boundary(Exit e) { return e == Exit::lower ? Boundary::lower : Boundary::upper; }
 
 double log_tolerance(double exact) {

@@ -1,7 +1,7 @@
 // The general problem on the double-precision engine: the request checked
 // and given its error number, the probability from precise/general.h, and
 // the solves by the root finder of the precise engine's own solves
-// (precise::solve_monotone) from the monotone direction of each unknown.
+// (solve_monotone) from the monotone direction of each unknown.
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -45,7 +45,7 @@ int check(const GeneralProblem& g) {
   return 0;
 }
 
-precise::Result evaluate(const GeneralProblem& g) {
+Answer evaluate(const GeneralProblem& g) {
   const BrownianProcess p{g.pinned, g.drift, g.scale, g.start, g.end, g.horizon};
   return general(p, engine_line(g.lower), engine_line(g.upper), g.A, g.B);
 }
@@ -95,7 +95,7 @@ double unit(const GeneralProblem& g, GeneralUnknown u) {
 
 Result general_probability(const GeneralProblem& problem) {
   if (const int e = check(problem)) return failure(e);
-  const precise::Result s = evaluate(problem);
+  const Answer s = evaluate(problem);
   if (s.error != 0) return failure(s.error);
   Result r;
   r.value = s.P;
@@ -117,7 +117,7 @@ Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem
   // check the request with the unknown at a valid place
   x = std::isfinite(r.lo) ? r.lo : (std::isfinite(r.hi) ? r.hi : 0.0);
   if (const int e = check(g)) return failure(e);
-  precise::MonotoneProblem m;
+  MonotoneProblem m;
   m.probability = [&](double v) {
     x = v;
     return evaluate(g);
@@ -136,9 +136,9 @@ Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem
   auto without = [&](bool lower, double x) {
     GeneralProblem h = problem;
     (lower ? h.lower : h.upper) = std::nullopt;
-    if (!h.lower && !h.upper) return precise::SolveEnd{x, false, 1.0, 0.0};
-    const precise::Result e = evaluate(h);
-    return e.error == 0 ? precise::SolveEnd{x, false, e.P, e.Q} : precise::SolveEnd{x, false, nan};
+    if (!h.lower && !h.upper) return SolveEnd{x, false, 1.0, 0.0};
+    const Answer e = evaluate(h);
+    return e.error == 0 ? SolveEnd{x, false, e.P, e.Q} : SolveEnd{x, false, nan};
   };
   switch (unknown) {
     case GeneralUnknown::upper_c:
@@ -171,8 +171,7 @@ Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem
       m.high = {kInf, false, g.upper ? 0.0 : nan};
       break;
   }
-  const precise::Solution s =
-      precise::solve_monotone(m, crossing ? precise::Target::Q : precise::Target::P, target);
+  const Solution s = solve_monotone(m, crossing ? Target::Q : Target::P, target);
   if (s.error != 0) return failure(s.error);
   Result out;
   out.value = s.value;

@@ -1,8 +1,10 @@
-// The vocabulary of a request, in one table: every kind with its name, its
-// shape (one- or two-sided, a slope, the bridge), the parameters it reads and
-// the unknowns a solve finds on each engine. The front ends make their
-// options, help texts, messages and checks from it; the error numbers and
-// their meanings are the table of <bcross/core/errors.h>.
+// The vocabulary of a request: its kind, parameters and unknown, and in one
+// table every kind with its name, its shape (one- or two-sided, a slope, the
+// bridge), the parameters it reads and the unknowns a solve finds on each
+// engine. The front ends make their options, help texts, messages and checks
+// from it; the error numbers and their meanings are the table of
+// <bcross/core/errors.h>. Data without behaviour, on the standard library
+// alone: the double-precision engine (precise/) speaks it too.
 //
 // Installed as <bcross/api/vocabulary.h>, included by <bcross/bcross.h>.
 #pragma once
@@ -19,6 +21,14 @@ namespace bcross {
 // on [0, 1]; the bridge's window lies inside it (0 <= A <= B <= 1).
 // The order is that of kKindTable.
 enum class Kind { wiener, wiener2, line, line2, bridge, bridge2 };
+
+// The parameters of a request of one of the six kinds.
+struct Parameters {
+  double A = 0.0, B = 0.0, C = 0.0, D = 0.0;  // D is read by line and line2 only
+};
+
+// The parameter a solve finds.
+enum class Unknown { C, A, B, D };
 
 struct KindEntry {
   const char* name;  // as typed on a command line, in a batch, in Python

@@ -11,12 +11,17 @@
 
 namespace {
 
-namespace precise = bcross::precise;
+using bcross::Answer;
+using bcross::Kind;
+using bcross::Parameters;
 using bcross::REAL;
+using bcross::Solution;
+using bcross::Target;
+using bcross::Unknown;
 
-void Precise(benchmark::State& state, precise::Kind kind, precise::Parameters p) {
+void Precise(benchmark::State& state, Kind kind, Parameters p) {
   for (auto _ : state) {
-    const precise::Result r = precise::probability(kind, p);
+    const Answer r = bcross::precise_probability(kind, p);
     benchmark::DoNotOptimize(r);
   }
 }
@@ -37,15 +42,13 @@ void SingleBridgeWhole(benchmark::State& state, REAL C) {
   }
 }
 
-void Solve(benchmark::State& state, precise::Kind kind, precise::Unknown unknown,
-           precise::Target target, double level, precise::Parameters p) {
+void Solve(benchmark::State& state, Kind kind, Unknown unknown, Target target, double level,
+           Parameters p) {
   for (auto _ : state) {
-    const precise::Solution s = precise::solve(kind, unknown, target, level, p);
+    const Solution s = bcross::precise_solve(kind, unknown, target, level, p);
     benchmark::DoNotOptimize(s);
   }
 }
-
-using precise::Kind;
 
 // Closed forms from time 0 (single engine: WP0B, GWP0B, BB01).
 BENCHMARK_CAPTURE(SingleFromStart, WP0B_1_1, 1.0f, 1.0f);
@@ -77,25 +80,22 @@ BENCHMARK_CAPTURE(Precise, bridge_0 .2_1_1, Kind::bridge, {0.2, 1, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 
 // Solves (single engine: the bisection benchmarks of inverse_bench.cpp).
-BENCHMARK_CAPTURE(Solve, wiener_C_from_start, Kind::wiener, precise::Unknown::C, precise::Target::P,
-                  0.99999, {0, 1, 0, 0})
+BENCHMARK_CAPTURE(Solve, wiener_C_from_start, Kind::wiener, Unknown::C, Target::P, 0.99999,
+                  {0, 1, 0, 0})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Solve, wiener_C_late, Kind::wiener, precise::Unknown::C, precise::Target::P, 0.5,
-                  {1, 2, 0, 0})
+BENCHMARK_CAPTURE(Solve, wiener_C_late, Kind::wiener, Unknown::C, Target::P, 0.5, {1, 2, 0, 0})
     ->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(Solve, line_D_late, Kind::line, precise::Unknown::D, precise::Target::Q, 1E-6,
-                  {1, 2, 1, 0})
+BENCHMARK_CAPTURE(Solve, line_D_late, Kind::line, Unknown::D, Target::Q, 1E-6, {1, 2, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 
 // The slowest one-sided solves of a random search of 6,000: a level no B in
 // the double range attains (the outward search runs to its end, about 510
 // evaluations, and reports 131).
-BENCHMARK_CAPTURE(Solve, wiener_B_not_attained, Kind::wiener, precise::Unknown::B,
-                  precise::Target::P, 3.774664557140665e-250,
-                  {2.9154669831574104e-05, 0, 0.64398319125936021, 0})
+BENCHMARK_CAPTURE(Solve, wiener_B_not_attained, Kind::wiener, Unknown::B, Target::P,
+                  3.774664557140665e-250, {2.9154669831574104e-05, 0, 0.64398319125936021, 0})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Solve, line_B_tail, Kind::line, precise::Unknown::B, precise::Target::P,
-                  5.6846595177683584e-175, {0.0030657947101991908, 0, 3.0633904310831364, 0})
+BENCHMARK_CAPTURE(Solve, line_B_tail, Kind::line, Unknown::B, Target::P, 5.6846595177683584e-175,
+                  {0.0030657947101991908, 0, 3.0633904310831364, 0})
     ->Unit(benchmark::kMillisecond);
 
 // The general problem's solve for B whose level lies beyond P at both ends

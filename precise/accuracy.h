@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-namespace bcross::precise::testing {
+namespace bcross {
 
 // Relative error, with the convention for the far tail: an exact value below
 // 1E-300 is matched by any computed value below 1E-290.
@@ -32,4 +32,4 @@ class WorstErrors {
   std::map<std::string, std::pair<double, std::string>> worst_;
 };
 
-}  // namespace bcross::precise::testing
+}  // namespace bcross

@@ -74,7 +74,7 @@ std::optional<StraightLine> line_of(const std::vector<double>& b, const Path& p,
 // Staying and crossing in segment k from W(t_{k-1}) = x, the end value free.
 Split segment(const Path& p, int k, double x) {
   const BrownianProcess from{false, 0.0, 1.0, x, 0.0, 1.0};
-  const precise::Result r =
+  const Answer r =
       general(from, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, p.t[k] - p.t[k - 1]);
   // A segment the engine cannot answer makes the whole estimate NaN, never a value.
   if (!r.ok()) return {std::nan(""), std::nan("")};
@@ -94,7 +94,7 @@ double stay(const Path& p, int k, double x, double y) {
   if (range >= kRange * std::sqrt(dt))
     return eu <= el ? -std::expm1(-eu) - std::exp(-el) : -std::expm1(-el) - std::exp(-eu);
   const BrownianProcess bridge{true, 0.0, 1.0, x, y, dt};
-  const precise::Result r = general(bridge, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, dt);
+  const Answer r = general(bridge, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, dt);
   return r.ok() ? r.P : std::nan("");
 }
 
@@ -350,7 +350,7 @@ Grid advance(const Path& p, int k, const Grid& g, double width) {
     const double y = next.x[j];
     double sum = 0.0;
     for (std::size_t i = pairs.first[j]; i < pairs.last[j]; ++i)
-      sum += g.w[i] * g.f[i] * precise::detail::phi((y - g.x[i]) / s) * stay(p, k, g.x[i], y);
+      sum += g.w[i] * g.f[i] * phi((y - g.x[i]) / s) * stay(p, k, g.x[i], y);
     next.f[j] = sum / s;
   }
   return next;
@@ -363,7 +363,7 @@ Grid from_origin(const Path& p, double width, double& q) {
   Grid g = grid_at(p, 1, width);
   const double s = sqrt_dt(p, 1);
   for (std::size_t j = 0; j < g.x.size(); ++j)
-    g.f[j] = precise::detail::phi(g.x[j] / s) / s * stay(p, 1, 0.0, g.x[j]);
+    g.f[j] = phi(g.x[j] / s) / s * stay(p, 1, 0.0, g.x[j]);
   return g;
 }
 
@@ -371,9 +371,9 @@ Grid from_origin(const Path& p, double width, double& q) {
 // window's start), and the normal mass outside them.
 Grid from_window(const Path& p, double width, double& q) {
   const double s = std::sqrt(p.t[0]);
-  q = precise::detail::Phi(p.lo[0] / s) + precise::detail::Phi(-p.hi[0] / s);
+  q = Phi(p.lo[0] / s) + Phi(-p.hi[0] / s);
   Grid g = grid_at(p, 0, width);
-  for (std::size_t j = 0; j < g.x.size(); ++j) g.f[j] = precise::detail::phi(g.x[j] / s) / s;
+  for (std::size_t j = 0; j < g.x.size(); ++j) g.f[j] = phi(g.x[j] / s) / s;
   return g;
 }
 

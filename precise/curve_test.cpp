@@ -21,9 +21,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-using precise::testing::relative_error;
-using precise::testing::WorstErrors;
-
 std::string text(const CurveResult& r, double P, double Q) {
   char s[200];
   std::snprintf(s, sizeof s, "P %.17g (%.17g) +- %.2e  Q %.17g (%.17g) +- %.2e  steps %d error %d",

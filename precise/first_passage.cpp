@@ -14,10 +14,6 @@
 namespace bcross {
 namespace {
 
-using precise::detail::gauss;
-using precise::detail::mills;
-using precise::detail::Phi;
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = std::numbers::pi;
@@ -224,7 +220,7 @@ double survival_by_quadrature(double n, double f, double v, double t) {
   double points[kPoints];
   points[0] = t;
   for (int i = 1; i < kPoints; ++i) points[i] = t + decay * std::ldexp(1.0, i - 27);
-  return precise::detail::integrate(g, points, kPoints, 1E-15).value;
+  return integrate(g, points, kPoints, 1E-15).value;
 }
 
 // A loss of accuracy (the factor by which rounding errors grow) above which
@@ -272,8 +268,8 @@ ExitDistribution distribution_one(double n, double v, double t) {
   const double total = v <= 0.0 ? 1.0 : std::exp(-2.0 * v * n);
   if (!(t > 0.0)) return {0.0, total, total, 1.0};
   if (std::isinf(t)) return {total, 0.0, total, 1.0 - total};
-  const precise::Result r = precise::line(0.0, t, n, v);
-  const double S = v <= 0.0 ? r.P : total * precise::line(0.0, t, n, -v).P;
+  const Answer r = line(0.0, t, n, v);
+  const double S = v <= 0.0 ? r.P : total * line(0.0, t, n, -v).P;
   return {r.Q, S, total, r.P};
 }
 
@@ -337,7 +333,7 @@ double mixed_mass(double n, double f, double v, double lambda, double from, doub
     // 1 - lambda tau = lambda r^2 + (1 - lambda to), the residue exact by an FMA
     const double residue = std::fma(-lambda, to, 1.0);
     auto h = [&](double r) { return 2.0 * r * g(to - r * r, std::fma(lambda * r, r, residue)); };
-    return precise::detail::integrate(h, points, kPoints, 1E-15).value;
+    return integrate(h, points, kPoints, 1E-15).value;
   }
   if (std::isinf(to)) to = from + 12.0 * a * a;
   graded_points(from, to, points, kPoints);
@@ -346,7 +342,7 @@ double mixed_mass(double n, double f, double v, double lambda, double from, doub
       points[i] = std::min(to, from + a * a * std::ldexp(1.0, i - 36));
     points[kPoints - 1] = to;
   }
-  return precise::detail::integrate(g, points, kPoints, 1E-15).value;
+  return integrate(g, points, kPoints, 1E-15).value;
 }
 
 }  // namespace
@@ -498,7 +494,7 @@ Estimate start_average(const DecisionModel& m, Exit response, double t, Part par
   };
   double points[6];
   for (int i = 0; i <= 5; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
-  const precise::detail::Quadrature q = precise::detail::integrate(g, points, 6, kModelTolerance);
+  const Quadrature q = integrate(g, points, 6, kModelTolerance);
   return {q.value / m.sw, q.error / m.sw};
 }
 
@@ -534,8 +530,7 @@ Estimate time_average(const DecisionModel& m, Exit response, double t, Part part
   constexpr int kPoints = 30;
   double points[kPoints];
   graded_points(lo, hi, points, kPoints);
-  const precise::detail::Quadrature q =
-      precise::detail::integrate(g, points, kPoints, kModelTolerance);
+  const Quadrature q = integrate(g, points, kPoints, kModelTolerance);
   return {before.value + q.value / width,
           before.error + (q.error + inner_error * (hi - lo)) / width};
 }

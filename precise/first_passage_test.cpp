@@ -18,8 +18,6 @@ namespace bcross {
 namespace {
 
 using first_passage_reference::kCases;
-using precise::testing::relative_error;
-using precise::testing::WorstErrors;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
 

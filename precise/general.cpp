@@ -16,8 +16,8 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-constexpr precise::Result kNone{0.0, 1.0, 0};
-constexpr precise::Result kAll{1.0, 0.0, 0};
+constexpr Answer kNone{0.0, 1.0, 0};
+constexpr Answer kAll{1.0, 0.0, 0};
 
 // P = 1 - exp(-e) and Q = exp(-e), e >= 0, with one exponential: the
 // smaller of the two computed, the other its complement.
@@ -42,30 +42,28 @@ struct ReducedLine {
 
 // W below the line over [A, B]: the precise engine's line (its own failure
 // is 121 for a level, reported here as the line's).
-precise::Result below_line(const ReducedLine& l, double A, double B, double length) {
-  precise::Result r = precise::line(A, B, l.c, l.d, l.at_start, length);
+Answer below_line(const ReducedLine& l, double A, double B, double length) {
+  Answer r = line(A, B, l.c, l.d, l.at_start, length);
   if (r.error != 0) r.error = kOneLine;
   return r;
 }
 
-precise::Result answer(Split s, int failure) { return precise::checked({s.P, s.Q, 0}, failure); }
+Answer answer(Split s, int failure) { return checked({s.P, s.Q, 0}, failure); }
 
 // Between lines L1 and L2 of the reduced problem, either possibly absent,
 // over [A, B] of length `length` (given apart: the bridge's mapped window
 // would lose the digits of a short one in B - A).
-precise::Result reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper,
-                        double A, double B, double length) {
+Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> upper, double A,
+               double B, double length) {
   // a line whose level at A lies infinitely many standard deviations on the
   // wrong side (a scale so small that the distance overflows) is crossed
   if ((upper && upper->at_start == -kInf) || (lower && lower->at_start == kInf)) return kNone;
   // a line out of reach over the window is no line (precise/bands.h)
-  using precise::detail::out_of_reach;
   if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();
   if (lower && out_of_reach(-lower->c, -lower->d, A, B)) lower.reset();
   if (!lower && !upper) return kAll;
   if (lower && upper) {
-    if (precise::detail::negligible_band(lower->c, lower->d, upper->c, upper->d, A, B))
-      return kNone;
+    if (negligible_band(lower->c, lower->d, upper->c, upper->d, A, B)) return kNone;
     return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
   }
   if (upper) return below_line(*upper, A, B, length);
@@ -200,16 +198,15 @@ bool beyond_scale(const std::optional<ReducedLine>& lower,
 }
 
 template <typename Mean>
-precise::Result on_the_mean_path(const std::optional<StraightLine>& lower,
-                                 const std::optional<StraightLine>& upper, double A, double B,
-                                 Mean mean) {
+Answer on_the_mean_path(const std::optional<StraightLine>& lower,
+                        const std::optional<StraightLine>& upper, double A, double B, Mean mean) {
   return inside(lower, upper, A, mean(A)) && inside(lower, upper, B, mean(B)) ? kAll : kNone;
 }
 
 }  // namespace
 
-precise::Result general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
-                        const std::optional<StraightLine>& upper, double A, double B) {
+Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+               const std::optional<StraightLine>& upper, double A, double B) {
   // the bridge over its whole span between constant levels or below one
   // line, checked and computed first: the barrier correction of a simulated
   // path calls nothing else

@@ -68,7 +68,7 @@ struct BrownianProcess {
 // 123 (one line), 124 (two lines): the computation failed, the answer did
 // not pass the guard of precise/precise.h (checked) or a quadrature stopped
 // short of its tolerance; P and Q are the estimates reached.
-precise::Result general(const BrownianProcess& process, const std::optional<StraightLine>& lower,
-                        const std::optional<StraightLine>& upper, double A, double B);
+Answer general(const BrownianProcess& process, const std::optional<StraightLine>& lower,
+               const std::optional<StraightLine>& upper, double A, double B);
 
 }  // namespace bcross

@@ -51,7 +51,7 @@ TEST(General, ExactTables) {
   double worst[2][2] = {{0, 0}, {0, 0}};
   std::string row[2][2];
   for (const auto& c : kCases) {
-    const precise::Result s = general(process_of(c), c.lower, c.upper, c.A, c.B);
+    const Answer s = general(process_of(c), c.lower, c.upper, c.A, c.B);
     EXPECT_EQ(s.error, 0) << describe(c);
     const double eP = c.P >= 1E-300 ? relative(s.P, c.P) : std::fabs(s.P - c.P);
     const double eQ = c.Q >= 1E-300 ? relative(s.Q, c.Q) : std::fabs(s.Q - c.Q);
@@ -86,7 +86,7 @@ std::ostream& operator<<(std::ostream& os, const Request& r) {
   return os;
 }
 
-precise::Result call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
+Answer call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
 
 const BrownianProcess kMotion{};
 const BrownianProcess kBridge{.pinned = true};
@@ -166,7 +166,7 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
        35.950143799999999},
   };
   for (const Request& r : cases) {
-    const precise::Result s = call(r);
+    const Answer s = call(r);
     EXPECT_EQ(s.error, 0) << r;
     EXPECT_EQ(s.P, 0.0) << r;
     EXPECT_EQ(s.Q, 1.0) << r;
@@ -213,7 +213,7 @@ TEST(General, EarlyStartsAndFarLines) {
        0.50000004376604507553},
   };
   for (const auto& c : cases) {
-    const precise::Result s = call(c.r);
+    const Answer s = call(c.r);
     EXPECT_EQ(s.error, 0) << c.r;
     EXPECT_LE(relative(s.P, c.P), 1E-14) << c.r;
     EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.r;
@@ -226,7 +226,7 @@ TEST(General, EarlyStartsAndFarLines) {
                     3.1839206143721737e-06};
   Request alone = far;
   alone.upper.reset();
-  const precise::Result both = call(far), one = call(alone);
+  const Answer both = call(far), one = call(alone);
   EXPECT_EQ(both.error, 0);
   EXPECT_EQ(both.P, one.P);
   EXPECT_EQ(both.Q, one.Q);
@@ -249,7 +249,7 @@ TEST(General, InvalidRequestsGiveNaNAndError143) {
       {{.pinned = true, .end = kNaN}, kNoLine, StraightLine{1.0, 0.0}, 0.0, 0.5},
   };
   for (const Request& r : cases) {
-    const precise::Result s = call(r);
+    const Answer s = call(r);
     EXPECT_TRUE(std::isnan(s.P) && std::isnan(s.Q)) << r;
     EXPECT_EQ(s.error, 143) << r;
   }
@@ -280,7 +280,7 @@ TEST(General, ReflectionExchangesTheLines) {
     m.process.end = -r.process.end;
     m.lower = negate(r.upper);
     m.upper = negate(r.lower);
-    const precise::Result a = call(r), b = call(m);
+    const Answer a = call(r), b = call(m);
     EXPECT_LE(relative(b.P, a.P), 1E-14) << r;
     EXPECT_LE(relative(b.Q, a.Q), 1E-14) << r;
   }

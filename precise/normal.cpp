@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-namespace bcross::precise::detail {
+namespace bcross {
 
 namespace {
 
@@ -64,4 +64,4 @@ double mills_defect(double z) {
   return t1 / (z + t1);
 }
 
-}  // namespace bcross::precise::detail
+}  // namespace bcross

@@ -9,7 +9,7 @@
 // the rounding error of x*x), so the tails do not lose |x|^2 ulps.
 #pragma once
 
-namespace bcross::precise::detail {
+namespace bcross {
 
 // exp(-(x^2 + y^2)/2), the exponent summed without rounding loss.
 double gauss(double x, double y = 0.0);
@@ -23,4 +23,4 @@ double mills(double z);
 // where the direct difference would cancel.
 double mills_defect(double z);
 
-}  // namespace bcross::precise::detail
+}  // namespace bcross

@@ -6,11 +6,11 @@
 
 #include "precise/reference/normal_cases.h"
 
-namespace bcross::precise::detail {
+namespace bcross {
 namespace {
 
 template <class F, std::size_t N>
-void expect_table(const char* name, F f, const reference::NormalCase (&table)[N],
+void expect_table(const char* name, F f, const normal_reference::NormalCase (&table)[N],
                   double tolerance) {
   for (const auto& c : table)
     EXPECT_NEAR(f(c.x) / c.exact, 1.0, tolerance) << name << "(" << c.x << ")";
@@ -18,9 +18,9 @@ void expect_table(const char* name, F f, const reference::NormalCase (&table)[N]
 
 // L just below 3 is the direct difference, which loses up to a factor 12.
 TEST(Normal, AgainstExactValues) {
-  expect_table("Phi", Phi, reference::kPhiCases, 4E-16);
-  expect_table("R", mills, reference::kMillsCases, 4E-16);
-  expect_table("L", mills_defect, reference::kMillsDefectCases, 4E-15);
+  expect_table("Phi", Phi, normal_reference::kPhiCases, 4E-16);
+  expect_table("R", mills, normal_reference::kMillsCases, 4E-16);
+  expect_table("L", mills_defect, normal_reference::kMillsDefectCases, 4E-15);
 }
 
 TEST(Normal, ExtremeArguments) {
@@ -33,4 +33,4 @@ TEST(Normal, ExtremeArguments) {
 }
 
 }  // namespace
-}  // namespace bcross::precise::detail
+}  // namespace bcross

@@ -9,7 +9,7 @@
 #include "precise/normal.h"
 #include "precise/quadrature.h"
 
-namespace bcross::precise::detail {
+namespace bcross {
 
 namespace {
 
@@ -261,4 +261,4 @@ Outcome late_infinite(double h, double kappa) {
   return {{r.value, q}, r.converged};
 }
 
-}  // namespace bcross::precise::detail
+}  // namespace bcross

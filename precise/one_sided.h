@@ -27,7 +27,7 @@
 
 #include "precise/two_lines.h"
 
-namespace bcross::precise::detail {
+namespace bcross {
 
 struct Outcome {
   Split split;
@@ -48,4 +48,4 @@ double tilted_tail(double u, double m);
 // p'(u) for drift m.
 double maximum_density(double u, double m);
 
-}  // namespace bcross::precise::detail
+}  // namespace bcross

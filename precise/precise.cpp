@@ -10,84 +10,78 @@
 
 #include "precise/two_lines.h"
 
-namespace bcross::precise {
+namespace bcross {
 
 namespace {
-
-using detail::Outcome;
 
 // 40 standard deviations: 2 Phi(-40) = 7E-350, below every double.
 constexpr double kOutOfReach = 40.0;
 
-Result result_of(const Outcome& outcome, int failure) {
+Answer result_of(const Outcome& outcome, int failure) {
   return {outcome.split.P, outcome.split.Q, outcome.converged ? 0 : failure};
 }
 
 // The line c + D t over [A, B] for a window already checked, its level at
 // A given as at_A.
-Result one_sided_line(double A, double B, double C, double D, double at_A, double length,
+Answer one_sided_line(double A, double B, double C, double D, double at_A, double length,
                       int failure) {
-  if (std::isnan(C) || std::isnan(D)) return detail::not_a_number();
-  if (A == 0.0 && !(C > 0.0)) return detail::excluded();
+  if (std::isnan(C) || std::isnan(D)) return not_a_number();
+  if (A == 0.0 && !(C > 0.0)) return excluded();
   if (std::isinf(C)) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded above or below
-  if (std::isinf(D)) return D > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
+  if (std::isinf(D)) return D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
   if (A == 0.0) {
     if (B == 0.0) return {1.0, 0.0, 0};
     if (std::isinf(B))
-      return D > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
-                     : detail::excluded();
+      return D > 0.0 ? result_of(from_start_infinite(2.0 * C * D), failure) : excluded();
     const double root = std::sqrt(B);
     if (D == 0.0) {
       // P = erf(u/sqrt(2)), Q = 2 Phi(-u): no cancellation either way.
       const double u = C / root;
-      const double Q = 2.0 * detail::Phi(-u);
+      const double Q = 2.0 * Phi(-u);
       return {Q <= 0.5 ? 1.0 - Q : std::erf(u * 0.70710678118654757), Q, 0};
     }
     const double m = D * root;
     // A drift beyond the double range: the line is gone at once, upwards
     // (the infinite horizon's value) or downwards.
     if (std::isinf(m))
-      return m > 0.0 ? result_of(detail::from_start_infinite(2.0 * C * D), failure)
-                     : detail::excluded();
-    return result_of(detail::from_start(C / root, m), failure);
+      return m > 0.0 ? result_of(from_start_infinite(2.0 * C * D), failure) : excluded();
+    return result_of(from_start(C / root, m), failure);
   }
   const double root = std::sqrt(A);
   const double h = at_A / root;
-  if (A == B) return {detail::Phi(h), detail::Phi(-h), 0};
+  if (A == B) return {Phi(h), Phi(-h), 0};
   // A start so early that the line is out of reach before it: a crossing in
   // [0, A] has probability at most 2 Phi(-l/sqrt A) < 1E-349, l = min(C, C + D A)
   // the line's least value there, so [A, B] is [0, B] to far below any
   // double result (the late forms would meet a level at A of 1E77 standard
   // deviations and a window 1E77 times A).
   if (std::min(C, at_A) > kOutOfReach * root) return one_sided_line(0.0, B, C, D, C, B, failure);
-  if (std::isinf(h)) return h > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
+  if (std::isinf(h)) return h > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
   if (std::isinf(B)) {
-    if (!(D > 0.0)) return detail::excluded();
+    if (!(D > 0.0)) return excluded();
     const double kappa = D * root;
-    if (std::isinf(kappa))
-      return {detail::Phi(h), detail::Phi(-h), 0};  // only the level at A counts
-    return result_of(detail::late_infinite(h, kappa), failure);
+    if (std::isinf(kappa)) return {Phi(h), Phi(-h), 0};  // only the level at A counts
+    return result_of(late_infinite(h, kappa), failure);
   }
   const double T = length;
   const double m = D * std::sqrt(T);
-  if (std::isinf(m))
-    return m > 0.0 ? Result{detail::Phi(h), detail::Phi(-h), 0} : detail::excluded();
+  if (std::isinf(m)) return m > 0.0 ? Answer{Phi(h), Phi(-h), 0} : excluded();
   const double lambda = std::sqrt(T) / root;           // T/A itself may overflow
   if (std::isinf(lambda)) return {0.0, 0.0, failure};  // (B - A)/A beyond the double range
-  return result_of(detail::late(h, lambda, m), failure);
+  return result_of(late(h, lambda, m), failure);
 }
 
 Split band(double c1, double d1, double c2, double d2, double s0, double s1) {
   return two_lines(c1, d1, c2, d2, s0, s1);
 }
 
-Result two_sided_line(double A, double B, double C, double D, int failure) {
-  return detail::line_band(A, B, C, D, failure, band);
+Answer two_sided_line(double A, double B, double C, double D, int failure) {
+  return line_band(A, B, C, D, failure, band);
 }
 
 }  // namespace
 
-Result checked(Result r, int failure) {
+Answer checked(Answer r, int failure) {
   if (r.error != 0) return r;
   constexpr double slack = 4.0 * std::numeric_limits<double>::epsilon();
   // Apart by more than this the two sides are not the same answer; within
@@ -109,45 +103,45 @@ Result checked(Result r, int failure) {
   return r;
 }
 
-Result wiener(double A, double B, double C) { return line(A, B, C, 0.0); }
+Answer wiener(double A, double B, double C) { return line(A, B, C, 0.0); }
 
-Result line(double A, double B, double C, double D) {
+Answer line(double A, double B, double C, double D) {
   return line(A, B, C, D, A == 0.0 ? C : std::fma(D, A, C));  // the level at A, rounded once
 }
 
-Result line(double A, double B, double C, double D, double at_A) {
+Answer line(double A, double B, double C, double D, double at_A) {
   return line(A, B, C, D, at_A, B - A);
 }
 
-Result line(double A, double B, double C, double D, double at_A, double length) {
-  if (!detail::wiener_window(A, B)) return {0.0, 0.0, detail::kWienerWindow};
+Answer line(double A, double B, double C, double D, double at_A, double length) {
+  if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
   const int failure = D == 0.0 ? 121 : 123;
   return checked(one_sided_line(A, B, C, D, at_A, length, failure), failure);
 }
 
-Result wiener2(double A, double B, double C) { return two_sided_line(A, B, C, 0.0, 122); }
-Result line2(double A, double B, double C, double D) { return two_sided_line(A, B, C, D, 124); }
+Answer wiener2(double A, double B, double C) { return two_sided_line(A, B, C, 0.0, 122); }
+Answer line2(double A, double B, double C, double D) { return two_sided_line(A, B, C, D, 124); }
 
 namespace {
 
 // The bridge's one-sided problem for a window already checked.
-Result one_sided_bridge(double A, double B, double C) {
-  if (std::isnan(C)) return detail::not_a_number();
+Answer one_sided_bridge(double A, double B, double C) {
+  if (std::isnan(C)) return not_a_number();
   // Pinned to 0 at t = 0 and t = 1: a level C <= 0 there is crossed for sure.
-  if (!(C > 0.0) && (A == 0.0 || B == 1.0)) return detail::excluded();
-  if (std::isinf(C)) return C > 0.0 ? Result{1.0, 0.0, 0} : detail::excluded();
+  if (!(C > 0.0) && (A == 0.0 || B == 1.0)) return excluded();
+  if (std::isinf(C)) return C > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
   constexpr int failure = 123;
   if (A == B) {
     if (A == 0.0 || A == 1.0) return {1.0, 0.0, 0};
     const double h = C / std::sqrt(A * (1.0 - A));
-    return {detail::Phi(h), detail::Phi(-h), 0};
+    return {Phi(h), Phi(-h), 0};
   }
   // In the time s = t/(1 - t) of W the level is the line C + C s; its
   // standardised start, layer width and drift come straight from A and B,
   // so that a short window keeps its length B - A unrounded.
   if (A == 0.0) {
-    if (B == 1.0) return result_of(detail::from_start_infinite(2.0 * C * C), failure);
-    return result_of(detail::from_start(C * std::sqrt((1.0 - B) / B), C * std::sqrt(B / (1.0 - B))),
+    if (B == 1.0) return result_of(from_start_infinite(2.0 * C * C), failure);
+    return result_of(from_start(C * std::sqrt((1.0 - B) / B), C * std::sqrt(B / (1.0 - B))),
                      failure);
   }
   // out of reach before A, as for the line: in the time s of W the level
@@ -157,23 +151,23 @@ Result one_sided_bridge(double A, double B, double C) {
   // and T over it overflows (A = 1.9E-319 gave lambda = inf and P = 0)
   const double root_A = std::sqrt(A);
   const double h = C / (root_A * std::sqrt(1.0 - A));
-  if (B == 1.0) return result_of(detail::late_infinite(h, C * std::sqrt(A / (1.0 - A))), failure);
+  if (B == 1.0) return result_of(late_infinite(h, C * std::sqrt(A / (1.0 - A))), failure);
   const double T = B - A;
-  return result_of(detail::late(h, std::sqrt(T / (1.0 - B)) / root_A,
-                                C * std::sqrt(T / ((1.0 - A) * (1.0 - B)))),
-                   failure);
+  return result_of(
+      late(h, std::sqrt(T / (1.0 - B)) / root_A, C * std::sqrt(T / ((1.0 - A) * (1.0 - B)))),
+      failure);
 }
 
 }  // namespace
 
-Result bridge(double A, double B, double C) {
-  if (!detail::bridge_window(A, B)) return {0.0, 0.0, detail::kBridgeWindow};
+Answer bridge(double A, double B, double C) {
+  if (!bridge_window(A, B)) return {0.0, 0.0, kBridgeWindow};
   return checked(one_sided_bridge(A, B, C), 123);
 }
 
-Result bridge2(double A, double B, double C) { return detail::bridge_band(A, B, C, band); }
+Answer bridge2(double A, double B, double C) { return bridge_band(A, B, C, band); }
 
-Result probability(Kind kind, const Parameters& p) {
+Answer precise_probability(Kind kind, const Parameters& p) {
   switch (kind) {
     case Kind::wiener: return wiener(p.A, p.B, p.C);
     case Kind::wiener2: return wiener2(p.A, p.B, p.C);
@@ -185,4 +179,4 @@ Result probability(Kind kind, const Parameters& p) {
   return {0.0, 0.0, 141};
 }
 
-}  // namespace bcross::precise
+}  // namespace bcross

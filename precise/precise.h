@@ -72,37 +72,35 @@
 #include <functional>
 #include <limits>
 
-namespace bcross::precise {
+// Kind, Parameters and Unknown: the request's words, data without behaviour.
+#include "api/vocabulary.h"
 
-enum class Kind { wiener, wiener2, line, line2, bridge, bridge2 };
+namespace bcross {
 
-struct Parameters {
-  double A = 0.0, B = 0.0, C = 0.0, D = 0.0;  // D is read by line and line2 only
-};
-
-struct Result {
+// An answer of the engine: P, Q = 1 - P computed apart, and an error number.
+struct Answer {
   double P = 0.0;
   double Q = 0.0;
   int error = 0;
   bool ok() const { return error == 0; }
 };
 
-Result wiener(double A, double B, double C);
-Result wiener2(double A, double B, double C);
-Result line(double A, double B, double C, double D);
+Answer wiener(double A, double B, double C);
+Answer wiener2(double A, double B, double C);
+Answer line(double A, double B, double C, double D);
 // line with the level C + D A at A given apart, rounded once from the
 // caller's own terms: where C and D are rounded reductions of a steep line
 // (the general problem's), C + D A formed from them would lose the digits
 // that decide a late window.
-Result line(double A, double B, double C, double D, double at_A);
+Answer line(double A, double B, double C, double D, double at_A);
 // The same with the window's length B - A given apart as well, where A and B
 // are themselves rounded images of a window (the bridge's time change) and
 // B - A from them would lose the digits of a short one.
-Result line(double A, double B, double C, double D, double at_A, double length);
-Result line2(double A, double B, double C, double D);
-Result bridge(double A, double B, double C);
-Result bridge2(double A, double B, double C);
-Result probability(Kind kind, const Parameters& parameters);
+Answer line(double A, double B, double C, double D, double at_A, double length);
+Answer line2(double A, double B, double C, double D);
+Answer bridge(double A, double B, double C);
+Answer bridge2(double A, double B, double C);
+Answer precise_probability(Kind kind, const Parameters& parameters);
 
 // The guard of every answer of the engine (the six kinds and the general
 // problem): a result without error must have P and Q in [0, 1] (an excursion
@@ -113,10 +111,10 @@ Result probability(Kind kind, const Parameters& parameters);
 // Otherwise the two sides disagree, or one is NaN, and the result becomes
 // `failure`, P and Q kept as the estimates reached. A result that already
 // carries an error is returned as it is.
-Result checked(Result result, int failure);
+Answer checked(Answer result, int failure);
 
 // INVERSES
-//   solve finds the value of `unknown` (the other parameters taken from
+//   precise_solve finds the value of `unknown` (the other parameters taken from
 //   `parameters`) at which P, or Q with target == Target::Q, equals `level`.
 //   Each kind is monotone in every parameter (P rises with C, D and A and
 //   falls with B), so a bracket is found by stepping outward from a point of
@@ -140,7 +138,6 @@ Result checked(Result result, int failure);
 //   101, 102, 121 to 124, 141, 143: as for the probabilities, from the
 //   parameters given or from an evaluation (a failed evaluation ends the
 //   solve at once).
-enum class Unknown { C, A, B, D };
 enum class Target { P, Q };
 
 // The member of p that `unknown` names.
@@ -153,10 +150,10 @@ struct Solution {
   bool ok() const { return error == 0; }
 };
 
-Solution solve(Kind kind, Unknown unknown, Target target, double level,
-               const Parameters& parameters);
+Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
+                       const Parameters& parameters);
 
-// The root finder of solve for any probability monotone in one unknown (the
+// The root finder of precise_solve for any probability monotone in one unknown (the
 // general problem's solves use it too). The level is met on the log of the
 // smaller side, 1 - level for level > 1/2 and the other side.
 struct SolveEnd {
@@ -167,7 +164,7 @@ struct SolveEnd {
   double limit_Q = std::numeric_limits<double>::quiet_NaN();
 };
 struct MonotoneProblem {
-  std::function<Result(double)> probability;  // P and Q at a value of the unknown
+  std::function<Answer(double)> probability;  // P and Q at a value of the unknown
   bool rising;                                // P rises with the unknown
   SolveEnd low, high;
   double start, scale;  // the first point of the bracket search and its first step
@@ -188,4 +185,4 @@ struct MonotoneProblem {
 inline constexpr int kSolveBudget = 180;
 Solution solve_monotone(const MonotoneProblem& problem, Target target, double level);
 
-}  // namespace bcross::precise
+}  // namespace bcross

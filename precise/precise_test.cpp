@@ -11,7 +11,7 @@
 #include "precise/reference/one_sided_cases.h"
 #include "precise/two_lines.h"
 
-namespace bcross::precise {
+namespace bcross {
 namespace {
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -29,7 +29,7 @@ const char* name(Kind kind) {
   return "?";
 }
 
-std::string describe(const reference::ProbabilityCase& c, const Result& r) {
+std::string describe(const one_sided_reference::ProbabilityCase& c, const Answer& r) {
   char text[256];
   std::snprintf(text, sizeof text,
                 "A=%.17g B=%.17g C=%.17g D=%.17g: P %.17g (%.17g) Q %.17g (%.17g)", c.parameters.A,
@@ -38,12 +38,12 @@ std::string describe(const reference::ProbabilityCase& c, const Result& r) {
 }
 
 TEST(OneSided, ExactTable) {
-  testing::WorstErrors worst;
-  for (const auto& c : reference::kOneSidedCases) {
-    const Result r = probability(c.kind, c.parameters);
+  WorstErrors worst;
+  for (const auto& c : one_sided_reference::kOneSidedCases) {
+    const Answer r = precise_probability(c.kind, c.parameters);
     const std::string table = std::string(name(c.kind)) + " " + c.region;
-    const double eP = testing::relative_error(r.P, c.P);
-    const double eQ = testing::relative_error(r.Q, c.Q);
+    const double eP = relative_error(r.P, c.P);
+    const double eQ = relative_error(r.Q, c.Q);
     worst.add(table + " P", eP, describe(c, r));
     worst.add(table + " Q", eQ, describe(c, r));
     EXPECT_EQ(r.error, 0) << describe(c, r);
@@ -95,7 +95,7 @@ TEST(Domain, ExcludedStartsAndErrors) {
       {Kind::bridge, {-1E-300, 0.5, 1, 0}, 0, 0, 102},
   };
   for (const auto& c : cases) {
-    const Result r = probability(c.kind, c.p);
+    const Answer r = precise_probability(c.kind, c.p);
     EXPECT_EQ(r.P, c.P) << name(c.kind) << " A=" << c.p.A << " B=" << c.p.B << " C=" << c.p.C;
     EXPECT_EQ(r.Q, c.Q) << name(c.kind) << " A=" << c.p.A << " B=" << c.p.B << " C=" << c.p.C;
     EXPECT_EQ(r.error, c.error) << name(c.kind);
@@ -111,12 +111,12 @@ TEST(Domain, ExcludedStartsAndErrors) {
 // window at h = C/sqrt(A) = 1E7 or 5E3: nodes must be placed relative to it,
 // and no segment may be long beside its edge (exact values from exact.py).
 TEST(OneSided, TinyStartBeforeLongWindow) {
-  const Result far = line(1E-8, 10000.00000001, 1000.0, 0.0);
+  const Answer far = line(1E-8, 10000.00000001, 1000.0, 0.0);
   EXPECT_EQ(far.error, 0);
-  EXPECT_LE(testing::relative_error(far.Q, 1.5239706049090574e-23), 1E-12);
-  const Result falling = line(1E-8, 1.0, 0.5, -2.0);
-  EXPECT_LE(testing::relative_error(falling.P, 0.020923635821113732), 1E-12);
-  EXPECT_LE(testing::relative_error(falling.Q, 0.9790763641788862), 1E-12);
+  EXPECT_LE(relative_error(far.Q, 1.5239706049090574e-23), 1E-12);
+  const Answer falling = line(1E-8, 1.0, 0.5, -2.0);
+  EXPECT_LE(relative_error(falling.P, 0.020923635821113732), 1E-12);
+  EXPECT_LE(relative_error(falling.Q, 0.9790763641788862), 1E-12);
 }
 
 // Inputs at the ends of the double range: every one-sided result is a pair
@@ -130,9 +130,9 @@ TEST(OneSided, ExtremeInputs) {
     for (double L : lengths)
       for (double C : levels)
         for (double D : slopes) {
-          Result results[] = {line(A, A + L, C, D),
+          Answer results[] = {line(A, A + L, C, D),
                               bridge(std::min(A, 1.0), std::min(1.0, A + L), C)};
-          for (const Result& r : results) {
+          for (const Answer& r : results) {
             if (r.error == 121 || r.error == 123) continue;
             ASSERT_EQ(r.error, 0) << A << " " << L << " " << C << " " << D;
             EXPECT_TRUE(r.P >= 0.0 && r.P <= 1.0 && r.Q >= 0.0 && r.Q <= 1.0)
@@ -146,9 +146,9 @@ TEST(OneSided, ExtremeInputs) {
 // digits and T over it overflowed (P = 0, where the general problem answers);
 // exact from reference/make_regression_values.py.
 TEST(OneSided, BridgeFromASubnormalStart) {
-  const Result r = bridge(1.8814019793634668e-319, 0.066868563864790787, 2.5015510535411224e-316);
+  const Answer r = bridge(1.8814019793634668e-319, 0.066868563864790787, 2.5015510535411224e-316);
   ASSERT_EQ(r.error, 0);
-  EXPECT_LE(testing::relative_error(r.P, 5.1576437114878776e-160), 1E-12);
+  EXPECT_LE(relative_error(r.P, 5.1576437114878776e-160), 1E-12);
   EXPECT_EQ(r.Q, 1.0);
 }
 
@@ -158,12 +158,10 @@ TEST(Bridge, TimeReversal) {
   const double windows[][2] = {{0.2, 0.6}, {0.0, 0.3}, {0.5, 0.5000001}, {0.01, 0.99}};
   for (const auto& w : windows) {
     for (double C : {-0.4, 0.3, 2.0}) {
-      const Result forward = bridge(w[0], w[1], C);
-      const Result backward = bridge(1.0 - w[1], 1.0 - w[0], C);
-      EXPECT_LE(testing::relative_error(forward.P, backward.P), 1E-12)
-          << w[0] << " " << w[1] << " " << C;
-      EXPECT_LE(testing::relative_error(forward.Q, backward.Q), 1E-12)
-          << w[0] << " " << w[1] << " " << C;
+      const Answer forward = bridge(w[0], w[1], C);
+      const Answer backward = bridge(1.0 - w[1], 1.0 - w[0], C);
+      EXPECT_LE(relative_error(forward.P, backward.P), 1E-12) << w[0] << " " << w[1] << " " << C;
+      EXPECT_LE(relative_error(forward.Q, backward.Q), 1E-12) << w[0] << " " << w[1] << " " << C;
     }
   }
 }
@@ -177,18 +175,18 @@ TEST(TwoSided, MapsOntoTheBandBetweenTwoLines) {
     std::copy(values, values + 6, seen);
     return Split{0.25, 0.75};
   };
-  const Result line = detail::line_band(1, 3, 2, 0.5, 124, record);
+  const Answer line = line_band(1, 3, 2, 0.5, 124, record);
   EXPECT_EQ(line.P, 0.25);
   EXPECT_EQ(line.Q, 0.75);
   const double expected_line[6] = {-2, -0.5, 2, 0.5, 1, 3};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_line[i]) << i;
-  detail::bridge_band(0.2, 0.75, 1.5, record);
+  bridge_band(0.2, 0.75, 1.5, record);
   const double expected_bridge[6] = {-1.5, -1.5, 1.5, 1.5, 0.25, 3};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_bridge[i]) << i;
-  detail::bridge_band(0.5, 1, 1.5, record);
+  bridge_band(0.5, 1, 1.5, record);
   EXPECT_EQ(seen[5], kInf);
   auto failing = [](double, double, double, double, double, double) { return Split{kNaN, kNaN}; };
-  EXPECT_EQ(detail::line_band(1, 3, 2, 0.5, 124, failing).error, 124);
+  EXPECT_EQ(line_band(1, 3, 2, 0.5, 124, failing).error, 124);
 }
 
 // Exact two-sided values (mpmath, 40 digits): the bridge over [0, 1] is
@@ -209,17 +207,17 @@ TEST(TwoSided, ExactValues) {
       {Kind::line2, {0, 1, 1, 0}, 0.3707774297995239054, 0.6292225702004760946},
   };
   for (const auto& c : cases) {
-    const Result r = probability(c.kind, c.p);
+    const Answer r = precise_probability(c.kind, c.p);
     EXPECT_EQ(r.error, 0);
-    EXPECT_LE(testing::relative_error(r.P, c.P), 1E-12) << name(c.kind) << " " << c.p.C;
-    EXPECT_LE(testing::relative_error(r.Q, c.Q), 1E-12) << name(c.kind) << " " << c.p.C;
+    EXPECT_LE(relative_error(r.P, c.P), 1E-12) << name(c.kind) << " " << c.p.C;
+    EXPECT_LE(relative_error(r.Q, c.Q), 1E-12) << name(c.kind) << " " << c.p.C;
   }
 }
 
 }  // namespace
-}  // namespace bcross::precise
+}  // namespace bcross
 
-namespace bcross::precise {
+namespace bcross {
 namespace {
 
 // The guard of every answer: sides in [0, 1] and summing to 1 pass (apart by
@@ -228,8 +226,8 @@ namespace {
 TEST(Guard, ChecksEveryAnswer) {
   const double eps = std::numeric_limits<double>::epsilon();
   const struct {
-    Result in;
-    Result out;
+    Answer in;
+    Answer out;
   } cases[] = {
       {{0.25, 0.75, 0}, {0.25, 0.75, 0}},
       {{0.0, 1.0, 0}, {0.0, 1.0, 0}},
@@ -246,7 +244,7 @@ TEST(Guard, ChecksEveryAnswer) {
       {{0.0, 0.0, 101}, {0.0, 0.0, 101}},
   };
   for (const auto& c : cases) {
-    const Result r = checked(c.in, 124);
+    const Answer r = checked(c.in, 124);
     EXPECT_EQ(r.error, c.out.error) << c.in.P << " " << c.in.Q;
     if (std::isnan(c.out.P)) continue;
     EXPECT_EQ(r.P, c.out.P) << c.in.P << " " << c.in.Q;
@@ -259,9 +257,9 @@ TEST(Guard, ChecksEveryAnswer) {
 }
 
 }  // namespace
-}  // namespace bcross::precise
+}  // namespace bcross
 
-namespace bcross::precise {
+namespace bcross {
 namespace {
 
 // Windows that start so early that the level is out of reach before them
@@ -277,20 +275,20 @@ TEST(OneSided, EarlyStartsAreWindowsFromTimeZero) {
        0.99999973670296099781, 2.6329703900219399e-7},
   };
   for (const auto& c : cases) {
-    const Result late = line(c.A, c.B, c.C, c.D), early = line(0.0, c.B, c.C, c.D);
+    const Answer late = line(c.A, c.B, c.C, c.D), early = line(0.0, c.B, c.C, c.D);
     EXPECT_EQ(late.error, 0) << c.A;
     EXPECT_EQ(late.P, early.P) << c.A;
     EXPECT_EQ(late.Q, early.Q) << c.A;
-    EXPECT_LE(testing::relative_error(late.P, c.P), 1E-14) << c.A;
-    EXPECT_LE(testing::relative_error(late.Q, c.Q), 1E-12) << c.A;
+    EXPECT_LE(relative_error(late.P, c.P), 1E-14) << c.A;
+    EXPECT_LE(relative_error(late.Q, c.Q), 1E-12) << c.A;
   }
   EXPECT_EQ(bridge(1E-200, 0.5, 0.3).P, bridge(0.0, 0.5, 0.3).P);
 }
 
 }  // namespace
-}  // namespace bcross::precise
+}  // namespace bcross
 
-namespace bcross::precise {
+namespace bcross {
 namespace {
 
 // A line rising 4.5E13 a unit time over a window 2.4E-14 long: the
@@ -298,12 +296,12 @@ namespace {
 // quadrature points once did not reach (P came out 0 with Q = 1). Exact:
 // mpmath, the N(0, A) density against the closed-form crossing from W(A).
 TEST(OneSided, SteepLineOverAShortWindow) {
-  const Result r =
+  const Answer r =
       line(3.2815956780017217, 3.2815956780017457, -147906308628057.97, 45071460088624.68);
   EXPECT_EQ(r.error, 0);
-  EXPECT_LE(testing::relative_error(r.P, 0.4727905418051650105), 1E-13);
-  EXPECT_LE(testing::relative_error(r.Q, 0.5272094581948349895), 1E-13);
+  EXPECT_LE(relative_error(r.P, 0.4727905418051650105), 1E-13);
+  EXPECT_LE(relative_error(r.Q, 0.5272094581948349895), 1E-13);
 }
 
 }  // namespace
-}  // namespace bcross::precise
+}  // namespace bcross

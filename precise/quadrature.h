@@ -15,7 +15,7 @@
 #include <boost/math/quadrature/gauss.hpp>
 #include <boost/math/quadrature/gauss_kronrod.hpp>
 
-namespace bcross::precise::detail {
+namespace bcross {
 
 struct Quadrature {
   double value = 0.0;
@@ -99,4 +99,4 @@ Quadrature integrate(const F& f, const double* points, int count, double toleran
   }
 }
 
-}  // namespace bcross::precise::detail
+}  // namespace bcross

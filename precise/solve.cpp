@@ -13,7 +13,7 @@
 #include "precise/bands.h"
 #include "precise/precise.h"
 
-namespace bcross::precise {
+namespace bcross {
 
 namespace {
 
@@ -64,7 +64,7 @@ class Objective {
 
   double operator()(double x) {
     if (++evaluations > kSolveBudget) throw Stop{problem_.stalled};
-    const Result r = problem_.probability(x);
+    const Answer r = problem_.probability(x);
     if (r.error != 0) throw Stop{r.error};
     const double value = value_of(use_Q_ ? r.Q : r.P);
     if (std::abs(value) < best_value) {
@@ -351,9 +351,10 @@ double& parameter(Parameters& p, Unknown unknown) {
   return p.C;
 }
 
-Solution solve(Kind kind, Unknown unknown, Target target, double level, const Parameters& given) {
+Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
+                       const Parameters& given) {
   const int not_attained = range_error(kind);
-  const int window_error = is_bridge(kind) ? detail::kBridgeWindow : detail::kWienerWindow;
+  const int window_error = is_bridge(kind) ? kBridgeWindow : kWienerWindow;
   if (unknown == Unknown::D && !has_slope(kind)) return {0.0, 141, 0};
   if (!(level > 0.0 && level < 1.0)) return {0.0, not_attained, 0};
   {
@@ -362,7 +363,7 @@ Solution solve(Kind kind, Unknown unknown, Target target, double level, const Pa
     parameter(known, unknown) = 0.0;
     if (!has_slope(kind)) known.D = 0.0;
     if (std::isnan(known.A) || std::isnan(known.B) || std::isnan(known.C) || std::isnan(known.D))
-      return {0.0, detail::kNotFinite, 0};
+      return {0.0, kGeneralValue, 0};
   }
   const double A = given.A, B = given.B, C = given.C, D = given.D;
   const double top = is_bridge(kind) ? 1.0 : kInf;
@@ -377,8 +378,7 @@ Solution solve(Kind kind, Unknown unknown, Target target, double level, const Pa
   switch (unknown) {
     case Unknown::C:
     case Unknown::D: {
-      const bool window_ok =
-          is_bridge(kind) ? detail::bridge_window(A, B) : detail::wiener_window(A, B);
+      const bool window_ok = is_bridge(kind) ? bridge_window(A, B) : wiener_window(A, B);
       if (!window_ok) return {0.0, window_error, 0};
       double lowest = -kInf;  // the unknown where the band or the level excludes the start
       if (unknown == Unknown::C) {
@@ -419,9 +419,9 @@ Solution solve(Kind kind, Unknown unknown, Target target, double level, const Pa
   Parameters p = given;
   m.probability = [&](double x) {
     parameter(p, unknown) = x;
-    return probability(kind, p);
+    return precise_probability(kind, p);
   };
   return solve_monotone(m, target, level);
 }
 
-}  // namespace bcross::precise
+}  // namespace bcross

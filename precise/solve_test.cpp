@@ -8,10 +8,10 @@
 #include "precise/precise.h"
 #include "precise/reference/one_sided_cases.h"
 
-namespace bcross::precise {
+namespace bcross {
 namespace {
 
-double side(const Result& r, Target target) { return target == Target::P ? r.P : r.Q; }
+double side(const Answer& r, Target target) { return target == Target::P ? r.P : r.Q; }
 
 // Every exact row is a solve with a known answer: its smaller side as the
 // level, one parameter (in turn C, A, B, D) as the unknown. The level is met
@@ -20,10 +20,10 @@ double side(const Result& r, Target target) { return target == Target::P ? r.P :
 // the problem's condition allows (the factor |d log x / d log P| measured by
 // a central difference).
 TEST(Solve, RecoversTheParametersOfTheExactTable) {
-  testing::WorstErrors worst;
+  WorstErrors worst;
   const Unknown unknowns[] = {Unknown::C, Unknown::A, Unknown::B, Unknown::D};
   int i = 0;
-  for (const auto& c : reference::kOneSidedCases) {
+  for (const auto& c : one_sided_reference::kOneSidedCases) {
     const Target target = c.P <= c.Q ? Target::P : Target::Q;
     const double level = target == Target::P ? c.P : c.Q;
     const Unknown unknown = unknowns[i++ % (c.kind == Kind::line ? 4 : 3)];
@@ -39,12 +39,12 @@ TEST(Solve, RecoversTheParametersOfTheExactTable) {
     Parameters up = c.parameters, down = c.parameters;
     parameter(up, unknown) = exact + delta;
     parameter(down, unknown) = exact - delta;
-    const double slope = std::abs(std::log(side(probability(c.kind, up), target)) -
-                                  std::log(side(probability(c.kind, down), target))) /
+    const double slope = std::abs(std::log(side(precise_probability(c.kind, up), target)) -
+                                  std::log(side(precise_probability(c.kind, down), target))) /
                          2E-6;
     if (!(slope > 1E-9)) continue;
     const double condition = 1.0 / slope;
-    const Solution s = solve(c.kind, unknown, target, level, c.parameters);
+    const Solution s = precise_solve(c.kind, unknown, target, level, c.parameters);
     char row[200];
     std::snprintf(row, sizeof row, "%s unknown %d: A=%.17g B=%.17g C=%.17g D=%.17g level %.17g",
                   c.region, static_cast<int>(unknown), c.parameters.A, c.parameters.B,
@@ -52,7 +52,7 @@ TEST(Solve, RecoversTheParametersOfTheExactTable) {
     ASSERT_EQ(s.error, 0) << row;
     Parameters p = c.parameters;
     parameter(p, unknown) = s.value;
-    const double residual = testing::relative_error(side(probability(c.kind, p), target), level);
+    const double residual = relative_error(side(precise_probability(c.kind, p), target), level);
     // Within 1E-12, or within what one ulp of the parameter changes.
     EXPECT_LE(residual, 1E-12 + 4.5E-16 * slope) << row << " found " << s.value;
     const double error = std::abs(s.value - exact) / std::abs(exact);
@@ -137,7 +137,7 @@ TEST(Solve, Errors) {
       {Kind::line2, Unknown::C, Target::P, 0.5, {0, 1, 0, NAN}, 143},
   };
   for (const auto& c : cases) {
-    const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
+    const Solution s = precise_solve(c.kind, c.unknown, c.target, c.level, c.p);
     EXPECT_EQ(s.error, c.error) << static_cast<int>(c.kind) << " " << c.level;
     EXPECT_EQ(s.value, 0.0);
     // a level beyond the double range is ruled out in a few dozen
@@ -164,26 +164,26 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
       {Kind::bridge2, Unknown::A, Target::P, 0.5, {0, 0.9, 0.6, 0}},
   };
   for (const auto& c : cases) {
-    const Solution s = solve(c.kind, c.unknown, c.target, c.level, c.p);
+    const Solution s = precise_solve(c.kind, c.unknown, c.target, c.level, c.p);
     ASSERT_EQ(s.error, 0) << c.level;
     EXPECT_LE(s.evaluations, 90) << static_cast<int>(c.kind) << " " << c.level;
     Parameters p = c.p;
     parameter(p, c.unknown) = s.value;
-    EXPECT_NEAR(side(probability(c.kind, p), c.target) / c.level, 1.0, 1E-12)
+    EXPECT_NEAR(side(precise_probability(c.kind, p), c.target) / c.level, 1.0, 1E-12)
         << static_cast<int>(c.kind) << " " << c.level << ": " << s.value;
   }
-  EXPECT_LT(solve(Kind::wiener, Unknown::C, Target::P, 0.01, {0.5, 1, 0, 0}).value, 0.0);
+  EXPECT_LT(precise_solve(Kind::wiener, Unknown::C, Target::P, 0.01, {0.5, 1, 0, 0}).value, 0.0);
   // the nearer of two neighbouring doubles: Q = erfc(C/sqrt 2) = 1E-9 at
   // C = 6.10941020486939713 (reference/make_regression_values.py), whose log Q differs from
   // the level's by less than an ulp of log(1E-9) at both
-  EXPECT_EQ(solve(Kind::wiener, Unknown::C, Target::Q, 1E-9, {0, 1, 0, 0}).value,
+  EXPECT_EQ(precise_solve(Kind::wiener, Unknown::C, Target::Q, 1E-9, {0, 1, 0, 0}).value,
             6.1094102048693975);
 }
 
 }  // namespace
-}  // namespace bcross::precise
+}  // namespace bcross
 
-namespace bcross::precise {
+namespace bcross {
 namespace {
 
 // A level that is the engine's own P at an end of the range (B = A, B = 1)
@@ -209,12 +209,13 @@ TEST(Solve, LevelsAtTheEndsOfTheRange) {
   for (const auto& c : cases) {
     Parameters at = c.p;
     at.B = c.end;
-    const Result r = probability(c.kind, at);
-    const Solution s = solve(c.kind, Unknown::B, c.target, c.target == Target::P ? r.P : r.Q, c.p);
+    const Answer r = precise_probability(c.kind, at);
+    const Solution s =
+        precise_solve(c.kind, Unknown::B, c.target, c.target == Target::P ? r.P : r.Q, c.p);
     EXPECT_EQ(s.error, 0) << static_cast<int>(c.kind);
     EXPECT_EQ(s.value, c.end) << static_cast<int>(c.kind);
   }
 }
 
 }  // namespace
-}  // namespace bcross::precise
+}  // namespace bcross

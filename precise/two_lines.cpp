@@ -15,11 +15,6 @@
 namespace bcross {
 namespace {
 
-using two_lines_detail::Band;
-using two_lines_detail::normal_above;
-using two_lines_detail::normal_below;
-using two_lines_detail::normal_between;
-
 constexpr Split kNone{0.0, 1.0};
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // QUADPACK's error estimate can be optimistic by two orders where the

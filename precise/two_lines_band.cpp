@@ -9,7 +9,7 @@
 
 #include "precise/two_lines_normal.h"
 
-namespace bcross::two_lines_detail {
+namespace bcross {
 namespace {
 
 using std::numbers::pi;
@@ -484,4 +484,4 @@ Split Band::eigen_scaled(double b1, double b2) const {
   return {P, 1.0 - P};
 }
 
-}  // namespace bcross::two_lines_detail
+}  // namespace bcross

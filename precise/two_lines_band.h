@@ -6,7 +6,7 @@
 
 #include "precise/two_lines.h"
 
-namespace bcross::two_lines_detail {
+namespace bcross {
 
 // x + W(t) between x - b1 - a1*t and x + b2 + a2*t over 0 <= t <= T, T > 0
 // (possibly infinite): what depends only on the slopes, the width S at time 0
@@ -59,4 +59,4 @@ class Band {
   std::array<double, kMaxTerms + 1> decay_{};  // exp(-n^2 pi^2 tau/(2 S^2))
 };
 
-}  // namespace bcross::two_lines_detail
+}  // namespace bcross

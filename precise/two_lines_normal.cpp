@@ -4,7 +4,7 @@
 #include <cmath>
 #include <utility>
 
-namespace bcross::two_lines_detail {
+namespace bcross {
 namespace {
 
 // log Phi(-z) for z >= 0; beyond the range of erfc by the asymptotic series
@@ -88,4 +88,4 @@ double scaled_between(double log_factor, double x, double y) {
   return std::exp(log_factor + lx) * -std::expm1(ly - lx);
 }
 
-}  // namespace bcross::two_lines_detail
+}  // namespace bcross

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace bcross::two_lines_detail {
+namespace bcross {
 
 // Phi(-z) = P{N(0, 1) > z}: erfc keeps the upper tail relative.
 inline double normal_above(double z) { return 0.5 * std::erfc(z * std::numbers::sqrt2 / 2.0); }
@@ -30,4 +30,4 @@ double scaled_step(double log_factor, double x, double h);
 // mass alone may overflow or underflow but not their product.
 double scaled_between(double log_factor, double x, double y);
 
-}  // namespace bcross::two_lines_detail
+}  // namespace bcross

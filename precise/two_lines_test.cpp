@@ -108,7 +108,7 @@ TEST(TwoLines, ImagesAndEigenfunctionsAgree) {
       {-0.4, -0.4, 1.2, 0.5}, {0.7, 0.4, 1.3, kInf}, {3.0, 0.05, 0.9, kInf}, {1.0, 1.0, 1.0, kInf},
   };
   for (const Shape& sh : shapes) {
-    const two_lines_detail::Band band(sh.a1, sh.a2, sh.S, sh.T);
+    const Band band(sh.a1, sh.a2, sh.S, sh.T);
     for (double f : {1E-9, 1E-4, 0.03, 0.3, 0.5, 0.8, 0.9999, 1.0 - 1E-9}) {
       const double b1 = f * sh.S, b2 = (1.0 - f) * sh.S;
       const Split i = band.images(b1, b2), e = band.eigen(b1, b2);
@@ -216,7 +216,7 @@ TEST(TwoLines, LineSweepingTheBandWithinTheWindow) {
   const double c1 = (-46031491336.72097 - start) / scale, d1 = (713201783.56865907 - drift) / scale;
   const double c2 = (36.999092819915404 - start) / scale, d2 = (0.0 - drift) / scale;
   const Split band = two_lines(c1, d1, c2, d2, A, B);
-  const double Qu = precise::line(A, B, c2, d2).Q, Ql = precise::line(A, B, -c1, -d1).Q;
+  const double Qu = line(A, B, c2, d2).Q, Ql = line(A, B, -c1, -d1).Q;
   EXPECT_GE(band.Q, std::max(Qu, Ql) * (1.0 - 1E-12));
   EXPECT_LE(band.Q, (Qu + Ql) * (1.0 + 1E-12)) << band.Q << " " << Qu << " " << Ql;
 }
@@ -226,10 +226,9 @@ TEST(TwoLines, LineSweepingTheBandWithinTheWindow) {
 // the series once ended there (exact values: make_two_lines_regressions.py).
 TEST(TwoLinesNormal, NarrowMassesAtRootsOfTheirTerms) {
   for (const auto& c : two_lines_reference::kNarrowMasses) {
-    EXPECT_LT(relative(two_lines_detail::normal_step(c.x, c.h), c.mass), 1E-14)
+    EXPECT_LT(relative(normal_step(c.x, c.h), c.mass), 1E-14)
         << "Phi(" << c.x << " + " << c.h << ") - Phi(" << c.x << ")";
-    EXPECT_LT(relative(two_lines_detail::scaled_step(-2.0, c.x, c.h), std::exp(-2.0) * c.mass),
-              1E-14)
+    EXPECT_LT(relative(scaled_step(-2.0, c.x, c.h), std::exp(-2.0) * c.mass), 1E-14)
         << c.x << " " << c.h;
   }
 }
@@ -276,14 +275,14 @@ TEST(TwoLines, SymmetricBandLiesBetweenItsLineAndTwiceIt) {
         for (double h : {3.0, 8.0, 20.0, 35.0}) {  // half-width at B in standard deviations
           const double D = slope / std::sqrt(B), C = h * std::sqrt(B) - D * B;
           const Split band = two_lines(-C, -D, C, D, A, B);
-          const precise::Result line = precise::line(A, B, C, D);
-          ASSERT_EQ(line.error, 0);
+          const Answer one = line(A, B, C, D);
+          ASSERT_EQ(one.error, 0);
           SCOPED_TRACE(testing::Message() << "A " << A << " B " << B << " C " << C << " D " << D
-                                          << ": Q2 " << band.Q << " Q1 " << line.Q);
-          EXPECT_GE(band.Q, line.Q * (1.0 - 1E-12));
-          EXPECT_LE(band.Q, 2.0 * line.Q * (1.0 + 1E-12));
-          if (line.Q < 1E-30 && line.Q > 1E-300) {
-            EXPECT_NEAR(band.Q / (2.0 * line.Q), 1.0, 1E-12);
+                                          << ": Q2 " << band.Q << " Q1 " << one.Q);
+          EXPECT_GE(band.Q, one.Q * (1.0 - 1E-12));
+          EXPECT_LE(band.Q, 2.0 * one.Q * (1.0 + 1E-12));
+          if (one.Q < 1E-30 && one.Q > 1E-300) {
+            EXPECT_NEAR(band.Q / (2.0 * one.Q), 1.0, 1E-12);
           }
         }
       }
@@ -294,8 +293,8 @@ TEST(TwoLines, SymmetricBandLiesBetweenItsLineAndTwiceIt) {
   const double A = 9.999999996795891e+299, B = 6.0802180267009698e+300;
   const double C = 7.5376421494025448e+151, D = 9.1407451220779566e-151;
   const Split band = two_lines(-C, -D, C, D, A, B);
-  const precise::Result line = precise::line(A, B, C, D);
-  EXPECT_NEAR(band.Q / (2.0 * line.Q), 1.0, 1E-12) << band.Q << " " << line.Q;
+  const Answer one = line(A, B, C, D);
+  EXPECT_NEAR(band.Q / (2.0 * one.Q), 1.0, 1E-12) << band.Q << " " << one.Q;
 }
 
 }  // namespace

@@ -24,8 +24,6 @@ TABLES = {"api/vocabulary.h", "core/errors.h", "core/errors.cpp"}
 # Files another owner is changing now, with what they still hold; each entry
 # goes when its file takes the tables.
 PENDING = {
-    "precise/precise.h": "precise's own enum of the six kinds",
-    "precise/bands.h": "its own window constants and 124",
     "precise/solve.cpp": "131 and 141 as numbers",
     "precise/precise.cpp": "121 to 124 and 141 as numbers",
     "precise/general.cpp": "123, 124 and 143 as numbers",

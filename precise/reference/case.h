@@ -5,7 +5,7 @@
 
 #include "precise/precise.h"
 
-namespace bcross::precise::reference {
+namespace bcross::one_sided_reference {
 
 inline constexpr double kInf = std::numeric_limits<double>::infinity();
 
@@ -16,4 +16,4 @@ struct ProbabilityCase {
   double P, Q;  // exact values rounded to double
 };
 
-}  // namespace bcross::precise::reference
+}  // namespace bcross::one_sided_reference

@@ -4,7 +4,7 @@
 
 #include "precise/reference/case.h"
 
-namespace bcross::precise::reference {
+namespace bcross::one_sided_reference {
 
 inline constexpr ProbabilityCase kOneSidedCases[] = {
     {Kind::wiener, "start", {0.0, 3.652137988e-08, 4.752320404e-08, 0.0}, 0.00019841394006065956, 0.9998015860599393},
@@ -1886,4 +1886,4 @@ inline constexpr ProbabilityCase kOneSidedCases[] = {
     {Kind::bridge, "single", {0.2567669996, 0.2567669996, 3.01610883, 0.0}, 0.9999999999974761, 2.523918592415521e-12},
 };
 
-}  // namespace bcross::precise::reference
+}  // namespace bcross::one_sided_reference

@@ -43,18 +43,6 @@ struct Value {
   double exact_P = kNaN, exact_Q = kNaN;  // the table's, where it has them
 };
 
-bcross::Kind public_kind(bcross::precise::Kind kind) {
-  switch (kind) {
-    case bcross::precise::Kind::wiener: return bcross::Kind::wiener;
-    case bcross::precise::Kind::wiener2: return bcross::Kind::wiener2;
-    case bcross::precise::Kind::line: return bcross::Kind::line;
-    case bcross::precise::Kind::line2: return bcross::Kind::line2;
-    case bcross::precise::Kind::bridge: return bcross::Kind::bridge;
-    case bcross::precise::Kind::bridge2: return bcross::Kind::bridge2;
-  }
-  return bcross::Kind::wiener;
-}
-
 bcross::Options precise_engine() {
   bcross::Options options;
   options.engine = bcross::Engine::precise;
@@ -78,9 +66,9 @@ std::optional<bcross::Line> line_of(const std::optional<bcross::StraightLine>& l
 std::vector<Value> evaluate() {
   const bcross::Options precise = precise_engine();
   std::vector<Value> values;
-  for (const auto& c : bcross::precise::reference::kOneSidedCases) {
+  for (const auto& c : bcross::one_sided_reference::kOneSidedCases) {
     const bcross::Parameters p{c.parameters.A, c.parameters.B, c.parameters.C, c.parameters.D};
-    const bcross::Kind kind = public_kind(c.kind);
+    const bcross::Kind kind = c.kind;
     add(values, std::string(bcross::kind_name(kind)) + "/" + c.region,
         bcross::probability(kind, p, precise), c.P, c.Q);
     if (kind == bcross::Kind::bridge && p.C > 0)
