@@ -205,6 +205,15 @@ struct CurveEstimate {
 
 CurveEstimate probability(const CurveProblem& problem);
 
+// The first passage per side from time 0 (problem.A must be 0; problem.B is
+// not read): the defective density of the first crossing through `side` at
+// t, and F(t) = P{tau <= t, through side}, each with its error estimate, to
+// problem.rtol (Boundary is the first passage's, below).
+enum class Boundary;
+struct FirstPassageValue;
+FirstPassageValue density(const CurveProblem& problem, Boundary side, double t);
+FirstPassageValue distribution(const CurveProblem& problem, Boundary side, double t);
+
 // The times, sorted, at which probability(problem) asks a boundary function
 // first (where many values cost little more than one, as for a vectorised
 // Python callable, tabulate them there; other times are asked singly).

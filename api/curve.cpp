@@ -2,6 +2,10 @@
 #include "precise/curve.h"
 #include "api/bcross.h"
 
+#include <cmath>
+
+#include "core/errors.h"
+
 namespace bcross {
 namespace {
 
@@ -20,6 +24,29 @@ CurveResult evaluate(const CurveProblem& c) {
 CurveEstimate probability(const CurveProblem& problem) {
   const CurveResult r = evaluate(problem);
   return {r.P, r.Q, r.errorP, r.errorQ, r.error};
+}
+
+namespace {
+
+// The first passage through one side, its density or its distribution.
+FirstPassageValue passage(const CurveProblem& c, Boundary side, double t, bool distribution) {
+  if (c.A != 0.0) return {std::nan(""), std::nan(""), kCurveInput};
+  const CurvePassage r =
+      curve_passage(CurveMotion{c.drift, c.scale, c.start}, engine_boundary(c.lower),
+                    engine_boundary(c.upper), t, c.rtol);
+  const int i = side == Boundary::upper ? 1 : 0;
+  if (distribution) return {r.F[i], r.errorF[i], r.error};
+  return {r.density[i], r.errorDensity[i], r.error};
+}
+
+}  // namespace
+
+FirstPassageValue density(const CurveProblem& problem, Boundary side, double t) {
+  return passage(problem, side, t, false);
+}
+
+FirstPassageValue distribution(const CurveProblem& problem, Boundary side, double t) {
+  return passage(problem, side, t, true);
 }
 
 std::vector<double> sample_times(const CurveProblem& problem) {

@@ -629,6 +629,16 @@ bool valid_input(const CurveMotion& m, const std::optional<CurveBoundary>& lower
 // centre, in units of its scale.
 VolterraSide reduced(const CurveMotion& m, const CurveBoundary& b) {
   VolterraSide v;
+  if (!b.f) {  // knots: their interpolation, and the slope of the segment ending at t
+    v.b = [&m, &b](double t) { return (value_at(b, t) - m.start - m.drift * t) / m.scale; };
+    v.db = [&m, &b](double t) {
+      const auto i = std::size_t(std::lower_bound(b.t.begin(), b.t.end(), t) - b.t.begin());
+      const std::size_t k = std::clamp<std::size_t>(i, 1, b.t.size() - 1);
+      const double slope = (b.b[k] - b.b[k - 1]) / (b.t[k] - b.t[k - 1]);
+      return (slope - m.drift) / m.scale;
+    };
+    return v;
+  }
   v.b = [&m, &b](double t) { return (b.f(t) - m.start - m.drift * t) / m.scale; };
   if (b.df) v.db = [&m, &b](double t) { return (b.df(t) - m.drift) / m.scale; };
   return v;
@@ -671,6 +681,35 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
   CurveResult r = estimate(p, true);
   if (!met(r, rtol)) r.error = kCurveTolerance;
   return r;
+}
+
+CurvePassage curve_passage(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                           const std::optional<CurveBoundary>& upper, double t, double rtol) {
+  CurvePassage out;
+  if (t <= 0.0 && valid_input(motion, lower, upper, 0.0, 1.0, rtol)) return out;
+  if (!valid_input(motion, lower, upper, 0.0, t, rtol)) {
+    out = {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, 0, kCurveInput};
+    return out;
+  }
+  const std::optional<VolterraSide> lo =
+      lower ? std::optional(reduced(motion, *lower)) : std::nullopt;
+  const std::optional<VolterraSide> hi =
+      upper ? std::optional(reduced(motion, *upper)) : std::nullopt;
+  const VolterraResult v = volterra(lo ? &*lo : nullptr, hi ? &*hi : nullptr, t, rtol, true);
+  if (!v.finite) {
+    out = {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, v.steps, kCurveInput};
+    return out;
+  }
+  out.steps = v.steps;
+  if (v.outside) return out;  // crossed at once: no density, F undefined per side
+  for (int side = 0; side < 2; ++side) {
+    out.density[side] = v.density[side];
+    out.F[side] = v.F[side];
+    out.errorDensity[side] = v.errorDensity[side];
+    out.errorF[side] = v.errorF[side];
+  }
+  if (!v.met) out.error = kCurveTolerance;
+  return out;
 }
 
 std::vector<double> curve_times(double A, double B, bool differences) {

@@ -191,6 +191,30 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
                   const std::optional<CurveBoundary>& upper, double A, double B, double rtol);
 
+// curve_passage(motion, lower, upper, t, rtol)
+//
+// The first passage from time 0 per side (index 0 the lower boundary, 1 the
+// upper): the defective density f_side(t) of the time tau of the first
+// crossing through that side, and F_side(t) = P{tau <= t, through that side},
+// each with an estimate of its absolute error, by the Volterra equations of
+// METHOD 4 over [0, t] (f_side(t) the solution at its last node). Knots are
+// their interpolation there, the derivative the slope of the segment ending at
+// t; a kink lowers the rate (the estimate holds, as its first term does for
+// any rate of at least 1, but more levels are needed). An absent side has 0.
+// ERRORS: kCurveInput as curve() (t not finite); kCurveTolerance where an
+// estimate of F stays above rtol of its value after 1024 steps. t <= 0: all 0.
+// A start outside the boundaries: all 0 (crossed at once, through no side).
+struct CurvePassage {
+  double density[2] = {0.0, 0.0}, F[2] = {0.0, 0.0};
+  double errorDensity[2] = {0.0, 0.0}, errorF[2] = {0.0, 0.0};
+  int steps = 0;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+
+CurvePassage curve_passage(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                           const std::optional<CurveBoundary>& upper, double t, double rtol = 1E-9);
+
 // The times at which curve() over [A, B] asks a function boundary for its
 // value first, sorted: the equal steps A + (B - A) j/512 and, for A = 0, the
 // nodes of the Volterra equations and (with `differences`, where the

@@ -29,6 +29,10 @@ constexpr double kBernoulli[3] = {1.0 / 12.0, -1.0 / 720.0, 1.0 / 30240.0};
 // differenced derivative and the rounding of the sums), and P's rounding.
 constexpr double kFloor = 1E-12;
 constexpr double kRounding = 2.3E-16;
+// The density at the last node is not smoothed by an integral: the rounding
+// of a differenced derivative, d, enters it as about d sqrt(h) g (more than
+// it enters F). Beside kFloor, 1E-11 of it.
+constexpr double kDensityFloor = 1E-11;
 
 // The coefficients c[j][i] of x^i in the Lagrange basis polynomial of node j.
 std::vector<std::vector<double>> lagrange(const std::vector<double>& nodes) {
@@ -97,15 +101,16 @@ struct Level {
   std::array<std::vector<double>, 2> b, db;
 };
 
-// The step of the differences and the offsets of the five points: central,
-// or one-sided within two steps of an end of [0, T].
+// The step of the differences (2^-16 of T, of 1 for a shorter T: the
+// rounding of a difference grows as the step shrinks) and the offsets of the
+// five points: central, or one-sided within two steps of an end of [0, T].
 struct Stencil {
   double e;
   std::array<double, 5> at, weight;
 };
 
 Stencil stencil(double t, double T) {
-  const double e = T * 0x1p-16;
+  const double e = std::max(T, 1.0) * 0x1p-16;
   if (t - 2.0 * e >= 0.0 && t + 2.0 * e <= T)
     return {e, {t - 2.0 * e, t - e, t, t + e, t + 2.0 * e}, {1.0, -8.0, 0.0, 8.0, -1.0}};
   const double s = t - 2.0 * e < 0.0 ? e : -e;
@@ -242,7 +247,8 @@ void estimate(const std::array<Solution, 3>& s, VolterraResult& r) {
     r.F[side] = s[0].F[side];
     r.density[side] = s[0].density[side];
     r.errorF[side] = bound(s[0].F[side], s[1].F[side], s[2].F[side]);
-    r.errorDensity[side] = bound(s[0].density[side], s[1].density[side], s[2].density[side]);
+    r.errorDensity[side] = bound(s[0].density[side], s[1].density[side], s[2].density[side]) +
+                           kDensityFloor * std::abs(s[0].density[side]);
     r.Q += r.F[side];
     r.errorQ += r.errorF[side];
   }
@@ -268,8 +274,8 @@ std::vector<double> volterra_times(double T, bool differences) {
   return t;
 }
 
-VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, double T,
-                        double rtol) {
+VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, double T, double rtol,
+                        bool per_side) {
   const std::array<const VolterraSide*, 2> sides{lower, upper};
   const std::array<bool, 2> present{lower != nullptr, upper != nullptr};
   VolterraResult r;
@@ -291,6 +297,8 @@ VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, do
     if (n >= 4 * kFirst) {
       estimate(s, r);
       r.met = within(r.errorP, r.P, rtol) && within(r.errorQ, r.Q, rtol);
+      for (int side = 0; side < 2; ++side)
+        if (per_side && present[side]) r.met = r.met && within(r.errorF[side], r.F[side], rtol);
       if (r.met) return r;
     }
     previous = std::move(L);

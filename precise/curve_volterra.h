@@ -28,9 +28,10 @@ struct VolterraResult {
   bool finite = true;    // every boundary value finite
 };
 
-// side[0] the lower boundary (or empty), side[1] the upper one (or empty).
-VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, double T,
-                        double rtol);
+// The lower and the upper boundary (either null, not both). Levels of 16 to
+// 1024 steps until P and Q (with per_side, also each side's F) meet rtol.
+VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, double T, double rtol,
+                        bool per_side = false);
 
 // Every time at which volterra() may ask a side for its value over [0, T]
 // (with `differences`, also those of the differenced derivative), unsorted.
