@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -61,6 +62,7 @@ bool CsvReader::fill() {
   const std::size_t kept = record_start_ == kNone ? 0 : end_ - record_start_;
   if (kept > 0) std::memmove(buffer_, buffer_ + record_start_, kept);
   if (record_start_ != kNone) record_start_ = 0;
+  base_ += end_ - kept;
   next_ = end_ = kept;
   // A spreadsheet may begin its file with the UTF-8 byte-order mark: the
   // first read goes on until it can tell.
@@ -149,6 +151,12 @@ void CsvReader::resume_after_first_line(long line) {
 }
 
 bool CsvReader::next(Record& record) {
+  const bool read = read_record(record);
+  record.end = base_ + next_;
+  return read;
+}
+
+bool CsvReader::read_record(Record& record) {
   record.text.clear();
   record.ends.clear();
   record.problem.clear();
@@ -161,57 +169,62 @@ bool CsvReader::next(Record& record) {
   bool in_record = false;
   std::size_t size = 0;
   for (;;) {
-    if (next_ == end_ && !fill()) {
-      if (!failure_.empty() || ended_ || woken_ || !in_record) return false;
-      const bool spans = lines_ >= record.line;
-      if (csv_fini(&parser_, on_field, on_record, this) != 0) {
-        reject(record, "a quoted field has no closing quote", true, spans);
-      } else {
-        record_start_ = kNone;
-      }
-      ended_ =
-          next_ == end_;  // the last record has no line end, unless lines after its first are left
-      return true;
-    }
-    // One piece: up to and including the next line end, or what the buffer holds.
-    const char* begin = buffer_ + next_;
-    const char* stop = buffer_ + end_;
-    const char* p = begin;
-    while (p != stop && *p != '\r' && *p != '\n') ++p;
-    const bool line_end = p != stop;
-    const std::size_t body = static_cast<std::size_t>(p - begin);
-    const std::size_t n = body + (line_end ? 1 : 0);
-    if (!in_record) {
-      bool blank = true;
-      for (const char* q = begin; q != p && blank; ++q) blank = *q == ' ' || *q == '\t';
-      if (blank) {  // blank lines carry no record
-        advance(n);
-        continue;
-      }
-      in_record = true;
-      record.line = lines_ + 1;
-      record_start_ = next_;
-    }
-    const bool spans = lines_ >= record.line;  // a line end inside quotes came before
-    if (size + body > kMaxRecord) {
-      advance(n);
-      reject(record, "the record is longer than " + std::to_string(kMaxRecord) + " characters",
-             line_end, spans);
-      return true;
-    }
-    size += n;
-    const std::size_t parsed = csv_parse(&parser_, begin, n, on_field, on_record, this);
-    advance(n);
-    if (parsed != n) {
-      reject(record, "a quote inside an unquoted field, or text after a closing quote", line_end,
-             spans);
-      return true;
-    }
-    if (done_) {
-      record_start_ = kNone;
-      return true;
-    }
+    if (next_ == end_ && !fill()) return at_end(record, in_record);
+    if (piece(record, in_record, size)) return true;
   }
+}
+
+// The input has ended: the record being read, if any, is the last.
+bool CsvReader::at_end(Record& record, bool in_record) {
+  if (!failure_.empty() || ended_ || woken_ || !in_record) return false;
+  const bool spans = lines_ >= record.line;
+  if (csv_fini(&parser_, on_field, on_record, this) != 0) {
+    reject(record, "a quoted field has no closing quote", true, spans);
+  } else {
+    record_start_ = kNone;
+  }
+  ended_ = next_ == end_;  // the last record has no line end, unless lines after its first are left
+  return true;
+}
+
+// One piece of the record: up to and including the next line end, or what
+// the buffer holds. True once the record is complete (or rejected).
+bool CsvReader::piece(Record& record, bool& in_record, std::size_t& size) {
+  const char* begin = buffer_ + next_;
+  const char* stop = buffer_ + end_;
+  const char* p = begin;
+  while (p != stop && *p != '\r' && *p != '\n') ++p;
+  const bool line_end = p != stop;
+  const std::size_t body = static_cast<std::size_t>(p - begin);
+  const std::size_t n = body + (line_end ? 1 : 0);
+  if (!in_record) {
+    bool blank = true;
+    for (const char* q = begin; q != p && blank; ++q) blank = *q == ' ' || *q == '\t';
+    if (blank) {  // blank lines carry no record
+      advance(n);
+      return false;
+    }
+    in_record = true;
+    record.line = lines_ + 1;
+    record_start_ = next_;
+  }
+  const bool spans = lines_ >= record.line;  // a line end inside quotes came before
+  if (size + body > kMaxRecord) {
+    advance(n);
+    reject(record, "the record is longer than " + std::to_string(kMaxRecord) + " characters",
+           line_end, spans);
+    return true;
+  }
+  size += n;
+  const std::size_t parsed = csv_parse(&parser_, begin, n, on_field, on_record, this);
+  advance(n);
+  if (parsed != n) {
+    reject(record, "a quote inside an unquoted field, or text after a closing quote", line_end,
+           spans);
+    return true;
+  }
+  if (done_) record_start_ = kNone;
+  return done_;
 }
 
 // ---------------------------------------------------------------------------
@@ -230,39 +243,47 @@ bool same_name(std::string_view a, std::string_view b) {
   return true;
 }
 
-char solve_letter(std::string_view text) {
-  if (text.size() != 1) return '?';
-  const char c =
-      text[0] >= 'a' && text[0] <= 'z' ? static_cast<char>(text[0] - 'a' + 'A') : text[0];
-  return c == 'A' || c == 'B' || c == 'C' || c == 'D' ? c : '?';
+// Every column some family reads, once.
+std::vector<std::string_view> family_column_names() {
+  std::vector<std::string_view> all;
+  for (const Family* family : families())
+    for (const char* column : family->columns)
+      if (std::find(all.begin(), all.end(), std::string_view(column)) == all.end())
+        all.emplace_back(column);
+  return all;
 }
 
 }  // namespace
 
-bool Batch::header(const Record& record) {
-  std::string problem = record.problem;
-  static constexpr const char* kNames[] = {"A", "B", "C", "D", "P"};
+// The columns of the header that the batch reads: kind, for, and each
+// family's; a name given twice is an unusable header.
+bool Batch::find_columns(const Record& record, std::string& problem) {
+  static const std::vector<std::string_view> kKnown = family_column_names();
+  std::vector<int> known(kKnown.size(), -1);
   for (std::size_t i = 0; problem.empty() && i < record.size(); ++i) {
     const std::string_view name = record.field(i);
     names_.emplace_back(name);
     int* slot = nullptr;
-    if (same_name(trim(name), "kind")) slot = &columns_.kind;
-    if (same_name(trim(name), "for")) slot = &columns_.solve_for;
-    for (int k = 0; k < 5; ++k)
-      if (same_name(trim(name), kNames[k])) slot = &columns_.parameter[k];
-    if (!slot) slot = columns_.general.find(trim(name));
+    if (same_name(trim(name), "kind")) slot = &kind_column_;
+    if (same_name(trim(name), "for")) slot = &for_column_;
+    for (std::size_t k = 0; !slot && k < kKnown.size(); ++k)
+      if (same_name(trim(name), kKnown[k])) slot = &known[k];
     if (slot && *slot >= 0) problem = "the header names the column " + std::string(name) + " twice";
     if (slot) *slot = static_cast<int>(i);
   }
-  if (problem.empty() && columns_.kind < 0 && !options_.kind && !options_.general_kind)
-    problem = "the header names no kind column, and no --kind is given";
-  if (!problem.empty()) {
-    message("header: " + problem);
-    return false;
+  for (const Family* family : families()) {
+    std::vector<int>& columns = family_columns_.emplace_back();
+    for (const char* column : family->columns)
+      columns.push_back(known[std::find(kKnown.begin(), kKnown.end(), std::string_view(column)) -
+                              kKnown.begin()]);
   }
-  // JSON keys must differ: a name given again gets its place ("id", "id#2"),
-  // also where two names differ only in bytes that are not UTF-8 (each
-  // becomes U+FFFD).
+  return problem.empty();
+}
+
+// JSON keys must differ: a name given again gets its place ("id", "id#2"),
+// also where two names differ only in bytes that are not UTF-8 (each becomes
+// U+FFFD).
+void Batch::json_keys() {
   std::vector<std::string> valid;
   for (const std::string& name : names_)
     valid.push_back(nlohmann::json::parse(json_string(name)).get<std::string>());
@@ -278,14 +299,27 @@ bool Batch::header(const Record& record) {
     for (std::size_t n = 2; taken(key); ++n) key = valid[i] + "#" + std::to_string(n);
     json_keys_.push_back(std::move(key));
   }
+}
+
+bool Batch::header(const Record& record) {
+  std::string problem = record.problem;
+  if (problem.empty() && find_columns(record, problem) && kind_column_ < 0 && !options_.kind)
+    problem = "the header names no kind column, and no --kind is given";
+  if (!problem.empty()) {
+    message("header: " + problem);
+    return false;
+  }
+  json_keys();
   if (options_.format == Format::kCsv) {
     const std::string_view answer = options_.precise ? kPreciseAnswerColumns : kAnswerColumns;
     for (const std::string& name : names_) {
-      out_.add_csv(output_name(name, answer), true);  // an empty name too: it stays a column
-      out_.add(',');
+      header_line_.add_csv(output_name(name, answer),
+                           true);  // an empty name too: it stays a column
+      header_line_.add(',');
     }
-    out_.add(answer);
-    out_.add('\n');
+    header_line_.add(answer);
+    header_line_.add('\n');
+    if (!options_.command_line) out_.add(header_line_.view());
   }
   return true;
 }
@@ -329,92 +363,79 @@ void Batch::prepare(Slot& slot) const {
     return;
   }
   slot.echo = true;
-  // A kind of the general problem is read by its own columns.
-  const std::string_view kind_text = value(record, columns_.kind);
-  bool pinned = false;
-  slot.general = kind_text.empty()
-                     ? options_.general_kind && general_kind(options_.general_kind, pinned)
-                     : general_kind(kind_text, pinned);
-  if (slot.general) {
-    std::string_view solve_for = value(record, columns_.solve_for);
-    const char default_for[2] = {options_.solve_for, 0};
-    if (solve_for.empty()) solve_for = default_for;
-    slot.problem = read_general(
-        pinned, solve_for, columns_.general, columns_.parameter[0], columns_.parameter[1],
-        columns_.parameter[4], [&](int column) { return value(record, column); },
-        slot.general_request);
-    slot.readable = slot.problem.empty();
+  const std::string_view kind = value(record, kind_column_);
+  const KindEntry* entry = options_.kind;
+  slot.family =
+      kind.empty() ? (entry ? find_family(entry->name) : nullptr) : find_family(kind, &entry);
+  if (!slot.family) {
+    slot.problem =
+        kind.empty() ? "the kind is missing" : "unknown kind '" + std::string(kind) + "'";
     return;
   }
-  const KindInfo* kind = options_.kind;
-  if (!kind_text.empty()) {
-    kind = find_kind(kind_text);
-    if (!kind) {
-      slot.problem = "unknown kind '" + std::string(kind_text) + "'";
-      return;
-    }
-  }
-  if (!kind) {
-    slot.problem = "the kind is missing";
-    return;
-  }
-  char solve_for = options_.solve_for;
-  if (!value(record, columns_.solve_for).empty()) {
-    solve_for = solve_letter(value(record, columns_.solve_for));
-    if (solve_for == '?') {
-      slot.problem =
-          "'" + std::string(value(record, columns_.solve_for)) + "' is not one of C, A, B, D";
-      return;
-    }
-  }
-  ParameterTexts texts;
-  for (int i = 0; i < 5; ++i) texts[i] = value(record, columns_.parameter[i]);
-  // A solve's target may be Q = 1 - P, on the double-precision engine.
-  const std::string_view q = value(record, columns_.general.Q);
-  const bool crossing_target = solve_for != 0 && !q.empty();
-  if (crossing_target) {
-    if (!texts[4].empty())
-      slot.problem = "give one of P and Q";
-    else if (!options_.precise)
-      slot.problem = "Q needs the double-precision engine (not --engine single)";
-    if (!slot.problem.empty()) return;
-    texts[4] = q;
-  }
-  slot.problem =
-      make_request(*kind, solve_for, texts, "", slot.request, options_.precise, crossing_target);
-  slot.readable = slot.problem.empty();
+  const std::vector<int>& columns =
+      family_columns_[std::find(families().begin(), families().end(), slot.family) -
+                      families().begin()];
+  slot.texts.clear();
+  for (int column : columns) slot.texts.push_back(value(record, column));
+  Fields& fields = slot.fields;
+  fields.kind = entry;
+  fields.solve_for = value(record, for_column_);
+  if (fields.solve_for.empty() && options_.solve_for)
+    fields.solve_for = std::string_view(&options_.solve_for, 1);
+  fields.texts = slot.texts;
+  fields.precise = options_.precise;
+  fields.command_line = options_.command_line;
+  slot.readable = true;
 }
 
 void Batch::compute(Slot& slot, bool stream_reports) const {
   slot.log.start(options_.reports, slot.record.line, stream_reports, slot.index);
-  slot.outcome = !slot.readable ? Outcome{}
-                 : slot.general ? evaluate(slot.general_request)
-                                : evaluate(slot.request, &slot.log);
+  slot.outcome = Outcome{};
+  if (!slot.readable) return;
+  slot.problem = slot.family->answer(slot.fields, &slot.log, slot.outcome);
+  slot.readable = slot.problem.empty();
 }
 
 void Batch::format(Slot& slot) const {
   std::string problem;
   if (!slot.readable) problem = "line " + std::to_string(slot.record.line) + ": " + slot.problem;
-  const Answer answer{
-      slot.readable ? &slot.outcome : nullptr,
-      problem,
-      slot.outcome.reports,
-      options_.full,
-      options_.precise,
-      !slot.readable || (slot.general ? !slot.general_request.solve : slot.request.solve_for == 0)};
+  const Answer answer{slot.readable ? &slot.outcome : nullptr,
+                      problem,
+                      slot.outcome.reports,
+                      options_.full,
+                      options_.precise,
+                      !slot.readable || slot.outcome.probability};
   Text& text = slot.text;
   text.clear();
-  if (options_.format == Format::kCsv) {
-    for (std::size_t i = 0; i < names_.size(); ++i) {
-      if (i > 0) text.add(',');
-      if (slot.echo) text.add_csv(slot.record.field(i));
-    }
-    add_csv_answer(text, answer);
+  if (options_.command_line && options_.format == Format::kPlain) {
+    if (slot.outcome.error == 0) add_plain_value(text, answer, options_.crossing);
     return;
+  }
+  if (options_.format == Format::kJson) return format_json(slot, answer);
+  if (options_.command_line) text.add(header_line_.view());
+  for (std::size_t i = 0; i < names_.size(); ++i) {
+    if (i > 0) text.add(',');
+    if (slot.echo) text.add_csv(slot.record.field(i));
+  }
+  add_csv_answer(text, answer);
+}
+
+// The record of a batch keeps the input apart, its fields as strings under
+// "input"; that of a command line has the request's fields at the top, each
+// a number where it is one (null where empty).
+void Batch::format_json(Slot& slot, const Answer& answer) const {
+  nlohmann::ordered_json& json = slot.json;
+  if (options_.command_line) {
+    json = nlohmann::ordered_json::object();
+    for (std::size_t i = 0; i < names_.size(); ++i) {
+      const std::string_view field = slot.record.field(i);
+      json[json_keys_[i]] = field.empty() ? nlohmann::ordered_json() : json_value(field);
+    }
+    add_json_answer(json, answer);
+    return add_json_record(slot.text, json);
   }
   // The slot's record keeps its keys from request to request; its strings
   // keep their storage.
-  nlohmann::ordered_json& json = slot.json;
   if (!json.is_object()) {
     json["line"] = 0;
     nlohmann::ordered_json& input = json["input"] = nlohmann::ordered_json::object();
@@ -432,7 +453,7 @@ void Batch::format(Slot& slot) const {
     }
   }
   add_json_answer(json, answer);
-  add_json_record(text, json);
+  add_json_record(slot.text, json);
 }
 
 void Batch::emit(Slot& slot) {
@@ -440,13 +461,21 @@ void Batch::emit(Slot& slot) {
   if (!slot.readable || slot.outcome.error != 0) {
     if (failed_++ == 0) first_failed_ = slot.record.line;
   }
+  last_error_ = slot.outcome.error;
+  last_precise_ = slot.outcome.precise;
   slot.log.write_pending(slot.outcome.reports);
   out_.add(slot.text.view());
   out_.flush_if_full();
+  if (progress_) progress_->update(requests_, slot.record.end);
 }
 
 int Batch::finish(const std::string& read_failure) {
   out_.flush();
+  if (options_.command_line) {
+    if (last_error_ == 0) return 0;
+    message(std::to_string(last_error_) + ": " + error_text(last_error_, last_precise_));
+    return 1;
+  }
   if (const int signal = Interruption::caught()) {
     message(std::string("stopped by ") + (signal == SIGINT ? "SIGINT" : "SIGTERM") + " after " +
             std::to_string(requests_) + (requests_ == 1 ? " request" : " requests"));
@@ -763,9 +792,30 @@ bool would_wait(int fd) {
 
 }  // namespace
 
+namespace {
+
+// The progress line where it is asked for (by default: where the error
+// stream is a terminal), with the input's size where it is a file.
+bool progress_shown(ProgressPolicy policy) {
+  return policy == ProgressPolicy::kOn ||
+         (policy == ProgressPolicy::kAuto && ::isatty(STDERR_FILENO) == 1);
+}
+
+long long input_size(int input) {
+  struct stat status {};
+  if (::fstat(input, &status) != 0 || !S_ISREG(status.st_mode)) return 0;
+  const off_t at = ::lseek(input, 0, SEEK_CUR);
+  return at < 0 ? 0 : static_cast<long long>(status.st_size - at);
+}
+
+}  // namespace
+
 int run_batch(int input, const BatchOptions& options, Output& out) {
   const Interruption interruption;
+  const bool shown = progress_shown(options.progress);
+  ProgressLine progress(shown, shown ? input_size(input) : 0);
   Batch batch(options, out);
+  batch.show_progress(&progress);
   if (options.jobs > 1) {
     Window* window = nullptr;
     CsvReader reader(

@@ -12,7 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "calc/general.h"
+#include "calc/family.h"
+#include "calc/progress.h"
 #include "calc/records.h"
 
 namespace bcross::calc {
@@ -21,6 +22,7 @@ namespace bcross::calc {
 // it unreadable (empty when it was read).
 struct Record {
   long line = 0;
+  long long end = 0;                // the input's bytes up to the record's end
   std::string text;                 // the fields one after another
   std::vector<std::uint32_t> ends;  // where each field ends in `text`
   std::string problem;
@@ -56,6 +58,9 @@ class CsvReader {
  private:
   static void on_field(void* bytes, std::size_t n, void* self);
   static void on_record(int terminator, void* self);
+  bool read_record(Record& record);
+  bool at_end(Record& record, bool in_record);
+  bool piece(Record& record, bool& in_record, std::size_t& size);
   bool fill();
   void advance(std::size_t n);  // past n bytes of the buffer, counting line ends
   bool skip_to_line_end();
@@ -72,6 +77,7 @@ class CsvReader {
   char buffer_[1 << 16];
   std::size_t next_ = 0;
   std::size_t end_ = 0;
+  long long base_ = 0;  // the input's bytes before buffer_
   static constexpr std::size_t kNone = ~std::size_t(0);
   std::size_t record_start_ = kNone;  // where the record being read begins in buffer_
   bool started_ = false;              // the first read is done
@@ -112,11 +118,11 @@ class Interruption {
 struct Slot {
   Record record;
   bool echo = false;      // the record's fields are repeated in its output record
-  bool readable = false;  // `request` holds the request
-  Request request;
-  bool general = false;  // `general_request` holds it instead
-  GeneralRequest general_request;
-  std::string problem;  // why the request could not be read
+  bool readable = false;  // `family` and `fields` hold the request
+  const Family* family = nullptr;
+  Fields fields;
+  std::vector<std::string_view> texts;  // the family's columns, for `fields`
+  std::string problem;                  // why the request could not be read
   Outcome outcome;
   ReportLog log;
   Text text;  // its output record
@@ -131,9 +137,11 @@ class Batch {
 
   // The header; false (with the message written) when it cannot be used.
   bool header(const Record& record);
-  // The request of the slot's record, or why there is none.
+  // The request of the slot's record: its family and fields, or why there
+  // is none.
   void prepare(Slot& slot) const;
-  // Its outcome; the reports are written at once with `stream_reports` and
+  // Its outcome, by its family (or why the request cannot be read); the
+  // reports are written at once with `stream_reports` and
   // ReportPolicy::kAll, otherwise kept for emit.
   void compute(Slot& slot, bool stream_reports) const;
   // Its output record, into slot.text.
@@ -145,26 +153,33 @@ class Batch {
   bool reports_wait_for_turn() const { return options_.reports == ReportPolicy::kAll; }
   // The exit status, with the closing message.
   int finish(const std::string& read_failure);
+  // The line that shows the records written (none: nullptr).
+  void show_progress(ProgressLine* line) { progress_ = line; }
 
  private:
   std::string_view value(const Record& record, int column) const;
   // The name of an input column in the CSV header, apart from the answer's.
   std::string output_name(const std::string& name, std::string_view answer) const;
+  bool find_columns(const Record& record, std::string& problem);
+  void json_keys();
+  void format_json(Slot& slot, const Answer& answer) const;
 
   const BatchOptions& options_;
   Output& out_;
+  ProgressLine* progress_ = nullptr;
   std::vector<std::string> names_;
   std::vector<std::string> json_keys_;
-  // The columns the batch reads, by their place in the header (-1: absent).
-  struct {
-    int kind = -1;
-    int solve_for = -1;
-    int parameter[5] = {-1, -1, -1, -1, -1};  // A, B, C, D, P
-    GeneralColumns general;
-  } columns_;
+  // The columns the batch reads, by their place in the header (-1: absent):
+  // kind, for, and those of each family (in the order of families()).
+  int kind_column_ = -1;
+  int for_column_ = -1;
+  std::vector<std::vector<int>> family_columns_;
+  Text header_line_;  // the CSV header (a batch of one writes it with its record)
   long requests_ = 0;
   long failed_ = 0;
   long first_failed_ = 0;
+  int last_error_ = 0;  // a batch of one: its error number, and the engine that gave it
+  bool last_precise_ = false;
 };
 
 }  // namespace bcross::calc

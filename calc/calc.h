@@ -27,7 +27,8 @@ const KindInfo& info(Kind kind);
 std::vector<std::string> names(std::string_view list);
 // The names of such a list as a sentence says them: "C, A or B".
 std::string spoken(std::string_view list);
-// The names of every kind, the general problem's too, joined by ", ".
+// The names of every kind of every family (the general problem's too),
+// joined by ", ".
 std::string kind_list();
 
 // One request. `solve_for` is 0 for a probability, otherwise the letter of
@@ -63,6 +64,8 @@ struct Outcome {
   bool precise = false;
   double exact = 0.0;
   double complement = 0.0;
+  // A probability: its record has Q beside P (a solve's has none).
+  bool probability = false;
 };
 
 class ReportLog;
@@ -245,15 +248,25 @@ std::string json_string(std::string_view text);
 // ---------------------------------------------------------------------------
 // The commands.
 
+// How long work shows that it is alive: a progress line on the error stream
+// where it is a terminal (kAuto), or always, or never.
+enum class ProgressPolicy { kAuto, kOn, kOff };
+
 struct BatchOptions {
   Format format = Format::kCsv;
   bool full = false;
-  const KindInfo* kind = nullptr;      // for lines without a kind of their own
-  const char* general_kind = nullptr;  // instead: "brownian" or "pinned"
-  char solve_for = 0;                  // for lines without a "for" of their own
+  const KindInfo* kind = nullptr;  // for lines without a kind of their own (any family's row)
+  char solve_for = 0;              // for lines without a "for" of their own
   ReportPolicy reports = ReportPolicy::kSummary;
   bool precise = false;  // the double-precision engine
   int jobs = 1;          // requests computed side by side; the output is the same for any number
+  ProgressPolicy progress = ProgressPolicy::kOff;
+  // A batch of one from the command line: the record as the command writes
+  // it (plain: the value alone, Q with `crossing`; CSV: the header and the
+  // record; JSON: the request's fields at the top of the object, numbers as
+  // numbers), a computation error on the error stream.
+  bool command_line = false;
+  bool crossing = false;
 };
 
 // The longest record (and header) of a batch, in characters; a longer record

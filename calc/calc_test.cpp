@@ -155,6 +155,29 @@ TEST(Reports, OneLineEach) {
   EXPECT_EQ(json_string("a\"\xff"), "\"a\\\"\xef\xbf\xbd\"");  // an invalid byte replaced
 }
 
+// The progress line's text: the input's share and the time left where its
+// size is known, from the bytes read so far at their rate.
+TEST(ProgressLine, SaysWhatIsDoneAndWhatIsLeft) {
+  struct Case {
+    long done;
+    long long at, total;
+    double seconds;
+    const char* text;
+  };
+  const Case cases[] = {
+      {1, 0, 0, 0.0, "bcross-calc: 1 request, 0:00 elapsed"},
+      {1000, 5000, 0, 2.0, "bcross-calc: 1000 requests, 500/s, 0:02 elapsed"},
+      {1000, 2500, 10000, 2.0,
+       "bcross-calc: 1000 requests, 25% read, 500/s, 0:02 elapsed, 0:06 left"},
+      {40000, 10000, 10000, 61.4, "bcross-calc: 40000 requests, 100% read, 651/s, 1:01 elapsed"},
+      {7, 1, 3, 3725.0,
+       "bcross-calc: 7 requests, 33% read, 532.1 s each, 1:02:05 elapsed, 2:04:10 left"},
+      {5, 0, 0, 2.0, "bcross-calc: 5 requests, 2.5/s, 0:02 elapsed"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(ProgressLine::text(c.done, c.at, c.total, c.seconds), c.text) << c.text;
+}
+
 TEST(MakeRequest, ReadsOnlyWhatTheRequestNeeds) {
   Request r;
   ParameterTexts texts = {"", "2", "1", "junk", "0.25"};

@@ -13,8 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "calc/general.h"
-#include "calc/records.h"
+#include "calc/batch.h"
 
 namespace bcross::calc {
 
@@ -51,11 +50,12 @@ constexpr const char* kFooter =
 // The kinds, one a line with the event, from the table of kinds.
 std::string kinds_footer() {
   std::string text = "\nKinds:\n";
-  for (const KindEntry& k : kKindTable) {
-    std::string name = k.name;
-    name.resize(std::max<std::size_t>(name.size() + 1, 10), ' ');
-    text += "  " + name + k.event + "\n";
-  }
+  for (const Family* family : families())
+    for (const KindEntry& k : family->kinds) {
+      std::string name = k.name;
+      name.resize(std::max<std::size_t>(name.size() + 1, 10), ' ');
+      text += "  " + name + k.event + "\n";
+    }
   text +=
       "W is the standard Wiener process, B the Brownian bridge on [0, 1]. The general\n"
       "problem (see 'bcross-calc prob brownian --help') has the double-precision engine only.\n";
@@ -78,7 +78,7 @@ std::string option_list(std::string_view letters) {
 
 // The problems of each kind, from the table of kinds, and each engine's
 // search.
-std::string solve_footer() {
+std::string problems_footer() {
   std::string text = "\nProblems (--for: the options to give besides -P or -Q):\n";
   std::string single_only;
   for (const KindEntry& k : kKindTable) {
@@ -136,50 +136,6 @@ constexpr const char* kBatchFooter =
     "128 + the signal after SIGINT or SIGTERM (the records computed by then written whole).\n"
     "\nExample:\n"
     "  printf 'kind,for,A,B,C,P\\nwiener,C,0,1,,0.5\\nwiener2,,1,2,1,\\n' | bcross-calc batch\n";
-
-const char* const kOptionText[5] = {"window start A", "window end B", "level C",
-                                    "slope D of the line C + D*t",
-                                    "the given probability P, 0 <= P <= 1"};
-
-constexpr const char* kFormatNote =
-    "\n--format plain|csv|json and --full may stand anywhere (see 'bcross-calc --help').\n";
-
-constexpr const char kLetters[] = "ABCDP";
-
-// A kind under prob or solve, with the texts of its options as typed.
-struct KindCommand {
-  const KindInfo* kind = nullptr;
-  CLI::App* app = nullptr;
-  CLI::Option* option[5] = {};
-  std::string text[5];
-  std::string solve_for;
-  CLI::Option* crossing_option = nullptr;  // -Q, the crossing-probability target of a solve
-  std::string crossing_text;
-};
-
-// The engine and what is printed of its result.
-struct Engine {
-  bool precise = true;    // the double-precision engine; false: --engine single
-  bool crossing = false;  // --crossing: Q = 1 - P rather than P
-};
-
-void add_parameters(KindCommand& k, bool solve) {
-  for (int i = 0; i < 5; ++i) {
-    if (kLetters[i] == 'D' && !k.kind->slope) continue;
-    if (kLetters[i] == 'P' && !solve) continue;
-    const char* text =
-        kLetters[i] == 'C' && k.kind->slope ? "height C of the line at t = 0" : kOptionText[i];
-    k.option[i] = k.app->add_option(std::string("-") + kLetters[i], k.text[i], text);
-    k.option[i]->type_name("NUMBER");
-    if (!solve) k.option[i]->required();
-  }
-  if (solve) {
-    k.crossing_option = k.app->add_option("-Q", k.crossing_text,
-                                          "the given crossing probability Q = 1 - P, 0 <= Q <= 1 "
-                                          "(not with --engine single), instead of -P");
-    k.crossing_option->type_name("NUMBER")->excludes(k.option[4]);
-  }
-}
 
 // The word after `command` on the command line: the kind that was typed.
 std::string typed_kind(int argc, const char* const* argv, const char* command) {
@@ -261,105 +217,6 @@ int usage_error(const std::string& text, const std::string& command) {
   return 2;
 }
 
-// Without --precise a request asks for the single-precision engine, which a
-// build for a processor without the x87 extended format lacks.
-constexpr const char* kNoSingleEngine =
-    "this build has no single-precision engine (it needs the x87 extended format): leave out "
-    "--engine single";
-
-bool engine_missing(Engine engine) {
-  return !engine.precise && !engine_available(bcross::Engine::single);
-}
-
-int single_request(const KindCommand& k, bool solve, Format format, bool full, ReportPolicy reports,
-                   Engine engine) {
-  std::string problem;
-  char solve_for = 0;
-  const bool crossing_target = solve && k.crossing_option->count() > 0;
-  if (solve && !crossing_target && k.option[4]->count() == 0) problem = "-P or -Q is required";
-  if (crossing_target && !engine.precise)
-    problem = "-Q needs the double-precision engine (not --engine single)";
-  if (engine.crossing && !engine.precise)
-    problem = "--crossing needs the double-precision engine (not --engine single)";
-  if (engine_missing(engine)) problem = kNoSingleEngine;
-  if (solve && problem.empty()) {
-    solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(k.solve_for[0])));
-    const int solved = static_cast<int>(std::string_view(kLetters).find(solve_for));
-    if (k.option[solved] && k.option[solved]->count() > 0)
-      problem =
-          std::string("-") + solve_for + " is what --for " + solve_for + " finds; leave it out";
-  }
-  ParameterTexts texts;
-  for (int i = 0; i < 5; ++i) texts[i] = k.text[i];
-  if (crossing_target) texts[4] = k.crossing_text;
-  Request request;
-  if (problem.empty()) {
-    // A missing parameter the solve needs is named as an option.
-    for (char letter : inputs(k.kind->kind, solve_for)) {
-      const int i = static_cast<int>(std::string_view(kLetters).find(letter));
-      if (letter == 'P') continue;  // -P or -Q, checked above
-      if (k.option[i]->count() == 0 && problem.empty())
-        problem = std::string("-") + letter + " is required for --for " + solve_for;
-    }
-  }
-  if (problem.empty())
-    problem =
-        make_request(*k.kind, solve_for, texts, "-", request, engine.precise, crossing_target);
-  const std::string command = std::string(solve ? "solve " : "prob ") + k.kind->name + " ";
-  if (!problem.empty()) return usage_error(problem, command);
-
-  ReportLog log;
-  log.start(reports, 0, true);
-  const Outcome outcome = evaluate(request, &log);
-  log.write_pending(outcome.reports);
-  const Answer answer{&outcome, {}, outcome.reports, full, engine.precise, !solve};
-  Output out;
-  if (format == Format::kPlain) {
-    if (outcome.error == 0) {
-      char value[kValueChars];
-      if (!engine.precise) {
-        out.add(std::string_view(value, format_value(outcome.value, full, value)));
-      } else {
-        const double shown = engine.crossing && !solve ? outcome.complement : outcome.exact;
-        out.add(std::string_view(value, format_exact(shown, value)));
-      }
-      out.add('\n');
-    }
-  } else if (format == Format::kCsv) {
-    out.add(solve ? "kind,for," : "kind,");
-    std::string_view letters = inputs(k.kind->kind, solve_for);
-    for (char letter : letters) {
-      out.add(letter == 'P' && crossing_target ? 'Q' : letter);
-      out.add(',');
-    }
-    out.add(engine.precise ? kPreciseAnswerColumns : kAnswerColumns);
-    out.add('\n');
-    out.add(k.kind->name);
-    if (solve) {
-      out.add(',');
-      out.add(solve_for);
-    }
-    for (char letter : letters) {
-      out.add(',');
-      out.add_csv(trim(texts[std::string_view(kLetters).find(letter)]));
-    }
-    add_csv_answer(out, answer);
-  } else {
-    nlohmann::ordered_json record;
-    record["kind"] = k.kind->name;
-    if (solve) record["for"] = std::string(1, solve_for);
-    for (char letter : inputs(k.kind->kind, solve_for))
-      record[std::string(1, letter == 'P' && crossing_target ? 'Q' : letter)] =
-          json_value(trim(texts[std::string_view(kLetters).find(letter)]));
-    add_json_answer(record, answer);
-    add_json_record(out, record);
-  }
-  out.flush();
-  if (outcome.error == 0) return 0;
-  message(std::to_string(outcome.error) + ": " + error_text(outcome.error, outcome.precise));
-  return 1;
-}
-
 // The cores this process may run on.
 int cores_available() {
   cpu_set_t set;
@@ -367,29 +224,228 @@ int cores_available() {
   return static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
 }
 
-int batch_request(const std::string& file, const std::string& kind, const std::string& solve_for,
-                  Format format, bool full, ReportPolicy reports, int jobs, Engine engine) {
-  if (engine.crossing)
-    return usage_error("--crossing is for prob (a batch's records carry Q)", "batch ");
-  if (engine_missing(engine)) return usage_error(kNoSingleEngine, "batch ");
+// What the command line asks before CLI11 reads it: the command, the word
+// after it (the kind of prob and solve), and whether help is asked for. Only
+// what these need is built: making the options of every command was most of
+// the cost of a request.
+struct Words {
+  std::string_view command, kind;
+  bool help = false;
+};
+
+Words scan(int argc, const char* const* argv) {
+  Words words;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view word = argv[i];
+    if (word == "--help" || word == "-h") {
+      words.help = true;
+    } else if (word == "--format" || word == "--engine" || word == "--reports") {
+      ++i;  // its value
+    } else if (word.empty() || word[0] != '-') {
+      if (words.command.empty())
+        words.command = word;
+      else if (words.kind.empty())
+        words.kind = word;
+    }
+  }
+  return words;
+}
+
+constexpr const char* kCommands[3][2] = {
+    {"prob", "a boundary-crossing probability"},
+    {"solve", "the parameter at which the probability is a given P"},
+    {"batch", "CSV requests, one result record each"}};
+
+bool is_command(std::string_view word) {
+  for (const auto& command : kCommands)
+    if (word == command[0]) return true;
+  return false;
+}
+
+// The options that may stand anywhere.
+struct Globals {
+  std::string format = "plain", reports = "summary", engine = "precise";
+  bool full = false, precise = false, crossing = false;
+};
+
+void add_globals(CLI::App& app, Globals& g, bool help) {
+  if (help) {
+    std::string footer = kFooter;
+    footer.replace(footer.find("%s"), 2, kind_list());
+    app.footer(footer);
+  }
+  app.require_subcommand(1);
+  app.add_option("--format", g.format, "plain (the value alone), csv or json")
+      ->check(CLI::IsMember({"plain", "csv", "json"}))
+      ->capture_default_str();
+  app.add_flag("--full", g.full,
+               "with --engine single: every digit of its single-precision result");
+  app.add_option("--reports", g.reports,
+                 "reports of failed elementary functions: summary (one line per request), all "
+                 "(one line per report) or none")
+      ->check(CLI::IsMember({"summary", "all", "none"}))
+      ->capture_default_str();
+  app.set_version_flag("--version", std::string("bcross-calc ") + BCROSS_VERSION);
+  CLI::Option* engine =
+      app.add_option("--engine", g.engine,
+                     "precise (the double-precision engine: every digit of its double result; "
+                     "CSV and JSON records add crossing, Q = 1 - P) or single (the dialogs' "
+                     "engine and six decimals)")
+          ->check(CLI::IsMember({"precise", "single"}))
+          ->capture_default_str();
+  app.add_flag("--precise", g.precise, "the same as --engine precise, the default")
+      ->excludes(engine);
+  app.add_flag("--crossing", g.crossing, "print Q = 1 - P instead of P");
+}
+
+BatchOptions options_of(const Globals& g) {
   BatchOptions options;
-  options.precise = engine.precise;
-  options.reports = reports;
-  options.jobs = jobs > 0 ? jobs : cores_available();
-  options.format = format == Format::kJson ? Format::kJson : Format::kCsv;
-  options.full = full;
-  bool pinned = false;
-  if (general_kind(kind, pinned))
-    options.general_kind = find_kind_entry(kind)->name;
-  else if (!kind.empty())
-    options.kind = find_kind(kind);
-  if (!solve_for.empty())
-    options.solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(solve_for[0])));
+  options.format = g.format == "csv"    ? Format::kCsv
+                   : g.format == "json" ? Format::kJson
+                                        : Format::kPlain;
+  options.reports = g.reports == "all"    ? ReportPolicy::kAll
+                    : g.reports == "none" ? ReportPolicy::kNone
+                                          : ReportPolicy::kSummary;
+  options.full = g.full;
+  options.precise = g.engine == "precise";  // --precise: the default, kept as a spelling
+  options.crossing = g.crossing;
+  return options;
+}
+
+// Without --precise a request asks for the single-precision engine, which a
+// build for a processor without the x87 extended format lacks.
+constexpr const char* kNoSingleEngine =
+    "this build has no single-precision engine (it needs the x87 extended format): leave out "
+    "--engine single";
+
+// ---------------------------------------------------------------------------
+// prob KIND and solve KIND: a batch of one.
+
+// The kind typed, with its family and options.
+struct KindChoice {
+  const KindEntry* entry = nullptr;
+  const Family* family = nullptr;
+  CLI::App* app = nullptr;
+  std::unique_ptr<Command> command;
+};
+
+// The kind typed with its options; every kind as a name only where help is
+// asked for (the list of the command's kinds).
+KindChoice add_kinds(CLI::App& parent, const Words& words, bool solve) {
+  parent.fallthrough();
+  parent.require_subcommand(0, 1);
+  KindChoice k;
+  k.family = find_family(words.kind, &k.entry);
+  if (words.help) parent.footer(solve ? solve_footer() + kinds_footer() : kinds_footer());
+  for (const Family* family : families()) {
+    for (const KindEntry& entry : family->kinds) {
+      if (&entry != k.entry && !words.help) continue;
+      CLI::App* app = parent.add_subcommand(entry.name, entry.event);
+      if (&entry != k.entry) continue;
+      app->fallthrough();
+      if (words.help) app->footer(family->footer(entry, solve));
+      k.app = app;
+      k.command = family->command(*app, entry, solve);
+    }
+  }
+  return k;
+}
+
+// The request through the batch's steps, as a batch of one: one function
+// makes every record. A request that cannot be read is a usage error.
+int run_one(const Row& row, const BatchOptions& options, const std::string& command) {
+  const auto record = [](const std::vector<std::string>& fields) {
+    Record r;
+    for (const std::string& f : fields) {
+      r.text += f;
+      r.ends.push_back(static_cast<std::uint32_t>(r.text.size()));
+    }
+    return r;
+  };
+  Output out;
+  Batch batch(options, out);
+  batch.header(record(row.names));
+  Slot slot;
+  slot.record = record(row.texts);
+  batch.prepare(slot);
+  batch.compute(slot, true);
+  if (!slot.readable) return usage_error(slot.problem, command);
+  batch.format(slot);
+  batch.emit(slot);
+  return batch.finish({});
+}
+
+int kind_request(const KindChoice& k, BatchOptions options, const CLI::App& parent) {
+  const std::string verb = parent.get_name() + " ";
+  if (!k.app || !k.app->parsed()) return usage_error(verb + "needs a kind: " + kind_list(), verb);
+  const std::string command = verb + k.entry->name + " ";
+  if (!options.precise && k.family->precise_only)
+    return usage_error(k.family->precise_only, command);
+  if (!options.precise && !engine_available(bcross::Engine::single))
+    return usage_error(kNoSingleEngine, command);
+  if (options.crossing && !options.precise)
+    return usage_error("--crossing needs the double-precision engine (not --engine single)",
+                       command);
+  Row row;
+  if (std::string problem = k.command->row(row); !problem.empty())
+    return usage_error(problem, command);
+  options.command_line = true;
+  options.crossing = options.crossing || row.crossing;
+  return run_one(row, options, command);
+}
+
+// ---------------------------------------------------------------------------
+// batch.
+
+struct BatchWords {
+  std::string file = "-", kind, solve_for;
+  int jobs = 0;
+  bool progress = false, no_progress = false;
+};
+
+void add_batch(CLI::App& batch, BatchWords& b, bool help) {
+  batch.fallthrough();
+  if (help) batch.footer(kBatchFooter);
+  batch.add_option("file", b.file, "the CSV file; standard input without it or for -");
+  std::vector<std::string> kind_names;
+  for (const Family* family : families())
+    for (const KindEntry& k : family->kinds) kind_names.emplace_back(k.name);
+  batch.add_option("--kind", b.kind, "the kind of the lines that name none")
+      ->check(CLI::IsMember(kind_names));
+  batch
+      .add_option("--jobs", b.jobs,
+                  "requests computed side by side (default: the cores available); the output "
+                  "is the same for any number")
+      ->check(CLI::Range(1, 1024))
+      ->type_name("N");
+  batch.add_option("--for", b.solve_for, "the parameter to find on the lines that name none")
+      ->check(CLI::IsMember({"C", "A", "B", "D"}, CLI::ignore_case));
+  CLI::Option* on = batch.add_flag(
+      "--progress", b.progress,
+      "a progress line on standard error even where it is not a terminal (default: only on a "
+      "terminal)");
+  batch.add_flag("--no-progress", b.no_progress, "no progress line, not even on a terminal")
+      ->excludes(on);
+}
+
+int batch_request(const BatchWords& b, BatchOptions options) {
+  if (options.crossing)
+    return usage_error("--crossing is for prob (a batch's records carry Q)", "batch ");
+  if (!options.precise && !engine_available(bcross::Engine::single))
+    return usage_error(kNoSingleEngine, "batch ");
+  options.jobs = b.jobs > 0 ? b.jobs : cores_available();
+  if (options.format == Format::kPlain) options.format = Format::kCsv;
+  options.progress = b.progress      ? ProgressPolicy::kOn
+                     : b.no_progress ? ProgressPolicy::kOff
+                                     : ProgressPolicy::kAuto;
+  if (!b.kind.empty()) find_family(b.kind, &options.kind);
+  if (!b.solve_for.empty())
+    options.solve_for = static_cast<char>(std::toupper(static_cast<unsigned char>(b.solve_for[0])));
   int fd = STDIN_FILENO;
-  if (file != "-") {
-    fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (b.file != "-") {
+    fd = ::open(b.file.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
-      message("cannot open '" + file + "': " + std::strerror(errno));
+      message("cannot open '" + b.file + "': " + std::strerror(errno));
       return 2;
     }
   }
@@ -399,8 +455,8 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
   if (::fstat(fd, &in) == 0 && ::fstat(STDOUT_FILENO, &out_file) == 0 && S_ISREG(in.st_mode) &&
       in.st_dev == out_file.st_dev && in.st_ino == out_file.st_ino) {
     if (fd != STDIN_FILENO) ::close(fd);
-    message(file == "-" ? "the standard input is the output file"
-                        : "input file '" + file + "' is the output file");
+    message(b.file == "-" ? "the standard input is the output file"
+                          : "input file '" + b.file + "' is the output file");
     return 2;
   }
   Output out;
@@ -409,92 +465,58 @@ int batch_request(const std::string& file, const std::string& kind, const std::s
   return status;
 }
 
+// ---------------------------------------------------------------------------
+// Parsing.
+
+// CLI11's complaint about a command line, said the calculator's way.
+int parse_error(const CLI::ParseError& e, const CLI::App& app, int argc, const char* const* argv) {
+  for (const CLI::App* parent : app.get_subcommands()) {
+    if (parent->get_name() == "batch" || !parent->get_subcommands().empty()) continue;
+    const std::string typed = typed_kind(argc, argv, parent->get_name().c_str());
+    const std::string command = parent->get_name() + " ";
+    if (typed.empty() || typed[0] == '-')
+      return usage_error(parent->get_name() + " needs a kind: " + kind_list(), command);
+    return usage_error("unknown kind '" + typed + "' (kinds: " + kind_list() + ")", command);
+  }
+  if (app.get_subcommands().empty()) {
+    for (int i = 1; i < argc; ++i) {
+      if (std::strcmp(argv[i], "--format") == 0 || std::strcmp(argv[i], "--engine") == 0 ||
+          std::strcmp(argv[i], "--reports") == 0)
+        ++i;
+      else if (argv[i][0] != '-')
+        return usage_error(
+            std::string("unknown command '") + argv[i] + "' (commands: prob, solve, batch)", "");
+    }
+    return usage_error("a command is needed: prob, solve or batch", "");
+  }
+  std::string command;
+  for (const CLI::App* sub = &app; !sub->get_subcommands().empty();) {
+    sub = sub->get_subcommands().front();
+    command += sub->get_name() + " ";
+  }
+  return usage_error(plain_message(e.what(), command), command);
+}
+
 }  // namespace
 
+std::string solve_footer() { return problems_footer(); }
+
 int run_command_line(int argc, const char* const* argv) {
+  const Words words = scan(argc, argv);
   CLI::App app{kDescription, "bcross-calc"};
-  std::string footer = kFooter;
-  footer.replace(footer.find("%s"), 2, kind_list());
-  app.footer(footer);
-  app.require_subcommand(1);
-  std::string format_name = "plain";
-  bool full = false;
-  app.add_option("--format", format_name, "plain (the value alone), csv or json")
-      ->check(CLI::IsMember({"plain", "csv", "json"}))
-      ->capture_default_str();
-  app.add_flag("--full", full, "with --engine single: every digit of its single-precision result");
-  std::string reports_name = "summary";
-  app.add_option("--reports", reports_name,
-                 "reports of failed elementary functions: summary (one line per request), all "
-                 "(one line per report) or none")
-      ->check(CLI::IsMember({"summary", "all", "none"}))
-      ->capture_default_str();
-  app.set_version_flag("--version", std::string("bcross-calc ") + BCROSS_VERSION);
-  Engine engine;
-  std::string engine_name = "precise";
-  CLI::Option* engine_option =
-      app.add_option("--engine", engine_name,
-                     "precise (the double-precision engine: every digit of its double result; "
-                     "CSV and JSON records add crossing, Q = 1 - P) or single (the dialogs' "
-                     "engine and six decimals)")
-          ->check(CLI::IsMember({"precise", "single"}))
-          ->capture_default_str();
-  bool precise_flag = false;
-  app.add_flag("--precise", precise_flag, "the same as --engine precise, the default")
-      ->excludes(engine_option);
-  app.add_flag("--crossing", engine.crossing, "print Q = 1 - P instead of P");
-
-  CLI::App* prob = app.add_subcommand("prob", "a boundary-crossing probability");
-  CLI::App* solve =
-      app.add_subcommand("solve", "the parameter at which the probability is a given P");
-  const std::string kinds_text = kinds_footer(), solve_text = solve_footer();
-  prob->footer(kinds_text);
-  solve->footer(solve_text + kinds_text);
-  KindCommand kinds[2][kSixKinds];
-  for (int s = 0; s < 2; ++s) {
-    CLI::App* parent = s == 0 ? prob : solve;
-    parent->fallthrough();
-    parent->require_subcommand(0, 1);
-    for (int i = 0; i < kSixKinds; ++i) {
-      KindCommand& k = kinds[s][i];
-      k.kind = &kKindTable[i];
-      k.app = parent->add_subcommand(k.kind->name, k.kind->event);
-      k.app->fallthrough();
-      k.app->footer(std::string("\n") + k.kind->name + ": " + k.kind->event + "\n" + kFormatNote);
-      if (s == 1) {
-        k.app->add_option("--for", k.solve_for, "the parameter to find")
-            ->required()
-            ->check(CLI::IsMember(names(k.kind->precise_unknowns), CLI::ignore_case))
-            ->type_name("LETTER");
-        k.app->footer(std::string("\n") + k.kind->name + ": " + k.kind->event + "\n" + solve_text +
-                      kFormatNote);
-      }
-      add_parameters(k, s == 1);
-    }
-  }
-
-  const GeneralCommands general(prob, solve);
-
-  CLI::App* batch = app.add_subcommand("batch", "CSV requests, one result record each");
-  std::string file = "-";
-  std::string batch_kind, batch_for;
-  batch->fallthrough();
-  batch->footer(kBatchFooter);
-  batch->add_option("file", file, "the CSV file; standard input without it or for -");
-  std::vector<std::string> kind_names;
-  for (const KindEntry& k : kKindTable) kind_names.emplace_back(k.name);
-  batch->add_option("--kind", batch_kind, "the kind of the lines that name none")
-      ->check(CLI::IsMember(kind_names));
-  int jobs = 0;
-  batch
-      ->add_option("--jobs", jobs,
-                   "requests computed side by side (default: the cores available); the output "
-                   "is the same for any number")
-      ->check(CLI::Range(1, 1024))
-      ->type_name("N");
-  batch->add_option("--for", batch_for, "the parameter to find on the lines that name none")
-      ->check(CLI::IsMember({"C", "A", "B", "D"}, CLI::ignore_case));
-
+  Globals globals;
+  add_globals(app, globals, words.help);
+  // The command typed; all three where help is asked for or none is typed.
+  CLI::App* commands[3] = {};
+  for (int i = 0; i < 3; ++i)
+    if (words.help || words.command == kCommands[i][0] || !is_command(words.command))
+      commands[i] = app.add_subcommand(kCommands[i][0], kCommands[i][1]);
+  CLI::App *prob = commands[0], *solve = commands[1], *batch = commands[2];
+  BatchWords batch_words;
+  if (words.command == "batch") add_batch(*batch, batch_words, words.help);
+  KindChoice kind;
+  if (words.command == "prob" || words.command == "solve")
+    kind = add_kinds(words.command == "prob" ? *prob : *solve, words, words.command == "solve");
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help, anywhere
@@ -504,58 +526,11 @@ int run_command_line(int argc, const char* const* argv) {
     o.add(out.str());
     return 0;
   } catch (const CLI::ParseError& e) {
-    for (CLI::App* parent : {prob, solve}) {
-      if (parent->parsed() && parent->get_subcommands().empty()) {
-        const std::string typed = typed_kind(argc, argv, parent->get_name().c_str());
-        const std::string command = parent->get_name() + " ";
-        if (typed.empty() || typed[0] == '-')
-          return usage_error(parent->get_name() + " needs a kind: " + kind_list(), command);
-        return usage_error("unknown kind '" + typed + "' (kinds: " + kind_list() + ")", command);
-      }
-    }
-    if (app.get_subcommands().empty()) {
-      for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--format") == 0 || std::strcmp(argv[i], "--engine") == 0 ||
-            std::strcmp(argv[i], "--reports") == 0)
-          ++i;
-        else if (argv[i][0] != '-')
-          return usage_error(
-              std::string("unknown command '") + argv[i] + "' (commands: prob, solve, batch)", "");
-      }
-      return usage_error("a command is needed: prob, solve or batch", "");
-    }
-    std::string command;
-    for (const CLI::App* sub = &app; !sub->get_subcommands().empty();) {
-      sub = sub->get_subcommands().front();
-      command += sub->get_name() + " ";
-    }
-    return usage_error(plain_message(e.what(), command), command);
+    return parse_error(e, app, argc, argv);
   }
-
-  const Format format = format_name == "csv"    ? Format::kCsv
-                        : format_name == "json" ? Format::kJson
-                                                : Format::kPlain;
-  const ReportPolicy reports = reports_name == "all"    ? ReportPolicy::kAll
-                               : reports_name == "none" ? ReportPolicy::kNone
-                                                        : ReportPolicy::kSummary;
-  engine.precise = engine_name == "precise";  // --precise: the default, kept as a spelling
-  if (batch->parsed())
-    return batch_request(file, batch_kind, batch_for, format, full, reports, jobs, engine);
-  // The general problem has the double-precision engine only.
-  if (general.parsed()) {
-    if (!engine.precise)
-      return usage_error(
-          "the general problem has the double-precision engine only: leave out "
-          "--engine single",
-          general.command());
-    return general.run(format, engine.crossing);
-  }
-  for (int s = 0; s < 2; ++s)
-    for (const KindCommand& k : kinds[s])
-      if (k.app->parsed()) return single_request(k, s == 1, format, full, reports, engine);
-  CLI::App* parent = prob->parsed() ? prob : solve;
-  return usage_error(parent->get_name() + " needs a kind: " + kind_list(),
-                     parent->get_name() + " ");
+  const BatchOptions options = options_of(globals);
+  if (batch && batch->parsed()) return batch_request(batch_words, options);
+  return kind_request(kind, options, prob && prob->parsed() ? *prob : *solve);
 }
 
 }  // namespace bcross::calc

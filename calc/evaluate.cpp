@@ -1,6 +1,6 @@
 // The kinds of the calculator, its requests, and their evaluation through
 // the library on the engine of the dialogs.
-#include "calc/calc.h"
+#include "calc/family.h"
 
 namespace bcross::calc {
 
@@ -32,10 +32,11 @@ std::string spoken(std::string_view list) {
 
 std::string kind_list() {
   std::string list;
-  for (const KindEntry& k : kKindTable) {
-    if (!list.empty()) list += ", ";
-    list += k.name;
-  }
+  for (const Family* family : families())
+    for (const KindEntry& k : family->kinds) {
+      if (!list.empty()) list += ", ";
+      list += k.name;
+    }
   return list;
 }
 

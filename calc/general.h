@@ -1,6 +1,7 @@
-// bcross-calc's commands for the general problem: `prob brownian`,
-// `prob pinned`, `solve brownian` and `solve pinned` (a Brownian motion with
-// drift and scale, or a pinned Brownian bridge, between two optional lines).
+// The general problem in the calculator (the kinds brownian and pinned: a
+// Brownian motion with drift and scale, or a pinned Brownian bridge, between
+// two optional lines), on the double-precision engine: its requests read
+// from the texts of their fields, as the family kGeneralFamily does.
 #pragma once
 
 #include <string>
@@ -8,48 +9,7 @@
 
 #include "calc/calc.h"
 
-namespace CLI {
-class App;
-}
-
 namespace bcross::calc {
-
-class GeneralCommands {
- public:
-  // Adds the four commands under the given prob and solve commands.
-  GeneralCommands(CLI::App* prob, CLI::App* solve);
-  // True when the command line chose one of them.
-  bool parsed() const;
-  // The chosen one's words ("solve pinned ").
-  std::string command() const;
-  // Runs the chosen one; the exit status (0, 1 computation error, 2 usage error).
-  // `crossing`: --crossing given before the command.
-  int run(Format format, bool crossing = false) const;
-
- private:
-  struct Command {
-    CLI::App* app = nullptr;
-    bool pinned = false, solve = false;
-    std::string A, B, lower, upper, drift, scale, start, end, horizon, unknown, P, Q;
-    bool crossing = false;
-  };
-  int run(const Command& c, Format format, bool crossing) const;
-  Command commands_[4];
-};
-
-// The general problem in a batch. A record of kind `brownian` or `pinned`
-// reads the columns A, B, P of the six kinds and its own: lower_c, lower_d,
-// upper_c, upper_d (the two lines, each present when a field of it is given
-// or the solve finds one of its numbers; an empty slope is 0), drift, scale,
-// start, end, horizon (empty: their defaults), and Q (a crossing-probability
-// target instead of P). Columns the process does not read are ignored, as
-// those the six kinds do not read are.
-struct GeneralColumns {
-  int lower_c = -1, lower_d = -1, upper_c = -1, upper_d = -1;
-  int drift = -1, scale = -1, start = -1, end = -1, horizon = -1, Q = -1;
-  // The column of a header name (any case), or nullptr when it is none of these.
-  int* find(std::string_view name);
-};
 
 struct GeneralRequest {
   GeneralProblem problem;
@@ -62,32 +22,20 @@ struct GeneralRequest {
 // True for the kind names of the general problem; `pinned` tells which.
 bool general_kind(std::string_view name, bool& pinned);
 
-// The fields of a general record: `field(column)` is the trimmed text of a
-// column (empty for -1); A, B and P are the columns of the six kinds, `solve_for`
-// the text of the `for` field (empty: a probability; lower-c or lower_c, ...,
-// A, B, drift in any case). Returns what is wrong with the request, or an empty string.
-template <class Field>
-std::string read_general(bool pinned, std::string_view solve_for, const GeneralColumns& columns,
-                         int A, int B, int P, const Field& field, GeneralRequest& request) {
-  const std::string_view texts[] = {field(A),
-                                    field(B),
-                                    field(P),
-                                    field(columns.Q),
-                                    field(columns.lower_c),
-                                    field(columns.lower_d),
-                                    field(columns.upper_c),
-                                    field(columns.upper_d),
-                                    field(columns.drift),
-                                    field(columns.scale),
-                                    field(columns.start),
-                                    field(columns.end),
-                                    field(columns.horizon)};
-  return read_general(pinned, solve_for, texts, request);
-}
-// The same from the texts in the order A, B, P, Q, lower_c, lower_d, upper_c,
-// upper_d, drift, scale, start, end, horizon.
-std::string read_general(bool pinned, std::string_view solve_for,
-                         const std::string_view (&texts)[13], GeneralRequest& request);
+// The fields of a general request, in the order of its columns: A, B, P, Q,
+// lower_c, lower_d, upper_c, upper_d (the two lines, each present when a
+// number of it is given or the solve finds one of them; an empty slope is
+// 0), drift, scale, start, end, horizon (empty: their defaults). Columns the
+// process does not read are ignored.
+inline constexpr int kGeneralFields = 13;
+using GeneralTexts = std::string_view[kGeneralFields];
+
+// Reads a request; `solve_for` is the text of the `for` field (empty: a
+// probability; lower-c or lower_c, ..., A, B, drift in any case). Returns
+// what is wrong with it, or an empty string; with `options` the messages
+// name the command line's options (-B, --drift) instead of the columns.
+std::string read_general(bool pinned, std::string_view solve_for, const GeneralTexts& texts,
+                         GeneralRequest& request, bool options = false);
 
 // The request through the library on the double-precision engine.
 Outcome evaluate(const GeneralRequest& request);

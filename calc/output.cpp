@@ -11,7 +11,10 @@
 #include <csv.h>
 #include <nlohmann/json.hpp>
 
+#include <mutex>
+
 #include "calc/calc.h"
+#include "calc/progress.h"
 
 namespace bcross::calc {
 
@@ -66,8 +69,35 @@ void Output::flush() {
   bytes_.clear();
 }
 
-void write_error(std::string_view bytes) {
+namespace {
+
+// The error stream is written by the reader and the workers of a batch: a
+// progress line drawn is erased before any other text.
+std::mutex error_stream;
+bool progress_drawn = false;
+
+void write_error_locked(std::string_view bytes) {
   if (!write_all(STDERR_FILENO, bytes.data(), bytes.size())) output_lost(STDERR_FILENO);
+}
+
+constexpr std::string_view kEraseLine = "\r\x1b[K";
+
+}  // namespace
+
+void write_error(std::string_view bytes) {
+  const std::lock_guard lock(error_stream);
+  if (progress_drawn) write_error_locked(kEraseLine);
+  progress_drawn = false;
+  write_error_locked(bytes);
+}
+
+void draw_progress(std::string_view line) {
+  const std::lock_guard lock(error_stream);
+  if (line.empty() && !progress_drawn) return;
+  std::string text(kEraseLine);
+  text += line;
+  write_error_locked(text);
+  progress_drawn = !line.empty();
 }
 
 void message(std::string_view text) {

@@ -43,6 +43,18 @@ void add_csv_answer(Text& out, const Answer& answer) {
   out.add('\n');
 }
 
+void add_plain_value(Text& out, const Answer& answer, bool crossing) {
+  const Outcome& outcome = *answer.outcome;
+  char value[kValueChars];
+  if (!outcome_precise(answer)) {
+    out.add(std::string_view(value, format_value(outcome.value, answer.full, value)));
+  } else {
+    const double shown = crossing && answer.probability ? outcome.complement : outcome.exact;
+    out.add(std::string_view(value, format_exact(shown, value)));
+  }
+  out.add('\n');
+}
+
 nlohmann::ordered_json json_value(std::string_view text) {
   if (!is_json_number(text)) return std::string(text);
   if (text.find_first_of(".eE") == std::string_view::npos) {

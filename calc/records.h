@@ -26,6 +26,10 @@ inline constexpr std::string_view kPreciseAnswerColumns = "result,crossing,error
 // ",result,[crossing,]error,message,reports" of a CSV record and its line end.
 void add_csv_answer(Text& out, const Answer& answer);
 
+// The value alone and its line end, as a command prints it: Q instead of P
+// with `crossing` (a probability only).
+void add_plain_value(Text& out, const Answer& answer, bool crossing);
+
 // The answer's keys of a JSON record.
 void add_json_answer(nlohmann::ordered_json& record, const Answer& answer);
 

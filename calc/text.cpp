@@ -31,53 +31,81 @@ std::string_view trim(std::string_view s) {
 
 namespace {
 
-template <class Float>
-NumberStatus parse_decimal(std::string_view text, Float& value) {
-  const std::string_view s = trim(text);
-  // [sign] (digits [. digits] | . digits) [(E|e|D|d) [sign] digits]
+// The pieces of a number as typed:
+// [sign] (digits [. digits] | . digits) [(E|e|D|d) [sign] digits].
+struct Decimal {
+  bool negative = false;
+  std::size_t mantissa = 0;                     // where the digits begin
+  std::size_t whole = 0, fraction = 0;          // digits before and after the point
+  std::size_t marker = std::string_view::npos;  // the exponent's letter
+  long exponent = 0;                            // beyond 32768 only as far as it tells that
+};
+
+// False where `s` is not such a number.
+bool scan_decimal(std::string_view s, Decimal& d) {
   std::size_t i = 0;
-  const bool negative = i < s.size() && s[i] == '-';
+  d.negative = i < s.size() && s[i] == '-';
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
-  const std::size_t mantissa = i;
-  const std::size_t whole = digits(s, i);
-  std::size_t fraction = 0;
+  d.mantissa = i;
+  d.whole = digits(s, i);
   if (i < s.size() && s[i] == '.') {
     ++i;
-    fraction = digits(s, i);
+    d.fraction = digits(s, i);
   }
-  if (whole + fraction == 0) return NumberStatus::kNotANumber;
-  std::size_t marker = std::string_view::npos;
-  long exponent = 0;
+  if (d.whole + d.fraction == 0) return false;
   if (i < s.size() && exponent_marker(s[i])) {
-    marker = i++;
+    d.marker = i++;
     const bool below = i < s.size() && s[i] == '-';
     if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
     const std::size_t first = i;
-    if (digits(s, i) == 0) return NumberStatus::kNotANumber;
-    for (std::size_t k = first; k < i && exponent <= 32768; ++k)
-      exponent = exponent * 10 + (s[k] - '0');
-    if (below) exponent = -exponent;
+    if (digits(s, i) == 0) return false;
+    for (std::size_t k = first; k < i && d.exponent <= 32768; ++k)
+      d.exponent = d.exponent * 10 + (s[k] - '0');
+    if (below) d.exponent = -d.exponent;
   }
-  if (i != s.size()) return NumberStatus::kNotANumber;
-  // The exponent and the power of ten it gives the digits are INTEGERs, as
-  // in the dialogs' field.
-  const long power = exponent - static_cast<long>(fraction);
-  if (exponent < -32768 || exponent > 32767 || power < -32768 || power > 32767) {
-    // Beyond any REAL when the power is positive and a digit is not zero.
-    bool zero = true;
-    for (std::size_t k = mantissa; k < i && zero && !exponent_marker(s[k]); ++k)
-      zero = s[k] == '0' || s[k] == '.';
-    return power > 0 && !zero ? NumberStatus::kOutOfRange : NumberStatus::kNotANumber;
-  }
+  return i == s.size();
+}
 
+// The exponent and the power of ten it gives the digits are INTEGERs, as in
+// the dialogs' field: beyond them a number is out of range where the power
+// is positive and a digit is not zero, otherwise not a number. kNumber
+// where they are within.
+NumberStatus integer_exponents(std::string_view s, const Decimal& d) {
+  const long power = d.exponent - static_cast<long>(d.fraction);
+  if (d.exponent >= -32768 && d.exponent <= 32767 && power >= -32768 && power <= 32767)
+    return NumberStatus::kNumber;
+  bool zero = true;
+  for (std::size_t k = d.mantissa; k < s.size() && zero && !exponent_marker(s[k]); ++k)
+    zero = s[k] == '0' || s[k] == '.';
+  return power > 0 && !zero ? NumberStatus::kOutOfRange : NumberStatus::kNotANumber;
+}
+
+// A magnitude beyond the range of Float either way: the decimal exponent of
+// the leading digit tells which (the range of REAL leaves no value near 1 in
+// doubt). kNumber for one below half the smallest subnormal (zero).
+NumberStatus beyond_range(std::string_view s, const Decimal& d) {
+  std::size_t k = d.mantissa;
+  while (s[k] == '0' || s[k] == '.') ++k;
+  const std::size_t point = std::min(d.mantissa + d.whole, s.size());
+  const long leading = k < point ? static_cast<long>(point - k) - 1 : -static_cast<long>(k - point);
+  return d.exponent + leading >= 0 ? NumberStatus::kOutOfRange : NumberStatus::kNumber;
+}
+
+template <class Float>
+NumberStatus parse_decimal(std::string_view text, Float& value) {
+  const std::string_view s = trim(text);
+  Decimal d;
+  if (!scan_decimal(s, d)) return NumberStatus::kNotANumber;
+  if (const NumberStatus status = integer_exponents(s, d); status != NumberStatus::kNumber)
+    return status;
   // std::from_chars rounds correctly, like the dialogs' conversion; it takes
   // no '+' and no D exponent, so a D becomes an e in a copy (rare, so that
   // copy may allocate).
-  std::string_view digits_text = s.substr(mantissa);
+  std::string_view digits_text = s.substr(d.mantissa);
   std::string copy;
-  if (marker != std::string_view::npos && (s[marker] == 'D' || s[marker] == 'd')) {
+  if (d.marker != std::string_view::npos && (s[d.marker] == 'D' || s[d.marker] == 'd')) {
     copy = digits_text;
-    copy[marker - mantissa] = 'e';
+    copy[d.marker - d.mantissa] = 'e';
     digits_text = copy;
   }
   Float magnitude = 0;
@@ -86,19 +114,12 @@ NumberStatus parse_decimal(std::string_view text, Float& value) {
   if (end != digits_text.data() + digits_text.size() && error == std::errc{})
     return NumberStatus::kNotANumber;
   if (error == std::errc::result_out_of_range) {
-    // Beyond the range either way: the decimal exponent of the leading digit
-    // tells which (the range of REAL leaves no value near 1 in doubt).
-    std::size_t k = mantissa;
-    while (s[k] == '0' || s[k] == '.') ++k;
-    const std::size_t point = std::min(mantissa + whole, s.size());
-    const long leading =
-        k < point ? static_cast<long>(point - k) - 1 : -static_cast<long>(k - point);
-    if (exponent + leading >= 0) return NumberStatus::kOutOfRange;
+    if (beyond_range(s, d) != NumberStatus::kNumber) return NumberStatus::kOutOfRange;
     magnitude = 0;  // below half the smallest subnormal
   } else if (error != std::errc{}) {
     return NumberStatus::kNotANumber;
   }
-  value = negative ? -magnitude : magnitude;
+  value = d.negative ? -magnitude : magnitude;
   return NumberStatus::kNumber;
 }
 

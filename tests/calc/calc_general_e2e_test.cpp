@@ -79,12 +79,12 @@ TEST(CalcGeneral, OutputErrorsAndStatus) {
        2},
       {{"prob", "brownian", "-A", "0", "-B", "x", "--upper", "1"},
        "",
-       "bcross-calc: -B must be a number, not 'x'\nbcross-calc: see 'bcross-calc prob brownian "
+       "bcross-calc: -B: 'x' is not a number\nbcross-calc: see 'bcross-calc prob brownian "
        "--help'\n",
        2},
       {{"prob", "pinned", "-A", "0", "-B", "inf", "--upper", "1"},
        "",
-       "bcross-calc: -B must be a number, not 'inf'\nbcross-calc: see 'bcross-calc prob pinned "
+       "bcross-calc: -B: 'inf' is not a number\nbcross-calc: see 'bcross-calc prob pinned "
        "--help'\n",
        2},
       {{"prob", "brownian", "-A", "0", "-B", "1", "--upper", "1,x"},
@@ -108,7 +108,7 @@ TEST(CalcGeneral, OutputErrorsAndStatus) {
        2},
       {{"solve", "pinned", "--for", "B", "-A", "0", "--upper", "1", "-P", "1.5"},
        "",
-       "bcross-calc: -P must be a probability in [0, 1]\nbcross-calc: see 'bcross-calc solve "
+       "bcross-calc: -P must lie in [0, 1]\nbcross-calc: see 'bcross-calc solve "
        "pinned --help'\n",
        2},
   };
