@@ -5,7 +5,7 @@ namespace bcross::calc {
 
 namespace {
 
-constexpr const Family* kFamilies[] = {&kSixKindFamily, &kGeneralFamily};
+constexpr const Family* kFamilies[] = {&kSixKindFamily, &kGeneralFamily, &kCurveFamily};
 
 }  // namespace
 

@@ -25,12 +25,13 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
     ASSERT_FALSE(text.empty()) << name;
     for (const ErrorEntry& e : kErrorTable) {
       // the library's own: neither program gives them
-      if (e.number == kUnavailable || e.number == kCurveInput || e.number == kCurveTolerance ||
-          e.number == kCurveRange || e.number == kFirstPassage)
+      if (e.number == kUnavailable || e.number == kCurveRange || e.number == kFirstPassage)
         continue;
-      // the general problem's: bcross-calc's brownian and pinned commands only
-      const bool general =
-          e.number == kPinnedWindow || (e.number >= kNoLine && e.number <= kGeneralRange);
+      // the general problem's and curved boundaries': bcross-calc's brownian, pinned and
+      // curve commands only
+      const bool general = e.number == kPinnedWindow ||
+                           (e.number >= kNoLine && e.number <= kGeneralRange) ||
+                           e.number == kCurveInput || e.number == kCurveTolerance;
       if (general && std::string(name) == "bcross.1") continue;
       const std::string entry = "\n.B " + std::to_string(e.number) + "\n" + e.meaning + "\n";
       EXPECT_NE(text.find(entry), std::string::npos) << name << " lacks " << e.number;
