@@ -13,11 +13,16 @@
 namespace bcross {
 namespace {
 
-constexpr int kFirst = 16;      // steps of the first level
-constexpr int kLast = 1024;     // and of the last
-constexpr int kDiagonal = 5;    // nodes of the correction at the diagonal
-constexpr int kEnd = 7;         // nodes of the correction at the horizon
-constexpr double kGrade = 3.0;  // t = T s^kGrade for equal steps in s
+constexpr int kFirst = 16;    // steps of the first level
+constexpr int kLast = 1024;   // and of the last
+constexpr int kDiagonal = 5;  // nodes of the correction at the diagonal
+constexpr int kEnd = 7;       // nodes of the correction at the horizon
+// t = T s^grade for equal steps in s: kGraded where the horizon passes the
+// square of the nearest boundary's distance at 0 (the density's time scale
+// there, so that it peaks inside [0, T] and its rise near 0 needs the fine
+// steps), equal steps where not (the density rises up to T: its steep end
+// needs them there).
+constexpr double kGraded = 3.0;
 // zeta(-1/2 - i), i = 0..4: the coefficients of the generalised Euler-Maclaurin
 // expansion at an end where the integrand is sqrt(x) times a smooth function.
 constexpr double kZeta[kDiagonal] = {-0.20788622497735456673, -0.02548520188983303611,
@@ -93,7 +98,7 @@ const Weights& weights() {
   return w;
 }
 
-// The nodes t_j = T (j/n)^kGrade, the trapezoid weights in s = j/n, and each
+// The nodes t_j = T (j/n)^grade, the trapezoid weights in s = j/n, and each
 // side's value and derivative there.
 struct Level {
   int n = 0;
@@ -126,19 +131,21 @@ double difference(const std::function<double(double)>& f, double t, double T) {
   return sum / (12.0 * st.e);
 }
 
-double node(double T, int j, int n) { return T * std::pow(double(j) / n, kGrade); }
+double node(double T, double grade, int j, int n) {
+  return grade == 1.0 ? T * (double(j) / n) : T * std::pow(double(j) / n, grade);
+}
 
 // Level n, the values at the nodes it shares with the previous level (every
 // other one) taken from it.
-Level level(int n, double T, const std::array<const VolterraSide*, 2>& sides,
+Level level(int n, double T, double grade, const std::array<const VolterraSide*, 2>& sides,
             const Level* previous) {
   Level L;
   L.n = n;
   L.t.resize(n + 1);
   L.w.resize(n + 1);
   for (int j = 0; j <= n; ++j) {
-    L.t[j] = node(T, j, n);
-    L.w[j] = kGrade * T * std::pow(double(j) / n, kGrade - 1.0) / n;
+    L.t[j] = node(T, grade, j, n);
+    L.w[j] = grade * T * std::pow(double(j) / n, grade - 1.0) / n;
   }
   for (int side = 0; side < 2; ++side) {
     if (!sides[side]) continue;
@@ -264,13 +271,14 @@ bool within(double error, double value, double rtol) {
 
 std::vector<double> volterra_times(double T, bool differences) {
   std::vector<double> t;
-  for (int j = 0; j <= kLast; ++j) {
-    t.push_back(node(T, j, kLast));
-    if (!differences) continue;
-    const Stencil st = stencil(t.back(), T);
-    for (std::size_t i = 0; i < 5; ++i)
-      if (st.weight[i] != 0.0) t.push_back(st.at[i]);
-  }
+  for (const double grade : {1.0, kGraded})
+    for (int j = 0; j <= kLast; ++j) {
+      t.push_back(node(T, grade, j, kLast));
+      if (!differences) continue;
+      const Stencil st = stencil(t.back(), T);
+      for (std::size_t i = 0; i < 5; ++i)
+        if (st.weight[i] != 0.0) t.push_back(st.at[i]);
+    }
   return t;
 }
 
@@ -281,8 +289,12 @@ VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, do
   VolterraResult r;
   Level previous;
   std::array<Solution, 3> s;  // of levels n, n/2, n/4
+  double near = INFINITY;     // the nearest boundary's distance at 0
+  for (const VolterraSide* side : sides)
+    if (side) near = std::min(near, std::abs(side->b(0.0)));
+  const double grade = T > near * near ? kGraded : 1.0;
   for (int n = kFirst; n <= kLast; n *= 2) {
-    Level L = level(n, T, sides, n == kFirst ? nullptr : &previous);
+    Level L = level(n, T, grade, sides, n == kFirst ? nullptr : &previous);
     r.steps = n;
     if (!finite(L, present)) {
       r.finite = false;

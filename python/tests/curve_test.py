@@ -139,8 +139,9 @@ def test_an_exception_of_the_boundary_is_raised():
             raise ZeroDivisionError("scalar")
         return 1.0 + 0 * np.asarray(t)
 
-    with pytest.raises(ZeroDivisionError):  # a scalar call, from the time of T itself
-        bcross.curve([1.0, 2.0], upper=upper)
+    # more windows than one table holds: their values are asked singly
+    with pytest.raises(ZeroDivisionError):
+        bcross.curve(np.linspace(1.0, 2.0, 1025), upper=upper)
     with pytest.raises(ValueError, match="array of its shape"):
         bcross.curve(1.0, upper=lambda t: 1.0)
 
