@@ -179,44 +179,58 @@ double kernel(double sign, double b, double db, double y, double dt) {
          std::sqrt(2.0 * std::numbers::pi * dt);
 }
 
+// Each side's density g at the nodes and its mass w g (the trapezoid weight).
+using Masses = std::array<std::vector<double>, 2>;
+
 // g_side(t_k) = K_side(t_k | 0, 0) - sum over both sides' masses G(t_j) of
 // K_side(t_k | b_other(t_j), t_j), the own side's last kDiagonal weights
 // corrected for the square root at the diagonal.
-Solution solve(const Level& L, const std::array<bool, 2>& present) {
+double density_at(const Level& L, const std::array<bool, 2>& present, const Masses& G, int side,
+                  int k) {
   const Weights& W = weights();
-  const int n = L.n;
-  std::array<std::vector<double>, 2> g, G;  // density and its mass w g at the nodes
-  for (int side = 0; side < 2; ++side) {
-    g[side].assign(n + 1, 0.0);
-    G[side].assign(n + 1, 0.0);
-  }
-  for (int k = 1; k <= n; ++k) {
-    const int m = std::min(kDiagonal, k);
-    for (int side = 0; side < 2; ++side) {
-      if (!present[side]) continue;
-      const double sign = side == 1 ? 1.0 : -1.0, b = L.b[side][k], db = L.db[side][k];
-      double sum = kernel(sign, b, db, 0.0, L.t[k]);
-      for (int from = 0; from < 2; ++from) {
-        if (!present[from]) continue;
-        for (int j = 1; j < k; ++j) {
-          if (G[from][j] == 0.0) continue;
-          double weight = G[from][j];
-          if (from == side && k - j <= m) weight *= 1.0 - W.omega[m][k - j];
-          sum -= weight * kernel(sign, b, db, L.b[from][j], L.t[k] - L.t[j]);
-        }
-      }
-      g[side][k] = sum;
+  const int m = std::min(kDiagonal, k);
+  const double sign = side == 1 ? 1.0 : -1.0, b = L.b[side][k], db = L.db[side][k];
+  double sum = kernel(sign, b, db, 0.0, L.t[k]);
+  for (int from = 0; from < 2; ++from) {
+    if (!present[from]) continue;
+    for (int j = 1; j < k; ++j) {
+      if (G[from][j] == 0.0) continue;
+      double weight = G[from][j];
+      if (from == side && k - j <= m) weight *= 1.0 - W.omega[m][k - j];
+      sum -= weight * kernel(sign, b, db, L.b[from][j], L.t[k] - L.t[j]);
     }
-    for (int side = 0; side < 2; ++side) G[side][k] = L.w[k] * g[side][k];
+  }
+  return sum;
+}
+
+// F = int_0^T g: the trapezoid sum of the masses less the Euler-Maclaurin
+// terms at T.
+double integral(const std::vector<double>& G) {
+  const Weights& W = weights();
+  const std::size_t n = G.size() - 1;
+  double F = -0.5 * G[n];
+  for (std::size_t j = 1; j <= n; ++j) F += G[j];
+  for (std::size_t i = 0; i < kEnd; ++i) F -= W.end[i] * G[n - i];
+  return F;
+}
+
+Solution solve(const Level& L, const std::array<bool, 2>& present) {
+  const int n = L.n;
+  Masses G;
+  std::array<double, 2> last{0.0, 0.0};  // g at t_n
+  for (int side = 0; side < 2; ++side) G[side].assign(n + 1, 0.0);
+  for (int k = 1; k <= n; ++k) {
+    std::array<double, 2> g{0.0, 0.0};
+    for (int side = 0; side < 2; ++side)
+      if (present[side]) g[side] = density_at(L, present, G, side, k);
+    for (int side = 0; side < 2; ++side) G[side][k] = L.w[k] * g[side];
+    last = g;
   }
   Solution s;
   for (int side = 0; side < 2; ++side) {
     if (!present[side]) continue;
-    double F = -0.5 * G[side][n];
-    for (int j = 1; j <= n; ++j) F += G[side][j];
-    for (int i = 0; i < kEnd; ++i) F -= W.end[i] * G[side][n - i];
-    s.F[side] = F;
-    s.density[side] = g[side][n];
+    s.F[side] = integral(G[side]);
+    s.density[side] = last[side];
   }
   return s;
 }
@@ -267,6 +281,15 @@ bool within(double error, double value, double rtol) {
   return error <= rtol * std::max(std::abs(value), 1E-12);
 }
 
+// The grade of the grid: kGraded where T passes the square of the nearest
+// boundary's distance at 0.
+double grade_of(const std::array<const VolterraSide*, 2>& sides, double T) {
+  double near = INFINITY;
+  for (const VolterraSide* side : sides)
+    if (side) near = std::min(near, std::abs(side->b(0.0)));
+  return T > near * near ? kGraded : 1.0;
+}
+
 }  // namespace
 
 std::vector<double> volterra_times(double T, bool differences) {
@@ -289,10 +312,7 @@ VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, do
   VolterraResult r;
   Level previous;
   std::array<Solution, 3> s;  // of levels n, n/2, n/4
-  double near = INFINITY;     // the nearest boundary's distance at 0
-  for (const VolterraSide* side : sides)
-    if (side) near = std::min(near, std::abs(side->b(0.0)));
-  const double grade = T > near * near ? kGraded : 1.0;
+  const double grade = grade_of(sides, T);
   for (int n = kFirst; n <= kLast; n *= 2) {
     Level L = level(n, T, grade, sides, n == kFirst ? nullptr : &previous);
     r.steps = n;
