@@ -159,6 +159,7 @@ Level level(int n, double T, double grade, const std::array<const VolterraSide*,
       }
       const VolterraSide& v = *sides[side];
       L.b[side][j] = v.b(L.t[j]);
+      if (!std::isfinite(L.b[side][j])) return L;  // not asked further: finite() tells
       L.db[side][j] = v.db ? v.db(L.t[j]) : difference(v.b, L.t[j], T);
     }
   }
