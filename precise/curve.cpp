@@ -644,8 +644,8 @@ VolterraSide reduced(const CurveMotion& m, const CurveBoundary& b) {
   return v;
 }
 
-// Functions from time 0 by the Volterra equations (METHOD 4): the result
-// where it meets rtol, nothing where the grid of knots is to answer.
+// Functions from time 0 by the Volterra equations (METHOD 4), error
+// kCurveTolerance where they miss rtol; nothing where they do not apply.
 std::optional<CurveResult> by_volterra(const CurveMotion& m,
                                        const std::optional<CurveBoundary>& lower,
                                        const std::optional<CurveBoundary>& upper, double A,
@@ -656,8 +656,7 @@ std::optional<CurveResult> by_volterra(const CurveMotion& m,
   const VolterraResult v = volterra(lo ? &*lo : nullptr, hi ? &*hi : nullptr, B, rtol);
   if (!v.finite) return CurveResult{kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
   if (v.outside) return CurveResult{0.0, 1.0, 0.0, 0.0, v.steps, 0};
-  if (!v.met) return std::nullopt;
-  return CurveResult{v.P, v.Q, v.errorP, v.errorQ, v.steps, 0};
+  return CurveResult{v.P, v.Q, v.errorP, v.errorQ, v.steps, v.met ? 0 : kCurveTolerance};
 }
 
 }  // namespace
@@ -672,8 +671,12 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
   if (!valid_input(motion, lower, upper, A, B, rtol))
     return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
   if ((lower && lower->f) || (upper && upper->f)) {
-    if (const auto r = by_volterra(motion, lower, upper, A, B, rtol)) return *r;
-    return extrapolate(motion, lower, upper, A, B, rtol);
+    const auto v = by_volterra(motion, lower, upper, A, B, rtol);
+    if (v && v->error != kCurveTolerance) return *v;
+    const CurveResult r = extrapolate(motion, lower, upper, A, B, rtol);
+    // both short of rtol: the answer with the smaller estimates
+    if (v && r.error == kCurveTolerance && v->errorP + v->errorQ < r.errorP + r.errorQ) return *v;
+    return r;
   }
   const Path p = reduce(motion, lower, upper, A, B, 0);
   if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};

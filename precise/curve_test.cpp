@@ -251,6 +251,19 @@ TEST(Curve, ImageBoundaries) {
     }
 }
 
+// A tolerance neither method meets (1E-12, the floor of the Volterra
+// equations' estimate): error 152 with the more accurate answer, whose
+// estimate holds.
+TEST(Curve, ToleranceBeyondReach) {
+  const auto& c = curve_reference::kImageCases[1];
+  const Images psi{c.count, c.w, c.theta};
+  const CurveResult r = curve({}, std::nullopt, CurveBoundary{{}, {}, psi}, c.T, 1E-12);
+  EXPECT_EQ(r.error, kCurveTolerance);
+  EXPECT_LE(std::abs(r.P - c.P), r.errorP) << text(r, c.P, c.Q);
+  EXPECT_LE(std::abs(r.Q - c.Q), r.errorQ) << text(r, c.P, c.Q);
+  EXPECT_LE(relative_error(r.Q, c.Q), 1E-11) << text(r, c.P, c.Q);
+}
+
 // Piecewise-linear upper boundaries of two and three segments, also as the
 // boundary of the general motion after the inverse reduction.
 TEST(Curve, PiecewiseLinear) {
