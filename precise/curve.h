@@ -127,19 +127,25 @@
 //     images by 4, two and three, T 0.05 to 10, derivative given or
 //     differenced, rtol 1E-6                1.1E-9     9.0E-10
 //     the same, rtol 1E-9                    1.2E-12    1.4E-12
+//     first passage (curve_passage): lines' densities 3.0E-14, F 2.5E-14;
+//     images' density -dP/dT 7.7E-12, F 1.3E-12 (rtol 1E-9)
 //   Every image row meets its rtol by 4, with n = 64 to 512 (the image
 //   boundaries' bend near 0.1 with T = 10 asks for the most). By 3 alone
 //   (functions over windows, and before 4) the interpolation error falls as
 //   h^2 and the extrapolation slowly: those rows at T = 3 and 10 end with
 //   error 152 at 512 steps (estimates 4E-9 to 7E-8, holding).
-//   Cost: the recursion is O(n m b) for n steps, m nodes per value axis
+//   Convergence of 4 (two images w = 0.5, 0.3 at theta = 1, 2, T = 1):
+//   rtol 1E-6: n = 64, true error of Q 8.1E-11, estimate 6.2E-7 relative;
+//   1E-9: n = 128, 1.3E-12 and 5.4E-10; 1E-11: n = 256, 1.6E-14 and 7.7E-12.
+//   Cost: the recursion of 2 is O(n m b) for n steps, m nodes per value axis
 //   (about 3.3 per sqrt(dt) over the band or 10 sqrt(t), plus the graded
 //   layers) and b nodes within 10 sqrt(dt) of each other. With one line
 //   the kernel between two bulk panels is factored through their centres'
 //   distance and the nodes' offsets (22 exponentials per 100 pairs), and
 //   1 - exp(-2ab/dt) is 1 where it rounds to 1: 100 equal knots on [0, 1]
-//   about 45 to 70 ms with the estimate. A smooth function by 4: 0.16 ms to
-//   1E-6, 0.5 ms to 1E-9 (bench/curve_bench.cpp; 85 ms and 0.55 s by 3).
+//   about 45 to 70 ms with the estimate. A smooth function by 4
+//   (1 + 0.3 t + 0.2 sin 3t over [0, 1]): 0.06 to 0.2 ms to 1E-6, 0.5 to
+//   0.9 ms to 1E-9 (bench/curve_bench.cpp; by 3 85 ms and 0.55 s).
 //
 // ERRORS
 //   kCurveInput (151): no boundary, a horizon not positive and finite (a
@@ -149,7 +155,9 @@
 //     positive, or rtol outside [1E-12, 0.1]; P = Q = NaN.
 //   kCurveTolerance (152): the estimate stays above rtol times the value (or
 //     above rtol * 1E-12 where the value is below 1E-12) after the finest
-//     approximation; P, Q and the estimates are those reached. Also where
+//     approximation; P, Q and the estimates are those reached (for a
+//     function from 0, of 4 or of 3, whichever has the smaller estimates:
+//     rtol 1E-12, below the floor of 4, ends here). Also where
 //     a step is too short beside the spread of W at its knot for the value
 //     grid (more than 20000 panels on one axis: a knot 1E-9 after another
 //     at t = 0.5, say): P = Q = NaN, estimates infinite.
