@@ -282,13 +282,26 @@ bool within(double error, double value, double rtol) {
   return error <= rtol * std::max(std::abs(value), 1E-12);
 }
 
-// The grade of the grid: kGraded where T passes the square of the nearest
-// boundary's distance at 0.
-double grade_of(const std::array<const VolterraSide*, 2>& sides, double T) {
+// The sides at t = 0: W(0) = 0 strictly between them (before any other value
+// is asked: a start outside is crossed at once), and the grade of the grid,
+// kGraded where T passes the square of the nearest side's distance.
+struct Start {
+  bool finite = true, inside = true;
+  double grade = 1.0;
+};
+
+Start start_of(const std::array<const VolterraSide*, 2>& sides, double T) {
+  Start s;
   double near = INFINITY;
-  for (const VolterraSide* side : sides)
-    if (side) near = std::min(near, std::abs(side->b(0.0)));
-  return T > near * near ? kGraded : 1.0;
+  for (int side = 0; side < 2; ++side) {
+    if (!sides[side]) continue;
+    const double b = sides[side]->b(0.0);
+    s.finite = s.finite && std::isfinite(b);
+    s.inside = s.inside && (side == 1 ? b > 0.0 : b < 0.0);
+    near = std::min(near, std::abs(b));
+  }
+  s.grade = T > near * near ? kGraded : 1.0;
+  return s;
 }
 
 }  // namespace
@@ -313,7 +326,14 @@ VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, do
   VolterraResult r;
   Level previous;
   std::array<Solution, 3> s;  // of levels n, n/2, n/4
-  const double grade = grade_of(sides, T);
+  const Start at = start_of(sides, T);
+  r.finite = at.finite;
+  r.outside = at.finite && !at.inside;
+  if (!at.finite || r.outside) {
+    r.P = 0.0, r.Q = 1.0;
+    return r;
+  }
+  const double grade = at.grade;
   for (int n = kFirst; n <= kLast; n *= 2) {
     Level L = level(n, T, grade, sides, n == kFirst ? nullptr : &previous);
     r.steps = n;

@@ -48,8 +48,8 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
       "bcross-calc: 151: a curved boundary needs increasing finite knots covering [0, T] or "
       "finite values, a positive finite horizon and scale, and a tolerance in [1E-12, 0.1]\n";
   const Case cases[] = {
-      // a line as an expression: the straight line's 0.8196881814042136 to 1.4E-14
-      {{"prob", "curve", "-B", "1", "--upper", "1 + 0.5*t"}, "0.8196881814042247\n", "", 0},
+      // a line as an expression: the straight line's own 0.8196881814042136
+      {{"prob", "curve", "-B", "1", "--upper", "1 + 0.5*t"}, "0.8196881814042136\n", "", 0},
       // a band with a drift, crossing (the lines' Q is 0.7868225894513748)
       {{"prob", "curve", "-B", "2", "--upper", "1 + 0.3*t", "--lower=-1", "--drift", "0.2",
         "--crossing"},
@@ -57,7 +57,7 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
        "",
        0},
       {{"prob", "curve", "-B", "1", "--upper", "1 + 0.5*sqrt(t)", "--lower", "-1 - 0.5*sqrt(t)"},
-       "0.6873631240080211\n",
+       "0.687363124007512\n",
        "",
        0},
       // knots: the exact 0.59077509935764399 and 0.46272269179754399
@@ -153,12 +153,12 @@ TEST_F(CalcCurve, BatchRows) {
   const auto r = bcross::testing::run_program(BCROSS_CALC_EXE, {"batch"}, csv);
   EXPECT_EQ(r.out,
             "kind,B,upper,upper_knots,lower,drift,result,crossing,error,message,reports\n"
-            "curve,1,1 + 0.5*t,,,,0.8196881814042247,0.1803118185957753,,,0\n"
+            "curve,1,1 + 0.5*t,,,,0.8196881814042136,0.18031181859578643,,,0\n"
             "curve,1,," +
                 path("two") +
                 ",,0,0.5907750993576482,0.40922490064235456,,,0\n"
-                "curve,1,1 + 0.5*sqrt(t),,-1 - 0.5*sqrt(t),,0.6873631240080211,"
-                "0.3126368759919789,,,0\n"
+                "curve,1,1 + 0.5*sqrt(t),,-1 - 0.5*sqrt(t),,0.687363124007512,"
+                "0.31263687599248796,,,0\n"
                 "curve,1,1 + x,,,,,,input,\"line 5: upper: Unexpected token \"\"x\"\" found at "
                 "position 4.\",0\n");
   EXPECT_EQ(r.err, "bcross-calc: 1 of 4 requests failed, the first on line 5\n");
