@@ -251,6 +251,23 @@ TEST(Curve, ImageBoundaries) {
     }
 }
 
+// Two curved sides (no exact table): the Volterra equations from 0 against
+// the knot recursion over the window from 1E-7 (the same probability to far
+// below 1E-20: no path crosses a boundary 0.9 away by then), independent
+// methods agreeing within the sum of their estimates.
+TEST(Curve, TwoCurvedSidesAgreeAcrossMethods) {
+  const CurveBoundary lower{{}, {}, [](double t) { return -1.0 - 0.5 * std::sqrt(t); }};
+  const CurveBoundary upper{{}, {}, [](double t) { return 1.0 + 0.5 * std::sqrt(t); }};
+  const CurveMotion motion{0.7, 1.3, 0.2};
+  const CurveResult v = curve(motion, lower, upper, 0.0, 2.0, 1E-9);
+  const CurveResult l = curve(motion, lower, upper, 1E-7, 2.0, 1E-6);
+  EXPECT_EQ(v.error, 0) << text(v, l.P, l.Q);
+  EXPECT_EQ(l.error, 0) << text(l, v.P, v.Q);
+  EXPECT_LE(std::abs(v.P - l.P), v.errorP + l.errorP) << text(v, l.P, l.Q);
+  EXPECT_LE(std::abs(v.Q - l.Q), v.errorQ + l.errorQ) << text(v, l.P, l.Q);
+  EXPECT_LE(v.errorQ, 1E-9 * v.Q);
+}
+
 // A tolerance neither method meets (1E-12, the floor of the Volterra
 // equations' estimate): error 152 with the more accurate answer, whose
 // estimate holds.
