@@ -1,10 +1,8 @@
 // The family of curved boundaries (calc/family.h): `prob curve` and batch
 // rows of kind curve. The motion start + drift*t + scale*W(t) between a lower
-// and an upper boundary, each an expression in t (read by muparser) or the
+// and an upper boundary, each an expression in t (calc/expression.h) or the
 // piecewise-linear boundary through the knots of a file, over [A, B], to a
 // relative tolerance, on the double-precision engine.
-#include <muParser.h>
-
 #include <CLI/CLI.hpp>
 #include <cmath>
 #include <fstream>
@@ -12,6 +10,7 @@
 #include <optional>
 #include <sstream>
 
+#include "calc/expression.h"
 #include "calc/family.h"
 
 namespace bcross::calc {
@@ -44,40 +43,6 @@ constexpr KindEntry kCurveKinds[] = {
      "P{ lower(t) < x + m*t + s*W(t) < upper(t) for A <= t <= B }, curved boundaries, double "
      "precision only",
      "", "", ""},
-};
-
-// An expression in t: muparser's parser bound to its own variable (so that
-// it is shared, never copied: a copy would read the original's t). Evaluated
-// by one thread at a time: the request's own.
-class Expression {
- public:
-  explicit Expression(const std::string& text) {
-    parser_.DefineVar("t", &t_);
-    parser_.SetExpr(text);
-  }
-  // NaN where muparser refuses (the engine reports a value not finite).
-  double operator()(double t) {
-    t_ = t;
-    try {
-      return parser_.Eval();
-    } catch (const mu::Parser::exception_type&) {
-      return std::nan("");
-    }
-  }
-  // The parse, done at the first evaluation: its message, or empty.
-  std::string check() {
-    try {
-      (*this)(0.0);
-      parser_.Eval();
-    } catch (const mu::Parser::exception_type& e) {
-      return e.GetMsg();
-    }
-    return {};
-  }
-
- private:
-  mu::Parser parser_;
-  double t_ = 0.0;
 };
 
 // Knots from text: one knot a line, its time and value separated by blanks or
@@ -142,10 +107,10 @@ class Reader {
     if (!text(expression).empty() && !text(file).empty())
       return std::string("give one of ") + name(expression) + " and " + name(file) + ", not both";
     if (!text(expression).empty()) {
-      auto e = std::make_shared<Expression>(std::string(text(expression)));
-      if (std::string problem = e->check(); !problem.empty())
-        return std::string(name(expression)) + ": " + problem;
-      into = CurvedBoundary{{}, {}, [e](double t) { return (*e)(t); }};
+      std::string problem;
+      const std::optional<Expression> e = Expression::read(text(expression), problem);
+      if (!e) return std::string(name(expression)) + ": " + problem;
+      into = CurvedBoundary{{}, {}, *e};
     } else if (!text(file).empty()) {
       const std::string path(text(file));
       std::ifstream in(path, std::ios::binary);
@@ -180,9 +145,9 @@ std::string answer(const Fields& fields, ReportLog*, Outcome& outcome) {
 // The command line.
 
 constexpr const char* kCurveFooter =
-    "\nA boundary is an expression in t ('1 + 0.5*sqrt(t)'; the functions and operators of\n"
-    "muparser: sqrt, exp, log, ln, sin, cos, tan, abs, min, max, ^, _pi, _e, ...) or a file of\n"
-    "knots, one 't b' (or 't,b') a line, '#' starting a comment: the piecewise-linear boundary\n"
+    "\nA boundary is an expression in t ('1 + 0.5*sqrt(t)': numbers, t, + - * / ^, parentheses,\n"
+    "pi, e, sqrt exp log sin cos tan abs, min max pow of two arguments) or a file of knots,\n"
+    "one 't b' (or 't,b') a line, '#' starting a comment: the piecewise-linear boundary\n"
     "through them, its times increasing and covering [A, B]. At least one side.\n"
     "--format plain|csv|json may stand anywhere (see 'bcross-calc --help').\n";
 

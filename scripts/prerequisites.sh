@@ -3,7 +3,7 @@
 # cross toolchain, qemu-user and GoogleTest's sources serve the aarch64 build
 # (scripts/aarch64.sh).
 set -euo pipefail
-packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libcli11-dev libcsv-dev libmuparser-dev nlohmann-json3-dev libboost-dev
+packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libcli11-dev libcsv-dev nlohmann-json3-dev libboost-dev
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
   python3-setuptools python3-wheel python3-build python3-venv python3-pip python3-pandas python3-xarray
   python3-scipy

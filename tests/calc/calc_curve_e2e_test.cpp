@@ -100,7 +100,7 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
       // usage errors
       {{"prob", "curve", "-B", "1", "--upper", "1 + 0.3*x"},
        "",
-       "bcross-calc: --upper: Unexpected token \"x\" found at position 8.\n" + see,
+       "bcross-calc: --upper: at 9: unknown name 'x'\n" + see,
        2},
       {{"prob", "curve", "-B", "1"},
        "",
@@ -110,7 +110,7 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
       {{"prob", "curve", "--upper", "1"}, "", "bcross-calc: -B is required\n" + see, 2},
       {{"prob", "curve", "-B", "1", "--lower", "x + 1"},
        "",
-       "bcross-calc: --lower: Unexpected token \"x\" found at position 0.\n" + see,
+       "bcross-calc: --lower: at 1: unknown name 'x'\n" + see,
        2},
       {{"prob", "curve", "-B", "1", "--upper-knots", path("none")},
        "",
@@ -159,8 +159,7 @@ TEST_F(CalcCurve, BatchRows) {
                 ",,0,0.5907750993576482,0.40922490064235456,,,0\n"
                 "curve,1,1 + 0.5*sqrt(t),,-1 - 0.5*sqrt(t),,0.687363124007512,"
                 "0.31263687599248796,,,0\n"
-                "curve,1,1 + x,,,,,,input,\"line 5: upper: Unexpected token \"\"x\"\" found at "
-                "position 4.\",0\n");
+                "curve,1,1 + x,,,,,,input,line 5: upper: at 5: unknown name 'x',0\n");
   EXPECT_EQ(r.err, "bcross-calc: 1 of 4 requests failed, the first on line 5\n");
   EXPECT_EQ(r.status, 1);
 }
