@@ -9,6 +9,7 @@
 #include "api/failure.h"
 #include "core/errors.h"
 #include "precise/precise.h"
+#include "precise/solve.h"
 #if BCROSS_SINGLE
 #include "bridge/bridge.h"
 #include "core/core.h"

@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "precise/first_passage.h"
 #include "precise/precise.h"
+#include "precise/solve.h"
 
 namespace bcross {
 namespace {

@@ -10,6 +10,7 @@
 #include "api/failure.h"
 #include "core/errors.h"
 #include "precise/general.h"
+#include "precise/solve.h"
 
 namespace bcross {
 namespace {

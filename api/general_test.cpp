@@ -336,8 +336,6 @@ TEST(GeneralApi, SixKindsAsGeneralProblems) {
         for (double D : slopes) {
           if (!sloped && D != 0.0) continue;
           const Result kinds = probability(kind, {w[0], w[1], C, D}, kPrecise);
-          if (kinds.error == kNotAvailable)
-            GTEST_SKIP() << "the precise engine does not offer the kinds";
           ASSERT_TRUE(kinds.ok()) << kind_name(kind);
           GeneralProblem g{.pinned = pinned, .A = w[0], .B = w[1], .upper = Line{C, D}};
           if (two) g.lower = Line{-C, -D};

@@ -7,6 +7,7 @@
 #include "bridge/bridge.h"
 #include "linear/linear.h"
 #include "precise/precise.h"
+#include "precise/solve.h"
 #include "wiener/wiener.h"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include "core/errors.h"
 #include "precise/precise.h"
@@ -55,7 +56,7 @@ inline bool negligible_band(double c1, double d1, double c2, double d2, double A
   if (!(B > A)) return false;
   const double H = std::max(c2 - c1 + (d2 - d1) * A, c2 - c1 + (d2 - d1) * B);
   const double width = A == 0.0 ? 0.5 * H : H;
-  constexpr double kPi2 = 9.8696044010893586;  // pi^2
+  constexpr double kPi2 = std::numbers::pi * std::numbers::pi;
   return kPi2 * (B - A) / (8.0 * width * width) > kUnderflow;
 }
 

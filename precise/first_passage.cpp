@@ -17,10 +17,9 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 constexpr double kPi = std::numbers::pi;
-constexpr double kStop = 0x1p-56;                    // truncation bound against the partial sum
-constexpr double kSmallTime = 0.2;                   // u below which the images are summed
-constexpr int kMaxTerms = 4000;                      // far beyond any use: u = 1E-6 needs 700
-constexpr double kLogSqrt2Pi = 0.91893853320467274;  // log sqrt(2 pi)
+constexpr double kStop = 0x1p-56;   // truncation bound against the partial sum
+constexpr double kSmallTime = 0.2;  // u below which the images are summed
+constexpr int kMaxTerms = 4000;     // far beyond any use: u = 1E-6 needs 700
 
 // A value mantissa * exp(exponent), kept apart so that the density and its
 // logarithm come from one evaluation without underflow.
@@ -156,8 +155,7 @@ Sum survival_large(double n, double f, double v, double t) {
 // e^E Phi(-z): exp(E - z^2/2) R(z)/sqrt(2 pi) for z >= 0, with the exponent
 // E - z^2/2 = `joint` given (it is shared by all images).
 double tilted(double E, double z, double joint) {
-  if (z >= 0.0)
-    return std::exp(joint) * mills(z) * (0.5 * std::numbers::inv_sqrtpi * std::numbers::sqrt2);
+  if (z >= 0.0) return std::exp(joint) * mills(z) * kInvSqrt2Pi;
   return std::exp(E) * Phi(-z);
 }
 

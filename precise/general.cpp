@@ -8,6 +8,7 @@
 #include <limits>
 #include <numbers>
 
+#include "core/errors.h"
 #include "precise/bands.h"
 #include "precise/precise.h"
 
@@ -30,7 +31,7 @@ Split crossing_exp(double e) {
   return {P, 1.0 - P};
 }
 
-constexpr int kOneLine = 123, kTwoLines = 124, kInvalid = 143;
+constexpr int kOneLine = kLineQuadrature, kTwoLines = kLineQuadrature2, kInvalid = kGeneralValue;
 
 // A line of the reduced problem for W, c + d t, with its level at the
 // window's start formed from the request's own terms: c and d are each

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "precise/reference/normal_cases.h"
+#include "precise/reference/two_lines_regressions.h"
 
 namespace bcross {
 namespace {
@@ -19,6 +20,7 @@ void expect_table(const char* name, F f, const normal_reference::NormalCase (&ta
 // L just below 3 is the direct difference, which loses up to a factor 12.
 TEST(Normal, AgainstExactValues) {
   expect_table("Phi", Phi, normal_reference::kPhiCases, 4E-16);
+  expect_table("log Phi", log_Phi, normal_reference::kLogPhiCases, 4E-16);
   expect_table("R", mills, normal_reference::kMillsCases, 4E-16);
   expect_table("L", mills_defect, normal_reference::kMillsDefectCases, 4E-15);
 }
@@ -30,6 +32,23 @@ TEST(Normal, ExtremeArguments) {
   EXPECT_EQ(mills_defect(INFINITY), 0.0);
   EXPECT_TRUE(std::isnan(mills_defect(NAN)));
   EXPECT_TRUE(std::isnan(Phi(NAN)));
+  EXPECT_EQ(log_Phi(-INFINITY), -INFINITY);
+  EXPECT_EQ(log_Phi(INFINITY), 0.0);
+  EXPECT_EQ(scaled_phi(700.0, 40.0), std::exp(700.0 - 800.0) * kInvSqrt2Pi);
+}
+
+double relative(double value, double exact) { return std::fabs(value - exact) / exact; }
+
+// Narrow normal masses by the Taylor series of the density about the
+// midpoint, at midpoints where a term vanishes (the roots of He_2 and He_4):
+// the series once ended there (exact values: make_two_lines_regressions.py).
+TEST(Normal, NarrowMassesAtRootsOfTheirTerms) {
+  for (const auto& c : two_lines_reference::kNarrowMasses) {
+    EXPECT_LT(relative(normal_step(c.x, c.h), c.mass), 1E-14)
+        << "Phi(" << c.x << " + " << c.h << ") - Phi(" << c.x << ")";
+    EXPECT_LT(relative(scaled_step(-2.0, c.x, c.h), std::exp(-2.0) * c.mass), 1E-14)
+        << c.x << " " << c.h;
+  }
 }
 
 }  // namespace

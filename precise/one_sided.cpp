@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 #include <boost/math/special_functions/owens_t.hpp>
 
@@ -24,6 +25,9 @@ constexpr double kReach = 40.0;
 // exp(-2 m u) with the product m*u split exactly.
 double exp_minus_twice(double m, double u) {
   const double product = m * u;
+  // beyond the double range the value is 0 or infinite, with no residue to
+  // correct (the FMA's would be infinity minus infinity)
+  if (std::isinf(product)) return std::exp(-2.0 * product);
   return std::exp(-2.0 * product) * (1.0 - 2.0 * std::fma(m, u, -product));
 }
 
@@ -99,7 +103,7 @@ void add_late_features(Points& points, double h, double lambda, double m) {
   add_normal_factor(points, h, m > 1.0 ? lambda / m : lambda);
 }
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kPi = std::numbers::pi;
 
 // Owen's T function with its limits: T(0, a) = atan(a)/(2 pi) and
 // T(h, +-infinity) = +-Phi(-|h|)/2.
@@ -180,7 +184,7 @@ Outcome from_start(double u, double m) {
   const double* x = points.sorted();
   const Quadrature r =
       integrate([m](double s) { return maximum_density(s, m); }, x, points.count(), kTolerance);
-  return {{r.value, q}, r.converged};
+  return {{r.value, q}, r.converged, r.evaluations};
 }
 
 Outcome from_start_infinite(double twice_Dc) {
@@ -209,6 +213,7 @@ Outcome late(double h, double lambda, double m) {
         },
         x, points.count(), kTolerance);
     outcome.converged = outcome.converged && r.converged;
+    outcome.evaluations += r.evaluations;
     return std::min(1.0, Phi(-h) + r.value);  // a sum of terms near 1 may round above it
   };
   auto staying = [&] {
@@ -221,6 +226,7 @@ Outcome late(double h, double lambda, double m) {
         },
         x, points.count(), kTolerance);
     outcome.converged = outcome.converged && r.converged;
+    outcome.evaluations += r.evaluations;
     return r.value;
   };
   // The side that is probably the smaller first: if it is at most 1/2 the
@@ -258,7 +264,7 @@ Outcome late_infinite(double h, double kappa) {
   const Quadrature r =
       integrate([=](double v) { return Phi(h - v) * 2.0 * kappa * std::exp(-2.0 * kappa * v); }, x,
                 points.count(), kTolerance);
-  return {{r.value, q}, r.converged};
+  return {{r.value, q}, r.converged, r.evaluations};
 }
 
 }  // namespace bcross

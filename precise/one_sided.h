@@ -25,13 +25,14 @@
 // closed: Q = Phi(-h) + exp(2 kappa^2 - 2 kappa h) Phi(h - 2 kappa).
 #pragma once
 
-#include "precise/two_lines.h"
+#include "precise/split.h"
 
 namespace bcross {
 
 struct Outcome {
   Split split;
   bool converged = true;  // false: a quadrature stopped short of its tolerance
+  int evaluations = 0;    // of the integrands of its quadratures (0: closed forms)
 };
 
 // From time 0, y = c > 0 below the line at t = 0, window [0, T].

@@ -1,4 +1,5 @@
 #include "precise/precise.h"
+#include "core/errors.h"
 
 #include <algorithm>
 #include <cmath>
@@ -38,7 +39,7 @@ Answer one_sided_line(double A, double B, double C, double D, double at_A, doubl
       // P = erf(u/sqrt(2)), Q = 2 Phi(-u): no cancellation either way.
       const double u = C / root;
       const double Q = 2.0 * Phi(-u);
-      return {Q <= 0.5 ? 1.0 - Q : std::erf(u * 0.70710678118654757), Q, 0};
+      return {Q <= 0.5 ? 1.0 - Q : std::erf(u * kInvSqrt2), Q, 0};
     }
     const double m = D * root;
     // A drift beyond the double range: the line is gone at once, upwards
@@ -115,12 +116,16 @@ Answer line(double A, double B, double C, double D, double at_A) {
 
 Answer line(double A, double B, double C, double D, double at_A, double length) {
   if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
-  const int failure = D == 0.0 ? 121 : 123;
+  const int failure = D == 0.0 ? kLevelQuadrature : kLineQuadrature;
   return checked(one_sided_line(A, B, C, D, at_A, length, failure), failure);
 }
 
-Answer wiener2(double A, double B, double C) { return two_sided_line(A, B, C, 0.0, 122); }
-Answer line2(double A, double B, double C, double D) { return two_sided_line(A, B, C, D, 124); }
+Answer wiener2(double A, double B, double C) {
+  return two_sided_line(A, B, C, 0.0, kLevelQuadrature2);
+}
+Answer line2(double A, double B, double C, double D) {
+  return two_sided_line(A, B, C, D, kLineQuadrature2);
+}
 
 namespace {
 
@@ -130,7 +135,7 @@ Answer one_sided_bridge(double A, double B, double C) {
   // Pinned to 0 at t = 0 and t = 1: a level C <= 0 there is crossed for sure.
   if (!(C > 0.0) && (A == 0.0 || B == 1.0)) return excluded();
   if (std::isinf(C)) return C > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
-  constexpr int failure = 123;
+  constexpr int failure = kLineQuadrature;
   if (A == B) {
     if (A == 0.0 || A == 1.0) return {1.0, 0.0, 0};
     const double h = C / std::sqrt(A * (1.0 - A));
@@ -162,7 +167,7 @@ Answer one_sided_bridge(double A, double B, double C) {
 
 Answer bridge(double A, double B, double C) {
   if (!bridge_window(A, B)) return {0.0, 0.0, kBridgeWindow};
-  return checked(one_sided_bridge(A, B, C), 123);
+  return checked(one_sided_bridge(A, B, C), kLineQuadrature);
 }
 
 Answer bridge2(double A, double B, double C) { return bridge_band(A, B, C, band); }
@@ -176,7 +181,7 @@ Answer precise_probability(Kind kind, const Parameters& p) {
     case Kind::bridge: return bridge(p.A, p.B, p.C);
     case Kind::bridge2: return bridge2(p.A, p.B, p.C);
   }
-  return {0.0, 0.0, 141};
+  return {0.0, 0.0, kUnavailable};
 }
 
 }  // namespace bcross

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "core/errors.h"
 #include "precise/accuracy.h"
 #include "precise/bands.h"
 #include "precise/reference/one_sided_cases.h"
@@ -120,12 +121,14 @@ TEST(OneSided, TinyStartBeforeLongWindow) {
 }
 
 // Inputs at the ends of the double range: every one-sided result is a pair
-// of probabilities that sum to 1, or a quadrature failure said as such.
+// of probabilities that sum to 1. A quadrature failure (121, 123) would be
+// said as such, not a wrong pair: each is named and counted, and none is left.
 TEST(OneSided, ExtremeInputs) {
   const double starts[] = {0, 1E-300, 1E-8, 0.3, 1E4, 1E300};
   const double lengths[] = {0, 1E-300, 1E-12, 1E-2, 1, 1E4, 1E300, kInf};
   const double levels[] = {-1E300, -1E3, -5, -1E-8, 0, 1E-300, 0.5, 5, 1E3, 1E300};
   const double slopes[] = {-1E300, -2, -1E-8, 0, 1E-8, 2, 1E300};
+  int failures = 0, answers = 0;
   for (double A : starts)
     for (double L : lengths)
       for (double C : levels)
@@ -133,13 +136,22 @@ TEST(OneSided, ExtremeInputs) {
           Answer results[] = {line(A, A + L, C, D),
                               bridge(std::min(A, 1.0), std::min(1.0, A + L), C)};
           for (const Answer& r : results) {
-            if (r.error == 121 || r.error == 123) continue;
+            ++answers;
+            if (r.error == kLevelQuadrature || r.error == kLineQuadrature) {
+              ++failures;
+              std::printf("quadrature failure %d: A %g L %g C %g D %g\n", r.error, A, L, C, D);
+              continue;
+            }
             ASSERT_EQ(r.error, 0) << A << " " << L << " " << C << " " << D;
             EXPECT_TRUE(r.P >= 0.0 && r.P <= 1.0 && r.Q >= 0.0 && r.Q <= 1.0)
                 << A << " " << L << " " << C << " " << D << ": " << r.P << " " << r.Q;
             EXPECT_NEAR(r.P + r.Q, 1.0, 1E-12) << A << " " << L << " " << C << " " << D;
           }
         }
+  std::printf("extreme inputs: %d answers, %d quadrature failures (121, 123)\n", answers, failures);
+  // (once 10: a line of 1E300 + 1E300 t, whose tilt exp(-2 m u) took the FMA
+  // residue of an infinite product, infinity minus infinity)
+  EXPECT_EQ(failures, 0);
 }
 
 // A late window of the bridge from a subnormal start: A (1 - B) lost its

@@ -1,3 +1,5 @@
+#include "precise/solve.h"
+
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -11,7 +13,6 @@
 
 #include "core/errors.h"
 #include "precise/bands.h"
-#include "precise/precise.h"
 
 namespace bcross {
 
@@ -355,7 +356,7 @@ Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
                        const Parameters& given) {
   const int not_attained = range_error(kind);
   const int window_error = is_bridge(kind) ? kBridgeWindow : kWienerWindow;
-  if (unknown == Unknown::D && !has_slope(kind)) return {0.0, 141, 0};
+  if (unknown == Unknown::D && !has_slope(kind)) return {0.0, kUnavailable, 0};
   if (!(level > 0.0 && level < 1.0)) return {0.0, not_attained, 0};
   {
     // the parameters given, the unknown's own value (ignored) aside
@@ -370,7 +371,7 @@ Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
 
   MonotoneProblem m;
   m.not_attained = not_attained;
-  m.stalled = is_bridge(kind) ? 134 : 133;
+  m.stalled = is_bridge(kind) ? kBridgeStall : kWienerStall;
   // P rises with C, D and A and falls with B.
   m.rising = unknown != Unknown::B;
   m.start = 0.0;

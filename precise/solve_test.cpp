@@ -7,6 +7,7 @@
 #include "precise/accuracy.h"
 #include "precise/precise.h"
 #include "precise/reference/one_sided_cases.h"
+#include "precise/solve.h"
 
 namespace bcross {
 namespace {

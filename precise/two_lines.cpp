@@ -3,14 +3,13 @@
 #include "precise/two_lines.h"
 
 #include <algorithm>
-#include <boost/math/quadrature/gauss.hpp>
-#include <boost/math/quadrature/gauss_kronrod.hpp>
 #include <cmath>
 #include <limits>
 #include <vector>
 
+#include "precise/normal.h"
+#include "precise/quadrature.h"
 #include "precise/two_lines_band.h"
-#include "precise/two_lines_normal.h"
 
 namespace bcross {
 namespace {
@@ -30,135 +29,6 @@ bool accepted(double value, double error) {
   return error <= std::max(kAccepted, -2E-14 * std::log(value)) * std::max(value, 1E-300);
 }
 
-// Globally adaptive Gauss-Kronrod (7, 15) quadrature of the pair of positive
-// integrands (P, Q) together, each to kTolerance relative: the panel with the
-// largest error relative to its integral's total is halved until the errors
-// of each add up to at most the tolerance of its total. The error estimate is
-// QUADPACK's, (200 |K - G|/I)^1.5 of the absolute deviation I, since the
-// Kronrod sum is far better than the Gauss one it is compared with.
-//
-// The effort is bounded: the integrands are accurate to their rounding only,
-// which grows with the exponents of their far tails (an argument z of a
-// normal tail rounded by u changes the tail by z^2 u relative), and once the
-// panels resolve that noise, halving them no longer lowers the estimate but
-// raises it. So the halving stops where the largest relative estimate has not
-// fallen for kPatience steps, or after kSteps; the estimates reached are kept
-// (`error`) for the caller to judge.
-class PairQuadrature {
- public:
-  static constexpr int kPatience = 24, kSteps = 120;
-
-  // The integrals of f over the panels between the cuts; `known` is added to
-  // the totals against which the errors are measured.
-  // A panel that begins at `gap` is left out.
-  template <class F>
-  Split integrate(F&& f, const std::vector<double>& cuts, Split known, double gap) {
-    std::vector<Panel> panels;
-    Split total{0.0, 0.0};
-    error = {0.0, 0.0};
-    for (std::size_t i = 0; i + 1 < cuts.size(); ++i) {
-      if (cuts[i] == gap) continue;
-      Panel p{cuts[i], cuts[i + 1], {}, {}};
-      rule(f, p);
-      add(total, error, p, 1.0);
-      panels.push_back(p);
-    }
-    auto worst = [&](const Panel& x, const Panel& y) {
-      return weight(x, total, known) < weight(y, total, known);
-    };
-    double reached = relative(error, total, known), best = reached;
-    for (int step = 0, since = 0; step < kSteps && since < kPatience; ++step, ++since) {
-      if (!(reached > kTolerance)) break;  // (or not finite)
-      auto it = std::max_element(panels.begin(), panels.end(), worst);
-      const Panel p = *it;
-      const double m = 0.5 * (p.a + p.b);
-      if (!(p.a < m && m < p.b)) break;  // no more digits in the abscissae
-      Panel left{p.a, m, {}, {}}, right{m, p.b, {}, {}};
-      rule(f, left);
-      rule(f, right);
-      add(total, error, p, -1.0);
-      add(total, error, left, 1.0);
-      add(total, error, right, 1.0);
-      *it = left;
-      panels.push_back(right);
-      reached = relative(error, total, known);
-      if (reached < 0.5 * best) best = reached, since = 0;
-    }
-    if (!std::isfinite(total.P + total.Q)) error = {kNaN, kNaN};
-    return total;
-  }
-
-  // The absolute error estimates of P and Q at the end (NaN where f was not
-  // finite).
-  Split error{0.0, 0.0};
-
- private:
-  struct Panel {
-    double a, b;
-    Split value, error;
-  };
-
-  static void add(Split& total, Split& error, const Panel& p, double sign) {
-    total.P += sign * p.value.P;
-    total.Q += sign * p.value.Q;
-    error.P += sign * p.error.P;
-    error.Q += sign * p.error.Q;
-  }
-
-  // (values below 1E-300 are held to no relative accuracy)
-  static double relative(const Split& error, const Split& total, const Split& known) {
-    constexpr double kSmallest = 1E-300;
-    return std::max(error.P / std::max(total.P + known.P, kSmallest),
-                    error.Q / std::max(total.Q + known.Q, kSmallest));
-  }
-
-  static double weight(const Panel& p, const Split& total, const Split& known) {
-    return relative(p.error, total, known);
-  }
-
- private:
-  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 15>;
-  using Gauss = boost::math::quadrature::gauss<double, 7>;
-
-  template <class F>
-  static void rule(F& f, Panel& p) {
-    const double half = 0.5 * (p.b - p.a), mid = 0.5 * (p.a + p.b);
-    const auto& x = Kronrod::abscissa();
-    const auto& wk = Kronrod::weights();
-    const auto& wg = Gauss::weights();
-    Split fx[15];
-    fx[0] = f(mid);
-    for (int i = 1; i < 8; ++i) {
-      fx[2 * i - 1] = f(mid - half * x[i]);
-      fx[2 * i] = f(mid + half * x[i]);
-    }
-    double kp = wk[0] * fx[0].P, kq = wk[0] * fx[0].Q;
-    double gp = wg[0] * fx[0].P, gq = wg[0] * fx[0].Q;
-    for (int i = 1; i < 8; ++i) {
-      kp += wk[i] * (fx[2 * i - 1].P + fx[2 * i].P);
-      kq += wk[i] * (fx[2 * i - 1].Q + fx[2 * i].Q);
-      if (i % 2 == 0) {  // the Gauss nodes are the Kronrod ones of even index
-        gp += wg[i / 2] * (fx[2 * i - 1].P + fx[2 * i].P);
-        gq += wg[i / 2] * (fx[2 * i - 1].Q + fx[2 * i].Q);
-      }
-    }
-    // absolute deviation from the mean, for the error scaling
-    const double mp = kp / 2.0, mq = kq / 2.0;
-    double ap = wk[0] * std::fabs(fx[0].P - mp), aq = wk[0] * std::fabs(fx[0].Q - mq);
-    for (int i = 1; i < 8; ++i) {
-      ap += wk[i] * (std::fabs(fx[2 * i - 1].P - mp) + std::fabs(fx[2 * i].P - mp));
-      aq += wk[i] * (std::fabs(fx[2 * i - 1].Q - mq) + std::fabs(fx[2 * i].Q - mq));
-    }
-    auto scaled = [](double k, double g, double dev) {
-      const double e = std::fabs(k - g);
-      if (dev == 0.0 || e == 0.0) return e;
-      return dev * std::min(1.0, std::pow(200.0 * e / dev, 1.5));
-    };
-    p.value = {half * kp, half * kq};
-    p.error = {half * scaled(kp, gp, ap), half * scaled(kq, gq, aq)};
-  }
-};
-
 // The window [A, B], A > 0: W(A) = x has the N(0, A) density, and from x the
 // band is x - b1 - a1 t < W < x + b2 + a2 t with b1 = x - lo, b2 = hi - x.
 Split late_window(double c1, double d1, double c2, double d2, double A, double B) {
@@ -167,7 +37,7 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   // its distance in standard deviations)
   const double lo = std::fma(d1, A, c1), hi = std::fma(d2, A, c2);
   const double sA = std::sqrt(A);
-  const double outside = normal_below(lo / sA) + normal_above(hi / sA);
+  const double outside = Phi(lo / sA) + Phi(-hi / sA);
   if (A == B) return {normal_between(lo / sA, hi / sA), outside};
   const double T = std::isinf(B) ? B : B - A;
   const Band band(-d1, d2, hi - lo, T);
@@ -175,12 +45,11 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   // no factor 1/sqrt(A): with A = 1E300 the density of x alone (1E-150 and
   // below) times a small crossing probability underflows where the integral
   // over the width sqrt(A) does not.
-  const double scale = 1.0 / std::sqrt(2.0 * std::numbers::pi);
   auto f = [&](double z) -> Split {
     const double x = z * sA, b1 = x - lo, b2 = hi - x;
     if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};
     const Split s = band.at(b1, b2);
-    const double density = scale * std::exp(-0.5 * z * z);
+    const double density = phi(z);
     return {density * s.P, density * s.Q};
   };
   // Panels graded by 4 from each edge, starting at the width of the boundary
@@ -232,10 +101,10 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   double gap = std::numeric_limits<double>::quiet_NaN(), middle = 0.0;
   {
     const double sB = std::sqrt(B);
-    const double least_q = std::isinf(T)
-                               ? outside
-                               : std::max(outside, normal_below(std::fma(d1, B, c1) / sB) +
-                                                       normal_above(std::fma(d2, B, c2) / sB));
+    const double least_q =
+        std::isinf(T)
+            ? outside
+            : std::max(outside, Phi(std::fma(d1, B, c1) / sB) + Phi(-std::fma(d2, B, c2) / sB));
     const double K = 45.0 - std::log(std::max(least_q, 1E-300));
     const double reach = std::sqrt(2.0 * T * K);
     const double m1 = std::isinf(T) ? lo + K / (-2.0 * d1) : lo + std::max(0.0, d1) * T + reach;
@@ -252,11 +121,11 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   std::sort(cuts.begin(), cuts.end());
   cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
   for (double& x : cuts) x /= sA;  // (the gap is found by its rounding alike)
-  PairQuadrature quadrature;
-  Split r = quadrature.integrate(f, cuts, {middle, outside}, gap / sA);
+  const PairQuadrature q = integrate_pair(f, cuts, {middle, outside}, gap / sA, kTolerance);
+  Split r = q.value;
   r.P += middle;
   r.Q += outside;
-  if (!accepted(r.P, quadrature.error.P) || !accepted(r.Q, quadrature.error.Q)) return {kNaN, kNaN};
+  if (!accepted(r.P, q.error.P) || !accepted(r.Q, q.error.Q)) return {kNaN, kNaN};
   return r;
 }
 

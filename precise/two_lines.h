@@ -2,13 +2,9 @@
 // lines over a time window, in double precision.
 #pragma once
 
-namespace bcross {
+#include "precise/split.h"
 
-// A probability P and its complement Q = 1 - P, each computed directly, so
-// that the smaller of the two keeps its relative accuracy.
-struct Split {
-  double P, Q;
-};
+namespace bcross {
 
 // two_lines(c1, d1, c2, d2, A, B)
 //

@@ -1,13 +1,12 @@
 // The band between two lines from a start inside it: Anderson's images and
 // the dual eigenfunction series (precise/two_lines.h has the mathematics).
 #include "precise/two_lines_band.h"
+#include "precise/normal.h"
 
 #include <algorithm>
 #include <boost/math/quadrature/gauss.hpp>
 #include <cmath>
 #include <numbers>
-
-#include "precise/two_lines_normal.h"
 
 namespace bcross {
 namespace {
@@ -269,8 +268,8 @@ Split Band::images_finite(double b1, double b2) const {
     if (near >= 0.0 && log_factor - 0.5 * near * near < cut) return 0.0;
     if (std::fabs(log_factor) < 600.0 && wide && near >= 0.0 &&
         (log_factor <= 0.0 || near < 30.0)) {
-      const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : normal_above(far);
-      return std::exp(log_factor) * (normal_above(near) - beyond);
+      const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : Phi_uncorrected(-far);
+      return std::exp(log_factor) * (Phi_uncorrected(-near) - beyond);
     }
     return scaled_between(log_factor, x, y);
   };
@@ -297,7 +296,7 @@ Split Band::images_finite(double b1, double b2) const {
   const bool paired = std::min(b1, b2) < 0.25 * S_;
   const bool upper = b2 <= b1;
   const double s = upper ? -2.0 * b2 / sqrtT_ : 2.0 * b1 / sqrtT_;
-  const double tails = normal_below(l) + normal_above(u);  // Q of the source
+  const double tails = Phi(l) + Phi(-u);  // Q of the source
   // (contribution to P, to Q) of the image j with its reflection; none where
   // both are below exp(cut)
   struct Term {

@@ -4,7 +4,7 @@
 
 #include <array>
 
-#include "precise/two_lines.h"
+#include "precise/split.h"
 
 namespace bcross {
 

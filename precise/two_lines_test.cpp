@@ -11,7 +11,6 @@
 #include "precise/precise.h"
 #include "precise/reference/two_lines_regressions.h"
 #include "precise/two_lines_band.h"
-#include "precise/two_lines_normal.h"
 
 namespace bcross {
 namespace {
@@ -219,18 +218,6 @@ TEST(TwoLines, LineSweepingTheBandWithinTheWindow) {
   const double Qu = line(A, B, c2, d2).Q, Ql = line(A, B, -c1, -d1).Q;
   EXPECT_GE(band.Q, std::max(Qu, Ql) * (1.0 - 1E-12));
   EXPECT_LE(band.Q, (Qu + Ql) * (1.0 + 1E-12)) << band.Q << " " << Qu << " " << Ql;
-}
-
-// Narrow normal masses by the Taylor series of the density about the
-// midpoint, at midpoints where a term vanishes (the roots of He_2 and He_4):
-// the series once ended there (exact values: make_two_lines_regressions.py).
-TEST(TwoLinesNormal, NarrowMassesAtRootsOfTheirTerms) {
-  for (const auto& c : two_lines_reference::kNarrowMasses) {
-    EXPECT_LT(relative(normal_step(c.x, c.h), c.mass), 1E-14)
-        << "Phi(" << c.x << " + " << c.h << ") - Phi(" << c.x << ")";
-    EXPECT_LT(relative(scaled_step(-2.0, c.x, c.h), std::exp(-2.0) * c.mass), 1E-14)
-        << c.x << " " << c.h;
-  }
 }
 
 // Lines far apart and diverging to an infinite horizon: the image

@@ -24,9 +24,6 @@ TABLES = {"api/vocabulary.h", "core/errors.h", "core/errors.cpp"}
 # Files another owner is changing now, with what they still hold; each entry
 # goes when its file takes the tables.
 PENDING = {
-    "precise/solve.cpp": "131 and 141 as numbers",
-    "precise/precise.cpp": "121 to 124 and 141 as numbers",
-    "precise/general.cpp": "123, 124 and 143 as numbers",
     "python/package/__init__.py": "error numbers in the docstrings",
     "python/package/__init__.pyi": "the kinds as a Literal",
     "python/package/_curve.py": "151 and 152 in the docstrings",

@@ -1,14 +1,16 @@
 #!/usr/bin/env python3
-"""Exact Phi(x), the Mills ratio R(z) = Phi(-z)/phi(z) and L(z) = 1 - z R(z)
+"""Exact Phi(x), log Phi(x), the Mills ratio R(z) = Phi(-z)/phi(z) and L(z) = 1 - z R(z)
 (mpmath, 80 digits) at points across both tails and the switches of the
 evaluation (z = 3 and z = 26). Writes normal_cases.h. Run: python3 make_normal_cases.py
 """
 import os
 
-from mpmath import mp, mpf, ncdf, npdf
+from mpmath import log, log1p, mp, mpf, ncdf, npdf
 
 mp.dps = 80  # L(z) loses 2 log10(z) digits to cancellation
 X = [-37.5, -37.0, -26.5, -20.0, -8.0, -3.0, -1.0, -0.1, -1e-5, 0.0, 1e-5, 0.5, 1.0, 2.0, 5.0, 8.3]
+LOG_X = [-1e4, -300.0, -40.0, -37.000000000000007, -37.0, -36.999999999999993, -20.0, -1.0, 0.0, 1.0,
+         8.0, 30.0]
 Z = [0.0, 0.25, 1.0, 2.9999999999999996, 3.0, 4.0, 7.5, 25.999999999999996, 26.0, 40.0, 1e3, 1e8]
 
 
@@ -21,6 +23,10 @@ def main():
         out.write('inline constexpr NormalCase kPhiCases[] = {\n')
         for x in X:
             out.write('    {%r, %r},\n' % (x, float(ncdf(mpf(x)))))
+        out.write('};\n\ninline constexpr NormalCase kLogPhiCases[] = {\n')
+        for x in LOG_X:
+            x = mpf(x)  # log1p for x > 0, where Phi(x) rounds to 1
+            out.write('    {%r, %r},\n' % (float(x), float(log(ncdf(x)) if x <= 0 else log1p(-ncdf(-x)))))
         out.write('};\n\ninline constexpr NormalCase kMillsCases[] = {\n')
         for z in Z:
             out.write('    {%r, %r},\n' % (z, float(ncdf(-mpf(z)) / npdf(mpf(z)))))
