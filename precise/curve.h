@@ -87,7 +87,9 @@
 //     d sqrt(h) in g); u' is the caller's or five-point differences with step
 //     2^-16 T (d about 1E-11 |u|/T from rounding).
 //     Grid: t_j = T (j/n)^3, fine near 0 where g rises like exp(-u(0)^2/2t)
-//     (whose time scale u(0)^2 may be far below T). In s = j/n every
+//     (whose time scale u(0)^2 may be far below T); equal steps where T is at
+//     most the square of the nearest side's distance at 0 (g then rises up
+//     to T and its steep end needs the steps there). In s = j/n every
 //     integrand is smooth on [0, s_k] but for the square root at the
 //     diagonal, and g(t(s)) t'(s) is flat at s = 0 (every derivative
 //     vanishes, the start being inside). Trapezoid rule in s, corrected at
@@ -207,8 +209,9 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
 // each with an estimate of its absolute error, by the Volterra equations of
 // METHOD 4 over [0, t] (f_side(t) the solution at its last node). Knots are
 // their interpolation there, the derivative the slope of the segment ending at
-// t; a kink lowers the rate (the estimate holds, as its first term does for
-// any rate of at least 1, but more levels are needed). An absent side has 0.
+// t; a kink lowers the rate (100 knots of a smooth function: 5.5E-8 off at
+// n = 1024, the estimate 1.1E-7; a tolerance below ends with 152). An absent
+// side has 0.
 // ERRORS: kCurveInput as curve() (t not finite); kCurveTolerance where an
 // estimate of F stays above rtol of its value after 1024 steps. t <= 0: all 0.
 // A start outside the boundaries: all 0 (crossed at once, through no side).
