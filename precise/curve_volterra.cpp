@@ -320,7 +320,7 @@ std::vector<double> volterra_times(double T, bool differences) {
 }
 
 VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, double T, double rtol,
-                        bool per_side) {
+                        bool per_side, const std::function<void()>& level_starts) {
   const std::array<const VolterraSide*, 2> sides{lower, upper};
   const std::array<bool, 2> present{lower != nullptr, upper != nullptr};
   VolterraResult r;
@@ -335,6 +335,7 @@ VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, do
   }
   const double grade = at.grade;
   for (int n = kFirst; n <= kLast; n *= 2) {
+    if (level_starts) level_starts();
     Level L = level(n, T, grade, sides, n == kFirst ? nullptr : &previous);
     r.steps = n;
     if (!finite(L, present)) {

@@ -29,9 +29,11 @@ struct VolterraResult {
 };
 
 // The lower and the upper boundary (either null, not both). Levels of 16 to
-// 1024 steps until P and Q (with per_side, also each side's F) meet rtol.
+// 1024 steps until P and Q (with per_side, also each side's F) meet rtol;
+// `level_starts`, where given, is called before each level (it may throw to
+// end the call).
 VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, double T, double rtol,
-                        bool per_side = false);
+                        bool per_side = false, const std::function<void()>& level_starts = {});
 
 // Every time at which volterra() may ask a side for its value over [0, T]
 // (with `differences`, also those of the differenced derivative), unsorted.

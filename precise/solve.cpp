@@ -64,6 +64,7 @@ class Objective {
         direction_(direction) {}
 
   double operator()(double x) {
+    if (problem_.progress && !problem_.progress(evaluations + 1)) throw Stop{kCancelled};
     if (++evaluations > kSolveBudget) throw Stop{problem_.stalled};
     const Answer r = problem_.probability(x);
     if (r.error != 0) throw Stop{r.error};
@@ -353,7 +354,7 @@ double& parameter(Parameters& p, Unknown unknown) {
 }
 
 Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
-                       const Parameters& given) {
+                       const Parameters& given, std::function<bool(int)> progress) {
   const int not_attained = range_error(kind);
   const int window_error = is_bridge(kind) ? kBridgeWindow : kWienerWindow;
   if (unknown == Unknown::D && !has_slope(kind)) return {0.0, kUnavailable, 0};
@@ -370,6 +371,7 @@ Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
   const double top = is_bridge(kind) ? 1.0 : kInf;
 
   MonotoneProblem m;
+  m.progress = std::move(progress);
   m.not_attained = not_attained;
   m.stalled = is_bridge(kind) ? kBridgeStall : kWienerStall;
   // P rises with C, D and A and falls with B.

@@ -25,7 +25,8 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
     ASSERT_FALSE(text.empty()) << name;
     for (const ErrorEntry& e : kErrorTable) {
       // the library's own: neither program gives them
-      if (e.number == kUnavailable || e.number == kCurveRange || e.number == kFirstPassage)
+      if (e.number == kUnavailable || e.number == kCancelled || e.number == kCurveRange ||
+          e.number == kFirstPassage || e.number == kException)
         continue;
       // the general problem's and curved boundaries': bcross-calc's brownian, pinned and
       // curve commands only
