@@ -90,8 +90,18 @@ void add_late_features(Points& points, double h, double lambda, double m) {
   points.add(lambda);
   points.add(4.0 * lambda);
   const double centre = m < 0.0 ? -m * lambda : 0.0;
-  if (m < 0.0)
+  // (a narrow layer graded by 2 out to 32 widths, as far as half the normal
+  // factor's width: the panel from 4 widths to the factor's points would hold
+  // the layer's normal tail, Phi(-4) = 3E-5, between its nodes, and a line
+  // falling 24550 widths over a window 1E-10 of A long lost it: P 2.6E-5 off)
+  if (m < 0.0) {
     for (double k : {-4.0, -1.0, 0.0, 1.0, 4.0}) points.add(centre + k * lambda);
+    for (double k : {2.0, 8.0, 16.0, 32.0}) {
+      if (k * lambda >= 0.5) break;
+      points.add(centre - k * lambda);
+      points.add(centre + k * lambda);
+    }
+  }
   const double square = lambda * lambda;
   const double product = (h * square + centre) / (1.0 + square);
   const double width = lambda / std::sqrt(1.0 + square);

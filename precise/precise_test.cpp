@@ -156,12 +156,17 @@ TEST(OneSided, ExtremeInputs) {
 
 // A late window of the bridge from a subnormal start: A (1 - B) lost its
 // digits and T over it overflowed (P = 0, where the general problem answers);
-// exact from reference/make_regression_values.py.
+// and the window from 0 to a subnormal B, where (1 - B)/B overflowed (P = 1
+// for a level 3E-153 sd high); exact from reference/make_regression_values.py.
 TEST(OneSided, BridgeFromASubnormalStart) {
   const Answer r = bridge(1.8814019793634668e-319, 0.066868563864790787, 2.5015510535411224e-316);
   ASSERT_EQ(r.error, 0);
   EXPECT_LE(relative_error(r.P, 5.1576437114878776e-160), 1E-12);
   EXPECT_EQ(r.Q, 1.0);
+  const Answer to = bridge(0.0, 4.0368499398839851e-312, 6.5326489223199142e-309);
+  ASSERT_EQ(to.error, 0);
+  EXPECT_LE(relative_error(to.P, 2.594227612116006750897488e-153), 1E-12);
+  EXPECT_EQ(to.Q, 1.0);
 }
 
 // The bridge is the same process run backwards: [A, B] and [1 - B, 1 - A]
@@ -181,20 +186,24 @@ TEST(Bridge, TimeReversal) {
 // The two-sided kinds are bands between two lines: the mapping of each kind,
 // seen through a recording stand-in for the band.
 TEST(TwoSided, MapsOntoTheBandBetweenTwoLines) {
+  // (the lines' heights at the window's start, their slopes, the start, the length)
   double seen[6] = {};
-  auto record = [&seen](double c1, double d1, double c2, double d2, double s0, double s1) {
-    const double values[6] = {c1, d1, c2, d2, s0, s1};
+  auto record = [&seen](double lower, double d1, double upper, double d2, double s0, double T) {
+    const double values[6] = {lower, d1, upper, d2, s0, T};
     std::copy(values, values + 6, seen);
     return Split{0.25, 0.75};
   };
   const Answer line = line_band(1, 3, 2, 0.5, 124, record);
   EXPECT_EQ(line.P, 0.25);
   EXPECT_EQ(line.Q, 0.75);
-  const double expected_line[6] = {-2, -0.5, 2, 0.5, 1, 3};
+  const double expected_line[6] = {-2.5, -0.5, 2.5, 0.5, 1, 2};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_line[i]) << i;
+  // the bridge's window [0.25, 3]: the lines +-1.5 (1 + s) at 1.875 there, and
+  // its length 2.75 formed from A and B
   bridge_band(0.2, 0.75, 1.5, record);
-  const double expected_bridge[6] = {-1.5, -1.5, 1.5, 1.5, 0.25, 3};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_bridge[i]) << i;
+  const double expected_bridge[5] = {-1.875, -1.5, 1.875, 1.5, 0.25};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(seen[i], expected_bridge[i]) << i;
+  EXPECT_DOUBLE_EQ(seen[5], 2.75);
   bridge_band(0.5, 1, 1.5, record);
   EXPECT_EQ(seen[5], kInf);
   auto failing = [](double, double, double, double, double, double) { return Split{kNaN, kNaN}; };

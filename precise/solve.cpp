@@ -203,6 +203,10 @@ bool walk(const MonotoneProblem& m, Objective& f, const SolveEnd& end, double f_
     }
     const double factor = stride.next();
     x = std::isinf(end.x) ? x + toward * step : end.x - (end.x - x) / factor;
+    // a step past the double range tries the largest double first (a level
+    // met at B = 1E300 was out of reach from 1E284 in steps of 1E300)
+    const double largest = std::numeric_limits<double>::max();
+    if (std::isinf(x) && std::abs(last) < largest) x = std::copysign(largest, toward);
     step *= factor;
     if (!std::isinf(end.x)) ref = end.x;
     if (!(toward * (x - last) > 0.0) || std::isinf(x)) return false;
@@ -341,16 +345,6 @@ Solution solve_monotone(const MonotoneProblem& m, Target target, double level) {
   } catch (const std::exception&) {  // the root finder's own complaints: no root reproduced
     return {0.0, m.stalled, f.evaluations};
   }
-}
-
-double& parameter(Parameters& p, Unknown unknown) {
-  switch (unknown) {
-    case Unknown::C: return p.C;
-    case Unknown::A: return p.A;
-    case Unknown::B: return p.B;
-    case Unknown::D: return p.D;
-  }
-  return p.C;
 }
 
 namespace {

@@ -6,7 +6,7 @@ read back is the library's double; the single engine's six decimals are its
 float to six decimals), the same error number and meaning (exit 1), and a usage error
 (exit 2) where the table marks one.
 
-usage: calculator_run.py REQUESTS.csv ANSWERS.csv BCROSS_CALC
+usage: calculator_run.py REQUESTS.csv ANSWERS.csv [EMULATOR...] BCROSS_CALC
 """
 import csv
 import subprocess
@@ -17,7 +17,7 @@ SIX = ("A", "B", "C", "D")
 
 def command(calc, row):
     """The calculator's command line for a row."""
-    args = [calc, "solve" if row["for"] else "prob", row["kind"]]
+    args = [*calc, "solve" if row["for"] else "prob", row["kind"]]
     if row["for"]:
         args += ["--for", row["for"]]
     for name in SIX:
@@ -59,7 +59,7 @@ def disagreement(calc, row, answer):
 
 
 def main():
-    requests, answers, calc = sys.argv[1:]
+    requests, answers, *calc = sys.argv[1:]
     with open(answers) as f:
         known = {a["name"]: a for a in csv.DictReader(f)}
     failures = 0
@@ -72,7 +72,7 @@ def main():
             problem = disagreement(calc, row, known.get(row["name"]))
             if problem:
                 failures += 1
-                print(f"{row['name']}: {' '.join(command(calc, row)[1:])}: {problem}")
+                print(f"{row['name']}: {' '.join(command(calc, row)[len(calc):])}: {problem}")
     print(f"{rows} requests, {failures} disagree")
     return 1 if failures else 0
 
