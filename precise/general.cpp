@@ -7,9 +7,11 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "core/errors.h"
 #include "precise/bands.h"
+#include "precise/normal.h"
 #include "precise/precise.h"
 
 namespace bcross {
@@ -51,6 +53,26 @@ Answer below_line(const ReducedLine& l, double A, double B, double length) {
 
 Answer answer(Split s, int failure) { return checked({s.P, s.Q, 0}, failure); }
 
+// A line that the other dominates decides: the band's Q lies between
+// max(Q1, Q2) and Q1 + Q2, and its P between P1 - Q2 and P1 (Qi, Pi each
+// line alone by its closed form, line 1 the one of larger Q). Where Q2 is
+// below 1E-13 of both P1 and Q1, line 1 alone is the answer to that relative
+// accuracy in P and in Q: a line so far that it is never crossed within
+// the window (a bridge's window to its horizon, which out_of_reach cannot
+// bound), or one crossed almost surely, where the band's quadrature of
+// extreme scales would fail or lose digits. Nothing where neither decides.
+std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine& upper, double A,
+                                    double B, double length) {
+  const Answer up = below_line(upper, A, B, length);
+  const Answer low = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
+  if (up.error != 0 || low.error != 0) return std::nullopt;
+  const bool upper_leads = up.Q >= low.Q;
+  const Answer& lead = upper_leads ? up : low;
+  const double other = upper_leads ? low.Q : up.Q;
+  if (other <= 1E-13 * std::min(lead.P, lead.Q)) return lead;
+  return std::nullopt;
+}
+
 // Between lines L1 and L2 of the reduced problem, either possibly absent,
 // over [A, B] of length `length` (given apart: the bridge's mapped window
 // would lose the digits of a short one in B - A).
@@ -59,13 +81,20 @@ Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> uppe
   // a line whose level at A lies infinitely many standard deviations on the
   // wrong side (a scale so small that the distance overflows) is crossed
   if ((upper && upper->at_start == -kInf) || (lower && lower->at_start == kInf)) return kNone;
+  // a level that the reduction could not form is no answer
+  if ((upper && std::isnan(upper->at_start)) || (lower && std::isnan(lower->at_start)))
+    return {kNaN, kNaN, lower && upper ? kTwoLines : kOneLine};
   // a line out of reach over the window is no line (precise/bands.h)
-  if (upper && out_of_reach(upper->c, upper->d, A, B)) upper.reset();
-  if (lower && out_of_reach(-lower->c, -lower->d, A, B)) lower.reset();
+  // (each line at A by its height formed from the request's own terms)
+  if (upper && out_of_reach(upper->at_start, upper->d, A, length)) upper.reset();
+  if (lower && out_of_reach(-lower->at_start, -lower->d, A, length)) lower.reset();
   if (!lower && !upper) return kAll;
   if (lower && upper) {
-    if (negligible_band(lower->c, lower->d, upper->c, upper->d, A, B)) return kNone;
-    return answer(two_lines(lower->c, lower->d, upper->c, upper->d, A, B), kTwoLines);
+    if (negligible_band(lower->at_start, lower->d, upper->at_start, upper->d, A, length))
+      return kNone;
+    if (const auto lead = dominant_line(*lower, *upper, A, B, length)) return *lead;
+    return answer(two_lines_at(lower->at_start, lower->d, upper->at_start, upper->d, A, length),
+                  kTwoLines);
   }
   if (upper) return below_line(*upper, A, B, length);
   return below_line({-lower->c, -lower->d, -lower->at_start}, A, B, length);
@@ -76,9 +105,17 @@ Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> uppe
 std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double x, double m,
                                    double s, double A) {
   if (!l) return std::nullopt;
-  const double c = (l->c - x) / s;
-  return ReducedLine{c, (l->d - m) / s,
-                     A == 0.0 ? c : (std::fma(l->d, A, l->c) - std::fma(m, A, x)) / s};
+  const double c = (l->c - x) / s, d = (l->d - m) / s;
+  if (A == 0.0) return ReducedLine{c, d, c};
+  // where the line's or the mean path's level at a far A leaves the doubles
+  // (1.3E71 A = 1.2E353), its distance in units of s from the reduced line
+  // itself, whose terms may stay in range (2.3E-209 A = 2.2E73, about 0 sd
+  // of W(A); the overflowed level put the line infinitely far, P = 1)
+  // (where that is NaN too, the infinite distance stands)
+  const double level = std::fma(l->d, A, l->c) - std::fma(m, A, x);
+  if (std::isfinite(level)) return ReducedLine{c, d, level / s};
+  const double reduced = std::fma(d, A, c);
+  return ReducedLine{c, d, std::isnan(reduced) ? level / s : reduced};
 }
 
 // The line for W after the bridge's time change: intercept the distance at
@@ -89,10 +126,15 @@ std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
                                        const BrownianProcess& p, double unit, double A) {
   if (!l) return std::nullopt;
   const double T = p.horizon;
-  const double c = (l->c - p.start) / unit, d = (l->c + l->d * T - p.end) / unit;
+  // (the line at T rounded once: a steep line's c + d T in two roundings may
+  // lose every digit, 8.07E200 - 1.18E198 T at T = 685)
+  const double c = (l->c - p.start) / unit, d = (std::fma(l->d, T, l->c) - p.end) / unit;
   if (A == 0.0 || !(A < T)) return ReducedLine{c, d, c};
   const double mean = p.start + (p.end - p.start) * (A / T);
-  return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) * T / (unit * (T - A))};
+  // the distance over the unit first: its product with T and the unit's
+  // with T - A underflow together for a tiny scale and horizon (0/0, and a
+  // NaN level answered P = 1 for a line 1E3 times the start above it)
+  return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) / unit * (T / (T - A))};
 }
 
 // t/(T - t), the bridge's time for W; infinite at T.
@@ -115,18 +157,25 @@ bool apart(const std::optional<StraightLine>& lower, const std::optional<Straigh
 
 // The bridge from a to b over its whole span between 0 and L, variance
 // sigma2 at the middle scale s^2 T, as (P, Q), or NaN where the series would
-// cancel. Images: P = sum over k of exp(-2kL(kL - (b - a))/sigma2)
+// cancel. ua = L - a and ub = L - b, the distances from the upper line, are
+// given apart: formed from L they would keep only the absolute accuracy of
+// L, which is all lost where the lower line lies far below (1E9 away, the
+// upper 1.1 away: Q 1.3E-5 off). Images: P = sum over k of exp(-2kL(kL - (b - a))/sigma2)
 // - exp(-2(kL - a)(kL - b)/sigma2), terms falling like exp(-2 k^2 L^2/sigma2);
 // Q from the same terms with the k = 0 and k = 1 reflections (the two single
 // crossings, exp(-2ab/sigma2) and exp(-2(L - a)(L - b)/sigma2)) leading, so
 // that Q >= the larger of them bounds the cancellation. Eigenfunctions:
 // P = (2 sigma sqrt(2 pi)/L) sum over n of sin(n pi a/L) sin(n pi b/L)
 // exp((b - a)^2/(2 sigma2) - n^2 pi^2 sigma2/(2 L^2)).
-Split band_series(double a, double b, double L, double sigma2) {
+// The distances to the upper level, a_up = L - a and b_up = L - b, are given
+// apart: beside that level (1E-294 below it) their difference keeps no digit,
+// and the sines are taken of the nearer distance (sin(n pi a/L) of a within
+// an ulp of L is rounding).
+Split band_series(double a, double b, double a_up, double b_up, double L, double sigma2) {
   constexpr double eps = std::numeric_limits<double>::epsilon();
   const double r = L * L / sigma2;
   if (r >= 0.5) {
-    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * (L - a) * (L - b) / sigma2;
+    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * a_up * b_up / sigma2;
     const double e1 = std::exp(x1), e2 = std::exp(x2);
     double q = e1 + e2;
     // every image beyond the two single crossings is at most
@@ -141,7 +190,7 @@ Split band_series(double a, double b, double L, double sigma2) {
       const double up = std::exp(-2.0 * kL * (kL - (b - a)) / sigma2);
       const double down = std::exp(-2.0 * kL * (kL + (b - a)) / sigma2);
       const double reflected_up =
-          std::exp(-2.0 * (kL + L - a) * (kL + L - b) / sigma2);                    // image k + 1
+          std::exp(-2.0 * (kL + a_up) * (kL + b_up) / sigma2);                      // image k + 1
       const double reflected_down = std::exp(-2.0 * (kL + a) * (kL + b) / sigma2);  // image -k
       const double term = up + down - reflected_up - reflected_down;
       const double magnitude = up + down + reflected_up + reflected_down;
@@ -156,10 +205,14 @@ Split band_series(double a, double b, double L, double sigma2) {
   if (r > 200.0) return {kNaN, kNaN};
   const double w = std::numbers::pi / L;
   const double shift = 0.5 * (b - a) * (b - a) / sigma2;
+  // sin(n w x) = (-1)^(n+1) sin(n w (L - x))
+  auto sine = [w](int n, double x, double x_up) {
+    return x <= x_up ? std::sin(n * w * x) : (n % 2 ? 1.0 : -1.0) * std::sin(n * w * x_up);
+  };
   double sum = 0.0, size = 0.0;
   for (int n = 1; n < 200; ++n) {
     const double weight = std::exp(shift - 0.5 * n * n * w * w * sigma2);
-    const double term = std::sin(n * w * a) * std::sin(n * w * b) * weight;
+    const double term = sine(n, a, a_up) * sine(n, b, b_up) * weight;
     sum += term;
     size += std::fabs(term);
     if (weight <= 0.25 * eps * std::fabs(sum)) break;
@@ -175,10 +228,20 @@ bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& low
                 const std::optional<StraightLine>& upper, Split& out) {
   const double sigma2 = p.scale * p.scale * p.horizon;
   if (lower->d != 0.0 || upper->d != 0.0) return false;
-  const Split s = band_series(p.start - lower->c, p.end - lower->c, upper->c - lower->c, sigma2);
+  const Split s = band_series(p.start - lower->c, p.end - lower->c, upper->c - p.start,
+                              upper->c - p.end, upper->c - lower->c, sigma2);
   if (std::isnan(s.P)) return false;
   out = s;
   return true;
+}
+
+// x y / u^2 for positive x, y, u: as (x/u)(y/u), and from the logarithms
+// where that leaves the normal range (x y underflows for distances of
+// 1E-254: the bridge's P was 0 where it is 1.9E-206).
+double scaled_product(double x, double y, double u) {
+  const double e = (x / u) * (y / u);
+  if (std::isfinite(e) && e >= std::numeric_limits<double>::min()) return e;
+  return std::exp(std::log(x) + std::log(y) - 2.0 * std::log(u));
 }
 
 bool finite_line(const std::optional<StraightLine>& l) {
@@ -206,48 +269,59 @@ Answer on_the_mean_path(const std::optional<StraightLine>& lower,
 
 }  // namespace
 
-Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
-               const std::optional<StraightLine>& upper, double A, double B) {
-  // the bridge over its whole span between constant levels or below one
-  // line, checked and computed first: the barrier correction of a simulated
-  // path calls nothing else
-  if (p.pinned && A == 0.0 && B == p.horizon && !lower != !upper) {
+namespace {
+
+// The bridge over its whole span [0, horizon] below one line or between
+// constant levels, where a closed form or a series serves: checked and
+// computed first, since the barrier correction of a simulated path calls
+// nothing else. False where neither serves (or the problem is not valid).
+bool bridge_over_its_span(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                          const std::optional<StraightLine>& upper, double A, double B,
+                          Answer& out) {
+  if (!p.pinned || A != 0.0 || B != p.horizon) return false;
+  if (!lower != !upper) {
     // one line: the distances at the two ends, positive inside
     const StraightLine& l = upper ? *upper : *lower;
     const double T = p.horizon, sigma2 = p.scale * p.scale * T;
     const double near = upper ? l.c - p.start : p.start - l.c;
-    const double far = upper ? l.c + l.d * T - p.end : p.end - l.c - l.d * T;
+    const double far = upper ? std::fma(l.d, T, l.c) - p.end : p.end - std::fma(l.d, T, l.c);
     if (T > 0.0 && p.scale > 0.0 && std::isfinite(sigma2 + near + far + l.d)) {
-      if (!(near > 0.0 && far > 0.0)) return kNone;
-      return answer(crossing_exp(2.0 * near * far / sigma2), kOneLine);
+      out = near > 0.0 && far > 0.0
+                ? answer(crossing_exp(2.0 * scaled_product(near, far, p.scale * std::sqrt(T))),
+                         kOneLine)
+                : kNone;
+      return true;
     }
   }
-  if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 &&
-      (lower || upper) && std::isfinite(p.horizon + p.scale + p.start + p.end) &&
-      finite_line(lower) && finite_line(upper)) {
+  if (p.horizon > 0.0 && p.scale > 0.0 && (lower || upper) &&
+      std::isfinite(p.horizon + p.scale + p.start + p.end) && finite_line(lower) &&
+      finite_line(upper)) {
     if (!inside(lower, upper, 0.0, p.start) || !inside(lower, upper, p.horizon, p.end) ||
-        !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon))
-      return kNone;
+        !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon)) {
+      out = kNone;
+      return true;
+    }
     Split s;
-    if (whole_span(p, lower, upper, s)) return answer(s, kTwoLines);
+    if (whole_span(p, lower, upper, s)) {
+      out = answer(s, kTwoLines);
+      return true;
+    }
   }
-  const bool valid =
-      (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
-      std::isfinite(p.scale) && p.scale > 0.0 && std::isfinite(A) && A >= 0.0 && B >= A &&
-      (p.pinned
-           ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 && B <= p.horizon
-           : std::isfinite(p.drift));
-  if (!valid) return {kNaN, kNaN, kInvalid};
-  if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
-  if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
-  if (!p.pinned) {
-    const auto l = shifted(lower, p.start, p.drift, p.scale, A);
-    const auto u = shifted(upper, p.start, p.drift, p.scale, A);
-    if (std::isfinite(B) && beyond_scale(l, u))
-      return on_the_mean_path(lower, upper, A, B,
-                              [&](double t) { return std::fma(p.drift, t, p.start); });
-    return reduced(l, u, A, B, B - A);
-  }
+  return false;
+}
+
+bool valid_problem(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                   const std::optional<StraightLine>& upper, double A, double B) {
+  return (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
+         std::isfinite(p.scale) && p.scale > 0.0 && std::isfinite(A) && A >= 0.0 && B >= A &&
+         (p.pinned ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 &&
+                         B <= p.horizon
+                   : std::isfinite(p.drift));
+}
+
+// The bridge over a window of its span, mapped to W over [A/(T - A), B/(T - B)].
+Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                     const std::optional<StraightLine>& upper, double A, double B) {
   const double T = p.horizon;
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
@@ -260,6 +334,24 @@ Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lowe
     return on_the_mean_path(lower, upper, A, B,
                             [&](double t) { return p.start + (p.end - p.start) * (t / T); });
   return reduced(l, u, wiener_time(A, T), wiener_time(B, T), length);
+}
+
+}  // namespace
+
+Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+               const std::optional<StraightLine>& upper, double A, double B) {
+  Answer over_the_span;
+  if (bridge_over_its_span(p, lower, upper, A, B, over_the_span)) return over_the_span;
+  if (!valid_problem(p, lower, upper, A, B)) return {kNaN, kNaN, kInvalid};
+  if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
+  if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
+  if (p.pinned) return pinned_window(p, lower, upper, A, B);
+  const auto l = shifted(lower, p.start, p.drift, p.scale, A);
+  const auto u = shifted(upper, p.start, p.drift, p.scale, A);
+  if (std::isfinite(B) && beyond_scale(l, u))
+    return on_the_mean_path(lower, upper, A, B,
+                            [&](double t) { return std::fma(p.drift, t, p.start); });
+  return reduced(l, u, A, B, B - A);
 }
 
 }  // namespace bcross

@@ -156,12 +156,29 @@ TEST(OneSided, ExtremeInputs) {
 
 // A late window of the bridge from a subnormal start: A (1 - B) lost its
 // digits and T over it overflowed (P = 0, where the general problem answers);
-// exact from reference/make_regression_values.py.
+// and the window from 0 to a subnormal B, where (1 - B)/B overflowed (P = 1
+// for a level 3E-153 sd high); exact from reference/make_regression_values.py.
 TEST(OneSided, BridgeFromASubnormalStart) {
   const Answer r = bridge(1.8814019793634668e-319, 0.066868563864790787, 2.5015510535411224e-316);
   ASSERT_EQ(r.error, 0);
   EXPECT_LE(relative_error(r.P, 5.1576437114878776e-160), 1E-12);
   EXPECT_EQ(r.Q, 1.0);
+  const Answer to = bridge(0.0, 4.0368499398839851e-312, 6.5326489223199142e-309);
+  ASSERT_EQ(to.error, 0);
+  EXPECT_LE(relative_error(to.P, 2.594227612116006750897488e-153), 1E-12);
+  EXPECT_EQ(to.Q, 1.0);
+}
+
+// A line from time 0 rising so steeply that the window's end no longer
+// matters, whose C/sqrt B = 3.3E-314 is subnormal: the quadrature of the
+// finite window failed (123); the infinite horizon's closed form from C D is
+// the answer to far below the rounding. Exact: make_regression_values.py.
+TEST(OneSided, SteepLineFromTimeZero) {
+  const Answer r =
+      line(0.0, 6.1114766744190469e+178, 2.5619280591440517e-224, 2.1262937957496855e+218);
+  ASSERT_EQ(r.error, 0);
+  EXPECT_LE(relative_error(r.P, 1.0894764126256319337e-05), 1E-12);
+  EXPECT_LE(relative_error(r.Q, 0.99998910523587374368), 1E-12);
 }
 
 // The bridge is the same process run backwards: [A, B] and [1 - B, 1 - A]
@@ -181,20 +198,24 @@ TEST(Bridge, TimeReversal) {
 // The two-sided kinds are bands between two lines: the mapping of each kind,
 // seen through a recording stand-in for the band.
 TEST(TwoSided, MapsOntoTheBandBetweenTwoLines) {
+  // (the lines' heights at the window's start, their slopes, the start, the length)
   double seen[6] = {};
-  auto record = [&seen](double c1, double d1, double c2, double d2, double s0, double s1) {
-    const double values[6] = {c1, d1, c2, d2, s0, s1};
+  auto record = [&seen](double lower, double d1, double upper, double d2, double s0, double T) {
+    const double values[6] = {lower, d1, upper, d2, s0, T};
     std::copy(values, values + 6, seen);
     return Split{0.25, 0.75};
   };
   const Answer line = line_band(1, 3, 2, 0.5, 124, record);
   EXPECT_EQ(line.P, 0.25);
   EXPECT_EQ(line.Q, 0.75);
-  const double expected_line[6] = {-2, -0.5, 2, 0.5, 1, 3};
+  const double expected_line[6] = {-2.5, -0.5, 2.5, 0.5, 1, 2};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_line[i]) << i;
+  // the bridge's window [0.25, 3]: the lines +-1.5 (1 + s) at 1.875 there, and
+  // its length 2.75 formed from A and B
   bridge_band(0.2, 0.75, 1.5, record);
-  const double expected_bridge[6] = {-1.5, -1.5, 1.5, 1.5, 0.25, 3};
-  for (int i = 0; i < 6; ++i) EXPECT_EQ(seen[i], expected_bridge[i]) << i;
+  const double expected_bridge[5] = {-1.875, -1.5, 1.875, 1.5, 0.25};
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(seen[i], expected_bridge[i]) << i;
+  EXPECT_DOUBLE_EQ(seen[5], 2.75);
   bridge_band(0.5, 1, 1.5, record);
   EXPECT_EQ(seen[5], kInf);
   auto failing = [](double, double, double, double, double, double) { return Split{kNaN, kNaN}; };
@@ -204,6 +225,32 @@ TEST(TwoSided, MapsOntoTheBandBetweenTwoLines) {
 // Exact two-sided values (mpmath, 40 digits): the bridge over [0, 1] is
 // Kolmogorov's distribution, 1 + 2 sum (-1)^k exp(-2 k^2 C^2); the band from
 // time 0 the image series.
+// The level band from its centre by the series of one term each, on both
+// sides of the switch at u = C/sqrt(B) = 1.2 and in both far tails. Exact
+// values: Q = 4 sum (-1)^k Phi(-(2k+1) u) for u >= 1.2, P = 4/pi sum (-1)^j
+// exp(-(2j+1)^2 pi^2/(8 u^2))/(2j+1) below, in mpmath at 60 digits; the
+// rounding of u is corrected, so both sides stay within a few ulps.
+TEST(TwoSided, LevelBandFromTheStart) {
+  struct Case {
+    double B, C, P, Q;
+  };
+  const Case cases[] = {
+      {1.0, 0.05, 6.1542285491732561051e-215, 1.0},
+      {1.0, 0.3, 1.4180619888320325017e-6, 0.99999858193801116797},
+      {1.0, 1.1999999999999997, 0.54035774952744636756, 0.45964225047255363244},
+      {1.0, 1.2, 0.54035774952744653841, 0.45964225047255346159},
+      {2.5, 3.0, 0.88444088285010050786, 0.11555911714989949214},
+      {0.0001, 0.37, 1.0, 2.2902284890099435678e-299},
+      {1000000.0, 5000.0, 0.99999885339371248322, 1.1466062875167756467e-6},
+  };
+  for (const auto& c : cases) {
+    const Answer r = wiener2(0.0, c.B, c.C);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_LE(relative_error(r.P, c.P), 2E-15) << c.B << " " << c.C;
+    EXPECT_LE(relative_error(r.Q, c.Q), 2E-15) << c.B << " " << c.C;
+  }
+}
+
 TEST(TwoSided, ExactValues) {
   struct Case {
     Kind kind;

@@ -44,9 +44,6 @@ namespace bcross {
 //   solve at once).
 enum class Target { P, Q };
 
-// The member of p that `unknown` names.
-double& parameter(Parameters& p, Unknown unknown);
-
 struct Solution {
   double value = 0.0;
   int error = 0;

@@ -29,17 +29,17 @@ bool accepted(double value, double error) {
   return error <= std::max(kAccepted, -2E-14 * std::log(value)) * std::max(value, 1E-300);
 }
 
-// The window [A, B], A > 0: W(A) = x has the N(0, A) density, and from x the
-// band is x - b1 - a1 t < W < x + b2 + a2 t with b1 = x - lo, b2 = hi - x.
-Split late_window(double c1, double d1, double c2, double d2, double A, double B) {
-  // (each line's height at A rounded once: it may be a small difference of
-  // large terms, and the tails of W(A) beyond it move by its error times
-  // its distance in standard deviations)
-  const double lo = std::fma(d1, A, c1), hi = std::fma(d2, A, c2);
+// The window [A, A + T], A > 0, between the lines lo + d1 (t - A) and
+// hi + d2 (t - A): W(A) = x has the N(0, A) density, and from x the band is
+// x - b1 - a1 t < W < x + b2 + a2 t with b1 = x - lo, b2 = hi - x. (Each
+// line's height at A is rounded once by the caller: it may be a small
+// difference of large terms, and the tails of W(A) beyond it move by its
+// error times its distance in standard deviations.)
+Split late_window(double lo, double d1, double hi, double d2, double A, double T) {
+  const double B = A + T;
   const double sA = std::sqrt(A);
   const double outside = Phi(lo / sA) + Phi(-hi / sA);
-  if (A == B) return {normal_between(lo / sA, hi / sA), outside};
-  const double T = std::isinf(B) ? B : B - A;
+  if (T == 0.0) return {normal_between(lo / sA, hi / sA), outside};
   const Band band(-d1, d2, hi - lo, T);
   // The integrand in the standardised start z = x/sqrt(A), whose density has
   // no factor 1/sqrt(A): with A = 1E300 the density of x alone (1E-150 and
@@ -68,14 +68,16 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
   // the bulk of the density, and where the crossings from the bulk
   // concentrate: paths from x cross an edge e at distance |e - x| within T
   // with probability about exp(-(e - x)^2/(2T)), which against the density
-  // peaks at x = e A/(A + T), spread sqrt(A T/(A + T))
+  // peaks at x = e A/(A + T), spread sqrt(A T/(A + T)), cut out to 8
+  // spreads (a panel from 8 sqrt(A) to far beyond the peak holds the tail of
+  // the crossings between its nodes: 1.5E-11 of a Q of 8E-259 was lost)
   for (double k : {0.0, -3.0, 3.0, -8.0, 8.0}) cuts.push_back(k * sA);
   if (!std::isinf(T)) {
     const double spread = std::sqrt(A * T / (A + T));
     for (double e : {lo, hi}) {
       if (std::fabs(e) < 3.0 * std::sqrt(A + T)) continue;  // the peak is in the bulk or the layer
       const double peak = e * A / (A + T);
-      for (double k : {-3.0, 0.0, 3.0}) cuts.push_back(peak + k * spread);
+      for (double k : {-8.0, -3.0, 0.0, 3.0, 8.0}) cuts.push_back(peak + k * spread);
     }
     // a line that moves into the band within T (a rising lower one, a
     // falling upper one) leaves a second boundary layer where it ends, at
@@ -104,7 +106,7 @@ Split late_window(double c1, double d1, double c2, double d2, double A, double B
     const double least_q =
         std::isinf(T)
             ? outside
-            : std::max(outside, Phi(std::fma(d1, B, c1) / sB) + Phi(-std::fma(d2, B, c2) / sB));
+            : std::max(outside, Phi(std::fma(d1, T, lo) / sB) + Phi(-std::fma(d2, T, hi) / sB));
     const double K = 45.0 - std::log(std::max(least_q, 1E-300));
     const double reach = std::sqrt(2.0 * T * K);
     const double m1 = std::isinf(T) ? lo + K / (-2.0 * d1) : lo + std::max(0.0, d1) * T + reach;
@@ -150,7 +152,7 @@ Split symmetric_to_infinity(double a, double b) {
     return {1.0 - Q, Q};
   }
   const double theta = std::numbers::pi * std::numbers::pi / (8.0 * ab);
-  const double q = std::exp(-theta), q8 = std::pow(q, 8.0);
+  const double q = std::exp(-theta), q8 = std::exp(-8.0 * theta);
   double term = q, ratio = q8, sum = 0.0;  // exp(-n^2 theta), n odd: ratios q^(8k)
   for (int k = 1; term > kEpsilon * sum * 1E-3 || k == 1; ++k) {
     sum += term;
@@ -181,25 +183,35 @@ Split settled(Split s) {
 }  // namespace
 
 Split two_lines(double c1, double d1, double c2, double d2, double A, double B) {
-  if (!(std::isfinite(c1) && std::isfinite(d1) && std::isfinite(c2) && std::isfinite(d2) &&
-        std::isfinite(A) && A >= 0.0 && B >= A)) {
+  if (!(std::isfinite(c1) && std::isfinite(c2) && B >= A)) return {kNaN, kNaN};
+  // (the lines' heights at A rounded once)
+  return two_lines_at(A == 0.0 ? c1 : std::fma(d1, A, c1), d1, A == 0.0 ? c2 : std::fma(d2, A, c2),
+                      d2, A, std::isinf(B) ? B : B - A);
+}
+
+Split two_lines_at(double lower, double d1, double upper, double d2, double A, double length) {
+  if (!(std::isfinite(lower) && std::isfinite(d1) && std::isfinite(upper) && std::isfinite(d2) &&
+        std::isfinite(A) && A >= 0.0 && length >= 0.0)) {
     return {kNaN, kNaN};
   }
-  const bool infinite = std::isinf(B);
-  // (the lines' heights rounded once, as late_window forms them)
-  if (infinite ? !(d1 < 0.0 && 0.0 < d2) : !(std::fma(d1, B, c1) < std::fma(d2, B, c2))) {
+  const bool infinite = std::isinf(length);
+  // (the heights at the end rounded once, as late_window forms them)
+  if (infinite ? !(d1 < 0.0 && 0.0 < d2)
+               : !(std::fma(d1, length, lower) < std::fma(d2, length, upper))) {
     return kNone;
   }
-  if (!(std::fma(d1, A, c1) < std::fma(d2, A, c2))) return kNone;
-  if (A == 0.0 && !(c1 < 0.0 && 0.0 < c2)) return kNone;
-  if (B == 0.0) return {1.0, 0.0};
-  if (A == 0.0 && infinite && c1 == -c2 && d1 == -d2) return symmetric_to_infinity(d2, c2);
-  if (A > 0.0) return settled(late_window(c1, d1, c2, d2, A, B));
-  const Band band(-d1, d2, c2 - c1, B);
-  const Split s = settled(band.at(-c1, c2));
+  if (!(lower < upper)) return kNone;
+  if (A == 0.0 && !(lower < 0.0 && 0.0 < upper)) return kNone;
+  if (A == 0.0 && length == 0.0) return {1.0, 0.0};
+  if (A == 0.0 && infinite && lower == -upper && d1 == -d2) {
+    return symmetric_to_infinity(d2, upper);
+  }
+  if (A > 0.0) return settled(late_window(lower, d1, upper, d2, A, length));
+  const Band band(-d1, d2, upper - lower, length);
+  const Split s = settled(band.at(-lower, upper));
   // where the eigenfunctions gave one side and the images the other, the
   // images alone (they converge for every band) are the second route
-  return std::isnan(s.P) && band.dual() ? settled(band.images(-c1, c2)) : s;
+  return std::isnan(s.P) && band.dual() ? settled(band.images(-lower, upper)) : s;
 }
 
 }  // namespace bcross

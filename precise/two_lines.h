@@ -47,17 +47,25 @@ namespace bcross {
 // Against exact values (40 digits, precise/reference/make_two_lines_cases.py),
 // relative error of P and of Q where the value is at least 1E-300:
 //   region                                  cases   worst P     worst Q
-//   symmetric bands from time 0               756   1.3e-13     1.7e-13
-//   asymmetric lines from time 0              420   7.4e-15     1.6e-14
+//   symmetric bands from time 0               756   8.0e-14     1.7e-13
+//   asymmetric lines from time 0              420   3.9e-15     1.6e-14
 //   from time 0 to infinity                    53   8.1e-14     4.8e-15
 //   bridge over [0, 1] (lines to infinity)     32   8.3e-14     4.2e-16
 //   late windows                               10   2.1e-14     1.5e-15
 //   short late windows, (B - A)/A = 1E-8       10   1.8e-15     1.3e-14
 //   late windows to infinity                   11   2.6e-16     3.5e-16
 //   values below 1E-100                             8.3e-14     1.0e-13
+// Through the two-sided kinds' mappings onto the band (make_two_sided_regions.py):
+//   bridge2 over short late windows (down to 1E-16 long) 7   1.7e-15     4.8e-16
+//   bridge2 from 0 to a B just below 1 (1 - B >= 1E-14)  4   4.4e-14     0
+//   line2 over short windows at tiny starts (A = 4.5E-6) 2   1.6e-14     0
+//   steep lines from time 0, nearly closing at B          3   3.0e-13     3.9e-15
+//   wiener2, bridge2 late windows with Q 1E-259..1E-236   4   0           1.7e-13
+//   line2 bands opening just before a late start          2   7.2e-15     0
 // (precise/two_lines_accuracy_test.cpp prints these on every run, and the
 // worst of the regression rows of make_two_lines_regressions.py, among them
-// far tails of late windows to 9E-13). The worst
+// far tails of late windows to 9E-13, and of the general problem's bands of
+// make_two_sided_regions.py). The worst
 // errors are those of exponents near -700: a relative error e in an argument
 // of exp(-x) becomes x e in the value.
 //
@@ -74,5 +82,20 @@ namespace bcross {
 // complement. The quadrature's effort is bounded (at most 120 halvings of a
 // panel, fewer where the estimate stops falling at the integrand's rounding).
 Split two_lines(double c1, double d1, double c2, double d2, double A, double B);
+
+// two_lines_at(lower, d1, upper, d2, A, length)
+//
+// The same over the window [A, A + length] (length may be +infinity) for the
+// lines lower + d1 (t - A) and upper + d2 (t - A), given by their heights at
+// A and the window's length apart, each rounded once by the caller from the
+// request's own terms: c + d A from a rounded c and d loses the digits of a
+// steep line at A (an intercept of 1E249 falling to -6E232 there), and the
+// difference of a mapped window's rounded ends those of a short length (the
+// bridge's [A/(1 - A), B/(1 - B)] for a window of 8E-15 at 0.75: a length of
+// 3E-14 at 3.03, where an ulp is 4E-16). two_lines(c1, d1, c2, d2, A, B) is
+// two_lines_at(c1 + d1 A, d1, c2 + d2 A, d2, A, B - A), each height by fma.
+// NaN for both P and Q where an argument is NaN, a height or slope is not
+// finite, A < 0 or length < 0; otherwise as two_lines.
+Split two_lines_at(double lower, double d1, double upper, double d2, double A, double length);
 
 }  // namespace bcross

@@ -7,12 +7,17 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <tuple>
+#include <vector>
 
+#include "precise/general.h"
+#include "precise/precise.h"
 #include "precise/reference/two_lines_cases.h"
 #include "precise/reference/two_lines_regressions.h"
 #include "precise/reference/two_lines_scales.h"
+#include "precise/reference/two_sided_regions.h"
 #include "precise/two_lines.h"
 
 namespace bcross {
@@ -98,6 +103,69 @@ TEST(TwoLinesAccuracy, MatchesExactValuesAtExtremeScales) {
   for (const Case& c : two_lines_reference::kScales) check(c, worst, tails);
   std::printf("extreme scales: %d cases, worst P %.2g, worst Q %.2g\n", worst.cases, worst.P,
               worst.Q);
+}
+
+// Raises worst to the relative error of value against exact (where exact is
+// at least 1E-300; below it the value must be below 1E-290).
+void expect_close(double value, double exact, double& worst, const std::string& what) {
+  SCOPED_TRACE(what);
+  if (exact < kSmallest) {
+    EXPECT_LT(value, 1E-290);
+    return;
+  }
+  const double e = relative(value, exact);
+  EXPECT_LE(e, kAccuracy) << value << " exact " << exact;
+  worst = std::max(worst, e);
+}
+
+// The two-sided kinds through their mappings onto the band (the bridge's
+// window taken to the Wiener process's time, line2's lines at A), by region
+// (make_two_sided_regions.py).
+TEST(TwoLinesAccuracy, MatchesExactValuesOfTheKindsByRegion) {
+  struct Region {
+    std::string name;
+    Worst worst;
+  };
+  std::vector<Region> regions;
+  for (const auto& c : two_sided_reference::kKinds) {
+    const bool bridge = std::strcmp(c.kind, "bridge2") == 0;
+    const Answer r = bridge                                ? bridge2(c.A, c.B, c.C)
+                     : std::strcmp(c.kind, "wiener2") == 0 ? wiener2(c.A, c.B, c.C)
+                                                           : line2(c.A, c.B, c.C, c.D);
+    char what[160];
+    std::snprintf(what, sizeof what, "%s -A %.17g -B %.17g -C %.17g -D %.17g", c.kind, c.A, c.B,
+                  c.C, c.D);
+    EXPECT_EQ(r.error, 0) << what;
+    auto it = std::find_if(regions.begin(), regions.end(),
+                           [&](const Region& g) { return g.name == c.region; });
+    if (it == regions.end()) it = regions.insert(regions.end(), Region{c.region, {}});
+    ++it->worst.cases;
+    expect_close(r.P, c.P, it->worst.P, std::string(what) + " P");
+    expect_close(r.Q, c.Q, it->worst.Q, std::string(what) + " Q");
+  }
+  std::printf("%-40s %6s %10s %10s\n", "kinds by region", "cases", "worst P", "worst Q");
+  for (const Region& g : regions) {
+    std::printf("%-40s %6d %10.2g %10.2g\n", g.name.c_str(), g.worst.cases, g.worst.P, g.worst.Q);
+  }
+}
+
+// Bands of the general process that once went wrong (the comments of
+// two_sided_regions.h say how).
+TEST(TwoLinesAccuracy, MatchesExactValuesOfGeneralBandRegressions) {
+  Worst worst;
+  for (const auto& c : two_sided_reference::kGeneral) {
+    const BrownianProcess process{c.pinned, c.drift, c.scale, c.start, c.end, c.horizon};
+    const Answer r = general(process, c.lower, c.upper, c.A, c.B);
+    char text[80];
+    std::snprintf(text, sizeof text, "general over [%.17g, %.17g]", c.A, c.B);
+    const std::string what = text;
+    EXPECT_EQ(r.error, 0) << what;
+    ++worst.cases;
+    expect_close(r.P, c.P, worst.P, what + " P");
+    expect_close(r.Q, c.Q, worst.Q, what + " Q");
+  }
+  std::printf("general band regressions: %d cases, worst P %.2g, worst Q %.2g\n", worst.cases,
+              worst.P, worst.Q);
 }
 
 }  // namespace

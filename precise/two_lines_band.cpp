@@ -51,6 +51,59 @@ double pair_delta(double a1, double a2, double b1, double b2, bool upper, double
                : -2.0 * b1 * (a1 * (1.0 + 2.0 * j) + 2.0 * j * a2);
 }
 
+// The logs of the images' coefficients kappa_k = exp(-2k^2 X + 2kY) and of
+// their reflections in the upper line kappa_k e_k, e_k = exp(-2 a2 (b2 + 2kS)),
+// as a1 and a2 times sums of the distances whose coefficients are >= 0 for
+// every integer k:
+//   log kappa_k     = -2 a1 (k^2 b1 + k(k+1) b2) - 2 a2 (k(k-1) b1 + k^2 b2),
+//   log kappa_k e_k = -2 a1 (k^2 b1 + k(k+1) b2) - 2 a2 (k(k+1) b1 + (k+1)^2 b2).
+// Nothing cancels within either group (for diverging lines, a1, a2 >= 0, not
+// at all), while the terms of X and Y for a slope of 1E13 cancel to an error
+// of 0.1 in an exponent of -100 (the reflection in the lower line,
+// kappa_-1 e_-1 = exp(-2 a1 b1), gave Q 40% off; a lower line falling away at
+// 6E8 beside a falling upper one moved the upper reflection's exponent 12.9,
+// formed as -2.4E9 + 2.47E9, by 1E-6). Where the slopes are moderate,
+// (|a1| + |a2|) S <= 1E3 (the rounding of X and Y then moves an exponent by
+// less than 1E-13), the forms by X and Y, which cost fewer operations (for
+// reflected, the caller's form of it, `other`).
+struct ImageLogs {
+  ImageLogs(double a1, double a2, double b1, double b2, double S)
+      : X((a1 + a2) * S),
+        Y(a2 * b1 - a1 * b2),
+        apart((std::fabs(a1) + std::fabs(a2)) * S > 1E3),
+        p{a1 * b1, a1 * b2, a2 * b1, a2 * b2} {}
+  double kappa(double k) const {
+    if (!apart) return -2.0 * k * k * X + 2.0 * k * Y;
+    return -2.0 * (k * k * (p[0] + p[3]) + k * (k + 1.0) * p[1] + k * (k - 1.0) * p[2]);
+  }
+  double reflected(double k, double other) const {
+    if (!apart) return other;
+    const double k1 = k + 1.0;
+    return -2.0 * (k * k * p[0] + k * k1 * (p[1] + p[2]) + k1 * k1 * p[3]);
+  }
+  double X, Y;
+  bool apart;   // steep lines: the grouped forms
+  double p[4];  // a1 b1, a1 b2, a2 b1, a2 b2
+};
+
+// a + b as the rounded sum and its rounding error (Knuth's two-sum)
+double two_sum(double a, double b, double& error) {
+  const double sum = a + b, b_part = sum - a;
+  error = (a - (sum - b_part)) + (b - b_part);
+  return sum;
+}
+
+// The band's width at T, S + a1 T + a2 T, with the products split exactly
+// (by fma) and the parts summed with their rounding errors: converging lines
+// may nearly close at T (900.3 - 900.26), where S + (a1 + a2) T in plain
+// arithmetic keeps only the absolute accuracy of its terms.
+double end_width(double a1, double a2, double S, double T) {
+  const double p1 = a1 * T, p2 = a2 * T;
+  double e1, e2;
+  const double s1 = two_sum(S, p1, e1), s2 = two_sum(s1, p2, e2);
+  return s2 + (e1 + e2 + std::fma(a1, T, -p1) + std::fma(a2, T, -p2));
+}
+
 }  // namespace
 
 Band::Band(double a1, double a2, double S, double T) : unit_(1.0), a1_(a1), a2_(a2), S_(S), T_(T) {
@@ -94,10 +147,11 @@ Band::Band(double a1, double a2, double S, double T) : unit_(1.0), a1_(a1), a2_(
     alpha_ = 0.0;
     half_log_stretch_ = 0.0;
   } else {
-    const double stretch = (S + (a1 + a2) * T) / S;  // 1 + lambda*T, without cancelling
+    const double stretch = end_width(a1, a2, S, T) / S;  // 1 + lambda*T, without cancelling
     tau_ = T / stretch;
     alpha_ = lambda_ * stretch / 2.0;
-    half_log_stretch_ = 0.5 * std::log1p((a1 + a2) * T / S);
+    // (log1p where lambda T is small, the log of the stretch where that is)
+    half_log_stretch_ = 0.5 * (stretch < 0.5 ? std::log(stretch) : std::log1p((a1 + a2) * T / S));
   }
   if (dual_) fill_decay(decay_, terms_);
 }
@@ -163,23 +217,24 @@ Split Band::images_scaled(double b1, double b2) const {
 //
 // Near a line the pairs of images_finite: P = -sum_j kappa_j expm1(delta_j).
 Split Band::images_infinite(double b1, double b2) const {
-  const double X = (a1_ + a2_) * S_;
-  const double Y = a2_ * b1 - a1_ * b2;
+  const ImageLogs logs{a1_, a2_, b1, b2, S_};
+  const double X = logs.X, Y = logs.Y;
   if (std::min(b1, b2) < 0.25 * S_) {
     const bool upper = b2 <= b1;
     double P = 0.0, Q = 0.0;
     for (int k = 0; k < 200; ++k) {
       double size = 0.0;
       for (int j : {k, -k}) {
-        const double log_kappa = -2.0 * j * j * X + 2.0 * j * Y;
-        const double kappa = std::exp(log_kappa);
+        const double kappa = std::exp(logs.kappa(j));
         const double d = pair_delta(a1_, a2_, b1, b2, upper, j);
         // Far apart lines: kappa may underflow while e^d overflows; their
         // product is then formed in one exponential (no cancelling: kappa = 0
-        // or d > 709).
+        // or d > 709), the reflection's own (neg_-j for the upper line,
+        // neg_-1-j for the lower).
         const double e = std::exp(d);
         const bool apart = kappa == 0.0 || std::isinf(e);
-        const double reflected = apart ? std::exp(log_kappa + d) : kappa * e;
+        const double reflected =
+            apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j, logs.kappa(j) + d)) : kappa * e;
         P -= apart ? reflected - kappa : kappa * std::expm1(d);
         Q += reflected - (j == 0 ? 0.0 : kappa);
         size = std::max({size, kappa, reflected});
@@ -195,7 +250,8 @@ Split Band::images_infinite(double b1, double b2) const {
   const double Y2 = Y - 2.0 * a2_ * S_;
   double pos = 0.0, neg = 0.0;
   const double neg0 = std::exp(-2.0 * a2_ * b2);
-  auto sweep = [&](double log_base, double log_ratio, double& sum, int skip_sign) {
+  // (log_term(k) the log of the k-th term)
+  auto sweep = [&](double log_base, double log_ratio, auto log_term, double& sum, int skip_sign) {
     // sum over k >= 1 of base * prod_{j<k} ratio q^j; skip_sign marks the pair
     const double base = std::exp(log_base), ratio = std::exp(log_ratio);
     if (base > 0.0 && std::isfinite(ratio)) {
@@ -210,22 +266,35 @@ Split Band::images_infinite(double b1, double b2) const {
       return;
     }
     // Far apart lines: the base underflows or the ratio overflows, so each
-    // term is one exponential of its log, log_base + k log_ratio - 2k(k-1)X,
-    // which rises up to its vertex and falls after it.
+    // term is one exponential of its log, log_base + k log_ratio - 2k(k-1)X
+    // (formed without cancelling, ImageLogs), which rises up to its vertex and
+    // falls after it.
     const double vertex = 0.5 + log_ratio / (4.0 * X);
     for (int k = 1; k < 200; ++k) {
-      const double t = std::exp(log_base + k * log_ratio - 2.0 * k * (k - 1.0) * X);
+      const double t = std::exp(log_term(k));
       if (k != skip_sign) sum += t;
       if (k > vertex && k > 1 && (t < kEpsilon * 1E-3 * sum || t == 0.0)) break;
     }
   };
-  sweep(0.0, -2.0 * X + 2.0 * Y, pos, 0);
-  sweep(0.0, -2.0 * X - 2.0 * Y, pos, 0);
+  sweep(
+      0.0, -2.0 * X + 2.0 * Y, [&](int k) { return logs.kappa(k); }, pos, 0);
+  sweep(
+      0.0, -2.0 * X - 2.0 * Y, [&](int k) { return logs.kappa(-k); }, pos, 0);
   // neg_k for k >= 1 and k <= -1; the pair partner (k = -1 for the lower line) is skipped
   const double log_neg0 = -2.0 * a2_ * b2;
-  sweep(log_neg0, -2.0 * X + 2.0 * Y2, neg, 0);
+  sweep(
+      log_neg0, -2.0 * X + 2.0 * Y2,
+      [&](int k) {
+        return logs.reflected(k, log_neg0 + k * (-2.0 * X + 2.0 * Y2) - 2.0 * k * (k - 1.0) * X);
+      },
+      neg, 0);
   double neg_minus = 0.0;
-  sweep(log_neg0, -2.0 * X - 2.0 * Y2, neg_minus, upper ? 0 : 1);
+  sweep(
+      log_neg0, -2.0 * X - 2.0 * Y2,
+      [&](int k) {
+        return logs.reflected(-k, log_neg0 + k * (-2.0 * X - 2.0 * Y2) - 2.0 * k * (k - 1.0) * X);
+      },
+      neg_minus, upper ? 0 : 1);
   Split r;
   if (upper) {
     r.P = -std::expm1(-2.0 * a2_ * b2) + pos - (neg + neg_minus);
@@ -250,12 +319,10 @@ Split Band::images_infinite(double b1, double b2) const {
 //     = kappa [D(l, l+s) - D(u, u+s)] - kappa expm1(delta) D(l+s, u+s),
 // each part small with the distance to the line and formed without cancelling.
 Split Band::images_finite(double b1, double b2) const {
-  const double X = (a1_ + a2_) * S_;
-  const double Y = a2_ * b1 - a1_ * b2;
+  const ImageLogs logs{a1_, a2_, b1, b2, S_};
   const double l = -(b1 + a1_ * T_) / sqrtT_;
   const double u = (b2 + a2_ * T_) / sqrtT_;
   const double step = 2.0 * S_ / sqrtT_;
-  auto log_kappa = [&](double k) { return -2.0 * k * k * X + 2.0 * k * Y; };
   double cut = -INFINITY;  // log of the size below which a mass is dropped
   // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
   // dropped where its bound exp(log_factor - d^2/2) is below the cut. The
@@ -303,17 +370,19 @@ Split Band::images_finite(double b1, double b2) const {
     double p, q, log_size;
   };
   auto term = [&](double j) -> Term {
-    const double lk = log_kappa(j), lj = l + j * step, uj = u + j * step;
+    const double lk = logs.kappa(j), lj = l + j * step, uj = u + j * step;
     if (paired) {
       const double dj = pair_delta(a1_, a2_, b1, b2, upper, j);
-      const double size = std::max(log_bound(lk, lj, uj), log_bound(lk + dj, lj + s, uj + s));
+      // (the log of the reflection's coefficient, lk + dj, formed apart)
+      const double lr = logs.reflected(upper ? -j : -1.0 - j, lk + dj);
+      const double size = std::max(log_bound(lk, lj, uj), log_bound(lr, lj + s, uj + s));
       if (size < cut) return {0.0, 0.0, size};
       // the reflection's factor e^dj and mass in one exponential where the
       // factor is far from 1: either alone may overflow or underflow where
       // their product does not
       const double shifted = band_mass(lk, lj + s, uj + s);
       const double reflected =
-          std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lk + dj, lj + s, uj + s);
+          std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lr, lj + s, uj + s);
       // (the source's mass the complement of its tails where they are small)
       const double source =
           j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
@@ -321,7 +390,7 @@ Split Band::images_finite(double b1, double b2) const {
       return {pair_difference(lk, lj, uj, dj, s, shifted, reflected, source), q, size};
     }
     // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
-    const double ls = lk - 2.0 * a2_ * (b2 + 2.0 * j * S_);
+    const double ls = logs.reflected(j, lk - 2.0 * a2_ * (b2 + 2.0 * j * S_));
     const double lr = lj - step * (b2 / S_ + 2.0 * j), ur = uj - step * (b2 / S_ + 2.0 * j);
     const double size = std::max(log_bound(lk, lj, uj), log_bound(ls, lr, ur));
     if (size < cut) return {0.0, 0.0, size};
@@ -410,11 +479,17 @@ Split Band::eigen_scaled(double b1, double b2) const {
   //   log g = log sqrt(1 + lambda T) + sigma^2 tau/2 + sigma^2/(4 alpha) - g2 (u - vertex)^2,
   // has no cancelling terms, where g0 + g1 u - g2 u^2 cancels to the rounding
   // of the largest coefficient (of order alpha, which grows like lambda^2 T).
+  // For nearly parallel lines (alpha small) the vertex lies far off and its
+  // form cancels instead (peak and g2 (u - vertex)^2 near 1E8 where the lines'
+  // slopes differ by 1E-9), so the form with the smaller terms is taken.
   const double vertex = g2 > 0.0 ? (b1 - sigma * (tau_ + 0.5 / alpha_)) / S : g1 / (2.0 * g2);
   const double peak =
       half_log_stretch_ + sigma * sigma * (0.5 * tau_ + 0.25 / alpha_);  // for g2 > 0
+  const double reach = std::max(std::fabs(vertex), std::fabs(1.0 - vertex));
+  const bool vertex_form =
+      g2 > 0.0 && std::fabs(peak) + g2 * reach * reach < std::fabs(g0) + std::fabs(g1) + g2;
   auto f = [&](double u) {
-    return g2 > 0.0 ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
+    return vertex_form ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
   };
   double lo = 0.0, hi = 1.0;
   constexpr double kDepth = 50.0;

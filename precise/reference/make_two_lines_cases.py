@@ -224,6 +224,15 @@ def two_lines(c1, d1, c2, d2, A, B):
     for f in (-8, -4, -2, 2, 4, 8):
         if lo < f * sA < hi:
             cuts.add(f * sA)
+    # a line moving into the band within T (a rising lower one, a falling upper
+    # one) sweeps the starts it passes: a second boundary layer at its height at B
+    if T != mp.inf:
+        sT = mp.sqrt(T)
+        for e in (lo + max(0, d1) * T, hi + min(0, d2) * T):
+            for f in (0, 1, 4, 16, 64):
+                for x in (e - f * sT, e + f * sT):
+                    if lo < x < hi:
+                        cuts.add(x)
     cuts = sorted(cuts)
     # the N(0, A) mass beyond 40 standard deviations of everything is negligible only
     # relative to the result, so no truncation: the quadrature sees the whole band
