@@ -2,11 +2,13 @@
 a command line: bash (COMP_WORDS, COMP_CWORD and the function, whose
 COMPREPLY compgen made), zsh (the function with compadd and _files stood in
 for) and fish (complete -C). The kinds and unknowns expected are read from
-the table of kinds (api/vocabulary.h). A shell that is not installed is
-skipped.
+the table of kinds (api/vocabulary.h) and the families' own rows
+(calc/*.cpp). A shell that is not installed is skipped.
 
     completion_test.py BCROSS_CALC api/vocabulary.h
 """
+import glob
+import os
 import re
 import shutil
 import subprocess
@@ -16,8 +18,13 @@ import unittest
 
 CALC, VOCABULARY = sys.argv.pop(1), sys.argv.pop(1)
 
-with open(VOCABULARY, encoding="utf-8") as f:
-    _rows = re.findall(r'\{"(\w+)", (?:true|false), Kind::\w+,.*?"([^"]*)"\},', f.read(), re.S)
+# The table's rows, and those the families of calc/ keep in the same form.
+_tables = [VOCABULARY] + sorted(glob.glob(os.path.join(os.path.dirname(VOCABULARY), "..", "calc",
+                                                       "*.cpp")))
+_rows = []
+for _table in _tables:
+    with open(_table, encoding="utf-8") as f:
+        _rows += re.findall(r'\{"(\w+)", (?:true|false), Kind::\w+,.*?"([^"]*)"\},', f.read(), re.S)
 KINDS = [name for name, _ in _rows]
 UNKNOWNS = {name: unknowns.split(",") for name, unknowns in _rows}
 
