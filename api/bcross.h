@@ -224,8 +224,9 @@ bool parse_unknown(std::string_view name, GeneralUnknown& unknown);
 //   bcross::CurveEstimate r = bcross::probability(c);  // r.complement: the crossing
 
 struct CurvedBoundary {
-  std::vector<double> t, b;         // knots (t_i, b_i), strictly increasing t covering [A, B]
-  std::function<double(double)> f;  // or a function of t, used where set
+  std::vector<double> t, b;               // knots (t_i, b_i), strictly increasing t covering [A, B]
+  std::function<double(double)> f;        // or a function of t, used where set
+  std::function<double(double)> df = {};  // f's derivative (optional; differenced where absent)
 };
 
 struct CurveProblem {
@@ -246,6 +247,20 @@ struct CurveEstimate {
 // (numbered over the call) and may cancel: error kCancelled, P and Q NaN.
 // Options::engine is not read.
 CurveEstimate probability(const CurveProblem& problem, const Options& options = {});
+
+// The first passage per side from time 0 (problem.A must be 0; problem.B is
+// not read): the defective density of the first crossing through `side` at
+// t, and F(t) = P{tau <= t, through side}, each with its error estimate, to
+// problem.rtol (Boundary is the first passage's, below).
+enum class Boundary;
+struct FirstPassageValue;
+FirstPassageValue density(const CurveProblem& problem, Boundary side, double t);
+FirstPassageValue distribution(const CurveProblem& problem, Boundary side, double t);
+
+// The times, sorted, at which probability(problem) asks a boundary function
+// first (where many values cost little more than one, as for a vectorised
+// Python callable, tabulate them there; other times are asked singly).
+std::vector<double> sample_times(const CurveProblem& problem);
 
 // The scalar parameter theta in [lo, hi] at which family(theta) has P =
 // target (Q with options.crossing_target), for a family of problems whose
