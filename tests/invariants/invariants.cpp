@@ -17,7 +17,9 @@ namespace {
 
 constexpr double kRelative = 1E-10;  // above the engine's 1E-12 for P and Q
 constexpr double kFloor = 1E-290;    // below it the engine may give 0
-constexpr double kSingle = 1E-5;     // the single engine is good to about 1E-6 absolute
+constexpr double kSingle = 1E-5;
+constexpr double kReproducedBySolver = 1E-9;  // precise/solve.cpp's kReproduced     // the single
+                                              // engine is good to about 1E-6 absolute
 constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 std::string number(double x) {
@@ -553,12 +555,19 @@ void reproduced(double value, double target, bool crossing, Eval eval, const std
   const double h = 16 * std::max(std::fabs(value) * DBL_EPSILON, DBL_MIN);
   double spread = 0.0;
   // (an infinite value, the end of the motion's window, has no neighbours)
-  for (const double v : {value - h, value + h}) {
+  // (and over one ulp, where the computed P is a staircase in the value: a
+  // solve closed on neighbouring doubles answers the nearer, a step away)
+  for (const double v : {value - h, value + h, std::nextafter(value, -kInfinity),
+                         std::nextafter(value, kInfinity)}) {
     if (!std::isfinite(h)) break;
     const Result near = eval(v);
     if (near.error == 0) spread = std::max(spread, std::fabs(side(near) - F));
   }
-  if (std::fabs(F - target) <= kRelative * target + spread + kFloor) return;
+  // the solver's own tolerance: the level met to 1E-9 in log P (or a
+  // bracket closed on neighbouring doubles); where the computed P moves in
+  // flat steps (a band's P flat over tens of ulps of a slope, then a step)
+  // its best point may be that far off
+  if (std::fabs(F - target) <= kReproducedBySolver * target + spread + kFloor) return;
   add(out, "solve", cmd,
       "value " + number(value) + " gives " + number(F) + " (spread over 16 ulps " + number(spread) +
           ")");

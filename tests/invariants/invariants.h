@@ -28,9 +28,10 @@
 //   failure   no quadrature failure (121 to 124) where the single engine
 //             answers a P in [1E-3, 1 - 1E-3] without error or report
 //   solve     an answered solve is finite, inside the unknown's range, and
-//             its probability is the target to 1E-10 relative, or within the
-//             change of the probability over 16 units in the last place of
-//             the value found (the conditioning)
+//             its probability is the target to 1E-9 relative (the solver's
+//             own tolerance in log P), or within the change of the
+//             probability over 16 units in the last place of the value found
+//             or over one (the conditioning)
 //   attained  a solve whose target is the probability at the drawn value of
 //             the unknown does not say the target is not attained
 #pragma once
