@@ -38,6 +38,8 @@ class CMakeBuild(build_ext):
         target = Path(self.get_ext_fullpath(ext.name))
         target.parent.mkdir(parents=True, exist_ok=True)
         shutil.copy2(built, target)
+        # the stub with the Literals of the table of kinds, over the source's
+        shutil.copy2(build / "python" / "bcross" / "__init__.pyi", target.parent / "__init__.pyi")
 
 
 setup(

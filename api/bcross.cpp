@@ -39,8 +39,8 @@ class Delivery {
     ++d.reports_seen_;
     if (d.options_.report) d.options_.report(text);
   }
-  static void deliver_progress(void* self, INTEGER iteration) {
-    static_cast<Delivery*>(self)->options_.progress(iteration);
+  static bool deliver_progress(void* self, INTEGER iteration) {
+    return static_cast<Delivery*>(self)->options_.progress(iteration);
   }
 
   const Options& options_;
@@ -124,10 +124,10 @@ Result precise_result(Kind kind, const Parameters& parameters) {
 }
 
 Result precise_solution(Kind kind, Unknown unknown, double target, const Parameters& parameters,
-                        bool crossing) {
+                        const Options& options) {
   if (!known_kind(kind)) return failure(kNotAvailable);
-  const Solution s =
-      precise_solve(kind, unknown, crossing ? Target::Q : Target::P, target, parameters);
+  const Solution s = precise_solve(kind, unknown, options.crossing_target ? Target::Q : Target::P,
+                                   target, parameters, api_detail::progress_of(options));
   if (s.error != 0) return failure(s.error);
   Result result;
   result.value = s.value;
@@ -227,9 +227,7 @@ Result solve(Kind kind, Unknown unknown, double target, const Parameters& parame
              const Options& options) {
   if (options.engine == Engine::precise)
     return without_exceptions(
-        [&] {
-          return precise_solution(kind, unknown, target, parameters, options.crossing_target);
-        },
+        [&] { return precise_solution(kind, unknown, target, parameters, options); },
         stall_of(kind));
   if (options.engine != Engine::single || options.crossing_target) return failure(kNotAvailable);
   return single_solve(kind, unknown, target, parameters, options);

@@ -12,12 +12,14 @@
 //   else complain(bcross::error_message(r.error));
 #pragma once
 
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // The kinds, parameters and unknowns (Kind, Parameters, Unknown, the table of
@@ -46,12 +48,50 @@ enum class Engine { single, precise };
 // Whether this build of the library has `engine`.
 bool engine_available(Engine engine);
 
+// The caller's progress function: called once per step of a long
+// computation with the step's number (1, 2, ...); returning false cancels
+// the computation, which then ends at once with error kCancelled (no value;
+// the steps after it are not taken). A function returning void (the older
+// form, std::function<void(int)> included) never cancels.
+class Progress;
+template <class F>
+concept ProgressFunction =
+    std::invocable<F&, int> && !std::same_as<std::remove_cvref_t<F>, Progress>;
+
+class Progress {
+ public:
+  Progress() = default;
+  Progress(std::nullptr_t) {}
+  template <ProgressFunction F>
+  Progress(F f) {
+    if constexpr (std::is_constructible_v<bool, const F&>)
+      if (!static_cast<bool>(f)) return;  // an empty std::function: no progress
+    if constexpr (std::is_void_v<std::invoke_result_t<F&, int>>)
+      function_ = [f = std::move(f)](int step) mutable {
+        f(step);
+        return true;
+      };
+    else
+      function_ = [f = std::move(f)](int step) mutable { return static_cast<bool>(f(step)); };
+  }
+  explicit operator bool() const { return static_cast<bool>(function_); }
+  // False where the caller cancels; true without a function.
+  bool operator()(int step) const { return !function_ || function_(step); }
+
+ private:
+  std::function<bool(int)> function_;
+};
+
 struct Options {
   Engine engine = Engine::precise;
-  // Called once per bisection step of a solve of the single engine, with the
-  // step number (1, 2, ...); the double-precision engine does not call it.
+  // The steps of a solve: the single engine's bisection steps, the
+  // double-precision engine's evaluations of the probability (of the six
+  // kinds, the general problem and a curve family), numbered from 1; the
+  // time steps of a curved boundary's probability; the blocks of trials of
+  // log_likelihood and sample. The other probabilities of either engine are
+  // one short evaluation each and are not reported.
   // Empty: no progress.
-  std::function<void(int iteration)> progress;
+  Progress progress;
   // Called once per report of a failed elementary function (an exponential
   // out of range, say: the computation goes on with its default result), with
   // the report's whole text exactly as the bcross dialogs write it on their
@@ -198,11 +238,14 @@ struct CurveProblem {
 struct CurveEstimate {
   double value = 0.0, complement = 0.0;              // P and Q = 1 - P, each computed directly
   double value_error = 0.0, complement_error = 0.0;  // estimates of their absolute errors
-  int error = 0;  // 0, kCurveInput (the problem is not valid) or kCurveTolerance
+  int error = 0;  // 0, kCurveInput (the problem is not valid), kCurveTolerance or kCancelled
   bool ok() const { return error == 0; }
 };
 
-CurveEstimate probability(const CurveProblem& problem);
+// options.progress, where given, hears of every time step of the recursions
+// (numbered over the call) and may cancel: error kCancelled, P and Q NaN.
+// Options::engine is not read.
+CurveEstimate probability(const CurveProblem& problem, const Options& options = {});
 
 // The scalar parameter theta in [lo, hi] at which family(theta) has P =
 // target (Q with options.crossing_target), for a family of problems whose
@@ -280,9 +323,10 @@ struct LogLikelihood {
   int error = 0;
   bool ok() const { return error == 0; }
 };
+// options.progress: see sample.
 LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const double> times,
                              std::span<const Boundary> responses, bool gradient = true,
-                             int threads = 0);
+                             int threads = 0, const Options& options = {});
 
 // n trials drawn from the model, exactly: each trial draws its drift
 // (Box-Muller), start and non-decision time, then its response with the
@@ -298,8 +342,13 @@ struct DecisionSample {
   int error = 0;
   bool ok() const { return error == 0; }
 };
+// options.progress, where given, is called by the calling thread after each
+// of its blocks of 1024 trials with the number of blocks done by then (by
+// every thread: rising, not always by one; at the end the number of blocks,
+// if not yet); false cancels the call, no block starting after it: error
+// kCancelled, no times (log_likelihood: NaN).
 DecisionSample sample(const DecisionParameters& model, std::size_t n, std::uint64_t seed,
-                      int threads = 0);
+                      int threads = 0, const Options& options = {});
 
 // The general problem's motion (not pinned; A and B are not read) from time
 // 0 between its lines, the start strictly between them; a line absent is no

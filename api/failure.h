@@ -3,6 +3,8 @@
 // a Boost evaluation error, becomes the request's failure number).
 #pragma once
 
+#include <functional>
+
 #include "api/bcross.h"
 
 namespace bcross::api_detail {
@@ -20,6 +22,13 @@ Result without_exceptions(F&& f, int error) noexcept {
   } catch (...) {
     return failure(error);
   }
+}
+
+// The caller's progress function as the double-precision engine's solves
+// take it (empty where the caller gave none, so that nothing is called).
+inline std::function<bool(int)> progress_of(const Options& options) {
+  if (!options.progress) return {};
+  return [&progress = options.progress](int step) { return progress(step); };
 }
 
 }  // namespace bcross::api_detail

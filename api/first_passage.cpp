@@ -4,6 +4,7 @@
 // threads.
 #include <algorithm>
 #include <atomic>
+#include <climits>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -100,19 +101,34 @@ constexpr std::size_t kTrialBlock = 1024;
 
 // Calls work(begin, end, block) for the blocks of kTrialBlock trials of
 // [0, n) on up to `threads` threads (0: every core); the first exception
-// thrown is rethrown here, after every thread has ended.
+// thrown is rethrown here, after every thread has ended. The calling thread
+// tells `progress` after each of its blocks how many blocks are done, and
+// at the end all of them if it has not yet; where it says stop, no block
+// starts after it and the result is false.
 template <class Work>
-void over_blocks(std::size_t n, int threads, const Work& work) {
+bool over_blocks(std::size_t n, int threads, const Progress& progress, const Work& work) {
   const std::size_t blocks = (n + kTrialBlock - 1) / kTrialBlock;
   std::size_t count = threads > 0 ? std::size_t(threads) : std::thread::hardware_concurrency();
   count = std::clamp<std::size_t>(count, 1, std::max<std::size_t>(blocks, 1));
-  std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> next{0}, done{0};
+  bool cancelled = false;  // by the calling thread's progress
+  std::size_t reported = 0;
+  auto report = [&](std::size_t finished) {
+    reported = finished;
+    if (!progress(int(std::min<std::size_t>(finished, INT_MAX)))) cancelled = true;
+  };
   std::exception_ptr thrown;
   std::mutex guard;
-  auto run = [&] {
+  auto run = [&](bool caller) {
     try {
-      for (std::size_t b; (b = next.fetch_add(1)) < blocks;)
+      for (std::size_t b; (b = next.fetch_add(1)) < blocks;) {
         work(b * kTrialBlock, std::min(n, (b + 1) * kTrialBlock), b);
+        const std::size_t finished = done.fetch_add(1) + 1;
+        if (caller && progress) {
+          report(finished);
+          if (cancelled) next = blocks;
+        }
+      }
     } catch (...) {
       std::lock_guard lock(guard);
       if (!thrown) thrown = std::current_exception();
@@ -120,10 +136,13 @@ void over_blocks(std::size_t n, int threads, const Work& work) {
     }
   };
   std::vector<std::thread> helpers;
-  for (std::size_t i = 1; i < count; ++i) helpers.emplace_back(run);
-  run();
+  for (std::size_t i = 1; i < count; ++i) helpers.emplace_back(run, false);
+  run(true);
   for (std::thread& h : helpers) h.join();
   if (thrown) std::rethrow_exception(thrown);
+  // the end, where the helpers did the last blocks (or every one)
+  if (progress && !cancelled && reported < blocks) report(blocks);
+  return !cancelled;
 }
 
 // splitmix64: the uniforms of one trial from (seed, trial).
@@ -234,7 +253,8 @@ LogDensityGradient log_density_gradient(const DecisionParameters& model, Boundar
 }
 
 LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const double> times,
-                             std::span<const Boundary> responses, bool gradient, int threads) {
+                             std::span<const Boundary> responses, bool gradient, int threads,
+                             const Options& options) {
   LogLikelihood result;
   auto fail = [&](int error) {
     result.value = kNaN;
@@ -253,17 +273,19 @@ LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const do
   };
   std::vector<Sums> blocks((n + kTrialBlock - 1) / kTrialBlock);
   try {
-    over_blocks(n, threads, [&](std::size_t begin, std::size_t end, std::size_t block) {
-      Sums s;
-      for (std::size_t i = begin; i < end; ++i) {
-        const Exit exit = exit_of(responses[i]);
-        s.value += decision_log_density(m, exit, times[i]);
-        if (!gradient) continue;
-        const DecisionGradient d = decision_log_density_gradient(m, exit, times[i]);
-        s.a += d.a, s.v += d.v, s.w += d.w, s.t0 += d.t0, s.sv += d.sv;
-      }
-      blocks[block] = s;
-    });
+    const bool whole = over_blocks(
+        n, threads, options.progress, [&](std::size_t begin, std::size_t end, std::size_t block) {
+          Sums s;
+          for (std::size_t i = begin; i < end; ++i) {
+            const Exit exit = exit_of(responses[i]);
+            s.value += decision_log_density(m, exit, times[i]);
+            if (!gradient) continue;
+            const DecisionGradient d = decision_log_density_gradient(m, exit, times[i]);
+            s.a += d.a, s.v += d.v, s.w += d.w, s.t0 += d.t0, s.sv += d.sv;
+          }
+          blocks[block] = s;
+        });
+    if (!whole) return fail(kCancelled);
   } catch (...) {
     return fail(kFirstPassageValue);
   }
@@ -281,7 +303,7 @@ LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const do
 }
 
 DecisionSample sample(const DecisionParameters& model, std::size_t n, std::uint64_t seed,
-                      int threads) {
+                      int threads, const Options& options) {
   DecisionSample s;
   if (!valid(model)) {
     s.error = kFirstPassageValue;
@@ -291,16 +313,17 @@ DecisionSample sample(const DecisionParameters& model, std::size_t n, std::uint6
     s.times.resize(n);
     s.responses.resize(n);
     std::atomic<int> error{0};
-    over_blocks(n, threads, [&](std::size_t begin, std::size_t end, std::size_t) {
-      for (std::size_t i = begin; i < end; ++i) {
-        Uniforms u(seed, i);
-        const Trial trial = draw(model, u);
-        s.times[i] = trial.t;
-        s.responses[i] = trial.response;
-        if (trial.error) error = trial.error;
-      }
-    });
-    s.error = error;
+    const bool whole = over_blocks(n, threads, options.progress,
+                                   [&](std::size_t begin, std::size_t end, std::size_t) {
+                                     for (std::size_t i = begin; i < end; ++i) {
+                                       Uniforms u(seed, i);
+                                       const Trial trial = draw(model, u);
+                                       s.times[i] = trial.t;
+                                       s.responses[i] = trial.response;
+                                       if (trial.error) error = trial.error;
+                                     }
+                                   });
+    s.error = whole ? int(error) : kCancelled;
   } catch (...) {
     s.error = kFirstPassageValue;
   }

@@ -105,7 +105,7 @@ Result general_probability(const GeneralProblem& problem) {
 }
 
 Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
-                     bool crossing) {
+                     bool crossing, const std::function<bool(int)>& progress) {
   GeneralProblem g = problem;
   const bool on_lower = unknown == GeneralUnknown::lower_c || unknown == GeneralUnknown::lower_d;
   const bool on_upper = unknown == GeneralUnknown::upper_c || unknown == GeneralUnknown::upper_d;
@@ -119,6 +119,7 @@ Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem
   x = std::isfinite(r.lo) ? r.lo : (std::isfinite(r.hi) ? r.hi : 0.0);
   if (const int e = check(g)) return failure(e);
   MonotoneProblem m;
+  m.progress = progress;
   m.probability = [&](double v) {
     x = v;
     return evaluate(g);
@@ -191,7 +192,10 @@ Result solve(GeneralUnknown unknown, double target, const GeneralProblem& proble
              const Options& options) {
   if (options.engine != Engine::precise) return failure(kNotAvailable);
   return without_exceptions(
-      [&] { return general_solve(unknown, target, problem, options.crossing_target); },
+      [&] {
+        return general_solve(unknown, target, problem, options.crossing_target,
+                             api_detail::progress_of(options));
+      },
       problem.pinned ? kBridgeStall : kWienerStall);
 }
 

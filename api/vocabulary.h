@@ -30,6 +30,17 @@ struct Parameters {
 // The parameter a solve finds.
 enum class Unknown { C, A, B, D };
 
+// The member of p that `unknown` names.
+inline double& parameter(Parameters& p, Unknown unknown) {
+  switch (unknown) {
+    case Unknown::C: return p.C;
+    case Unknown::A: return p.A;
+    case Unknown::B: return p.B;
+    case Unknown::D: return p.D;
+  }
+  return p.C;
+}
+
 struct KindEntry {
   const char* name;  // as typed on a command line, in a batch, in Python
   // The general problem (a motion with drift and scale, or a pinned bridge,

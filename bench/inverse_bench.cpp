@@ -12,7 +12,10 @@ struct Count {
   long records = 0;
 };
 
-void count_step(void* c, INTEGER) { ++static_cast<Count*>(c)->records; }
+bool count_step(void* c, INTEGER) {
+  ++static_cast<Count*>(c)->records;
+  return true;
+}
 
 // Runs one solve per iteration and reports the bisection steps of one solve.
 template <class Solve>

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calc/batch.h"
+#include "calc/cli.h"
 
 namespace bcross::calc {
 
@@ -30,6 +31,7 @@ constexpr const char* kFooter =
     "  solve KIND --for X -P p ...        the parameter X at which the probability is P\n"
     "  batch [FILE]                       CSV requests (standard input without FILE),\n"
     "                                     one result record each\n"
+    "  completion bash|zsh|fish           the shell's completion script\n"
     "Kinds: %s\n(see 'bcross-calc prob --help').\n"
     "Values are the double-precision engine's, printed as the shortest decimal that reads\n"
     "back as the same double. --engine single computes with the single-precision engine of\n"
@@ -130,7 +132,9 @@ constexpr const char* kBatchFooter =
     "input error. A record spanning lines that cannot be read is one error for its first\n"
     "line, and reading starts again at the line after it.\n"
     "The records are CSV, or JSON objects one a line with --format json (the request's\n"
-    "fields under \"input\"); --full as above.\n"
+    "fields under \"input\"); --full as above. On a terminal a progress line on standard\n"
+    "error shows the requests done, the rate and the time (--progress: also into a file\n"
+    "or a pipe; --no-progress: never).\n"
     "Exit status: 0 all requests succeeded, 1 some failed, 2 the header or the input\n"
     "cannot be used (or the input is the output file), 3 the output could not be written,\n"
     "128 + the signal after SIGINT or SIGTERM (the records computed by then written whole).\n"
@@ -251,10 +255,11 @@ Words scan(int argc, const char* const* argv) {
   return words;
 }
 
-constexpr const char* kCommands[3][2] = {
+constexpr const char* kCommands[4][2] = {
     {"prob", "a boundary-crossing probability"},
     {"solve", "the parameter at which the probability is a given P"},
-    {"batch", "CSV requests, one result record each"}};
+    {"batch", "CSV requests, one result record each"},
+    {"completion", "the shell completion script of bcross-calc for bash, zsh or fish"}};
 
 bool is_command(std::string_view word) {
   for (const auto& command : kCommands)
@@ -262,11 +267,7 @@ bool is_command(std::string_view word) {
   return false;
 }
 
-// The options that may stand anywhere.
-struct Globals {
-  std::string format = "plain", reports = "summary", engine = "precise";
-  bool full = false, precise = false, crossing = false;
-};
+}  // namespace
 
 void add_globals(CLI::App& app, Globals& g, bool help) {
   if (help) {
@@ -276,14 +277,14 @@ void add_globals(CLI::App& app, Globals& g, bool help) {
   }
   app.require_subcommand(1);
   app.add_option("--format", g.format, "plain (the value alone), csv or json")
-      ->check(CLI::IsMember({"plain", "csv", "json"}))
+      ->check(CLI::IsMember(std::vector<std::string>(kFormatNames.begin(), kFormatNames.end())))
       ->capture_default_str();
   app.add_flag("--full", g.full,
                "with --engine single: every digit of its single-precision result");
   app.add_option("--reports", g.reports,
                  "reports of failed elementary functions: summary (one line per request), all "
                  "(one line per report) or none")
-      ->check(CLI::IsMember({"summary", "all", "none"}))
+      ->check(CLI::IsMember(std::vector<std::string>(kReportNames.begin(), kReportNames.end())))
       ->capture_default_str();
   app.set_version_flag("--version", std::string("bcross-calc ") + BCROSS_VERSION);
   CLI::Option* engine =
@@ -291,12 +292,14 @@ void add_globals(CLI::App& app, Globals& g, bool help) {
                      "precise (the double-precision engine: every digit of its double result; "
                      "CSV and JSON records add crossing, Q = 1 - P) or single (the dialogs' "
                      "engine and six decimals)")
-          ->check(CLI::IsMember({"precise", "single"}))
+          ->check(CLI::IsMember(std::vector<std::string>(kEngineNames.begin(), kEngineNames.end())))
           ->capture_default_str();
   app.add_flag("--precise", g.precise, "the same as --engine precise, the default")
       ->excludes(engine);
   app.add_flag("--crossing", g.crossing, "print Q = 1 - P instead of P");
 }
+
+namespace {
 
 BatchOptions options_of(const Globals& g) {
   BatchOptions options;
@@ -397,11 +400,7 @@ int kind_request(const KindChoice& k, BatchOptions options, const CLI::App& pare
 // ---------------------------------------------------------------------------
 // batch.
 
-struct BatchWords {
-  std::string file = "-", kind, solve_for;
-  int jobs = 0;
-  bool progress = false, no_progress = false;
-};
+}  // namespace
 
 void add_batch(CLI::App& batch, BatchWords& b, bool help) {
   batch.fallthrough();
@@ -419,7 +418,8 @@ void add_batch(CLI::App& batch, BatchWords& b, bool help) {
       ->check(CLI::Range(1, 1024))
       ->type_name("N");
   batch.add_option("--for", b.solve_for, "the parameter to find on the lines that name none")
-      ->check(CLI::IsMember({"C", "A", "B", "D"}, CLI::ignore_case));
+      ->check(CLI::IsMember(std::vector<std::string>(kBatchUnknowns.begin(), kBatchUnknowns.end()),
+                            CLI::ignore_case));
   CLI::Option* on = batch.add_flag(
       "--progress", b.progress,
       "a progress line on standard error even where it is not a terminal (default: only on a "
@@ -427,6 +427,8 @@ void add_batch(CLI::App& batch, BatchWords& b, bool help) {
   batch.add_flag("--no-progress", b.no_progress, "no progress line, not even on a terminal")
       ->excludes(on);
 }
+
+namespace {
 
 int batch_request(const BatchWords& b, BatchOptions options) {
   if (options.crossing)
@@ -471,7 +473,8 @@ int batch_request(const BatchWords& b, BatchOptions options) {
 // CLI11's complaint about a command line, said the calculator's way.
 int parse_error(const CLI::ParseError& e, const CLI::App& app, int argc, const char* const* argv) {
   for (const CLI::App* parent : app.get_subcommands()) {
-    if (parent->get_name() == "batch" || !parent->get_subcommands().empty()) continue;
+    const bool kinds = parent->get_name() == "prob" || parent->get_name() == "solve";
+    if (!kinds || !parent->get_subcommands().empty()) continue;
     const std::string typed = typed_kind(argc, argv, parent->get_name().c_str());
     const std::string command = parent->get_name() + " ";
     if (typed.empty() || typed[0] == '-')
@@ -507,13 +510,19 @@ int run_command_line(int argc, const char* const* argv) {
   Globals globals;
   add_globals(app, globals, words.help);
   // The command typed; all three where help is asked for or none is typed.
-  CLI::App* commands[3] = {};
-  for (int i = 0; i < 3; ++i)
+  CLI::App* commands[4] = {};
+  for (int i = 0; i < 4; ++i)
     if (words.help || words.command == kCommands[i][0] || !is_command(words.command))
       commands[i] = app.add_subcommand(kCommands[i][0], kCommands[i][1]);
   CLI::App *prob = commands[0], *solve = commands[1], *batch = commands[2];
   BatchWords batch_words;
   if (words.command == "batch") add_batch(*batch, batch_words, words.help);
+  std::string shell;
+  if (words.command == "completion")
+    commands[3]
+        ->add_option("shell", shell, "bash, zsh or fish")
+        ->required()
+        ->check(CLI::IsMember(std::vector<std::string>(kShells.begin(), kShells.end())));
   KindChoice kind;
   if (words.command == "prob" || words.command == "solve")
     kind = add_kinds(words.command == "prob" ? *prob : *solve, words, words.command == "solve");
@@ -530,6 +539,11 @@ int run_command_line(int argc, const char* const* argv) {
   }
   const BatchOptions options = options_of(globals);
   if (batch && batch->parsed()) return batch_request(batch_words, options);
+  if (commands[3] && commands[3]->parsed()) {
+    Output out;
+    out.add(completion_script(shell));
+    return 0;
+  }
   return kind_request(kind, options, prob && prob->parsed() ? *prob : *solve);
 }
 

@@ -41,8 +41,9 @@ struct Decimal {
   long exponent = 0;                            // beyond 32768 only as far as it tells that
 };
 
-// False where `s` is not such a number.
-bool scan_decimal(std::string_view s, Decimal& d) {
+// False where `s` is not such a number. Inlined: a batch reads every
+// number of every record through it.
+[[gnu::always_inline]] inline bool scan_decimal(std::string_view s, Decimal& d) {
   std::size_t i = 0;
   d.negative = i < s.size() && s[i] == '-';
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;

@@ -189,7 +189,10 @@ void break_handler(int) {
 }
 
 void report_to_console(void*, std::string_view text) { error(text); }
-void progress_to_console(void*, INTEGER iteration) { write_progress(iteration); }
+bool progress_to_console(void*, INTEGER iteration) {
+  write_progress(iteration);
+  return true;
+}
 
 constexpr ReportSink kConsoleReports{report_to_console, nullptr};
 constexpr ProgressSink kConsoleProgress{progress_to_console, nullptr};

@@ -2,7 +2,7 @@
 
 namespace bcross {
 
-const ErrorEntry kErrorTable[21] = {
+const ErrorEntry kErrorTable[23] = {
     {kWienerWindow, "the window must satisfy 0 <= A <= B"},
     {kBridgeWindow, "the window must satisfy 0 <= A <= B <= 1"},
     {kPinnedWindow, "the window must satisfy 0 <= A <= B <= T"},
@@ -32,6 +32,7 @@ const ErrorEntry kErrorTable[21] = {
      "every value must be finite (B may be infinite for the motion) and the scale and horizon "
      "positive"},
     {kGeneralRange, "the probability is not attained for any value of the unknown"},
+    {kCancelled, "the computation was cancelled by its progress function"},
     {kCurveInput,
      "a curved boundary needs increasing finite knots covering [0, T] or finite values, a "
      "positive finite horizon and scale, and a tolerance in [1E-12, 0.1]"},
@@ -42,6 +43,7 @@ const ErrorEntry kErrorTable[21] = {
      "a first passage needs a start strictly between the lines, and the decision model a and s "
      "positive, w in (0, 1) with w +- sw/2 inside it, t0, sv, sw and st0 not negative, every value "
      "finite and no time NaN"},
+    {kException, "an exception ended the computation of the element"},
 };
 
 const char* error_meaning(int number, bool precise) noexcept {

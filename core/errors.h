@@ -30,11 +30,13 @@ inline constexpr int kUnavailable = 141;       // the library: a request the eng
 inline constexpr int kNoLine = 142;            // the library's general problem: neither line given
 inline constexpr int kGeneralValue =
     143;  // the same: a value not finite, a scale or horizon not positive
-inline constexpr int kGeneralRange = 144;    // its solve: the probability is not attained
-inline constexpr int kCurveInput = 151;      // the curve problem: a boundary or value not valid
+inline constexpr int kGeneralRange = 144;  // its solve: the probability is not attained
+inline constexpr int kCancelled = 145;     // the library: the caller's progress function stopped it
+inline constexpr int kCurveInput = 151;    // the curve problem: a boundary or value not valid
 inline constexpr int kCurveTolerance = 152;  // the same: the error estimate stays above rtol
 inline constexpr int kCurveRange = 153;      // its solve: the level is not bracketed
 inline constexpr int kFirstPassage = 161;    // the first passage: a model or problem not valid
+inline constexpr int kException = 199;       // the Python module: an element's computation threw
 
 struct ErrorEntry {
   int number;
@@ -45,7 +47,7 @@ struct ErrorEntry {
 };
 
 // Every error number, in increasing order, with its meaning.
-extern const ErrorEntry kErrorTable[21];
+extern const ErrorEntry kErrorTable[23];
 
 // The meaning of an error number (as the double-precision engine gives it,
 // with `precise`); nullptr for a number not in the table.

@@ -28,8 +28,9 @@ void report(std::string_view text) {
   if (const ReportSink* sink = report_sink) sink->write(sink->context, text);
 }
 
-void report_progress(INTEGER iteration) {
-  if (const ProgressSink* sink = progress_sink) sink->step(sink->context, iteration);
+bool report_progress(INTEGER iteration) {
+  if (const ProgressSink* sink = progress_sink) return sink->step(sink->context, iteration);
+  return true;
 }
 
 void ReportText::add(std::string_view s) noexcept {

@@ -2,7 +2,8 @@
 //
 // The engine writes to no stream. A failed elementary function hands its
 // report, the whole text with its line ends, to the report sink of the calling
-// thread; a solver hands each bisection step to the progress sink. The console
+// thread; a solver hands each bisection step to the progress sink, which may
+// cancel the solve. The console
 // installs sinks that write the records of the dialogs; the library installs
 // sinks that call the caller's functions. With no sink installed, reports and
 // progress are dropped.
@@ -20,8 +21,9 @@ struct ReportSink {
   void* context;
 };
 
+// step returns false to cancel the solve (which then ends with kCancelled).
 struct ProgressSink {
-  void (*step)(void* context, INTEGER iteration);
+  bool (*step)(void* context, INTEGER iteration);
   void* context;
 };
 
@@ -39,9 +41,10 @@ class SinkScope {
   const ProgressSink* progress_;
 };
 
-// Hands a report or a progress step to the calling thread's sink.
+// Hands a report or a progress step to the calling thread's sink;
+// report_progress is false where the sink asks to cancel.
 void report(std::string_view text);
-void report_progress(INTEGER iteration);
+bool report_progress(INTEGER iteration);
 
 // A report in the making, in a fixed buffer (nothing is allocated), so that it
 // is handed on in one piece. Text beyond 4096 bytes is dropped.

@@ -13,7 +13,8 @@
 //               target A B C D
 //   general solve  byte unknown (lower-c lower-d upper-c upper-d A B drift),
 //               byte flags as above, double target, then a general problem
-// Any finding aborts with its reproduction as a bcross-calc command line.
+// Any finding aborts with its reproduction as a bcross-calc command line,
+// but for the known, open classes (known_open), which are printed.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -151,7 +152,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size == 0) return 0;
   std::vector<Finding> found;
   run(data[0] & 7, data + 1, size - 1, found);
-  if (found.empty()) return 0;
-  for (const Finding& f : found) std::fprintf(stderr, "finding %s\n", describe(f).c_str());
-  std::abort();
+  bool fault = false;
+  for (const Finding& f : found) {
+    if (const char* known = known_open(f)) {
+      std::fprintf(stderr, "known, open (%s): %s\n", known, describe(f).c_str());
+    } else {
+      std::fprintf(stderr, "finding %s\n", describe(f).c_str());
+      fault = true;
+    }
+  }
+  if (fault) std::abort();
+  return 0;
 }

@@ -8,14 +8,12 @@
 #
 #   FUZZ_SECONDS   how long each target runs (default 60)
 #   FUZZ_BUILD_DIR where to build (default build-fuzz at the top)
-#   FUZZ_TARGETS   which targets (default all but fuzz_engine_invariants,
-#                  which finds the double-precision engine's open faults
-#                  within seconds until they are mended)
+#   FUZZ_TARGETS   which targets (default all)
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
 seconds=${FUZZ_SECONDS:-60}
-targets=${FUZZ_TARGETS:-"fuzz_line_reader fuzz_integer_field fuzz_real_field fuzz_output_fields fuzz_dialogs fuzz_batch"}
+targets=${FUZZ_TARGETS:-"fuzz_line_reader fuzz_integer_field fuzz_real_field fuzz_output_fields fuzz_dialogs fuzz_batch fuzz_engine_invariants"}
 
 "$top/scripts/prerequisites.sh"
 install() {

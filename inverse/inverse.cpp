@@ -120,7 +120,10 @@ void bisect(Routine& r, const Row& row, REAL& A, REAL& B, REAL& C, REAL& D, cons
     // Formed in this order at extended precision, then rounded: the rounding
     // decides the last steps of every solve.
     const REAL XM = REAL(XREAL(X0) - (XREAL(X0) - X1) / 2.0f);
-    report_progress(ITER);
+    if (!report_progress(ITER)) {  // the caller cancels the solve
+      IER = kCancelled;
+      return;
+    }
     ITER = INTEGER(ITER + 1);
     REAL PM;
     r.at(11);

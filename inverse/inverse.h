@@ -32,6 +32,8 @@
 //               accepted equals one of the two ends, so the interval no longer
 //               shrinks
 //   134  INVBB  the same for the bridge
+//   145  INVWW, INVBB  the progress sink asked to cancel (before the midpoint
+//               of that step is evaluated)
 //
 // On an error the solved-for argument is unchanged; the other arguments are
 // never written. 111, 112 and the 101 of problems 7 to 10 come before any

@@ -376,9 +376,24 @@ Grid from_window(const Path& p, double width, double& q) {
   return g;
 }
 
+// The time steps of a call's recursions handed to the caller's progress
+// function; Cancelled, thrown where it says stop, ends the call (curve()).
+struct Cancelled {};
+class Steps {
+ public:
+  explicit Steps(const std::function<bool(int)>& progress) : progress_(progress) {}
+  void next() {
+    if (progress_ && !progress_(++count_)) throw Cancelled{};
+  }
+
+ private:
+  const std::function<bool(int)>& progress_;
+  int count_ = 0;
+};
+
 // P and Q for the piecewise-linear path, the values at the inner knots
 // integrated on panels of the given width.
-Pair march(const Path& p, double width) {
+Pair march(const Path& p, double width, Steps& steps) {
   const int n = int(p.t.size()) - 1;
   const bool origin = p.t[0] == 0.0;
   if (origin && n == 1) {
@@ -388,6 +403,7 @@ Pair march(const Path& p, double width) {
   Pair r;
   Grid g = origin ? from_origin(p, width, r.Q) : from_window(p, width, r.Q);
   for (int k = origin ? 2 : 1; k < n; ++k) {
+    steps.next();
     Grid next = advance(p, k, g, width);
     if (next.x.empty()) {  // the band has left the density's reach: all is crossed
       r.Q += mass(g);
@@ -542,9 +558,10 @@ constexpr double kCut = 3E-23;
 
 // The quadrature estimate of the fine recursion's P and Q on path p: the
 // difference from the coarse recursion.
-void quadrature_estimate(const Path& p, double P, double Q, double& errorP, double& errorQ) {
+void quadrature_estimate(const Path& p, double P, double Q, double& errorP, double& errorQ,
+                         Steps& steps) {
   if (!(p.t.size() > 2 || p.t[0] > 0.0)) return;  // one segment from 0: no values integrated
-  const Pair coarse = march(p, kCoarse);
+  const Pair coarse = march(p, kCoarse, steps);
   const double eP = std::abs(P - coarse.P), eQ = std::abs(Q - coarse.Q);
   // P + Q = 1 exactly: each is also known from the other's estimate
   const double defect = std::abs(1.0 - P - Q);
@@ -553,8 +570,8 @@ void quadrature_estimate(const Path& p, double P, double Q, double& errorP, doub
 }
 
 // P, Q and their estimates for one path, the quadrature's where asked.
-CurveResult estimate(const Path& p, bool quadrature) {
-  const Pair fine = march(p, kFine);
+CurveResult estimate(const Path& p, bool quadrature, Steps& steps) {
+  const Pair fine = march(p, kFine, steps);
   CurveResult r;
   r.P = fine.P;
   r.Q = fine.Q;
@@ -562,7 +579,7 @@ CurveResult estimate(const Path& p, bool quadrature) {
   // the cuts of the value axes lose at most kCut of mass per step
   r.errorP = kEngine * r.P + kCut * r.steps;
   r.errorQ = kEngine * r.Q + kCut * r.steps;
-  if (quadrature) quadrature_estimate(p, fine.P, fine.Q, r.errorP, r.errorQ);
+  if (quadrature) quadrature_estimate(p, fine.P, fine.Q, r.errorP, r.errorQ, steps);
   return r;
 }
 
@@ -588,8 +605,8 @@ struct Romberg {
 };
 
 CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
-                        const std::optional<CurveBoundary>& upper, double A, double B,
-                        double rtol) {
+                        const std::optional<CurveBoundary>& upper, double A, double B, double rtol,
+                        Steps& steps) {
   Romberg P, Q;
   CurveResult r;
   const TimeMap map = time_map(lower, upper, A, B);
@@ -599,7 +616,7 @@ CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>
     if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
     // the quadrature's estimate only where the extrapolation's is met or
     // at the last level: below it, the extrapolation's dominates
-    const CurveResult one = estimate(p, false);
+    const CurveResult one = estimate(p, false, steps);
     P.add(one.P);
     Q.add(one.Q);
     r.P = std::clamp(P.best(), 0.0, 1.0);
@@ -608,7 +625,7 @@ CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>
     r.errorQ = kSafety * Q.change() + one.errorQ;
     r.steps = one.steps;
     if (met(r, rtol) || level + 1 == kMaxLevels) {
-      quadrature_estimate(p, one.P, one.Q, r.errorP, r.errorQ);
+      quadrature_estimate(p, one.P, one.Q, r.errorP, r.errorQ, steps);
       if (met(r, rtol)) return r;
     }
   }
@@ -632,17 +649,23 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
 }
 
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
-                  const std::optional<CurveBoundary>& upper, double A, double B, double rtol) {
+                  const std::optional<CurveBoundary>& upper, double A, double B, double rtol,
+                  const std::function<bool(int)>& progress) {
   if (!valid_input(motion, lower, upper, A, B, rtol))
     return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
-  if ((lower && lower->f) || (upper && upper->f))
-    return extrapolate(motion, lower, upper, A, B, rtol);
-  const Path p = reduce(motion, lower, upper, A, B, 0);
-  if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
-  if (!resolvable(p)) return {kNaN, kNaN, kInf, kInf, int(p.t.size()) - 1, kCurveTolerance};
-  CurveResult r = estimate(p, true);
-  if (!met(r, rtol)) r.error = kCurveTolerance;
-  return r;
+  Steps steps(progress);
+  try {
+    if ((lower && lower->f) || (upper && upper->f))
+      return extrapolate(motion, lower, upper, A, B, rtol, steps);
+    const Path p = reduce(motion, lower, upper, A, B, 0);
+    if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
+    if (!resolvable(p)) return {kNaN, kNaN, kInf, kInf, int(p.t.size()) - 1, kCurveTolerance};
+    CurveResult r = estimate(p, true, steps);
+    if (!met(r, rtol)) r.error = kCurveTolerance;
+    return r;
+  } catch (const Cancelled&) {
+    return {kNaN, kNaN, kNaN, kNaN, 0, kCancelled};
+  }
 }
 
 namespace {

@@ -128,7 +128,7 @@ struct CurveResult {
   double P = 0.0, Q = 0.0;
   double errorP = 0.0, errorQ = 0.0;  // estimates of |P - exact|, |Q - exact|
   int steps = 0;                      // segments of the finest approximation used
-  int error = 0;                      // 0, kCurveInput or kCurveTolerance
+  int error = 0;                      // 0, kCurveInput, kCurveTolerance or kCancelled
   bool ok() const { return error == 0; }
 };
 
@@ -138,9 +138,13 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
 // The same over the window [A, B], 0 <= A < B: the boundaries hold on [A, B]
 // only (knots covering [A, B]; a function is read there). With A > 0 the
 // recursion starts from the density of W(A), N(0, A) inside the boundaries
-// at A; the normal mass outside them is crossed.
+// at A; the normal mass outside them is crossed. progress, where given, is
+// called before each time step of every recursion (numbered 1, 2, ... over
+// the call); false ends the call at once with kCancelled (P, Q and their
+// estimates NaN).
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
-                  const std::optional<CurveBoundary>& upper, double A, double B, double rtol);
+                  const std::optional<CurveBoundary>& upper, double A, double B, double rtol,
+                  const std::function<bool(int)>& progress = {});
 
 // curve_solve(evaluate, crossing, level, lo, hi)
 //

@@ -7,10 +7,10 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "core/errors.h"
 #include "precise/bands.h"
-#include "precise/normal.h"
 #include "precise/precise.h"
 
 namespace bcross {
@@ -52,37 +52,23 @@ Answer below_line(const ReducedLine& l, double A, double B, double length) {
 
 Answer answer(Split s, int failure) { return checked({s.P, s.Q, 0}, failure); }
 
-// The crossing of an upper line at the height h at A, of slope d, over
-// [A, A + T]: at most P{sup W >= m over [0, A + T]} = 2 Phi(-m/sqrt(A + T)),
-// m its least height over the window (reflection); 1 where m <= 0 or the
-// window is endless.
-double reach_bound(double h, double d, double A, double T) {
-  if (!std::isfinite(T)) return 1.0;
-  const double m = std::min(h, std::fma(d, T, h));
-  return m > 0.0 ? 2.0 * Phi(-m / std::sqrt(A + T)) : 1.0;
-}
-
-// One line of a band negligible beside the other: where the bound of its
-// crossing is below 2^-60 of the smaller of P and Q with the other line
-// alone, the band's P and Q are the other line's to rounding (Q lies
-// between Q_other and Q_other + bound, P between P_other - bound and
-// P_other). Only far lines from time 0 are tried (a bound below 1E-18),
-// where the band's series would otherwise meet a line of slope -1E16
-// sweeping down from 1E12 within 1E-4, whose images' exponents cancel to
-// nothing (Q 20% off); a late window integrates the band over the start.
-std::optional<Answer> beside_far_line(const ReducedLine& lower, const ReducedLine& upper, double A,
-                                      double B, double length) {
-  constexpr double kFar = 1E-18, kNegligible = 0x1p-60;
-  const double up = reach_bound(upper.at_start, upper.d, A, length);
-  const double down = reach_bound(-lower.at_start, -lower.d, A, length);
-  if (up < kFar) {
-    const Answer r = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
-    if (r.error == 0 && up <= kNegligible * std::min(r.P, r.Q)) return r;
-  }
-  if (down < kFar) {
-    const Answer r = below_line(upper, A, B, length);
-    if (r.error == 0 && down <= kNegligible * std::min(r.P, r.Q)) return r;
-  }
+// A line that the other dominates decides: the band's Q lies between
+// max(Q1, Q2) and Q1 + Q2, and its P between P1 - Q2 and P1 (Qi, Pi each
+// line alone by its closed form, line 1 the one of larger Q). Where Q2 is
+// below 1E-13 of both P1 and Q1, line 1 alone is the answer to that relative
+// accuracy in P and in Q: a line so far that it is never crossed within
+// the window (a bridge's window to its horizon, which out_of_reach cannot
+// bound), or one crossed almost surely, where the band's quadrature of
+// extreme scales would fail or lose digits. Nothing where neither decides.
+std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine& upper, double A,
+                                    double B, double length) {
+  const Answer up = below_line(upper, A, B, length);
+  const Answer low = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
+  if (up.error != 0 || low.error != 0) return std::nullopt;
+  const bool upper_leads = up.Q >= low.Q;
+  const Answer& lead = upper_leads ? up : low;
+  const double other = upper_leads ? low.Q : up.Q;
+  if (other <= 1E-13 * std::min(lead.P, lead.Q)) return lead;
   return std::nullopt;
 }
 
@@ -94,6 +80,9 @@ Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> uppe
   // a line whose level at A lies infinitely many standard deviations on the
   // wrong side (a scale so small that the distance overflows) is crossed
   if ((upper && upper->at_start == -kInf) || (lower && lower->at_start == kInf)) return kNone;
+  // a level that the reduction could not form is no answer
+  if ((upper && std::isnan(upper->at_start)) || (lower && std::isnan(lower->at_start)))
+    return {kNaN, kNaN, lower && upper ? kTwoLines : kOneLine};
   // a line out of reach over the window is no line (precise/bands.h)
   // (each line at A by its height formed from the request's own terms)
   if (upper && out_of_reach(upper->at_start, upper->d, A, length)) upper.reset();
@@ -102,9 +91,7 @@ Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> uppe
   if (lower && upper) {
     if (negligible_band(lower->at_start, lower->d, upper->at_start, upper->d, A, length))
       return kNone;
-    if (A == 0.0) {
-      if (const auto r = beside_far_line(*lower, *upper, A, B, length)) return *r;
-    }
+    if (const auto lead = dominant_line(*lower, *upper, A, B, length)) return *lead;
     return answer(two_lines_at(lower->at_start, lower->d, upper->at_start, upper->d, A, length),
                   kTwoLines);
   }
@@ -117,9 +104,14 @@ Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> uppe
 std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double x, double m,
                                    double s, double A) {
   if (!l) return std::nullopt;
-  const double c = (l->c - x) / s;
-  return ReducedLine{c, (l->d - m) / s,
-                     A == 0.0 ? c : (std::fma(l->d, A, l->c) - std::fma(m, A, x)) / s};
+  const double c = (l->c - x) / s, d = (l->d - m) / s;
+  if (A == 0.0) return ReducedLine{c, d, c};
+  // where the line's or the mean path's level at a far A leaves the doubles
+  // (1.3E71 A = 1.2E353), its distance in units of s from the reduced line
+  // itself, whose terms may stay in range (2.3E-209 A = 2.2E73, about 0 sd
+  // of W(A); the overflowed level put the line infinitely far, P = 1)
+  const double level = std::fma(l->d, A, l->c) - std::fma(m, A, x);
+  return ReducedLine{c, d, std::isfinite(level) ? level / s : std::fma(d, A, c)};
 }
 
 // The line for W after the bridge's time change: intercept the distance at
@@ -135,7 +127,10 @@ std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
   const double c = (l->c - p.start) / unit, d = (std::fma(l->d, T, l->c) - p.end) / unit;
   if (A == 0.0 || !(A < T)) return ReducedLine{c, d, c};
   const double mean = p.start + (p.end - p.start) * (A / T);
-  return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) * T / (unit * (T - A))};
+  // the distance over the unit first: its product with T and the unit's
+  // with T - A underflow together for a tiny scale and horizon (0/0, and a
+  // NaN level answered P = 1 for a line 1E3 times the start above it)
+  return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) / unit * (T / (T - A))};
 }
 
 // t/(T - t), the bridge's time for W; infinite at T.
@@ -158,22 +153,21 @@ bool apart(const std::optional<StraightLine>& lower, const std::optional<Straigh
 
 // The bridge from a to b over its whole span between 0 and L, variance
 // sigma2 at the middle scale s^2 T, as (P, Q), or NaN where the series would
-// cancel. Images: P = sum over k of exp(-2kL(kL - (b - a))/sigma2)
+// cancel. ua = L - a and ub = L - b, the distances from the upper line, are
+// given apart: formed from L they would keep only the absolute accuracy of
+// L, which is all lost where the lower line lies far below (1E9 away, the
+// upper 1.1 away: Q 1.3E-5 off). Images: P = sum over k of exp(-2kL(kL - (b - a))/sigma2)
 // - exp(-2(kL - a)(kL - b)/sigma2), terms falling like exp(-2 k^2 L^2/sigma2);
 // Q from the same terms with the k = 0 and k = 1 reflections (the two single
 // crossings, exp(-2ab/sigma2) and exp(-2(L - a)(L - b)/sigma2)) leading, so
 // that Q >= the larger of them bounds the cancellation. Eigenfunctions:
 // P = (2 sigma sqrt(2 pi)/L) sum over n of sin(n pi a/L) sin(n pi b/L)
 // exp((b - a)^2/(2 sigma2) - n^2 pi^2 sigma2/(2 L^2)).
-// The distances to the upper level, a_up = L - a and b_up = L - b, are given
-// apart: beside that level (1E-294 below it) their difference keeps no digit,
-// and the sines are taken of the nearer distance (sin(n pi a/L) of a within
-// an ulp of L is rounding).
-Split band_series(double a, double b, double a_up, double b_up, double L, double sigma2) {
+Split band_series(double a, double b, double ua, double ub, double L, double sigma2) {
   constexpr double eps = std::numeric_limits<double>::epsilon();
   const double r = L * L / sigma2;
   if (r >= 0.5) {
-    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * a_up * b_up / sigma2;
+    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * ua * ub / sigma2;
     const double e1 = std::exp(x1), e2 = std::exp(x2);
     double q = e1 + e2;
     // every image beyond the two single crossings is at most
@@ -187,8 +181,7 @@ Split band_series(double a, double b, double a_up, double b_up, double L, double
       const double kL = k * L;
       const double up = std::exp(-2.0 * kL * (kL - (b - a)) / sigma2);
       const double down = std::exp(-2.0 * kL * (kL + (b - a)) / sigma2);
-      const double reflected_up =
-          std::exp(-2.0 * (kL + a_up) * (kL + b_up) / sigma2);                      // image k + 1
+      const double reflected_up = std::exp(-2.0 * (kL + ua) * (kL + ub) / sigma2);  // image k + 1
       const double reflected_down = std::exp(-2.0 * (kL + a) * (kL + b) / sigma2);  // image -k
       const double term = up + down - reflected_up - reflected_down;
       const double magnitude = up + down + reflected_up + reflected_down;
@@ -203,14 +196,17 @@ Split band_series(double a, double b, double a_up, double b_up, double L, double
   if (r > 200.0) return {kNaN, kNaN};
   const double w = std::numbers::pi / L;
   const double shift = 0.5 * (b - a) * (b - a) / sigma2;
-  // sin(n w x) = (-1)^(n+1) sin(n w (L - x))
-  auto sine = [w](int n, double x, double x_up) {
-    return x <= x_up ? std::sin(n * w * x) : (n % 2 ? 1.0 : -1.0) * std::sin(n * w * x_up);
+  // sin(n pi x/L) from the nearer line: sin(n pi (L - u)/L) is
+  // (-1)^(n+1) sin(n pi u/L), and n w x for x next to L would leave only
+  // the rounding of n pi (the bridge from 1E-294 below the upper line got
+  // P 2E-32 where P < 1E-500)
+  const auto sine = [&](int n, double x, double ux) {
+    return x <= ux ? std::sin(n * w * x) : (n % 2 == 1 ? 1.0 : -1.0) * std::sin(n * w * ux);
   };
   double sum = 0.0, size = 0.0;
   for (int n = 1; n < 200; ++n) {
     const double weight = std::exp(shift - 0.5 * n * n * w * w * sigma2);
-    const double term = sine(n, a, a_up) * sine(n, b, b_up) * weight;
+    const double term = sine(n, a, ua) * sine(n, b, ub) * weight;
     sum += term;
     size += std::fabs(term);
     if (weight <= 0.25 * eps * std::fabs(sum)) break;
@@ -231,6 +227,15 @@ bool whole_span(const BrownianProcess& p, const std::optional<StraightLine>& low
   if (std::isnan(s.P)) return false;
   out = s;
   return true;
+}
+
+// x y / u^2 for positive x, y, u: as (x/u)(y/u), and from the logarithms
+// where that leaves the normal range (x y underflows for distances of
+// 1E-254: the bridge's P was 0 where it is 1.9E-206).
+double scaled_product(double x, double y, double u) {
+  const double e = (x / u) * (y / u);
+  if (std::isfinite(e) && e >= std::numeric_limits<double>::min()) return e;
+  return std::exp(std::log(x) + std::log(y) - 2.0 * std::log(u));
 }
 
 bool finite_line(const std::optional<StraightLine>& l) {
@@ -271,7 +276,8 @@ Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lowe
     const double far = upper ? std::fma(l.d, T, l.c) - p.end : p.end - std::fma(l.d, T, l.c);
     if (T > 0.0 && p.scale > 0.0 && std::isfinite(sigma2 + near + far + l.d)) {
       if (!(near > 0.0 && far > 0.0)) return kNone;
-      return answer(crossing_exp(2.0 * near * far / sigma2), kOneLine);
+      return answer(crossing_exp(2.0 * scaled_product(near, far, p.scale * std::sqrt(T))),
+                    kOneLine);
     }
   }
   if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 &&

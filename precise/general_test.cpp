@@ -232,6 +232,132 @@ TEST(General, EarlyStartsAndFarLines) {
   EXPECT_EQ(both.Q, one.Q);
 }
 
+// A band with one line far off: the bridge over its whole span between
+// constant lines, whose distances from the upper line were formed from the
+// band's width (the lower line 2.9E12, 8.8E8 or 1.8E14 scale units away: Q
+// 2E-4, 1.3E-5 and 0.24 off), and motions whose band the quadrature could not
+// resolve at extreme scales (124) while one line decides it. Exact values
+// (precise/reference/make_regression_values.py): the upper line alone, the
+// bridge's single crossing exp(-2 (u - x)(u - y)/(s^2 T)); the motion's line
+// alone, exact.py's line (the other line's Q is below 1E-40 of it).
+TEST(General, OneLineFarOffDecidesTheBand) {
+  const struct {
+    Request r;
+    double P, Q;
+  } cases[] = {
+      {{{.pinned = true,
+         .scale = 1.3950285351610472,
+         .start = 5.4060690976176193,
+         .end = 5.4060690976176193,
+         .horizon = 3.8025737194449807},
+        StraightLine{-2871747413375.6445, 0.0},
+        StraightLine{7.0410704408705485, 0.0},
+        0.0,
+        3.8025737194449807},
+       0.51445062292393644966,
+       0.48554937707606355034},
+      {{{.pinned = true, .scale = 0.60727675143866955, .horizon = 0.026458920441703983},
+        StraightLine{-876234912.58867109, 0.0},
+        StraightLine{1.1369070730399051, 0.0},
+        0.0,
+        0.026458920441703983},
+       1.0,
+       8.7392104255888096384e-116},
+      {{{.pinned = true, .scale = 5.613383255842398e-58, .horizon = 0.0030214043675659617},
+        StraightLine{-9.8298828997809545e-44, 0.0},
+        StraightLine{3.8170963983679932e-59, 0.0},
+        0.0,
+        0.0030214043675659617},
+       0.95315080913652896538,
+       0.04684919086347103462},
+      {{kMotion, StraightLine{-7.1039034626237285e+78, 2.5618311828130699e-131},
+        StraightLine{5.9989353780453048e-33, 2.2866095181419769e+144}, 0.0,
+        1.3910240946111431e+161},
+       0.015196498339130654338,
+       0.98480350166086934566},
+      {{kMotion, StraightLine{-7.1249076818453259e-292, -1.5960709680357391e+147},
+        StraightLine{1.9765678908405037e-137, 52.745865990045601}, 6.7192626678003241e-208,
+        8.4125729267177901e-78},
+       2.8447657833648855383e-66,
+       1.0},
+  };
+  for (const auto& c : cases) {
+    const Answer s = call(c.r);
+    EXPECT_EQ(s.error, 0) << c.r;
+    EXPECT_LE(relative(s.P, c.P), 1E-12) << c.r << " P " << s.P;
+    EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.r << " Q " << s.Q;
+  }
+}
+
+// The bridge over its whole span from just below its upper line: the
+// eigenfunctions' sin(n pi x/L) taken from the distance to the nearer line
+// (from x itself, 1E-294 below L, it was the rounding of n pi: P 2.2E-32
+// where P is about 1E-588, below the double range). Exact: the image series
+// in mpmath (make_regression_values.py), and 1 - exp(-2 u^2/(s^2 T)) for the
+// line alone.
+TEST(General, BridgeBesideItsUpperLine) {
+  const BrownianProcess bridge{
+      .pinned = true, .scale = 0.16879015559604188, .horizon = 64.94196835722633};
+  const double T = bridge.horizon;
+  const StraightLine lower{-3.6365007831723988, 0.0};
+  const Answer next = general(bridge, lower, StraightLine{1.3594927836248389e-294, 0.0}, 0.0, T);
+  EXPECT_EQ(next.error, 0);
+  EXPECT_EQ(next.P, 0.0);
+  EXPECT_EQ(next.Q, 1.0);
+  const Answer near = general(bridge, lower, StraightLine{1E-3, 0.0}, 0.0, T);
+  EXPECT_EQ(near.error, 0);
+  EXPECT_LE(relative(near.P, 1.08092448463524346608614139556005973805e-6), 1E-12) << near.P;
+  // one line 9.8E-254 above the start and the end, scale and span 1E-100:
+  // the product of the two distances underflowed (P 0)
+  const BrownianProcess tiny{.pinned = true, .scale = 1E-100, .horizon = 1E-100};
+  const Answer alone =
+      general(tiny, kNoLine, StraightLine{9.7916259949883839e-254, 0.0}, 0.0, 1E-100);
+  EXPECT_EQ(alone.error, 0);
+  EXPECT_LE(relative(alone.P, 1.917518792514645083243189218162435118287e-206), 1E-12) << alone.P;
+}
+
+// Lines whose levels at a far A leave the doubles: 1.3E71 A = 1.2E353 is,
+// in units of the scale 5.7E279, 2.2E73 below the mean, about 0 sd of W(A)
+// = 1E141 (the overflowed level put the line infinitely far: P = 1, exact
+// asin(sqrt(A/B))/pi to 1E-60, make_regression_values.py); and a subnormal
+// scale under lines and a mean path whose levels at A all overflow, the
+// lower line 1E377 above the mean (P = 0; its line alone gave P = 1).
+TEST(General, LevelsBeyondTheDoublesAtAFarStart) {
+  const BrownianProcess far{.drift = 2.6178612787803846e-289,
+                            .scale = 5.6769683694806602e+279,
+                            .start = 9.6127624904660602e+281};
+  const Answer above = general(far, StraightLine{2.6267023500465832e-289, -1.294063765944889e+71},
+                               kNoLine, 9.6127624904660602e+281, 9.8013737583451125e+281);
+  EXPECT_EQ(above.error, 0);
+  EXPECT_LE(relative(above.P, 0.4557010652439066021937182596226122112512), 1E-12) << above.P;
+  const BrownianProcess tiny{.drift = 1.3033670873054753e+190,
+                             .scale = 5.0739898412880762e-310,
+                             .start = 1.3033668735146528e+190};
+  const StraightLine lower{1.3034078787085613e+190, 1.3034546188519292e+190};
+  const StraightLine upper{6.3937707510644853e-301, 1.4467251122799148e+188};
+  const double A = 1.3034542755962194e+190, B = 1.3034546188519276e+190;
+  for (const auto& [l, u] :
+       {std::pair{std::optional{lower}, std::optional{upper}},
+        std::pair{std::optional{lower}, kNoLine}, std::pair{kNoLine, std::optional{upper}}}) {
+    const Answer r = general(tiny, l, u, A, B);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_EQ(r.P, 0.0);
+    EXPECT_EQ(r.Q, 1.0);
+  }
+  // a bridge of scale 3.8E-306 and horizon 1.3E-284 starting 156 sd of its
+  // value at A below its lower line: the distance's product with T and the
+  // unit's with T - A underflowed together (a NaN level, answered P = 1)
+  const BrownianProcess small{.pinned = true,
+                              .scale = 3.8051346885762608e-306,
+                              .start = 1.3243083406439452e-312,
+                              .horizon = 1.3449746441994437e-284};
+  const Answer below = general(small, StraightLine{1.3906711638335369e-309, 4.454943207517959e-140},
+                               kNoLine, 5.4323092337494568e-312, 2.4141182195327156e-307);
+  EXPECT_EQ(below.error, 0);
+  EXPECT_EQ(below.P, 0.0);
+  EXPECT_EQ(below.Q, 1.0);
+}
+
 TEST(General, InvalidRequestsGiveNaNAndError143) {
   const Request cases[] = {
       {kMotion, kNoLine, kNoLine, 0.0, 1.0},                        // no line

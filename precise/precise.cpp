@@ -146,8 +146,10 @@ Answer one_sided_bridge(double A, double B, double C) {
   // so that a short window keeps its length B - A unrounded.
   if (A == 0.0) {
     if (B == 1.0) return result_of(from_start_infinite(2.0 * C * C), failure);
-    return result_of(from_start(C * std::sqrt((1.0 - B) / B), C * std::sqrt(B / (1.0 - B))),
-                     failure);
+    // square roots taken apart: (1 - B)/B overflows for a subnormal B (B =
+    // 4E-312 put the level infinitely far, P = 1, where C is 3E-153 sd)
+    const double root_B = std::sqrt(B), root_rest = std::sqrt(1.0 - B);
+    return result_of(from_start(C / root_B * root_rest, C * root_B / root_rest), failure);
   }
   // out of reach before A, as for the line: in the time s of W the level
   // C (1 + s) is at least C over [0, A/(1 - A)]

@@ -156,12 +156,17 @@ TEST(OneSided, ExtremeInputs) {
 
 // A late window of the bridge from a subnormal start: A (1 - B) lost its
 // digits and T over it overflowed (P = 0, where the general problem answers);
-// exact from reference/make_regression_values.py.
+// and the window from 0 to a subnormal B, where (1 - B)/B overflowed (P = 1
+// for a level 3E-153 sd high); exact from reference/make_regression_values.py.
 TEST(OneSided, BridgeFromASubnormalStart) {
   const Answer r = bridge(1.8814019793634668e-319, 0.066868563864790787, 2.5015510535411224e-316);
   ASSERT_EQ(r.error, 0);
   EXPECT_LE(relative_error(r.P, 5.1576437114878776e-160), 1E-12);
   EXPECT_EQ(r.Q, 1.0);
+  const Answer to = bridge(0.0, 4.0368499398839851e-312, 6.5326489223199142e-309);
+  ASSERT_EQ(to.error, 0);
+  EXPECT_LE(relative_error(to.P, 2.594227612116006750897488e-153), 1E-12);
+  EXPECT_EQ(to.Q, 1.0);
 }
 
 // The bridge is the same process run backwards: [A, B] and [1 - B, 1 - A]

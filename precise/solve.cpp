@@ -64,6 +64,7 @@ class Objective {
         direction_(direction) {}
 
   double operator()(double x) {
+    if (problem_.progress && !problem_.progress(evaluations + 1)) throw Stop{kCancelled};
     if (++evaluations > kSolveBudget) throw Stop{problem_.stalled};
     const Answer r = problem_.probability(x);
     if (r.error != 0) throw Stop{r.error};
@@ -202,6 +203,10 @@ bool walk(const MonotoneProblem& m, Objective& f, const SolveEnd& end, double f_
     }
     const double factor = stride.next();
     x = std::isinf(end.x) ? x + toward * step : end.x - (end.x - x) / factor;
+    // a step past the double range tries the largest double first (a level
+    // met at B = 1E300 was out of reach from 1E284 in steps of 1E300)
+    const double largest = std::numeric_limits<double>::max();
+    if (std::isinf(x) && std::abs(last) < largest) x = std::copysign(largest, toward);
     step *= factor;
     if (!std::isinf(end.x)) ref = end.x;
     if (!(toward * (x - last) > 0.0) || std::isinf(x)) return false;
@@ -342,18 +347,8 @@ Solution solve_monotone(const MonotoneProblem& m, Target target, double level) {
   }
 }
 
-double& parameter(Parameters& p, Unknown unknown) {
-  switch (unknown) {
-    case Unknown::C: return p.C;
-    case Unknown::A: return p.A;
-    case Unknown::B: return p.B;
-    case Unknown::D: return p.D;
-  }
-  return p.C;
-}
-
 Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
-                       const Parameters& given) {
+                       const Parameters& given, std::function<bool(int)> progress) {
   const int not_attained = range_error(kind);
   const int window_error = is_bridge(kind) ? kBridgeWindow : kWienerWindow;
   if (unknown == Unknown::D && !has_slope(kind)) return {0.0, kUnavailable, 0};
@@ -370,6 +365,7 @@ Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
   const double top = is_bridge(kind) ? 1.0 : kInf;
 
   MonotoneProblem m;
+  m.progress = std::move(progress);
   m.not_attained = not_attained;
   m.stalled = is_bridge(kind) ? kBridgeStall : kWienerStall;
   // P rises with C, D and A and falls with B.

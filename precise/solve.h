@@ -38,13 +38,11 @@ namespace bcross {
 //   133 (wiener kinds), 134 (bridge kinds): the level is not reproduced (the
 //   root finder did not converge) or the evaluations ran past their budget
 //   of kSolveBudget;
+//   145: the caller's progress function cancelled the solve;
 //   101, 102, 121 to 124, 141, 143: as for the probabilities (precise/precise.h), from the
 //   parameters given or from an evaluation (a failed evaluation ends the
 //   solve at once).
 enum class Target { P, Q };
-
-// The member of p that `unknown` names.
-double& parameter(Parameters& p, Unknown unknown);
 
 struct Solution {
   double value = 0.0;
@@ -53,8 +51,9 @@ struct Solution {
   bool ok() const { return error == 0; }
 };
 
+// progress: as MonotoneProblem::progress.
 Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
-                       const Parameters& parameters);
+                       const Parameters& parameters, std::function<bool(int)> progress = {});
 
 // The root finder of precise_solve for any probability monotone in one unknown (the
 // general problem's solves use it too). The level is met on the log of the
@@ -73,6 +72,10 @@ struct MonotoneProblem {
   double start, scale;  // the first point of the bracket search and its first step
   int not_attained;     // the error number where no value attains the level
   int stalled;          // the error number where the level is not reproduced
+  // Called before each evaluation with its number (1, 2, ...); false ends
+  // the solve at once with kCancelled, that evaluation not made. Empty: not
+  // called.
+  std::function<bool(int evaluation)> progress = {};
 };
 // Evaluations a solve may spend. The bracket search widens (or, towards a
 // finite end, shortens) its steps by factors 4, 16, 256, 65536 and then 1E16,

@@ -163,6 +163,18 @@ TEST(Solve, RootsOutsideAnyFixedInterval) {
       {Kind::line2, Unknown::C, Target::P, 1E-6, {0, 2, 0, -0.25}},
       {Kind::bridge2, Unknown::C, Target::Q, 1E-100, {0, 1, 0, 0}},
       {Kind::bridge2, Unknown::A, Target::P, 0.5, {0, 0.9, 0.6, 0}},
+      // roots near the end of the double range (B = 1E300, 4.5E297): the
+      // steps outward try the largest double before they pass the range
+      {Kind::line,
+       Unknown::B,
+       Target::P,
+       0.94914262812265837,
+       {1.2958323809445582e+34, 0, 2.2274509803918652e+150, -3.2054008882610102e-151}},
+      {Kind::wiener2,
+       Unknown::B,
+       Target::P,
+       0.8877282489809637,
+       {777.41278182911844, 0, 1.2857756297092484e+149, 0}},
   };
   for (const auto& c : cases) {
     const Solution s = precise_solve(c.kind, c.unknown, c.target, c.level, c.p);

@@ -26,6 +26,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace py = pybind11;
@@ -69,15 +70,18 @@ std::string spoken(std::string_view list) {
 }
 
 // What a call writes and how it runs (the arguments every loop takes after
-// its own): out and codes (see run), stop at the first failure, threads.
+// its own): out and codes (see run), stop at the first failure, threads,
+// and progress: None, or a callable of (elements done, elements in all)
+// called a few times a second during a long call (see evaluate).
 struct Call {
   py::object out, codes;
   bool stop;
   int threads;
+  py::object progress;
 };
 
 Call make_call(const py::object& out, const py::object& codes, bool stop,
-               const std::optional<int>& threads);
+               const std::optional<int>& threads, const py::object& progress);
 
 int threads_argument(const std::optional<int>& threads) {
   if (!threads) return bcross::available_cores();
@@ -86,8 +90,8 @@ int threads_argument(const std::optional<int>& threads) {
 }
 
 Call make_call(const py::object& out, const py::object& codes, bool stop,
-               const std::optional<int>& threads) {
-  return {out, codes, stop, threads_argument(threads)};
+               const std::optional<int>& threads, const py::object& progress) {
+  return {out, codes, stop, threads_argument(threads), progress};
 }
 
 // ---------------------------------------------------------------------------
@@ -195,13 +199,15 @@ constexpr auto kProbe = std::chrono::microseconds(20);
 constexpr auto kBlock = std::chrono::microseconds(50);
 constexpr auto kWorth = std::chrono::microseconds(100);
 constexpr std::size_t kMaxBlock = 4096;
-// How often the main thread looks for a signal (Ctrl-C) during a long call.
+// How often the main thread looks for a signal (Ctrl-C) during a long call,
+// and how often at most a progress function hears of one.
 constexpr auto kSignals = std::chrono::milliseconds(50);
+constexpr auto kReport = std::chrono::milliseconds(100);
 
-// The error number of an element whose computation threw instead of
-// returning an error number (the library's functions do not throw; this keeps
-// such a fault to its element).
-constexpr int kException = 199;
+// An element whose computation threw instead of returning an error number
+// (the library's functions do not throw; this keeps such a fault to its
+// element) fails with bcross::kException.
+using bcross::kException;
 
 // The failures of a call: how many, and the first in the result's C order
 // (its error number, and the exception's text for kException).
@@ -242,9 +248,12 @@ unsigned long main_thread = 0;          // Python's main thread, which alone han
 // does not offer (kNotAvailable), since no element of such a request can
 // succeed. Every element before that position is evaluated; those after it
 // may not be. Ctrl-C raises KeyboardInterrupt (as error_already_set).
+// `progress` (None or a callable) is called by the calling thread with
+// (elements done, elements in all) between its blocks, at most every
+// kReport; an exception it raises ends the call as Ctrl-C does.
 template <std::size_t N, class Element>
 Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
-                  const Element& element) {
+                  const py::object& progress, const Element& element) {
   const std::size_t n = b.size;
   std::atomic<std::size_t> limit{n};  // no element after this one is needed
   std::mutex merge;
@@ -322,8 +331,28 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
   std::atomic<bool> due{false};
   bool interrupted = false;
   const std::thread::id caller = std::this_thread::get_id();
+  std::atomic<std::size_t> done{probed};
+  Clock::time_point reported = start;
+  // The caller's report after one of its blocks; false where the progress
+  // function raised (the exception is kept for the caller to raise).
+  auto report = [&] {
+    if (Clock::now() - reported < kReport) return true;
+    py::gil_scoped_acquire acquire;
+    try {
+      progress(done.load(std::memory_order_relaxed), n);
+    } catch (py::error_already_set& e) {
+      e.restore();
+      interrupted = true;
+      limit = 0;
+      return false;
+    }
+    reported = Clock::now();
+    return true;
+  };
+  const bool reporting = !progress.is_none();
   const std::function<void()> work = [&] {
-    const bool watcher = watch_signals && std::this_thread::get_id() == caller;
+    const bool on_caller = std::this_thread::get_id() == caller;
+    const bool watcher = watch_signals && on_caller;
     Failures mine;
     for (;;) {
       // Guided blocks: at most kBlock of work, and no more than a share of
@@ -349,6 +378,10 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
         }
         return true;
       });
+      if (reporting) {
+        done.fetch_add(stopped - begin, std::memory_order_relaxed);
+        if (on_caller && !report()) break;
+      }
       if (!go || stopped < end) break;
     }
     std::lock_guard lock(merge);
@@ -370,10 +403,12 @@ Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
 // float for scalar inputs) and `codes` (None, or an int32 array of that
 // shape for the error numbers) and returns (values, failures, first,
 // error, text): how many elements failed and the first of them, in the
-// result's C order, with its error number and meaning. The wrapper in
+// result's C order, with its error number and meaning (as `engine` gives
+// it: each engine's 131 and 132 describe its own search). The wrapper in
 // __init__.py raises or warns from that.
 template <std::size_t N, class Element>
-py::tuple run(const Broadcast<N>& b, const Call& call, const Element& element) {
+py::tuple run(const Broadcast<N>& b, const Call& call, const Element& element,
+              bcross::Engine engine = bcross::Engine::precise) {
   const py::object& out = call.out;
   const py::object& codes = call.codes;
   auto checked = [&](const py::object& given, const char* name, auto type) {
@@ -395,13 +430,13 @@ py::tuple run(const Broadcast<N>& b, const Call& call, const Element& element) {
   std::optional<py::array_t<std::int32_t>> errors;
   if (!codes.is_none()) errors = checked(codes, "codes", std::int32_t{});
   const Failures f = evaluate(b, {values.mutable_data(), errors ? errors->mutable_data() : nullptr},
-                              call.stop, call.threads, element);
+                              call.stop, call.threads, call.progress, element);
   py::object result = values;
   if (out.is_none() && b.scalar()) result = py::float_(values.data()[0]);
   std::string text;
   if (f.count)
     text = f.error == kException ? "an exception: " + f.text
-                                 : std::string(bcross::error_message(f.error));
+                                 : std::string(bcross::error_message(f.error, engine));
   return py::make_tuple(result, f.count, f.first, f.error, text);
 }
 
@@ -416,6 +451,18 @@ Array as_array(const py::object& value, const char* name) {
     if (Array array = Array::ensure(raw)) return array;
   }
   throw py::type_error(std::string(name) + " must be a real number or an array of them");
+}
+
+// A target P or Q outside [0, 1] is a usage error (ValueError), as in the
+// calculator; a NaN is left to its element (it fails as the engine says).
+void check_target(const Array& target, const char* name) {
+  const Broadcast<1> b({target});
+  Cursor<1> x(b, 0);
+  for (std::size_t i = 0; i < b.size; ++i, x.next())
+    if (x[0] < 0.0 || x[0] > 1.0) {
+      std::string value = py::str(py::float_(x[0]));
+      throw py::value_error(std::string(name) + " must lie in [0, 1], not " + value);
+    }
 }
 
 bcross::Options engine_options(bool precise) {
@@ -433,11 +480,14 @@ py::tuple prob(const std::string& kind_name, const py::object& A, const py::obje
   const bcross::Kind kind = kind_argument(kind_name);
   const Broadcast<4> b({as_array(A, "A"), as_array(B, "B"), as_array(C, "C"), as_array(D, "D")});
   const bcross::Options options = engine_options(precise);
-  return run(b, call, [&](const Cursor<4>& x) {
-    bcross::Result r = bcross::probability(kind, {x[0], x[1], x[2], x[3]}, options);
-    if (crossing) r.value = r.complement;
-    return r;
-  });
+  return run(
+      b, call,
+      [&](const Cursor<4>& x) {
+        bcross::Result r = bcross::probability(kind, {x[0], x[1], x[2], x[3]}, options);
+        if (crossing) r.value = r.complement;
+        return r;
+      },
+      options.engine);
 }
 
 py::tuple solve(const std::string& kind_name, const std::string& unknown_name, const py::object& P,
@@ -451,6 +501,13 @@ py::tuple solve(const std::string& kind_name, const std::string& unknown_name, c
   if (unknown_name.size() != 1 || !bcross::list_holds(offered, unknown_name))
     throw py::value_error("unknown must be one of " + spoken(offered) + " for " + kind_name +
                           ", not '" + unknown_name + "'");
+  // An unknown the single engine does not solve for is a usage error, as in
+  // the calculator (a build without that engine answers kNotAvailable).
+  const std::string_view single = bcross::unknowns(bcross::kind_entry(kind), false);
+  if (!precise && bcross::engine_available(bcross::Engine::single) &&
+      !bcross::list_holds(single, unknown_name))
+    throw py::value_error(kind_name + " cannot be solved for \"" + unknown_name +
+                          "\" by the single-precision engine (only for " + spoken(single) + ")");
   const char unknown = unknown_name[0];
   const bcross::Unknown which = unknown == 'C'   ? bcross::Unknown::C
                                 : unknown == 'A' ? bcross::Unknown::A
@@ -474,15 +531,47 @@ py::tuple solve(const std::string& kind_name, const std::string& unknown_name, c
     arrays[static_cast<std::size_t>(i)] = as_array(value, name);
   }
   arrays[4] = as_array(P.is_none() ? Q : P, P.is_none() ? "Q" : "P");
+  check_target(arrays[4], P.is_none() ? "Q" : "P");
   const Broadcast<5> b(std::move(arrays));
-  return run(b, call, [&](const Cursor<5>& x) {
-    return bcross::solve(kind, which, x[4], {x[0], x[1], x[2], x[3]}, options);
-  });
+  return run(
+      b, call,
+      [&](const Cursor<5>& x) {
+        return bcross::solve(kind, which, x[4], {x[0], x[1], x[2], x[3]}, options);
+      },
+      options.engine);
 }
 
 #include "curve.inc"
 #include "ddm.inc"
 #include "general.inc"
+
+// The members of bcross.Error, the error numbers of core/errors.h by name (a
+// test holds them to the table of errors: every number once).
+constexpr std::pair<const char*, int> kErrorNames[] = {
+    {"WIENER_WINDOW", bcross::kWienerWindow},
+    {"BRIDGE_WINDOW", bcross::kBridgeWindow},
+    {"PINNED_WINDOW", bcross::kPinnedWindow},
+    {"WIENER_PROBLEM", bcross::kWienerProblem},
+    {"BRIDGE_PROBLEM", bcross::kBridgeProblem},
+    {"LEVEL_QUADRATURE", bcross::kLevelQuadrature},
+    {"LEVEL_QUADRATURE2", bcross::kLevelQuadrature2},
+    {"LINE_QUADRATURE", bcross::kLineQuadrature},
+    {"LINE_QUADRATURE2", bcross::kLineQuadrature2},
+    {"WIENER_RANGE", bcross::kWienerRange},
+    {"BRIDGE_RANGE", bcross::kBridgeRange},
+    {"WIENER_STALL", bcross::kWienerStall},
+    {"BRIDGE_STALL", bcross::kBridgeStall},
+    {"NOT_AVAILABLE", bcross::kNotAvailable},
+    {"NO_LINE", bcross::kNoLine},
+    {"GENERAL_VALUE", bcross::kGeneralValue},
+    {"GENERAL_RANGE", bcross::kGeneralRange},
+    {"CANCELLED", bcross::kCancelled},
+    {"CURVE_INPUT", bcross::kCurveInput},
+    {"CURVE_TOLERANCE", bcross::kCurveTolerance},
+    {"CURVE_RANGE", bcross::kCurveRange},
+    {"FIRST_PASSAGE", bcross::kFirstPassage},
+    {"EXCEPTION", bcross::kException},
+};
 
 }  // namespace
 
@@ -502,6 +591,12 @@ PYBIND11_MODULE(_bcross, m) {
   for (const std::string& k : kind_names()) kinds.append(k);
   m.attr("kinds") = py::tuple(kinds);
   m.attr("not_available") = bcross::kNotAvailable;
+  py::list error_names;
+  for (const auto& [name, number] : kErrorNames) error_names.append(py::make_tuple(name, number));
+  m.attr("error_names") = error_names;
+  py::dict meanings;
+  for (const bcross::ErrorEntry& e : bcross::kErrorTable) meanings[py::int_(e.number)] = e.meaning;
+  m.attr("error_meanings") = meanings;
   m.attr("__version__") = BCROSS_VERSION;
   m.attr("exception_error") = kException;
   main_thread =
@@ -513,8 +608,10 @@ PYBIND11_MODULE(_bcross, m) {
       "prob",
       [](const std::string& kind, const py::object& A, const py::object& B, const py::object& C,
          const py::object& D, bool precise, bool crossing, const py::object& out,
-         const py::object& codes, bool stop, const std::optional<int>& threads) {
-        return prob(kind, A, B, C, D, precise, crossing, make_call(out, codes, stop, threads));
+         const py::object& codes, bool stop, const std::optional<int>& threads,
+         const py::object& progress) {
+        return prob(kind, A, B, C, D, precise, crossing,
+                    make_call(out, codes, stop, threads, progress));
       },
       "The loop of bcross.prob (which see)");
   m.def(
@@ -522,9 +619,9 @@ PYBIND11_MODULE(_bcross, m) {
       [](const std::string& kind, const std::string& unknown, const py::object& P,
          const py::object& Q, const py::object& A, const py::object& B, const py::object& C,
          const py::object& D, bool precise, const py::object& out, const py::object& codes,
-         bool stop, const std::optional<int>& threads) {
+         bool stop, const std::optional<int>& threads, const py::object& progress) {
         return solve(kind, unknown, P, Q, A, B, C, D, precise,
-                     make_call(out, codes, stop, threads));
+                     make_call(out, codes, stop, threads, progress));
       },
       "The loop of bcross.solve (which see)");
   add_general(m);

@@ -15,6 +15,10 @@ for page in bcross.1 bcross-calc.1; do
   test -f "$prefix/share/man/man1/$page"
 done
 "$prefix/bin/bcross-calc" prob wiener -A 1 -B 2 -C 1 >/dev/null
+for completion in bash-completion/completions/bcross-calc zsh/site-functions/_bcross-calc \
+  fish/vendor_completions.d/bcross-calc.fish; do
+  test -s "$prefix/share/$completion"
+done
 
 cmake -S "$top/examples/consumer" -B "$prefix/consumer-cmake" -G Ninja \
   -DCMAKE_PREFIX_PATH="$prefix" >/dev/null

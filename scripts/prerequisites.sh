@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(g++ cmake ninja-build libgtest-dev libbenchmark-dev libcli11-dev libcsv-dev nlohmann-json3-dev libboost-dev
   pybind11-dev python3-dev python3-numpy python3-pytest python3-dask python3-distributed
   python3-setuptools python3-wheel python3-build python3-venv python3-pip python3-pandas python3-xarray
-  python3-scipy
-  pkgconf groff-base clang-format clang-tidy
+  python3-scipy python3-tqdm
+  pkgconf groff-base clang-format clang-tidy zsh fish
   g++-aarch64-linux-gnu qemu-user-static googletest)
 missing=()
 for p in "${packages[@]}"; do

@@ -25,11 +25,12 @@ class CapturedStreams {
     static_cast<CapturedStreams*>(self)->error.append(text);
   }
   // The console's progress record: overwrites the line, the number in I5.
-  static void keep_progress(void* self, INTEGER iteration) {
+  static bool keep_progress(void* self, INTEGER iteration) {
     std::string number = std::to_string(iteration);
     if (number.size() < 5) number.insert(0, 5 - number.size(), ' ');
     static_cast<CapturedStreams*>(self)->output +=
         "\r THE COMPUTATIONS ARE IN PROGRESS, ITERATION NO. =" + number;
+    return true;
   }
 
   const ReportSink reports_{keep_report, this};

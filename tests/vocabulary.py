@@ -7,8 +7,9 @@ come from the table of kinds (api/vocabulary.h) and the table of errors
 A list of kinds is three or more kind names in a row on one line, separated
 by punctuation, blanks, "and" or "or". An error number is a number of the
 error table standing alone in code or in a string (comments are not read:
-they may explain a number). Tests and the generated reference tables are not
-scanned; nor are the single engine's folders, where 101 is also the index of
+they may explain a number), nor are the examples of a docstring (a doctest,
+its lines from ">>>" to the next blank line, is a test). Tests and the
+generated reference tables are not scanned; nor are the single engine's folders, where 101 is also the index of
 a series' term.
 
 usage: vocabulary.py SOURCE_DIR
@@ -24,10 +25,6 @@ TABLES = {"api/vocabulary.h", "core/errors.h", "core/errors.cpp"}
 # Files another owner is changing now, with what they still hold; each entry
 # goes when its file takes the tables.
 PENDING = {
-    "python/package/__init__.py": "error numbers in the docstrings",
-    "python/package/__init__.pyi": "the kinds as a Literal",
-    "python/package/_curve.py": "151 and 152 in the docstrings",
-    "python/package/ddm.py": "141 and 161 in the docstrings",
 }
 
 
@@ -93,9 +90,15 @@ def main():
                 if path in PENDING:
                     continue
                 in_block = False
+                in_doctest = False
                 for n, line in enumerate(open(os.path.join(top, path), errors="replace"), 1):
                     python = name.endswith((".py", ".pyi"))
-                    if not python:
+                    if python:
+                        in_doctest = (line.lstrip().startswith(">>>")
+                                      or (in_doctest and line.strip() != ""))
+                        if in_doctest:
+                            continue
+                    else:
                         # /* ... */ blocks are comments too
                         if in_block:
                             if "*/" not in line:

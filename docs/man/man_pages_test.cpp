@@ -25,8 +25,9 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
     ASSERT_FALSE(text.empty()) << name;
     for (const ErrorEntry& e : kErrorTable) {
       // the library's own: neither program gives them
-      if (e.number == kUnavailable || e.number == kCurveInput || e.number == kCurveTolerance ||
-          e.number == kCurveRange || e.number == kFirstPassage)
+      if (e.number == kUnavailable || e.number == kCancelled || e.number == kCurveInput ||
+          e.number == kCurveTolerance || e.number == kCurveRange || e.number == kFirstPassage ||
+          e.number == kException)
         continue;
       // the general problem's: bcross-calc's brownian and pinned commands only
       const bool general =

@@ -21,7 +21,10 @@ one pool where the array is long enough to pay; Ctrl-C interrupts a long call
 A failed element is NaN (errors="nan"), or raises ComputationError
 (errors="raise"), or is NaN with one RuntimeWarning for the call
 (errors="warn"); return_errors=True also gives the error numbers, element
-by element (0 for success).
+by element (0 for success); Error names them, meaning(number) explains one.
+A usage error (an unknown kind, P or Q outside [0, 1], no line) is a
+ValueError or TypeError. progress=True shows a long call's progress on
+standard error (a tqdm bar where tqdm is installed, otherwise a line).
 
 prob and solve run the double-precision engine unless engine="single" asks
 for the single-precision one (the dialog program's numbers, bit for bit);
@@ -29,11 +32,33 @@ their values are those of the calculator bcross-calc with the same engine
 (--full for the single one). The other functions are double-precision only.
 """
 
+import enum as _enum
 import warnings as _warnings
 
-from . import _bcross
+try:
+    from . import _bcross
+except ImportError:
+    import importlib.util as _util
+    import os as _os
+
+    if _util.find_spec(__name__ + "._bcross") is not None:
+        raise  # the extension is there but does not load
+    raise ImportError(
+        f"bcross: the extension module _bcross is not built (no _bcross*.so in "
+        f"{_os.path.dirname(__file__)}). Build it in the source tree with "
+        f"`cmake --build build --target bcross_python` (then PYTHONPATH=build/python), "
+        f"or install the package with `python3 -m pip install --no-build-isolation .`") from None
 from ._arrays import apply as _apply
 from ._bcross import ComputationError, __version__, kinds
+
+# The error numbers by name (an int each): ComputationError.code == Error.WIENER_WINDOW.
+Error = _enum.IntEnum("Error", _bcross.error_names, module=__name__)
+Error.__doc__ = "The error numbers of bcross by name; meaning(number) says what each means."
+
+
+def meaning(number):
+    """What an error number means (that of ComputationError.code)."""
+    return _bcross.error_meanings[int(number)]
 from ._curve import curve
 from . import ddm  # noqa: E402  (the diffusion model of decisions)
 
@@ -63,13 +88,13 @@ def _precise(engine, precise, crossing):
         raise ValueError(f'{crossing} needs the double-precision engine (not engine="single")')
     return engine == "precise"
 
-__all__ = ["ComputationError", "kinds", "prob", "solve", "general", "general_solve", "curve", "__version__"]
+__all__ = ["ComputationError", "Error", "meaning", "kinds", "prob", "solve", "general", "general_solve", "curve", "__version__"]
 
 
 # Plain Python functions around the C++ loops, so that they pickle by name
 # and travel to the worker processes of multiprocessing or dask.
 def prob(kind, A, B, C, D=0.0, *, engine=_ENGINE, crossing=False, out=None, where=True,
-         errors="nan", return_errors=False, threads=None, precise=None):
+         errors="nan", return_errors=False, threads=None, progress=False, precise=None):
     """The probability that the process stays below the boundary, or inside
     the band, for every t in the window A < t < B.
 
@@ -103,12 +128,16 @@ def prob(kind, A, B, C, D=0.0, *, engine=_ENGINE, crossing=False, out=None, wher
               array of the same shape (0 for success; an int for scalars).
     threads   how many threads may share a large array; None: every core
               available, where the array's measured cost pays for them.
+    progress  True: a call that lasts shows its progress on standard error
+              (a tqdm bar where tqdm is installed, otherwise a line with the
+              elements done, the time taken and the time left); a dask
+              array's blocks show nothing (dask's diagnostics do that).
 
     Returns a float when every input is a scalar, otherwise an array of the
     broadcast shape: an ndarray, or the type of the inputs (a masked array,
     a pandas Series or DataFrame, a dask array, an xarray DataArray). A
-    request the engine does not offer raises ComputationError (code 141)
-    whatever errors says.
+    request the engine does not offer raises ComputationError (code
+    Error.NOT_AVAILABLE) whatever errors says.
 
     >>> prob("wiener", 1, 2, 1)
     0.5779799696073724
@@ -146,32 +175,34 @@ def prob(kind, A, B, C, D=0.0, *, engine=_ENGINE, crossing=False, out=None, wher
     Name: C, dtype: float64
     """
     precise = _precise(engine, precise, "crossing=True" if crossing else "")
-    return _apply(lambda A, B, C, D, out, codes, stop: _bcross.prob(
-        kind, A, B, C, D, precise, crossing, out, codes, stop, threads),
-        (A, B, C, D), out, where, errors, return_errors)
+    return _apply(lambda A, B, C, D, out, codes, stop, bar: _bcross.prob(
+        kind, A, B, C, D, precise, crossing, out, codes, stop, threads, bar),
+        (A, B, C, D), out, where, errors, return_errors, progress)
 
 
 def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, engine=_ENGINE,
-          out=None, where=True, errors="nan", return_errors=False, threads=None, precise=None):
+          out=None, where=True, errors="nan", return_errors=False, threads=None, progress=False,
+          precise=None):
     """The parameter `unknown` at which the probability of `kind` (see prob)
     is P.
 
     unknown   "C", "A" or "B"; for "line" and "line2" also "D" (the
               single-precision engine solves the lines for C and D only).
-    P         the probability to reach; or
+    P         the probability to reach, in [0, 1] (otherwise a ValueError); or
     Q         the crossing probability 1 - P to reach (not with
               engine="single": a ValueError).
     A, B, C, D  the other parameters, numbers or arrays broadcast with P (or
               Q); D defaults to 0 for the lines and is not read for the other
               kinds. The unknown itself is not given.
-    engine, out, where, errors, return_errors, threads  as for prob.
+    engine, out, where, errors, return_errors, threads, progress  as for prob.
 
     The double-precision engine brackets the root by stepping outward from
     the parameters given and refines it with TOMS 748; a probability not
-    attained for any value fails with error 131 (bridge 132). The
-    single-precision engine bisects over fixed intervals: C and D in [0, 8],
-    A in [0, B], B in [A, 64] one-sided or [A, 128] two-sided (bridge: B in
-    [A, 1]); a probability not attained there fails with 131 (bridge 132).
+    attained for any value fails with Error.WIENER_RANGE (bridge:
+    Error.BRIDGE_RANGE). The single-precision engine bisects over fixed
+    intervals: C and D in [0, 8], A in [0, B], B in [A, 64] one-sided or
+    [A, 128] two-sided (bridge: B in [A, 1]); a probability not attained
+    there fails with the same errors.
 
     >>> solve("wiener", "C", P=0.5, A=0, B=1)
     0.6744897501960817
@@ -187,9 +218,16 @@ def solve(kind, unknown, *, P=None, Q=None, A=None, B=None, C=None, D=None, engi
     array([0.67448975, 1.64485363, 2.5758293 ])
     """
     precise = _precise(engine, precise, "" if Q is None else "a crossing target Q")
-    return _apply(lambda P, Q, A, B, C, D, out, codes, stop: _bcross.solve(
-        kind, unknown, P, Q, A, B, C, D, precise, out, codes, stop, threads),
-        (P, Q, A, B, C, D), out, where, errors, return_errors)
+    return _apply(lambda P, Q, A, B, C, D, out, codes, stop, bar: _bcross.solve(
+        kind, unknown, P, Q, A, B, C, D, precise, out, codes, stop, threads, bar),
+        (P, Q, A, B, C, D), out, where, errors, return_errors, progress)
+
+
+def _lines(lower, upper):
+    """(c, d, given) of each line; at least one must be given."""
+    if lower is None and upper is None:
+        raise ValueError("at least one of lower and upper is needed")
+    return _line(lower, "lower"), _line(upper, "upper")
 
 
 def _line(value, name):
@@ -204,7 +242,8 @@ def _line(value, name):
 
 
 def general(A, B, lower=None, upper=None, *, drift=0.0, scale=1.0, start=0.0, end=None, horizon=1.0,
-            crossing=False, out=None, where=True, errors="nan", return_errors=False, threads=None):
+            crossing=False, out=None, where=True, errors="nan", return_errors=False, threads=None,
+            progress=False):
     """The probability that X stays between the lines,
     P{ lower(t) < X(t) < upper(t) for every A <= t <= B }, in double precision.
 
@@ -212,10 +251,11 @@ def general(A, B, lower=None, upper=None, *, drift=0.0, scale=1.0, start=0.0, en
     otherwise the Brownian bridge from start at time 0 to end at time
     horizon, of scale `scale` (drift unused; 0 <= A <= B <= horizon).
     lower, upper  a line c + d*t as a (c, d) pair, or a number c for a
-              constant; None for no bound on that side (at least one line).
+              constant; None for no bound on that side (at least one line:
+              neither is a ValueError).
     Every number may be an array; all broadcast against each other as for
-    prob, and crossing, out, where, errors, return_errors, threads are as
-    for prob.
+    prob, and crossing, out, where, errors, return_errors, threads, progress
+    are as for prob.
 
     The barrier correction of a simulated path: the chance that the path,
     of volatility 0.2, crossed the barrier 0.03 during a step of 0.01
@@ -235,40 +275,39 @@ def general(A, B, lower=None, upper=None, *, drift=0.0, scale=1.0, start=0.0, en
     >>> general(0, 2, lower=-1, upper=1, drift=drift).sel(drift=1.0).item()
     0.04361754784765604
     """
-    lc, ld, has_lower = _line(lower, "lower")
-    uc, ud, has_upper = _line(upper, "upper")
+    (lc, ld, has_lower), (uc, ud, has_upper) = _lines(lower, upper)
     pinned = end is not None
     end = end if pinned else 0.0
-    return _apply(lambda A, B, lc, ld, uc, ud, drift, scale, start, end, horizon, out, codes, stop:
+    return _apply(lambda A, B, lc, ld, uc, ud, drift, scale, start, end, horizon, out, codes, stop, bar:
                   _bcross.general(A, B, lc, ld, has_lower, uc, ud, has_upper, drift, scale, start, end,
-                                  pinned, horizon, crossing, out, codes, stop, threads),
+                                  pinned, horizon, crossing, out, codes, stop, threads, bar),
                   (A, B, lc, ld, uc, ud, drift, scale, start, end, horizon), out, where, errors,
-                  return_errors)
+                  return_errors, progress)
 
 
 def general_solve(unknown, *, P=None, Q=None, A=None, B=None, lower=None, upper=None, drift=0.0, scale=1.0,
                   start=0.0, end=None, horizon=1.0, out=None, where=True, errors="nan", return_errors=False,
-                  threads=None):
+                  threads=None, progress=False):
     """The parameter `unknown` at which the probability of general() is P (or
     the crossing probability is Q), bracketed automatically.
 
     unknown   "lower-c", "lower-d", "upper-c", "upper-d" (that line's number
               given as None: upper=(None, 0.2), upper=(1.5, None)), "A" or "B"
               (left out), or "drift" (the motion with one line).
-    The other arguments as for general; P or Q broadcast with them.
+    The other arguments as for general; P or Q (in [0, 1], otherwise a
+    ValueError) broadcast with them.
 
     >>> round(general_solve("upper-c", P=0.5, A=0, B=1, upper=(None, 0.0)), 12)
     0.674489750196
     """
     if (P is None) == (Q is None):
         raise TypeError("give exactly one of P and Q")
-    lc, ld, has_lower = _line(lower, "lower")
-    uc, ud, has_upper = _line(upper, "upper")
+    (lc, ld, has_lower), (uc, ud, has_upper) = _lines(lower, upper)
     pinned = end is not None
     end = end if pinned else 0.0
     crossing = P is None
-    return _apply(lambda target, A, B, lc, ld, uc, ud, drift, scale, start, end, horizon, out, codes, stop:
+    return _apply(lambda target, A, B, lc, ld, uc, ud, drift, scale, start, end, horizon, out, codes, stop, bar:
                   _bcross.general_solve(unknown, target, crossing, A, B, lc, ld, has_lower, uc, ud, has_upper,
-                                        drift, scale, start, end, pinned, horizon, out, codes, stop, threads),
+                                        drift, scale, start, end, pinned, horizon, out, codes, stop, threads, bar),
                   (Q if P is None else P, A, B, lc, ld, uc, ud, drift, scale, start, end, horizon), out, where,
-                  errors, return_errors)
+                  errors, return_errors, progress)

@@ -7,7 +7,8 @@
     python3 -m bcross prob wiener 1 2 1 --engine=single  the single-precision engine
 
 The double-precision engine is the default (--precise, the older spelling,
-names it too).
+names it too). Exit status as bcross-calc's: 0 success, 1 a computation
+error, 2 a usage error (an unknown kind, P or Q outside [0, 1], ...).
 """
 
 import sys
@@ -45,9 +46,12 @@ def main(argv=None):
         else:
             print(USAGE, file=sys.stderr)
             return 2
-    except (ComputationError, ValueError, TypeError) as error:
+    except ComputationError as error:
         print(f"bcross: {error}", file=sys.stderr)
         return 1
+    except (ValueError, TypeError) as error:  # a usage error, as the calculator's (exit 2)
+        print(f"bcross: {error}", file=sys.stderr)
+        return 2
     print(repr(value))
     return 0
 

@@ -3,12 +3,13 @@ numbers straight to the C++ loop (no copy), and out=, where=, masked arrays,
 pandas, dask and xarray around it, each kept as its users expect. Every
 function of the package goes through apply(); nothing here knows the kinds.
 
-A loop (`core`) is called as core(*arrays, out, codes, stop) and returns
+A loop (`core`) is called as core(*arrays, out, codes, stop, progress) and returns
 (values, failures, first, error, text): it writes the values into out (None:
 a new array of the broadcast shape, or a float for scalars) and the error
 numbers into codes (None, or an int32 array of that shape), stops at the
-first failure when `stop`, and reports how many elements failed and the first
-of them in C order. An argument given as None is not an array and passes
+first failure when `stop`, calls progress (None, or a callable of elements
+done and elements in all) a few times a second during a long call, and
+reports how many elements failed and the first of them in C order. An argument given as None is not an array and passes
 through untouched.
 """
 
@@ -17,6 +18,7 @@ import warnings
 
 import numpy as np
 
+from . import _progress
 from ._bcross import ComputationError, not_available
 
 ERRORS = ("nan", "raise", "warn")
@@ -25,15 +27,22 @@ _PLAIN = frozenset({float, int, bool, type(None), np.ndarray, np.float64, np.flo
                     np.int32, list, tuple})
 
 
-def apply(core, args, out=None, where=True, errors="nan", return_errors=False):
+def apply(core, args, out=None, where=True, errors="nan", return_errors=False, progress=False):
     """core over the arrays args, with numpy's out= and where=, as the
     arguments' types ask; errors="nan", "raise" or "warn"; with return_errors
-    (values, error numbers)."""
+    (values, error numbers); with progress, a bar or a line on standard error
+    during a long call (not for dask arrays: dask's own diagnostics show
+    those)."""
     if errors not in ERRORS:
         raise ValueError(f'errors must be "nan", "raise" or "warn", not {errors!r}')
+    lazy = any(getattr(a, "chunks", None) is not None for a in (*args, where, out))
+    if progress and not lazy:
+        with _progress.Bar() as bar:
+            return apply(lambda *a: core(*a[:-1], bar.update), args, out, where, errors,
+                         return_errors)
     if (out is None and where is True and not return_errors
             and all(type(a) in _PLAIN for a in args)):
-        values, count, first, error, text = core(*args, None, None, errors == "raise")
+        values, count, first, error, text = core(*args, None, None, errors == "raise", None)
         if count:
             _report(errors, count, first, error, text, np.shape(values), None)
         return values
@@ -106,7 +115,7 @@ def _ndarray(core, args, out, where, errors, return_errors):
     positions = None
     if where is True:
         direct = _direct(out)
-        values, count, first, error, text = core(*args, direct, codes, stop)
+        values, count, first, error, text = core(*args, direct, codes, stop, None)
         if out is not None and direct is None:
             np.copyto(out, values, casting="same_kind")
             values = out
@@ -118,7 +127,7 @@ def _ndarray(core, args, out, where, errors, return_errors):
         picked = [None if a is None else np.broadcast_to(np.asarray(a), shape)[chosen]
                   for a in args]
         part_codes = np.zeros(len(picked[0]) if picked else 0, np.int32) if return_errors else None
-        part, count, first, error, text = core(*picked, None, part_codes, stop)
+        part, count, first, error, text = core(*picked, None, part_codes, stop, None)
         values = np.full(shape, np.nan) if out is None else out
         values[chosen] = part
         if return_errors:

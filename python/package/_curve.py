@@ -23,7 +23,8 @@ def _boundary(value, name):
 
 
 def curve(T, *, upper=None, lower=None, A=0.0, drift=0.0, scale=1.0, start=0.0, rtol=1e-9, crossing=False,
-          return_error=False, out=None, where=True, errors="nan", return_errors=False, threads=None):
+          return_error=False, out=None, where=True, errors="nan", return_errors=False, threads=None,
+          progress=False):
     """The probability that X(t) = start + drift*t + scale*W(t) stays between
     curved boundaries, P{ lower(t) < X(t) < upper(t) for every A <= t <= T },
     with an estimate of its error, in double precision.
@@ -33,12 +34,12 @@ def curve(T, *, upper=None, lower=None, A=0.0, drift=0.0, scale=1.0, start=0.0, 
               piecewise-linear boundary through them (times increasing,
               covering [A, T]); None for no bound on that side (at least one).
     rtol      the relative tolerance of P and Q (absolute below 1E-12), in
-              [1E-12, 0.1]; where it is not met the element fails with error
-              152 (its value would be that reached).
+              [1E-12, 0.1]; where it is not met the element fails with
+              Error.CURVE_TOLERANCE (its value would be that reached).
     crossing  True: the crossing probability Q = 1 - P, computed directly.
     return_error  True: (value, estimate of its absolute error).
     T, A, drift, scale, start, rtol may be arrays broadcast against each
-    other; out, where, errors, return_errors and threads are as for prob
+    other; out, where, errors, return_errors, threads and progress are as for prob
     (with return_error and return_errors: (value, estimate, error numbers)).
 
     A piecewise-linear boundary of two segments:
@@ -56,7 +57,7 @@ def curve(T, *, upper=None, lower=None, A=0.0, drift=0.0, scale=1.0, start=0.0, 
     >>> round(Q, 5), error < 1e-6 * Q
     (0.15638, True)
 
-    A boundary that is not valid over the window is an error (151):
+    A boundary that is not valid over the window is an error (Error.CURVE_INPUT):
 
     >>> curve(2.0, upper=([0.0, 1.0], [1.0, 1.0]), errors="raise")
     Traceback (most recent call last):
@@ -69,12 +70,12 @@ def curve(T, *, upper=None, lower=None, A=0.0, drift=0.0, scale=1.0, start=0.0, 
         raise TypeError("give at least one of lower and upper")
 
     def loop(estimate):
-        return lambda T, A, drift, scale, start, rtol, out, codes, stop: _bcross.curve(
+        return lambda T, A, drift, scale, start, rtol, out, codes, stop, bar: _bcross.curve(
             T, A, drift, scale, start, rtol, lower_kind, lower_t, lower_b, lower_f, upper_kind, upper_t, upper_b,
-            upper_f, crossing, estimate, out, codes, stop, threads)
+            upper_f, crossing, estimate, out, codes, stop, threads, bar)
 
     args = (T, A, drift, scale, start, rtol)
-    value = _apply(loop(False), args, out, where, errors, return_errors)
+    value = _apply(loop(False), args, out, where, errors, return_errors, progress)
     if not return_error:
         return value
     # the estimates by a second loop, so that every array type of prob keeps its handling

@@ -20,7 +20,8 @@ The element-wise functions broadcast and take out=, where=, masked arrays,
 pandas, dask and xarray, errors= and return_errors= and threads= as
 bcross.prob does. Their error number for a model out of range (a not
 positive, w outside (0, 1), a negative variability or t0, a response not
-0 or 1) is 161; a gradient with sw or st0 is not offered (141).
+0 or 1) is bcross.Error.FIRST_PASSAGE; a gradient with sw or st0 is not
+offered (bcross.Error.NOT_AVAILABLE).
 
 >>> from bcross import ddm
 >>> round(ddm.pdf(0.7, "upper", a=1.2, v=0.8, w=0.45, t0=0.25), 12)
@@ -65,8 +66,8 @@ def _response(response):
 
 def _element(part, t, response, a, v, w, t0, sv, sw, st0, out, where, errors, return_errors,
              threads):
-    return _apply(lambda t, r, a, v, w, t0, sv, sw, st0, out, codes, stop: _bcross.ddm(
-        part, t, r, a, v, w, t0, sv, sw, st0, out, codes, stop, threads),
+    return _apply(lambda t, r, a, v, w, t0, sv, sw, st0, out, codes, stop, bar: _bcross.ddm(
+        part, t, r, a, v, w, t0, sv, sw, st0, out, codes, stop, threads, bar),
         (t, _response(response), a, v, w, t0, sv, sw, st0), out, where, errors, return_errors)
 
 
@@ -158,7 +159,7 @@ def loglik(t, response, a, v, w, t0=0.0, sv=0.0, sw=0.0, st0=0.0, *, threads=Non
     """The log-likelihood sum(logpdf(t, response, ...)) of a data set for one
     parameter set (scalars), summed in fixed blocks on threads: the same
     value for any number of threads. A time at or before t0 gives -inf; a NaN
-    time or a response not 0/1 raises (ComputationError 161, ValueError).
+    time or a response not 0/1 raises (ComputationError FIRST_PASSAGE, ValueError).
 
     >>> t, r = rvs(1000, a=1.0, v=0.5, w=0.5, t0=0.2, seed=1)
     >>> abs(loglik(t, r, 1.0, 0.5, 0.5, 0.2) / np.sum(logpdf(t, r, 1.0, 0.5, 0.5, 0.2)) - 1) < 1E-13
@@ -169,7 +170,7 @@ def loglik(t, response, a, v, w, t0=0.0, sv=0.0, sw=0.0, st0=0.0, *, threads=Non
 
 def grad_loglik(t, response, a, v, w, t0=0.0, sv=0.0, sw=0.0, st0=0.0, *, threads=None):
     """The gradient of loglik: a dict of its derivatives in a, v, w, t0, sv
-    (not offered with sw or st0: ComputationError 141)."""
+    (not offered with sw or st0: ComputationError NOT_AVAILABLE)."""
     return _sum(t, response, a, v, w, t0, sv, sw, st0, True, threads)[1]
 
 

@@ -229,14 +229,11 @@ class TestFailures:
         assert isinstance(error, ArithmeticError)
 
     def test_a_request_the_engine_does_not_offer_always_raises(self):
-        # The single-precision engine solves the lines for C and D only.
+        # The drift between two lines (P is not monotone in it): 141 whatever errors says.
         with pytest.raises(bcross.ComputationError) as raised:
-            bcross.solve("line", "A", P=[0.5, 0.6], B=1, C=1, D=0.5, engine="single")
+            bcross.general_solve("drift", P=[0.5, 0.6], A=0, B=1, lower=-1, upper=1, errors="nan")
         assert raised.value.code == 141 and raised.value.index == (0,)
-        with pytest.raises(bcross.ComputationError) as raised:
-            bcross.solve("line", "B", P=0.6, A=0, C=1, D=0.5, engine="single", errors="nan")
-        assert raised.value.code == 141 and raised.value.index is None
-        # The double-precision engine solves them for A and B too.
+        # The double-precision engine solves the lines for A and B too.
         A = bcross.solve("line", "A", P=0.85, B=1, C=1, D=0.5)
         assert bcross.prob("line", A, 1, 1, 0.5) == pytest.approx(0.85, abs=1e-14)
 
@@ -253,10 +250,67 @@ class TestFailures:
         (lambda: bcross.solve("wiener", "C", P=0.5, A=0, B=1, C=2), TypeError, "C is the unknown"),
         (lambda: bcross.solve("wiener", "C", P=0.5, A=0), TypeError, "B is missing"),
         (lambda: bcross.solve("line2", "D", P=0.5, A=0, B=1), TypeError, "C is missing"),
+        # an unknown the engine does not solve for, as the calculator refuses it
+        (lambda: bcross.solve("line", "A", P=0.5, B=1, C=1, D=0.5, engine="single"), ValueError,
+         r'line cannot be solved for "A" by the single-precision engine \(only for "C" or "D"\)'),
+        (lambda: bcross.general_solve("drift", P=0.5, A=0, B=1, upper=1, end=0.0), ValueError,
+         r'pinned cannot be solved for "drift" \(only for "lower-c", .* or "B"\)'),
+        (lambda: bcross.general_solve("C", P=0.5, A=0, B=1, upper=1), ValueError,
+         r'unknown must be one of "lower-c", "lower-d", "upper-c", "upper-d", "A", "B" or "drift"'),
+        # a target outside [0, 1] is a usage error, as the calculator's (exit 2)
+        (lambda: bcross.solve("wiener", "C", P=1.5, A=0, B=1), ValueError,
+         r"P must lie in \[0, 1\], not 1.5"),
+        (lambda: bcross.solve("wiener", "C", Q=[0.5, -0.25], A=0, B=1), ValueError,
+         r"Q must lie in \[0, 1\], not -0.25"),
+        (lambda: bcross.general_solve("upper-c", P=2, A=0, B=1, upper=(None, 0)), ValueError,
+         r"P must lie in \[0, 1\]"),
+        (lambda: bcross.general_solve("upper-c", Q=-1, A=0, B=1, upper=(None, 0)), ValueError,
+         r"Q must lie in \[0, 1\]"),
     ])
     def test_usage_errors(self, call, error, text):
         with pytest.raises(error, match=text):
             call()
+
+
+class TestProgress:
+    # About a third of a second of elements on one thread (a narrowing band
+    # over a late window, a third of a millisecond each).
+    LONG = dict(kind="line2", A=29.553091293898994, B=81.96676325859772,
+                C=np.full(1000, 759.8904847546389), D=-9.042975690769273, threads=1)
+
+    def test_a_tqdm_bar_where_tqdm_is_installed(self, capsys):
+        pytest.importorskip("tqdm")
+        values = bcross.prob(**self.LONG, progress=True)
+        np.testing.assert_array_equal(values, bcross.prob(**self.LONG))
+        err = capsys.readouterr().err
+        assert "100%" in err and "elements" in err and not err.startswith("bcross:")
+
+    def test_a_line_on_standard_error_without_tqdm(self, capsys, monkeypatch):
+        monkeypatch.setitem(sys.modules, "tqdm", None)  # import tqdm fails
+        values = bcross.prob(**self.LONG, progress=True)
+        np.testing.assert_array_equal(values, bcross.prob(**self.LONG))
+        err = capsys.readouterr().err
+        updates = err.split("\r")[1:]
+        assert len(updates) >= 2, err  # during the call, and its end
+        assert re.fullmatch(r"bcross: \d[\d,]* of 1,000 elements \(\d+%\), [\d.]+ s, about \d+ s left *",
+                            updates[0]), updates[0]
+        assert re.fullmatch(r"bcross: 1,000 of 1,000 elements \(100%\), [\d.]+ s *\n", updates[-1])
+
+    def test_every_function_takes_it_and_a_short_call_shows_nothing(self, capsys):
+        assert bcross.prob("wiener", 0, 1, 1, progress=True) == bcross.prob("wiener", 0, 1, 1)
+        bcross.solve("wiener", "C", P=[0.5, 0.9], A=0, B=1, progress=True)
+        bcross.general(0, 1, upper=1, progress=True)
+        bcross.general_solve("upper-c", P=0.5, A=0, B=1, upper=(None, 0), progress=True)
+        bcross.curve(1.0, upper=([0.0, 1.0], [1.0, 1.0]), progress=True)
+        assert capsys.readouterr().err == ""
+
+    def test_an_exception_of_the_bar_ends_the_call(self, monkeypatch):
+        def fail(self, done, total):
+            raise RuntimeError("the bar broke")
+
+        monkeypatch.setattr(bcross._progress.Bar, "update", fail)
+        with pytest.raises(RuntimeError, match="the bar broke"):
+            bcross.prob(**self.LONG, progress=True)
 
 
 class TestSolve:
@@ -432,9 +486,10 @@ class TestGeneral:
         with pytest.raises(bcross.ComputationError) as raised:
             bcross.general(0, [1, 2], upper=1, end=0.0, horizon=1.0, errors="raise")
         assert raised.value.code == 103 and raised.value.index == (1,)
-        with pytest.raises(bcross.ComputationError) as raised:
-            bcross.general(0, 1, errors="raise")
-        assert raised.value.code == 142
+        # no line: a usage error, as the calculator's (not NaN, not an error number)
+        for call in (lambda: bcross.general(0, 1), lambda: bcross.general_solve("A", P=0.5, B=1)):
+            with pytest.raises(ValueError, match="at least one of lower and upper"):
+                call()
         with pytest.raises(ValueError):
             bcross.general(0, 1, upper=(1, 2, 3))
         with pytest.raises(TypeError):
@@ -450,6 +505,30 @@ class TestGeneral:
 
 
 class TestPackage:
+    def test_error_names_every_number_of_the_table(self):
+        assert {int(e) for e in bcross.Error} == set(bcross._bcross.error_meanings)
+        assert len(bcross.Error) == len(bcross._bcross.error_meanings)
+        assert bcross.Error.WIENER_WINDOW == 101 and bcross.Error.CANCELLED == 145
+        assert bcross.meaning(bcross.Error.WIENER_WINDOW) == "the window must satisfy 0 <= A <= B"
+        with pytest.raises(bcross.ComputationError) as raised:
+            bcross.prob("wiener", 2, 1, 1, errors="raise")
+        assert raised.value.code == bcross.Error.WIENER_WINDOW
+
+    def test_a_package_without_its_extension_says_how_to_build_it(self, tmp_path):
+        package = tmp_path / "bcross"
+        package.mkdir()
+        here = os.path.dirname(bcross.__file__)
+        for name in os.listdir(here):
+            if name.endswith(".py"):
+                with open(os.path.join(here, name)) as source:
+                    (package / name).write_text(source.read())
+        run = subprocess.run([sys.executable, "-c", "import bcross"], cwd=tmp_path, capture_output=True,
+                             text=True, env={**os.environ, "PYTHONPATH": str(tmp_path)}, check=False)
+        assert run.returncode == 1
+        assert "the extension module _bcross is not built" in run.stderr
+        assert "cmake --build build --target bcross_python" in run.stderr
+        assert "circular import" not in run.stderr
+
     def test_the_version_is_the_projects(self):
         top = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
         with open(os.path.join(top, "CMakeLists.txt")) as cmake:
@@ -461,8 +540,14 @@ class TestPackage:
         # solve take; the stubs' Literal holds the same names.
         assert bcross.kinds[:2] == ("wiener", "wiener2") and "brownian" not in bcross.kinds
         stub = open(os.path.join(os.path.dirname(bcross.__file__), "__init__.pyi")).read()
-        literal = re.search(r"^Kind = Literal\[(.*)\]$", stub, re.M).group(1)
-        assert tuple(re.findall(r'"(\w+)"', literal)) == bcross.kinds
+
+        def literal(name):
+            return tuple(re.findall(r'"([\w-]+)"', re.search(rf"^{name} = Literal\[(.*)\]$", stub, re.M).group(1)))
+
+        assert literal("Kind") == bcross.kinds
+        # every unknown solve and general_solve take, as their refusals list them
+        assert literal("Unknown") == ("C", "A", "B", "D")
+        assert literal("GeneralUnknown") == ("lower-c", "lower-d", "upper-c", "upper-d", "A", "B", "drift")
         for kind in bcross.kinds:
             assert bcross.prob(kind, 0, 0.5, 1.0) > 0
 
@@ -475,7 +560,8 @@ class TestPackage:
         (["solve", "wiener", "C", "P=0.5", "A=0", "B=1", "--engine=single"], 0,
          "0.6744899749755859\n"),
         (["prob", "wiener", "0", "1", "8", "--crossing"], 0, "1.2441921148543568e-15\n"),
-        (["prob", "wiener", "0", "1", "8", "--crossing", "--engine=single"], 1, ""),
+        (["prob", "wiener", "0", "1", "8", "--crossing", "--engine=single"], 2, ""),
+        (["solve", "wiener", "C", "P=1.5", "A=0", "B=1"], 2, ""),
         (["prob", "wiener", "1", "2", "1", "--engine=single", "--precise"], 2, ""),
         (["prob", "wiener", "1", "2", "1", "--engine=double"], 2, ""),
         (["prob", "wiener", "2", "1", "1"], 1, ""),

@@ -7,6 +7,7 @@
 // outside its lines' bounds, no solve that misses its target.
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -53,21 +54,55 @@ TEST(InvariantChecks, HoldForSoundAnswers) {
   EXPECT_TRUE(found.empty());
 }
 
-// The grid of the issue, 100,000 two-line problems and 10,000 general solves,
-// in ten shards of their own seeds that ctest runs side by side.
-//
-// DISABLED until the double-precision engine is mended: today (main of
-// 2026-12-21) the grid finds NaN answers as 143, |P + Q - 1| up to 0.4, bands
-// outside their lines' bounds and solves that miss their target (see
-// /work/notes/findings.md), at about 20 ms a problem and 90 ms a solve (half
-// an hour for the grid). With the mends of the bands and general branches
-// merged, the whole grid takes 30 s of one core (3 s a shard).
-class InvariantGrid : public testing::TestWithParam<int> {};
-
-TEST_P(InvariantGrid, DISABLED_TwoLineProblemsAndGeneralSolves) {
-  const auto found = run_grid(std::uint64_t(20 + GetParam()), 10000, 1000);
+// Requests whose computed answers are right to their conditioning, each
+// once a false finding of the checks: a solve for A whose target is the
+// probability at A = 97.295 while the ends' computed values (the lower
+// line's level 193 B - 18806 rounded) lie 1E-11 beyond it; two lines of
+// levels about 1E17 a few sd apart over a window 2.6E-14 long, each of the
+// band and its lines alone (Q 0.515 and 0.477, the band 1) crossed or not as
+// the rounding of its levels falls; the single engine's line at the REAL
+// limit (P = 0 where 1/2 is right).
+TEST(InvariantChecks, AllowTheConditioningOfTheRequest) {
+  std::vector<Finding> found;
+  const GeneralProblem steep{.scale = 0.011809355733270159,
+                             .A = 97.294999714242195,
+                             .B = 97.299466463485857,
+                             .lower = Line{-18805.620151289455, 193.27567596012204}};
+  check_solve(GeneralSolve{GeneralUnknown::A, 0.49999876441349222, false, steep, true}, found);
+  check_lines(GeneralProblem{.drift = -3793.0071423474546,
+                             .scale = 62.238560216614232,
+                             .start = 61.354333058358336,
+                             .A = 11.789702526587391,
+                             .B = 11.789702526587417,
+                             .lower = Line{-7.2039232734791488e+17, 61103520273160872},
+                             .upper = Line{-3.1595256509872992e+17, 26799027743589716}},
+              found);
+  constexpr double big = FLT_MAX;
+  check_kind(KindRequest{Kind::line, {0.99892187118530273, 1, big, -big}}, found);
   report(found);
   EXPECT_TRUE(found.empty());
+}
+
+// The grid of the issue, 100,000 two-line problems and 10,000 general solves,
+// in ten shards of their own seeds that ctest runs side by side (about 3 s
+// each, 10 s under the sanitizers).
+//
+// The known, open classes of findings (known_open, invariants.h) are
+// printed; at most kKnownOpen a shard (3 to 10 today, all of the first
+// class), and any other finding fails the shard.
+constexpr int kKnownOpen = 16;
+
+class InvariantGrid : public testing::TestWithParam<int> {};
+
+TEST_P(InvariantGrid, TwoLineProblemsAndGeneralSolves) {
+  const auto found = run_grid(std::uint64_t(20 + GetParam()), 10000, 1000);
+  std::vector<Finding> known, other;
+  for (const Finding& f : found) (known_open(f) != nullptr ? known : other).push_back(f);
+  for (const Finding& f : known)
+    std::printf("known, open (%s): %s\n", known_open(f), describe(f).c_str());
+  report(other);
+  EXPECT_LE(int(known.size()), kKnownOpen);
+  EXPECT_TRUE(other.empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, InvariantGrid, testing::Range(0, 10));

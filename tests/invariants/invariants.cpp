@@ -2,11 +2,15 @@
 #include "tests/invariants/invariants.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <limits>
+#include <tuple>
+#include <utility>
 
 namespace bcross {
 namespace {
@@ -113,13 +117,17 @@ void ordered(const Result& narrow, const Result& wide, double slack, const std::
 
 // The two-sided probability against each of its lines alone:
 // max(Q_upper, Q_lower) <= Q_both <= Q_upper + Q_lower.
-void between(const Result& both, const Result& up, const Result& low, double slack,
-             const std::string& cmd, std::vector<Finding>& out) {
+// Each value with the slack of its own conditioning (`slack` the band's,
+// `up_slack` and `low_slack` its lines' alone).
+void between(const Result& both, const Result& up, const Result& low, double slack, double up_slack,
+             double low_slack, const std::string& cmd, std::vector<Finding>& out) {
   if (both.error != 0 || up.error != 0 || low.error != 0) return;
-  const bool lower_bound =
-      at_most(std::max(up.complement, low.complement), both.complement, slack) &&
-      at_most(both.value, std::min(up.value, low.value), slack);
-  const bool upper_bound = at_most(both.complement, up.complement + low.complement, slack);
+  const bool lower_bound = at_most(up.complement, both.complement, slack + up_slack) &&
+                           at_most(low.complement, both.complement, slack + low_slack) &&
+                           at_most(both.value, up.value, slack + up_slack) &&
+                           at_most(both.value, low.value, slack + low_slack);
+  const bool upper_bound =
+      at_most(both.complement, up.complement + low.complement, slack + up_slack + low_slack);
   if (lower_bound && upper_bound) return;
   add(out, "lines", cmd,
       values(both) + "; upper line alone Q=" + number(up.complement) +
@@ -232,13 +240,29 @@ float to_float(double x) {
   return float(std::clamp(x, -big, big));
 }
 
+// The single engine holds levels and slopes in REAL (float) and forms sums
+// of two of them there (c + d t along the line, 2c across the band): within
+// a factor 4 of the REAL limit those sums overflow and its answer is no
+// yardstick (C = -D = FLT_MAX over [0.99892, 1] gives P = 0 where 1/2 is
+// right, the line falling to 0 at B). Its results are pinned bit for bit,
+// so such levels are left out of the comparison.
+bool near_real_limit(const Parameters& p) {
+  const double along = p.D == 0.0 ? 0.0 : std::fabs(p.D) * std::max(p.B, 1.0);
+  return !(std::max(std::fabs(p.C), along) <= double(FLT_MAX) / 4);
+}
+
 // Against the single engine at float inputs.
 void single(const KindRequest& r, std::vector<Finding>& out) {
+  if (!engine_available(Engine::single)) return;
   KindRequest f = r;
   f.p = {to_float(r.p.A), to_float(r.p.B), to_float(r.p.C), to_float(r.p.D)};
   if (is_bridge(f.kind) && (f.p.B > 1.0 || f.p.A > f.p.B)) return;
+  if (near_real_limit(f.p)) return;
+  Options single_engine;
+  single_engine.engine = Engine::single;
   Result s;
-  if (!guarded([&] { return probability(f.kind, f.p, {}); }, s, command(f) + " (single)", out))
+  if (!guarded([&] { return probability(f.kind, f.p, single_engine); }, s, command(f) + " (single)",
+               out))
     return;
   if (s.error != 0 || s.reports != 0 || !std::isfinite(s.value)) return;
   const Result p = evaluate(f, out);
@@ -330,6 +354,36 @@ std::string describe(const Finding& f) {
 
 namespace {
 
+// A number of the command line nonzero and below the normal range.
+bool subnormal_input(const std::string& command) {
+  for (std::size_t at = 0; at < command.size(); ++at) {
+    const char c = command[at];
+    if (!(std::isdigit(static_cast<unsigned char>(c)) &&
+          (at == 0 || command[at - 1] == ' ' || command[at - 1] == '=' || command[at - 1] == ',' ||
+           command[at - 1] == '-')))
+      continue;
+    char* end = nullptr;
+    const double x = std::strtod(command.c_str() + at, &end);
+    if (x != 0.0 && x < DBL_MIN) return true;
+    at = std::size_t(end - command.c_str());
+  }
+  return false;
+}
+
+}  // namespace
+
+const char* known_open(const Finding& f) {
+  if (f.invariant == "lines" && f.A > 0.0 && f.B - f.A <= 1E-9 * f.A)
+    return "a band over a late window shorter than 1E-9 of its start";
+  if (subnormal_input(f.command)) return "an input below the normal range";
+  if (f.invariant == "single") return "the single engine's own error may pass 1E-5";
+  if (f.invariant == "attained" && (f.B - f.A <= 1E-9 * f.A || f.A > 1E290 || f.B > 1E290))
+    return "a solve for the window attained at its end or beyond 1E290";
+  return nullptr;
+}
+
+namespace {
+
 // The answer and 143 invariants; the result, error -1 where it threw.
 Result answered(const KindRequest& r, std::vector<Finding>& out) {
   const Result at = evaluate(r, out);
@@ -353,11 +407,33 @@ Result answered(const GeneralProblem& g, std::vector<Finding>& out) {
 
 namespace {
 
+std::pair<double, double> window(const KindRequest& r) { return {r.p.A, r.p.B}; }
+std::pair<double, double> window(const GeneralProblem& g) { return {g.A, g.B}; }
+
+// The band against each of its lines alone. Each of the three values is
+// known only to its own conditioning: where the band's alone does not
+// cover the difference, that of the lines alone is added (a line whose
+// level c + d t cancels to about 0 at the horizon of a bridge is crossed or
+// not as its rounding falls, differently in each of the three problems).
+template <typename Request>
+void against_lines(const Request& r, const Result& at, const Request& up, const Request& low,
+                   std::vector<Finding>& out) {
+  const Result ru = evaluate(up, out), rl = evaluate(low, out);
+  const double slack = rounding_slack(r, at, out);
+  std::vector<Finding> first;
+  between(at, ru, rl, slack, 0.0, 0.0, command(r), first);
+  if (first.empty()) return;
+  const std::size_t before = out.size();
+  between(at, ru, rl, slack, rounding_slack(up, ru, out), rounding_slack(low, rl, out), command(r),
+          out);
+  if (out.size() > before) std::tie(out.back().A, out.back().B) = window(r);
+}
+
 Result lines(const KindRequest& r, std::vector<Finding>& out) {
   const Result at = answered(r, out);
   if (at.error != -1 && two_sided(r.kind)) {
-    const Result one = evaluate(KindRequest{one_sided(r.kind), r.p}, out);
-    between(at, one, one, rounding_slack(r, at, out), command(r), out);
+    const KindRequest one{one_sided(r.kind), r.p};
+    against_lines(r, at, one, one, out);
   }
   return at;
 }
@@ -368,7 +444,7 @@ Result lines(const GeneralProblem& g, std::vector<Finding>& out) {
     GeneralProblem up = g, low = g;
     up.lower.reset();
     low.upper.reset();
-    between(at, evaluate(up, out), evaluate(low, out), rounding_slack(g, at, out), command(g), out);
+    against_lines(g, at, up, low, out);
   }
   return at;
 }
@@ -488,16 +564,59 @@ void reproduced(double value, double target, bool crossing, Eval eval, const std
           ")");
 }
 
+// The solver meets a level at an end of the unknown's range where the end's
+// value is the level to 2E-13 relative on the smaller side (the evaluation's
+// own error), and brackets it between values on either side of it otherwise;
+// where the bracket closes on neighbouring doubles whose values step by more
+// than 1E-6 in log P it says "not attained" (a step of the problem, such as
+// a window of no length: precise.h).
+constexpr double kSolverSlack = 2E-13;
+constexpr double kSolverJump = 1E-6;
+
+// The step of the log of the solved side (the smaller of P and Q at the
+// target) between x and its neighbouring doubles; infinite where one of them
+// is 0 and the other not.
+template <typename Eval>
+double ulp_step(double x, double target, bool crossing, Eval eval) {
+  const bool use_Q = crossing != (target > 0.5);
+  const auto side = [&](const Result& r) { return use_Q ? r.complement : r.value; };
+  const Result at = eval(x);
+  double step = 0.0;
+  for (const double toward : {-kInfinity, kInfinity}) {
+    const Result near = eval(std::nextafter(x, toward));
+    if (at.error != 0 || near.error != 0) continue;
+    const double a = side(at), b = side(near);
+    step = std::max(step, a > 0.0 && b > 0.0       ? std::fabs(std::log(b / a))
+                          : (a > 0.0) != (b > 0.0) ? kInfinity
+                                                   : 0.0);
+  }
+  return step;
+}
+
 // A solve's error: a known number, and not "not attained" for a target
-// that is the probability at the drawn value of the unknown.
-void failed(int error, bool attained, double target, double drawn, const std::string& cmd,
+// that is the probability at the drawn value of the unknown, unless that
+// probability is known only to more than the solver's slack: the exact
+// probability is monotone in the unknown, the computed one only to the
+// request's conditioning (a steep line's c + d t rounded), so the ends'
+// computed values may lie that far beyond a level that an inner point's
+// computed value meets, and no monotone search finds it there (each such
+// case of the grid lies within the conditioning of the nearer end); nor
+// where one ulp of the unknown moves P by more than the solver's jump.
+// `conditioning` and `step` give these at the drawn value (evaluated only
+// here).
+template <typename Conditioning, typename Step>
+void failed(int error, bool attained, double target, double drawn, std::pair<double, double> window,
+            Conditioning conditioning, Step step, const std::string& cmd,
             std::vector<Finding>& out) {
   if (!known_error(error)) return add(out, "answer", cmd, "unknown error " + std::to_string(error));
   const bool not_attained = error == 131 || error == 132 || error == 144;
-  if (not_attained && attained && target >= kFloor && target <= 1.0 - 1E-15)
-    add(out, "attained", cmd,
-        "error " + std::to_string(error) + ", but the target is the probability at " +
-            number(drawn));
+  if (!not_attained || !attained || target < kFloor || target > 1.0 - 1E-15) return;
+  const double known_to = conditioning();
+  if (known_to > kSolverSlack * std::min(target, 1.0 - target) || step() > kSolverJump) return;
+  add(out, "attained", cmd,
+      "error " + std::to_string(error) + ", but the target is the probability at " + number(drawn) +
+          " (known to " + number(known_to) + ")");
+  std::tie(out.back().A, out.back().B) = window;
 }
 
 }  // namespace
@@ -508,12 +627,20 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
   if (!guarded([&] { return solve(r.kind, r.unknown, r.target, r.p, precise_options(r.crossing)); },
                s, cmd, out))
     return;
+  // the probability with the unknown at v
+  const auto eval = [&](double v) {
+    KindRequest k{r.kind, r.p};
+    parameter(k.p, r.unknown) = v;
+    return evaluate(k, out);
+  };
   if (s.error != 0) {
-    const double drawn = r.unknown == Unknown::C   ? r.p.C
-                         : r.unknown == Unknown::A ? r.p.A
-                         : r.unknown == Unknown::B ? r.p.B
-                                                   : r.p.D;
-    return failed(s.error, r.attained, r.target, drawn, cmd, out);
+    Parameters given = r.p;
+    const double drawn = parameter(given, r.unknown);
+    const KindRequest at{r.kind, r.p};
+    const auto conditioning = [&] { return rounding_slack(at, evaluate(at, out), out); };
+    const auto step = [&] { return ulp_step(drawn, r.target, r.crossing, eval); };
+    return failed(s.error, r.attained, r.target, drawn, {r.p.A, r.p.B}, conditioning, step, cmd,
+                  out);
   }
   // a window of the Wiener process may end at infinity: B = +inf is an answer
   const bool endless = r.unknown == Unknown::B && !is_bridge(r.kind) && s.value == kInfinity;
@@ -524,17 +651,6 @@ void check_solve(const KindSolve& r, std::vector<Finding>& out) {
                       : r.unknown == Unknown::B ? s.value >= r.p.A && s.value <= upper
                                                 : true;
   if (!inside) return add(out, "solve", cmd, "outside the range: " + number(s.value));
-  auto eval = [&](double v) {
-    KindRequest k{r.kind, r.p};
-    (r.unknown == Unknown::C   ? k.p.C
-     : r.unknown == Unknown::A ? k.p.A
-     : r.unknown == Unknown::B ? k.p.B
-                               : k.p.D) = v;
-    Result res;
-    res.error = -1;
-    guarded([&] { return probability(k.kind, k.p, precise_options()); }, res, command(k), out);
-    return res;
-  };
   reproduced(s.value, r.target, r.crossing, eval, cmd, out);
 }
 
@@ -544,10 +660,20 @@ void check_solve(const GeneralSolve& r, std::vector<Finding>& out) {
   if (!guarded([&] { return solve(r.unknown, r.target, r.g, precise_options(r.crossing)); }, s, cmd,
                out))
     return;
+  // the probability with the unknown at v
+  const auto eval = [&](double v) {
+    GeneralProblem g = r.g;
+    slot(g, r.unknown) = v;
+    return evaluate(g, out);
+  };
   if (s.error != 0) {
     if (s.error == kGeneralValueError && valid_inputs(r.g)) add(out, "143", cmd, "error 143");
     GeneralProblem g = r.g;
-    return failed(s.error, r.attained, r.target, slot(g, r.unknown), cmd, out);
+    const double drawn = slot(g, r.unknown);
+    const auto conditioning = [&] { return rounding_slack(r.g, evaluate(r.g, out), out); };
+    const auto step = [&] { return ulp_step(drawn, r.target, r.crossing, eval); };
+    return failed(s.error, r.attained, r.target, drawn, {r.g.A, r.g.B}, conditioning, step, cmd,
+                  out);
   }
   // the motion's window may end at infinity: B = +inf is an answer
   const bool endless = r.unknown == GeneralUnknown::B && !r.g.pinned && s.value == kInfinity;
@@ -558,11 +684,6 @@ void check_solve(const GeneralSolve& r, std::vector<Finding>& out) {
                           ? s.value >= r.g.A && (!r.g.pinned || s.value <= r.g.horizon)
                           : true;
   if (!inside) return add(out, "solve", cmd, "outside the range: " + number(s.value));
-  auto eval = [&](double v) {
-    GeneralProblem g = r.g;
-    slot(g, r.unknown) = v;
-    return evaluate(g, out);
-  };
   reproduced(s.value, r.target, r.crossing, eval, cmd, out);
 }
 

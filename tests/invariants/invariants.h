@@ -50,6 +50,7 @@ struct Finding {
   std::string invariant;
   std::string command;
   std::string detail;
+  double A = 0.0, B = 0.0;  // the window of a lines or attained finding (known classes)
 };
 
 // Random numbers for the draws below: a fixed-seed generator for the grid and
@@ -142,6 +143,27 @@ void check_lines(const GeneralProblem& g, std::vector<Finding>& out);
 std::vector<Finding> run_grid(std::uint64_t seed, int problems, int solves);
 
 std::string describe(const Finding& f);
+
+// The classes of findings known and open (findings.md of 2026-12-21, second
+// session, 09:40 and later), each printed by the grid and the fuzz target,
+// which fail on every other finding: the class's description, or nullptr.
+//   - a band against its lines over a late window shorter than 1E-9 of its
+//     start: the bridge's window mapped to the time of W reaches the band as
+//     two rounded times, whose difference loses the digits of the length
+//     (the one-line path gets the length apart), and steep lines over such
+//     windows (the band's owner);
+//   - a request with an input below the normal range (a subnormal scale,
+//     window or level): the reductions of the general problem and the band
+//     disagree on 0 or 1 where every distance underflows or overflows;
+//   - the single engine against the double-precision one: the single
+//     engine's own error passes 1E-5 over some late windows (wiener over
+//     [266.093, 268.891] below 0.3199: 0.475146 where the exact value is
+//     0.4752647044054546, which the double-precision engine gives), so a
+//     difference needs an exact value to say which engine is off;
+//   - a solve for the window whose target is attained within 1E-9 of the
+//     window's other end or beyond 1E290 (the root finder's steps at the
+//     window's end and at the end of the double range).
+const char* known_open(const Finding& f);
 
 // The double-precision engine, with P (or Q for crossing) as a solve's target.
 Options precise_options(bool crossing = false);

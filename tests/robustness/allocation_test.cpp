@@ -98,7 +98,7 @@ namespace {
 // Sinks that drop what they get, so that the reports of failed functions and
 // the solvers' progress cost nothing here.
 void drop_report(void*, std::string_view) {}
-void drop_progress(void*, INTEGER) {}
+bool drop_progress(void*, INTEGER) { return true; }
 const ReportSink kDiscardReports{drop_report, nullptr};
 const ProgressSink kDiscardProgress{drop_progress, nullptr};
 
