@@ -4,12 +4,16 @@
 #include "api/failure.h"
 #include "core/errors.h"
 
+#include <cmath>
+
+#include "core/errors.h"
+
 namespace bcross {
 namespace {
 
 std::optional<CurveBoundary> engine_boundary(const std::optional<CurvedBoundary>& b) {
   if (!b) return std::nullopt;
-  return CurveBoundary{b->t, b->b, b->f};
+  return CurveBoundary{b->t, b->b, b->f, b->df};
 }
 
 CurveResult evaluate(const CurveProblem& c, const std::function<bool(int)>& progress = {}) {
@@ -26,6 +30,35 @@ struct Cancelled {};
 CurveEstimate probability(const CurveProblem& problem, const Options& options) {
   const CurveResult r = evaluate(problem, api_detail::progress_of(options));
   return {r.P, r.Q, r.errorP, r.errorQ, r.error};
+}
+
+namespace {
+
+// The first passage through one side, its density or its distribution.
+FirstPassageValue passage(const CurveProblem& c, Boundary side, double t, bool distribution) {
+  if (c.A != 0.0) return {std::nan(""), std::nan(""), kCurveInput};
+  const CurvePassage r =
+      curve_passage(CurveMotion{c.drift, c.scale, c.start}, engine_boundary(c.lower),
+                    engine_boundary(c.upper), t, c.rtol);
+  const int i = side == Boundary::upper ? 1 : 0;
+  if (distribution) return {r.F[i], r.errorF[i], r.error};
+  return {r.density[i], r.errorDensity[i], r.error};
+}
+
+}  // namespace
+
+FirstPassageValue density(const CurveProblem& problem, Boundary side, double t) {
+  return passage(problem, side, t, false);
+}
+
+FirstPassageValue distribution(const CurveProblem& problem, Boundary side, double t) {
+  return passage(problem, side, t, true);
+}
+
+std::vector<double> sample_times(const CurveProblem& problem) {
+  const bool derivatives =
+      (problem.lower && problem.lower->df) || (problem.upper && problem.upper->df);
+  return curve_times(problem.A, problem.B, !derivatives);
 }
 
 Result solve(const std::function<CurveProblem(double)>& family, double target, double lo, double hi,

@@ -50,6 +50,26 @@ TEST(CurveLibrary, Errors) {
   EXPECT_EQ(probability(short_knots).error, kCurveInput);
 }
 
+// The first passage per side: a band of two lines as functions gives the
+// lines' first passage; a window is refused.
+TEST(CurveLibrary, FirstPassage) {
+  const CurveProblem curved{
+      .drift = 0.5,
+      .lower = CurvedBoundary{{}, {}, [](double t) { return -1.0 + 0.25 * t; }},
+      .upper = CurvedBoundary{{}, {}, [](double t) { return 1.5 - 0.5 * t; }}};
+  const GeneralProblem lines{.drift = 0.5, .lower = Line{-1.0, 0.25}, .upper = Line{1.5, -0.5}};
+  for (const Boundary side : {Boundary::lower, Boundary::upper}) {
+    const FirstPassageValue f = density(curved, side, 0.8), F = distribution(curved, side, 0.8);
+    EXPECT_EQ(f.error, 0);
+    EXPECT_NEAR(f.value, density(lines, side, 0.8).value, f.error_estimate);
+    EXPECT_NEAR(F.value, distribution(lines, side, 0.8).value, F.error_estimate);
+    EXPECT_LE(F.error_estimate, 1E-9 * F.value);
+  }
+  CurveProblem late = curved;
+  late.A = 0.5;
+  EXPECT_EQ(density(late, Boundary::upper, 0.8).error, kCurveInput);
+}
+
 // The c of c rise(t) over [0, 1] at which Q = 0.25, and back.
 TEST(CurveLibrary, Solve) {
   auto family = [](double c) {

@@ -89,6 +89,9 @@ struct Family {
 // (calc/general.cpp).
 extern const Family kSixKindFamily;
 extern const Family kGeneralFamily;
+extern const Family kPassageFamily;  // calc/first_passage.cpp
+// Curved boundaries (calc/curve.cpp).
+extern const Family kCurveFamily;
 
 // The problems of every kind and each engine's search, for help texts.
 std::string solve_footer();

@@ -16,6 +16,7 @@
 #include <stdexcept>
 
 #include "core/errors.h"
+#include "precise/curve_volterra.h"
 #include "precise/general.h"
 #include "precise/normal.h"
 
@@ -641,6 +642,42 @@ bool valid_input(const CurveMotion& m, const std::optional<CurveBoundary>& lower
          (!upper || valid_knots(*upper, A, B));
 }
 
+// A side of W for the Volterra equations: the boundary less the motion's
+// centre, in units of its scale.
+VolterraSide reduced(const CurveMotion& m, const CurveBoundary& b) {
+  VolterraSide v;
+  if (!b.f) {  // knots: their interpolation, and the slope of the segment ending at t
+    v.b = [&m, &b](double t) { return (value_at(b, t) - m.start - m.drift * t) / m.scale; };
+    v.db = [&m, &b](double t) {
+      const auto i = std::size_t(std::lower_bound(b.t.begin(), b.t.end(), t) - b.t.begin());
+      const std::size_t k = std::clamp<std::size_t>(i, 1, b.t.size() - 1);
+      const double slope = (b.b[k] - b.b[k - 1]) / (b.t[k] - b.t[k - 1]);
+      return (slope - m.drift) / m.scale;
+    };
+    return v;
+  }
+  v.b = [&m, &b](double t) { return (b.f(t) - m.start - m.drift * t) / m.scale; };
+  if (b.df) v.db = [&m, &b](double t) { return (b.df(t) - m.drift) / m.scale; };
+  return v;
+}
+
+// Functions from time 0 by the Volterra equations (METHOD 4), error
+// kCurveTolerance where they miss rtol; nothing where they do not apply.
+std::optional<CurveResult> by_volterra(const CurveMotion& m,
+                                       const std::optional<CurveBoundary>& lower,
+                                       const std::optional<CurveBoundary>& upper, double A,
+                                       double B, double rtol, Steps& steps) {
+  if (A != 0.0 || (lower && !lower->f) || (upper && !upper->f)) return std::nullopt;
+  const std::optional<VolterraSide> lo = lower ? std::optional(reduced(m, *lower)) : std::nullopt;
+  const std::optional<VolterraSide> hi = upper ? std::optional(reduced(m, *upper)) : std::nullopt;
+  // each level of the equations is a step of the progress
+  const VolterraResult v =
+      volterra(lo ? &*lo : nullptr, hi ? &*hi : nullptr, B, rtol, false, [&] { steps.next(); });
+  if (!v.finite) return CurveResult{kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
+  if (v.outside) return CurveResult{0.0, 1.0, 0.0, 0.0, v.steps, 0};
+  return CurveResult{v.P, v.Q, v.errorP, v.errorQ, v.steps, v.met ? 0 : kCurveTolerance};
+}
+
 }  // namespace
 
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
@@ -655,8 +692,14 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
     return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
   Steps steps(progress);
   try {
-    if ((lower && lower->f) || (upper && upper->f))
-      return extrapolate(motion, lower, upper, A, B, rtol, steps);
+    if ((lower && lower->f) || (upper && upper->f)) {
+      const auto v = by_volterra(motion, lower, upper, A, B, rtol, steps);
+      if (v && v->error != kCurveTolerance) return *v;
+      const CurveResult r = extrapolate(motion, lower, upper, A, B, rtol, steps);
+      // both short of rtol: the answer with the smaller estimates
+      if (v && r.error == kCurveTolerance && v->errorP + v->errorQ < r.errorP + r.errorQ) return *v;
+      return r;
+    }
     const Path p = reduce(motion, lower, upper, A, B, 0);
     if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
     if (!resolvable(p)) return {kNaN, kNaN, kInf, kInf, int(p.t.size()) - 1, kCurveTolerance};
@@ -666,6 +709,49 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
   } catch (const Cancelled&) {
     return {kNaN, kNaN, kNaN, kNaN, 0, kCancelled};
   }
+}
+
+CurvePassage curve_passage(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                           const std::optional<CurveBoundary>& upper, double t, double rtol) {
+  CurvePassage out;
+  if (t <= 0.0 && valid_input(motion, lower, upper, 0.0, 1.0, rtol)) return out;
+  if (!valid_input(motion, lower, upper, 0.0, t, rtol)) {
+    out = {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, 0, kCurveInput};
+    return out;
+  }
+  const std::optional<VolterraSide> lo =
+      lower ? std::optional(reduced(motion, *lower)) : std::nullopt;
+  const std::optional<VolterraSide> hi =
+      upper ? std::optional(reduced(motion, *upper)) : std::nullopt;
+  const VolterraResult v = volterra(lo ? &*lo : nullptr, hi ? &*hi : nullptr, t, rtol, true);
+  if (!v.finite) {
+    out = {{kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, {kNaN, kNaN}, v.steps, kCurveInput};
+    return out;
+  }
+  out.steps = v.steps;
+  if (v.outside) return out;  // crossed at once: no density, F undefined per side
+  for (int side = 0; side < 2; ++side) {
+    out.density[side] = v.density[side];
+    out.F[side] = v.F[side];
+    out.errorDensity[side] = v.errorDensity[side];
+    out.errorF[side] = v.errorF[side];
+  }
+  if (!v.met) out.error = kCurveTolerance;
+  return out;
+}
+
+std::vector<double> curve_times(double A, double B, bool differences) {
+  std::vector<double> t{A, B};
+  // the equal steps as the time map forms them (i/n for n = 8..512 are among j/512)
+  for (int j = 0; j <= kFirstSteps << (kMaxLevels - 1); ++j)
+    t.push_back(TimeMap{A, B, {}}.time(double(j) / (kFirstSteps << (kMaxLevels - 1))));
+  if (A == 0.0) {
+    const std::vector<double> v = volterra_times(B, differences);
+    t.insert(t.end(), v.begin(), v.end());
+  }
+  std::sort(t.begin(), t.end());
+  t.erase(std::unique(t.begin(), t.end()), t.end());
+  return t;
 }
 
 namespace {

@@ -51,7 +51,8 @@
 //     adds 1E-12 of its value, the accuracy of the straight-line pieces,
 //     and 3E-23 per step, the most the cuts of the value axes can lose
 //     (below Q = 1E-20 the relative accuracy goes: 1.6E-4 at 3.6E-20).
-//  3. Functions. The function is replaced by its interpolant at n steps,
+//  3. Functions over a window A > 0, beside knots, or where 4 does not meet
+//     rtol. The function is replaced by its interpolant at n steps,
 //     the piecewise-linear error an expansion led by h^2 (Borovkov and
 //     Novikov 2005 bound it by O(h^2) for a bounded second derivative). The
 //     steps are equal, or, where the bend is concentrated (the largest
@@ -66,6 +67,55 @@
 //     which is computed at the level whose extrapolation meets the
 //     tolerance (below it the extrapolation's dominates).
 //
+//  4. Functions from time 0 (every given boundary a function, A = 0): the
+//     first-passage densities g_u, g_l of the two sides solve second-kind
+//     Volterra equations (Buonocore, Nobile and Ricciardi 1987; Buonocore,
+//     Giorno, Nobile and Ricciardi 1990 for two sides). With f(x, t | y, s)
+//     the normal transition density of W and
+//       K_u(t | y, s) = [(u(t) - y)/(t - s) - u'(t)] f(u(t), t | y, s),
+//     K_l the same with the sign reversed at l,
+//       g_u(t) = K_u(t | 0, 0) - int_0^t [g_u(s) K_u(t | u(s), s) + g_l(s) K_u(t | l(s), s)] ds
+//     and g_l alike. Derivation: the killed density is p(x, t) = f(x, t | 0, 0)
+//     less each side's density of crossing at s times f(x, t | b(s), s)
+//     (strong Markov); g_u is the flux -p_x/2 at u(t), the jump of the own
+//     side's potential there giving half of g_u; u'(t) p(u(t), t) = 0 is
+//     added, which makes the own kernel vanish on the diagonal:
+//     (u(t) - u(s))/(t - s) - u'(t) = -u''(t)(t - s)/2 + ..., so that K_u is
+//     sqrt(t - s) times a smooth function. An error d in u' enters only
+//     through the discretised p(u(t), t) (zero up to the discretisation
+//     error) and the kernel's -d f left at the diagonal (an error of about
+//     d sqrt(h) in g); u' is the caller's or five-point differences with step
+//     2^-16 T (d about 1E-11 |u|/T from rounding).
+//     Grid: t_j = T (j/n)^3, fine near 0 where g rises like exp(-u(0)^2/2t)
+//     (whose time scale u(0)^2 may be far below T); equal steps where T is at
+//     most the square of the nearest side's distance at 0 (g then rises up
+//     to T and its steep end needs the steps there). In s = j/n every
+//     integrand is smooth on [0, s_k] but for the square root at the
+//     diagonal, and g(t(s)) t'(s) is flat at s = 0 (every derivative
+//     vanishes, the start being inside). Trapezoid rule in s, corrected at
+//     the diagonal: for int_0 sqrt(x) F(x) dx the rule's error is
+//     sum_i zeta(-1/2 - i) F^(i)(0) h^(3/2 + i)/i! from the singular end
+//     (Navot's extension of the Euler-Maclaurin formula); F's derivatives
+//     from its interpolant through the five nodes before the diagonal (the
+//     start, where g = 0, among them near t = 0) remove i = 0..4, so the local
+//     error is O(h^6.5); the flat end adds nothing. The other side's kernel
+//     vanishes with every derivative at the diagonal: the plain rule. The
+//     crossing probability of each side, F_side(T) = int_0^T g_side, is the
+//     trapezoid sum less the Euler-Maclaurin terms h^2, h^4, h^6 at T from
+//     the interpolant through the last seven nodes. The error equation has
+//     the same bounded kernel, so the errors of g and F are O(h^6.5) too
+//     (observed per halving 2^5.9 to 2^6.5 once the grid resolves g).
+//     Levels n = 16, 32, ..., 1024 (nested nodes; a function is asked once
+//     per node). The estimate at level n >= 64 is |d_n| + |d_(n/2)|/15 plus
+//     1E-12 of the value, d_n = F_n - F_(n/2): where the error falls at
+//     least like n^-4, d_(n/2) = (2^q - 1) e_n >= 15 e_n bounds it; |d_n|
+//     covers levels n/2 and n/4 agreeing by chance. P = 1 - F_l - F_u (its
+//     estimate the sum of theirs and the rounding of 1 - x), Q = F_l + F_u.
+//     Accepted where P and Q meet rtol; otherwise (P small beside the
+//     absolute accuracy, a boundary too rough for the rate) 3 answers.
+//     Cost: n^2/2 kernel evaluations per pair of sides; n = 128 to 256 for
+//     1E-9 on the reference boundaries (0.1 to 0.5 ms one-sided).
+//
 // ACCURACY
 //   Worst true relative error per family against exact tables (mpmath,
 //   precise/reference/make_curve_cases.py; precise/curve_test.cpp prints
@@ -76,22 +126,28 @@
 //     two segments (plain and motion)         3.1E-14    1.5E-14
 //     three segments                          1.3E-13    1.0E-13
 //     band then two lines                     1.7E-16    3.3E-16
-//     two images, functions, rtol 1E-8        6.9E-9     2.6E-9
-//     three images                            3.5E-8     1.2E-8
-//   Image rows with T up to 1 meet rtol 1E-8 (one of eight excepted); those
-//   at T = 3 and 10 end with error 152 at 512 steps, their estimates 4E-9
-//   to 7E-8. The interpolation error falls as h^2 (ratios 4.00 from 16
-//   steps on for the two-image boundary at T = 1); once h^2 is removed the
-//   remainder is no clean power series, so the extrapolation gains slowly:
-//   1E-9 takes 512 steps there (true error 1.4E-11, estimate 2.7E-10).
-//   Cost: the recursion is O(n m b) for n steps, m nodes per value axis
+//     images by 4, two and three, T 0.05 to 10, derivative given or
+//     differenced, rtol 1E-6                1.1E-9     9.0E-10
+//     the same, rtol 1E-9                    1.2E-12    1.4E-12
+//     first passage (curve_passage): lines' densities 3.0E-14, F 2.5E-14;
+//     images' density -dP/dT 7.7E-12, F 1.3E-12 (rtol 1E-9)
+//   Every image row meets its rtol by 4, with n = 64 to 512 (the image
+//   boundaries' bend near 0.1 with T = 10 asks for the most). By 3 alone
+//   (functions over windows, and before 4) the interpolation error falls as
+//   h^2 and the extrapolation slowly: those rows at T = 3 and 10 end with
+//   error 152 at 512 steps (estimates 4E-9 to 7E-8, holding).
+//   Convergence of 4 (two images w = 0.5, 0.3 at theta = 1, 2, T = 1):
+//   rtol 1E-6: n = 64, true error of Q 8.1E-11, estimate 6.2E-7 relative;
+//   1E-9: n = 128, 1.3E-12 and 5.4E-10; 1E-11: n = 256, 1.6E-14 and 7.7E-12.
+//   Cost: the recursion of 2 is O(n m b) for n steps, m nodes per value axis
 //   (about 3.3 per sqrt(dt) over the band or 10 sqrt(t), plus the graded
 //   layers) and b nodes within 10 sqrt(dt) of each other. With one line
 //   the kernel between two bulk panels is factored through their centres'
 //   distance and the nodes' offsets (22 exponentials per 100 pairs), and
 //   1 - exp(-2ab/dt) is 1 where it rounds to 1: 100 equal knots on [0, 1]
-//   about 45 to 55 ms with the estimate, a smooth function to 1E-6 85 to
-//   90 ms, to 1E-9 about 0.55 s (bench/curve_bench.cpp).
+//   about 45 to 70 ms with the estimate. A smooth function by 4
+//   (1 + 0.3 t + 0.2 sin 3t over [0, 1]): 0.06 to 0.2 ms to 1E-6, 0.5 to
+//   0.9 ms to 1E-9 (bench/curve_bench.cpp; by 3 85 ms and 0.55 s).
 //
 // ERRORS
 //   kCurveInput (151): no boundary, a horizon not positive and finite (a
@@ -101,7 +157,9 @@
 //     positive, or rtol outside [1E-12, 0.1]; P = Q = NaN.
 //   kCurveTolerance (152): the estimate stays above rtol times the value (or
 //     above rtol * 1E-12 where the value is below 1E-12) after the finest
-//     approximation; P, Q and the estimates are those reached. Also where
+//     approximation; P, Q and the estimates are those reached (for a
+//     function from 0, of 4 or of 3, whichever has the smaller estimates:
+//     rtol 1E-12, below the floor of 4, ends here). Also where
 //     a step is too short beside the spread of W at its knot for the value
 //     grid (more than 20000 panels on one axis: a knot 1E-9 after another
 //     at t = 0.5, say): P = Q = NaN, estimates infinite.
@@ -116,8 +174,9 @@
 namespace bcross {
 
 struct CurveBoundary {
-  std::vector<double> t, b;         // knots of a piecewise-linear boundary
-  std::function<double(double)> f;  // or a function of t; used where set
+  std::vector<double> t, b;               // knots of a piecewise-linear boundary
+  std::function<double(double)> f;        // or a function of t; used where set
+  std::function<double(double)> df = {};  // f's derivative (optional; differenced where absent)
 };
 
 struct CurveMotion {
@@ -139,12 +198,45 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
 // only (knots covering [A, B]; a function is read there). With A > 0 the
 // recursion starts from the density of W(A), N(0, A) inside the boundaries
 // at A; the normal mass outside them is crossed. progress, where given, is
-// called before each time step of every recursion (numbered 1, 2, ... over
-// the call); false ends the call at once with kCancelled (P, Q and their
-// estimates NaN).
+// called before each time step of every recursion and before each level of
+// the Volterra equations (numbered 1, 2, ... over the call); false ends the call at once with
+// kCancelled (P, Q and their estimates NaN).
 CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
                   const std::optional<CurveBoundary>& upper, double A, double B, double rtol,
                   const std::function<bool(int)>& progress = {});
+
+// curve_passage(motion, lower, upper, t, rtol)
+//
+// The first passage from time 0 per side (index 0 the lower boundary, 1 the
+// upper): the defective density f_side(t) of the time tau of the first
+// crossing through that side, and F_side(t) = P{tau <= t, through that side},
+// each with an estimate of its absolute error, by the Volterra equations of
+// METHOD 4 over [0, t] (f_side(t) the solution at its last node). Knots are
+// their interpolation there, the derivative the slope of the segment ending at
+// t; a kink lowers the rate (100 knots of a smooth function: 5.5E-8 off at
+// n = 1024, the estimate 1.1E-7; a tolerance below ends with 152). An absent
+// side has 0.
+// ERRORS: kCurveInput as curve() (t not finite); kCurveTolerance where an
+// estimate of F stays above rtol of its value after 1024 steps. t <= 0: all 0.
+// A start outside the boundaries: all 0 (crossed at once, through no side).
+struct CurvePassage {
+  double density[2] = {0.0, 0.0}, F[2] = {0.0, 0.0};
+  double errorDensity[2] = {0.0, 0.0}, errorF[2] = {0.0, 0.0};
+  int steps = 0;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+
+CurvePassage curve_passage(const CurveMotion& motion, const std::optional<CurveBoundary>& lower,
+                           const std::optional<CurveBoundary>& upper, double t, double rtol = 1E-9);
+
+// The times at which curve() over [A, B] asks a function boundary for its
+// value first, sorted: the equal steps A + (B - A) j/512 and, for A = 0, the
+// nodes of the Volterra equations and (with `differences`, where the
+// derivative is not given) the points of its differences. A caller that
+// evaluates a function in bulk (a vectorised Python callable) tabulates it
+// there; other times (a time map for a concentrated bend) are asked singly.
+std::vector<double> curve_times(double A, double B, bool differences);
 
 // curve_solve(evaluate, crossing, level, lo, hi)
 //

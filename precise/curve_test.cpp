@@ -13,7 +13,9 @@
 
 #include "core/errors.h"
 #include "precise/accuracy.h"
+#include "precise/first_passage.h"
 #include "precise/general.h"
+#include "precise/normal.h"
 #include "precise/reference/curve_cases.h"
 
 namespace bcross {
@@ -51,15 +53,24 @@ CurveBoundary on_line(const StraightLine& l, const std::vector<double>& t) {
   return b;
 }
 
+// A problem of straight lines: the motion, the lines, the horizon.
+struct LineCase {
+  CurveMotion motion;
+  std::optional<StraightLine> lower, upper;
+  double T;
+};
+
+// The line as a function of t (none for none).
+std::optional<CurveBoundary> as_function(const std::optional<StraightLine>& l) {
+  if (!l) return std::nullopt;
+  const StraightLine x = *l;
+  return CurveBoundary{{}, {}, [x](double t) { return x.c + x.d * t; }};
+}
+
 // Straight lines given as knots or as functions: equal to the engine's
 // straight-line probabilities (one segment is that probability itself).
 TEST(Curve, StraightLinesAsTheEngine) {
-  struct Case {
-    CurveMotion motion;
-    std::optional<StraightLine> lower, upper;
-    double T;
-  };
-  const Case cases[] = {
+  const LineCase cases[] = {
       {{0, 1, 0}, std::nullopt, StraightLine{1, 0.5}, 1},
       {{0, 1, 0}, std::nullopt, StraightLine{0.5, -0.25}, 2},
       {{0.5, 2, 0.25}, StraightLine{-1, 0.25}, std::nullopt, 1.5},
@@ -87,13 +98,7 @@ TEST(Curve, StraightLinesAsTheEngine) {
     worst.add("lines as knots Q", relative_error(r.Q, exact.Q), text(r, exact.P, exact.Q));
     // a function that is the line: every approximation is exact, the first
     // two agree, and the result is the engine's to the quadrature
-    auto fn = [](const std::optional<StraightLine>& l) {
-      if (!l) return std::optional<CurveBoundary>();
-      const StraightLine x = *l;
-      return std::optional<CurveBoundary>(
-          CurveBoundary{{}, {}, [x](double t) { return x.c + x.d * t; }});
-    };
-    const CurveResult f = curve(c.motion, fn(c.lower), fn(c.upper), c.T, 1E-10);
+    const CurveResult f = curve(c.motion, as_function(c.lower), as_function(c.upper), c.T, 1E-10);
     EXPECT_EQ(f.error, 0) << text(f, exact.P, exact.Q);
     EXPECT_LE(relative_error(f.P, exact.P), 1E-12) << text(f, exact.P, exact.Q);
     EXPECT_LE(relative_error(f.Q, exact.Q), 1E-12) << text(f, exact.P, exact.Q);
@@ -207,26 +212,73 @@ struct Images {
     const auto root = boost::math::tools::toms748_solve(log_sum, -1E3, 1E3, tolerance, iterations);
     return 0.5 * (root.first + root.second);
   }
+  // psi' = -F_t/F_x for F(x, t) = sum_i w_i exp((x theta_i - theta_i^2/2)/t)
+  double derivative(double t) const {
+    if (t <= 0.0) return 0.0;
+    const double x = (*this)(t);
+    double ft = 0.0, fx = 0.0;
+    for (int i = 0; i < count; ++i) {
+      const double a = (x * theta[i] - 0.5 * theta[i] * theta[i]) / t;
+      const double e = w[i] * std::exp(a);
+      ft -= e * a / t;
+      fx += e * theta[i] / t;
+    }
+    return -ft / fx;
+  }
 };
 
-// Image boundaries as functions, T from 0.05 to 10: the estimate holds on
-// every row; where the tolerance is met, P and Q are within it.
+// Image boundaries as functions, T from 0.05 to 10, to rtol 1E-6 and 1E-9,
+// the derivative given and differenced: the estimate holds on every row and
+// the tolerance is met.
 TEST(Curve, ImageBoundaries) {
-  WorstErrors worst;
-  constexpr double rtol = 1E-8;
-  for (const auto& c : curve_reference::kImageCases) {
-    const Images psi{c.count, c.w, c.theta};
-    const CurveResult r = curve({}, std::nullopt, CurveBoundary{{}, {}, psi}, c.T, rtol);
-    check(std::to_string(c.count) + " images", r, c.P, c.Q, worst);
-    if (r.ok()) {
-      EXPECT_LE(relative_error(r.P, c.P), rtol) << text(r, c.P, c.Q);
-      EXPECT_LE(relative_error(r.Q, c.Q), rtol) << text(r, c.P, c.Q);
-    } else {
-      EXPECT_EQ(r.error, kCurveTolerance);
-      std::printf("images T=%g: tolerance not met, %s\n", c.T, text(r, c.P, c.Q).c_str());
+  for (const bool given : {true, false})
+    for (const double rtol : {1E-6, 1E-9}) {
+      WorstErrors worst;
+      for (const auto& c : curve_reference::kImageCases) {
+        const Images psi{c.count, c.w, c.theta};
+        CurveBoundary b{{}, {}, psi};
+        if (given) b.df = [psi](double t) { return psi.derivative(t); };
+        const CurveResult r = curve({}, std::nullopt, b, c.T, rtol);
+        const std::string family = std::to_string(c.count) + " images, derivative " +
+                                   (given ? "given" : "differenced") + ", rtol " +
+                                   (rtol == 1E-6 ? "1E-6" : "1E-9");
+        check(family, r, c.P, c.Q, worst);
+        EXPECT_EQ(r.error, 0) << text(r, c.P, c.Q);
+        EXPECT_LE(relative_error(r.P, c.P), rtol) << text(r, c.P, c.Q);
+        EXPECT_LE(relative_error(r.Q, c.Q), rtol) << text(r, c.P, c.Q);
+      }
+      worst.print();
     }
-  }
-  worst.print();
+}
+
+// Two curved sides (no exact table): the Volterra equations from 0 against
+// the knot recursion over the window from 1E-7 (the same probability to far
+// below 1E-20: no path crosses a boundary 0.9 away by then), independent
+// methods agreeing within the sum of their estimates.
+TEST(Curve, TwoCurvedSidesAgreeAcrossMethods) {
+  const CurveBoundary lower{{}, {}, [](double t) { return -1.0 - 0.5 * std::sqrt(t); }};
+  const CurveBoundary upper{{}, {}, [](double t) { return 1.0 + 0.5 * std::sqrt(t); }};
+  const CurveMotion motion{0.7, 1.3, 0.2};
+  const CurveResult v = curve(motion, lower, upper, 0.0, 2.0, 1E-9);
+  const CurveResult l = curve(motion, lower, upper, 1E-7, 2.0, 1E-6);
+  EXPECT_EQ(v.error, 0) << text(v, l.P, l.Q);
+  EXPECT_EQ(l.error, 0) << text(l, v.P, v.Q);
+  EXPECT_LE(std::abs(v.P - l.P), v.errorP + l.errorP) << text(v, l.P, l.Q);
+  EXPECT_LE(std::abs(v.Q - l.Q), v.errorQ + l.errorQ) << text(v, l.P, l.Q);
+  EXPECT_LE(v.errorQ, 1E-9 * v.Q);
+}
+
+// A tolerance neither method meets (1E-12, the floor of the Volterra
+// equations' estimate): error 152 with the more accurate answer, whose
+// estimate holds.
+TEST(Curve, ToleranceBeyondReach) {
+  const auto& c = curve_reference::kImageCases[1];
+  const Images psi{c.count, c.w, c.theta};
+  const CurveResult r = curve({}, std::nullopt, CurveBoundary{{}, {}, psi}, c.T, 1E-12);
+  EXPECT_EQ(r.error, kCurveTolerance);
+  EXPECT_LE(std::abs(r.P - c.P), r.errorP) << text(r, c.P, c.Q);
+  EXPECT_LE(std::abs(r.Q - c.Q), r.errorQ) << text(r, c.P, c.Q);
+  EXPECT_LE(relative_error(r.Q, c.Q), 1E-11) << text(r, c.P, c.Q);
 }
 
 // Piecewise-linear upper boundaries of two and three segments, also as the
@@ -361,6 +413,59 @@ TEST(Curve, ExcludedStartsAndErrors) {
 
 // The scale c of the parametric boundary c (1 + 0.5 sqrt(t + 1)), as a
 // function and as 33 knots, recovered from its own P and Q; a line's
+
+// The first passage per side: straight lines as functions against the
+// engine's first-passage densities and distributions (one line, a band of
+// two sloped lines with a motion), and the image boundaries' density
+// -dP/dT and F = Q: the estimates hold, the tolerance is met.
+TEST(Curve, FirstPassagePerSide) {
+  const LineCase lines[] = {
+      {{0, 1, 0}, std::nullopt, StraightLine{1, 0.5}, 1},
+      {{0.5, 2, 0.25}, StraightLine{-1, 0.25}, std::nullopt, 1.5},
+      {{-0.5, 1.5, 0.125}, StraightLine{-0.75, -0.5}, StraightLine{1.25, 0.75}, 3},
+      {{0, 1, 0}, StraightLine{-1, 0}, StraightLine{1, 0}, 0.4},
+  };
+  WorstErrors worst;
+  auto held = [&](const std::string& what, double value, double error, double exact) {
+    EXPECT_LE(std::abs(value - exact), error) << what << " " << value << " vs " << exact;
+    EXPECT_LE(relative_error(value, exact), 1E-9) << what << " " << value << " vs " << exact;
+    worst.add(what, relative_error(value, exact), std::to_string(value));
+  };
+  for (const auto& c : lines) {
+    const CurvePassage r =
+        curve_passage(c.motion, as_function(c.lower), as_function(c.upper), c.T, 1E-9);
+    EXPECT_EQ(r.error, 0);
+    const FirstPassage exact(
+        BrownianProcess{false, c.motion.drift, c.motion.scale, c.motion.start, 0.0, 1.0}, c.lower,
+        c.upper);
+    for (const Exit side : {Exit::lower, Exit::upper}) {
+      const int i = side == Exit::upper ? 1 : 0;
+      if (!(i == 1 ? c.upper : c.lower)) continue;
+      held("lines: density", r.density[i], r.errorDensity[i], exact.density(side, c.T));
+      held("lines: F", r.F[i], r.errorF[i], exact.distribution(side, c.T).F);
+    }
+  }
+  for (const auto& c : curve_reference::kImageCases) {
+    const Images psi{c.count, c.w, c.theta};
+    const CurvePassage r = curve_passage({}, std::nullopt, CurveBoundary{{}, {}, psi}, c.T, 1E-9);
+    EXPECT_EQ(r.error, 0);
+    // -dP/dT of P = Phi(psi/sqrt T) - sum_i w_i Phi((psi - theta_i)/sqrt T)
+    const double x = psi(c.T), dx = psi.derivative(c.T), s = std::sqrt(c.T);
+    auto rate = [&](double y) { return phi(y / s) * (dx / s - y / (2.0 * c.T * s)); };
+    double density = -rate(x);
+    for (int i = 0; i < c.count; ++i) density += c.w[i] * rate(x - c.theta[i]);
+    held("images: density", r.density[1], r.errorDensity[1], density);
+    held("images: F", r.F[1], r.errorF[1], c.Q);
+    EXPECT_EQ(r.F[0], 0.0);
+  }
+  worst.print();
+  // no time yet, a start outside, a horizon not finite
+  const CurveBoundary level{{}, {}, [](double) { return 1.0; }};
+  EXPECT_EQ(curve_passage({}, std::nullopt, level, 0.0).F[1], 0.0);
+  EXPECT_EQ(curve_passage({0, 1, 2}, std::nullopt, level, 1.0).density[1], 0.0);
+  EXPECT_EQ(curve_passage({}, std::nullopt, level, INFINITY).error, kCurveInput);
+}
+
 // intercept from the engine's probability; the failures.
 TEST(Curve, SolveForAParameter) {
   struct Case {

@@ -11,6 +11,7 @@
 
 #include "core/errors.h"
 #include "precise/bands.h"
+#include "precise/normal.h"
 #include "precise/precise.h"
 
 namespace bcross {
@@ -110,8 +111,11 @@ std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double 
   // (1.3E71 A = 1.2E353), its distance in units of s from the reduced line
   // itself, whose terms may stay in range (2.3E-209 A = 2.2E73, about 0 sd
   // of W(A); the overflowed level put the line infinitely far, P = 1)
+  // (where that is NaN too, the infinite distance stands)
   const double level = std::fma(l->d, A, l->c) - std::fma(m, A, x);
-  return ReducedLine{c, d, std::isfinite(level) ? level / s : std::fma(d, A, c)};
+  if (std::isfinite(level)) return ReducedLine{c, d, level / s};
+  const double reduced = std::fma(d, A, c);
+  return ReducedLine{c, d, std::isnan(reduced) ? level / s : reduced};
 }
 
 // The line for W after the bridge's time change: intercept the distance at
@@ -186,11 +190,15 @@ bool apart(const std::optional<StraightLine>& lower, const std::optional<Straigh
 // that Q >= the larger of them bounds the cancellation. Eigenfunctions:
 // P = (2 sigma sqrt(2 pi)/L) sum over n of sin(n pi a/L) sin(n pi b/L)
 // exp((b - a)^2/(2 sigma2) - n^2 pi^2 sigma2/(2 L^2)).
-Split band_series(double a, double b, double ua, double ub, double L, double sigma2) {
+// The distances to the upper level, a_up = L - a and b_up = L - b, are given
+// apart: beside that level (1E-294 below it) their difference keeps no digit,
+// and the sines are taken of the nearer distance (sin(n pi a/L) of a within
+// an ulp of L is rounding).
+Split band_series(double a, double b, double a_up, double b_up, double L, double sigma2) {
   constexpr double eps = std::numeric_limits<double>::epsilon();
   const double r = L * L / sigma2;
   if (r >= 0.5) {
-    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * ua * ub / sigma2;
+    const double x1 = -2.0 * a * b / sigma2, x2 = -2.0 * a_up * b_up / sigma2;
     const double e1 = std::exp(x1), e2 = std::exp(x2);
     double q = e1 + e2;
     // every image beyond the two single crossings is at most
@@ -204,7 +212,8 @@ Split band_series(double a, double b, double ua, double ub, double L, double sig
       const double kL = k * L;
       const double up = std::exp(-2.0 * kL * (kL - (b - a)) / sigma2);
       const double down = std::exp(-2.0 * kL * (kL + (b - a)) / sigma2);
-      const double reflected_up = std::exp(-2.0 * (kL + ua) * (kL + ub) / sigma2);  // image k + 1
+      const double reflected_up =
+          std::exp(-2.0 * (kL + a_up) * (kL + b_up) / sigma2);                      // image k + 1
       const double reflected_down = std::exp(-2.0 * (kL + a) * (kL + b) / sigma2);  // image -k
       const double term = up + down - reflected_up - reflected_down;
       const double magnitude = up + down + reflected_up + reflected_down;
@@ -219,17 +228,14 @@ Split band_series(double a, double b, double ua, double ub, double L, double sig
   if (r > 200.0) return {kNaN, kNaN};
   const double w = std::numbers::pi / L;
   const double shift = 0.5 * (b - a) * (b - a) / sigma2;
-  // sin(n pi x/L) from the nearer line: sin(n pi (L - u)/L) is
-  // (-1)^(n+1) sin(n pi u/L), and n w x for x next to L would leave only
-  // the rounding of n pi (the bridge from 1E-294 below the upper line got
-  // P 2E-32 where P < 1E-500)
-  const auto sine = [&](int n, double x, double ux) {
-    return x <= ux ? std::sin(n * w * x) : (n % 2 == 1 ? 1.0 : -1.0) * std::sin(n * w * ux);
+  // sin(n w x) = (-1)^(n+1) sin(n w (L - x))
+  auto sine = [w](int n, double x, double x_up) {
+    return x <= x_up ? std::sin(n * w * x) : (n % 2 ? 1.0 : -1.0) * std::sin(n * w * x_up);
   };
   double sum = 0.0, size = 0.0;
   for (int n = 1; n < 200; ++n) {
     const double weight = std::exp(shift - 0.5 * n * n * w * w * sigma2);
-    const double term = sine(n, a, ua) * sine(n, b, ub) * weight;
+    const double term = sine(n, a, a_up) * sine(n, b, b_up) * weight;
     sum += term;
     size += std::fabs(term);
     if (weight <= 0.25 * eps * std::fabs(sum)) break;
@@ -286,51 +292,59 @@ Answer on_the_mean_path(const std::optional<StraightLine>& lower,
 
 }  // namespace
 
-Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
-               const std::optional<StraightLine>& upper, double A, double B) {
-  // the bridge over its whole span between constant levels or below one
-  // line, checked and computed first: the barrier correction of a simulated
-  // path calls nothing else
-  if (p.pinned && A == 0.0 && B == p.horizon && !lower != !upper) {
+namespace {
+
+// The bridge over its whole span [0, horizon] below one line or between
+// constant levels, where a closed form or a series serves: checked and
+// computed first, since the barrier correction of a simulated path calls
+// nothing else. False where neither serves (or the problem is not valid).
+bool bridge_over_its_span(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                          const std::optional<StraightLine>& upper, double A, double B,
+                          Answer& out) {
+  if (!p.pinned || A != 0.0 || B != p.horizon) return false;
+  if (!lower != !upper) {
     // one line: the distances at the two ends, positive inside
     const StraightLine& l = upper ? *upper : *lower;
     const double T = p.horizon, sigma2 = p.scale * p.scale * T;
     const double near = upper ? l.c - p.start : p.start - l.c;
     const double far = upper ? std::fma(l.d, T, l.c) - p.end : p.end - std::fma(l.d, T, l.c);
     if (T > 0.0 && p.scale > 0.0 && std::isfinite(sigma2 + near + far + l.d)) {
-      if (!(near > 0.0 && far > 0.0)) return kNone;
-      return answer(crossing_exp(2.0 * scaled_product(near, far, p.scale * std::sqrt(T))),
-                    kOneLine);
+      out = near > 0.0 && far > 0.0
+                ? answer(crossing_exp(2.0 * scaled_product(near, far, p.scale * std::sqrt(T))),
+                         kOneLine)
+                : kNone;
+      return true;
     }
   }
-  if (p.pinned && A == 0.0 && B == p.horizon && p.horizon > 0.0 && p.scale > 0.0 &&
-      (lower || upper) && std::isfinite(p.horizon + p.scale + p.start + p.end) &&
-      finite_line(lower) && finite_line(upper)) {
+  if (p.horizon > 0.0 && p.scale > 0.0 && (lower || upper) &&
+      std::isfinite(p.horizon + p.scale + p.start + p.end) && finite_line(lower) &&
+      finite_line(upper)) {
     if (!inside(lower, upper, 0.0, p.start) || !inside(lower, upper, p.horizon, p.end) ||
-        !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon))
-      return kNone;
+        !apart(lower, upper, 0.0) || !apart(lower, upper, p.horizon)) {
+      out = kNone;
+      return true;
+    }
     Split s;
-    if (whole_span(p, lower, upper, s)) return answer(s, kTwoLines);
+    if (whole_span(p, lower, upper, s)) {
+      out = answer(s, kTwoLines);
+      return true;
+    }
   }
-  const bool valid =
-      (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
-      std::isfinite(p.scale) && p.scale > 0.0 && std::isfinite(A) && A >= 0.0 && B >= A &&
-      (p.pinned
-           ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 && B <= p.horizon
-           : std::isfinite(p.drift));
-  if (!valid) return {kNaN, kNaN, kInvalid};
-  if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
-  if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
-  if (!p.pinned) {
-    const auto l = shifted(lower, p.start, p.drift, p.scale, A);
-    auto u = shifted(upper, p.start, p.drift, p.scale, A);
-    width_apart(lower, upper, A, std::fma(p.drift, A, p.start), l, u,
-                [&](double w) { return w / p.scale; });
-    if (std::isfinite(B) && beyond_scale(l, u))
-      return on_the_mean_path(lower, upper, A, B,
-                              [&](double t) { return std::fma(p.drift, t, p.start); });
-    return reduced(l, u, A, B, B - A);
-  }
+  return false;
+}
+
+bool valid_problem(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                   const std::optional<StraightLine>& upper, double A, double B) {
+  return (lower || upper) && finite_line(lower) && finite_line(upper) && std::isfinite(p.start) &&
+         std::isfinite(p.scale) && p.scale > 0.0 && std::isfinite(A) && A >= 0.0 && B >= A &&
+         (p.pinned ? std::isfinite(p.end) && std::isfinite(p.horizon) && p.horizon > 0.0 &&
+                         B <= p.horizon
+                   : std::isfinite(p.drift));
+}
+
+// The bridge over a window of its span, mapped to W over [A/(T - A), B/(T - B)].
+Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+                     const std::optional<StraightLine>& upper, double A, double B) {
   const double T = p.horizon;
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
@@ -347,6 +361,26 @@ Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lowe
     return on_the_mean_path(lower, upper, A, B,
                             [&](double t) { return p.start + (p.end - p.start) * (t / T); });
   return reduced(l, u, wiener_time(A, T), wiener_time(B, T), length);
+}
+
+}  // namespace
+
+Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lower,
+               const std::optional<StraightLine>& upper, double A, double B) {
+  Answer over_the_span;
+  if (bridge_over_its_span(p, lower, upper, A, B, over_the_span)) return over_the_span;
+  if (!valid_problem(p, lower, upper, A, B)) return {kNaN, kNaN, kInvalid};
+  if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
+  if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
+  if (p.pinned) return pinned_window(p, lower, upper, A, B);
+  const auto l = shifted(lower, p.start, p.drift, p.scale, A);
+  auto u = shifted(upper, p.start, p.drift, p.scale, A);
+  width_apart(lower, upper, A, std::fma(p.drift, A, p.start), l, u,
+              [&](double w) { return w / p.scale; });
+  if (std::isfinite(B) && beyond_scale(l, u))
+    return on_the_mean_path(lower, upper, A, B,
+                            [&](double t) { return std::fma(p.drift, t, p.start); });
+  return reduced(l, u, A, B, B - A);
 }
 
 }  // namespace bcross

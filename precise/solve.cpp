@@ -347,22 +347,79 @@ Solution solve_monotone(const MonotoneProblem& m, Target target, double level) {
   }
 }
 
+namespace {
+
+// Any NaN among the parameters given, the unknown's own value (ignored) aside.
+bool given_nan(Kind kind, Unknown unknown, const Parameters& given) {
+  Parameters known = given;
+  parameter(known, unknown) = 0.0;
+  if (!has_slope(kind)) known.D = 0.0;
+  return std::isnan(known.A) || std::isnan(known.B) || std::isnan(known.C) || std::isnan(known.D);
+}
+
+// The value of C or D at and below which the band or the level excludes the
+// start: -infinity where none does, +infinity or NaN where every one does.
+double lowest_level_or_slope(Kind kind, Unknown unknown, const Parameters& g) {
+  const double A = g.A, B = g.B, C = g.C, D = g.D;
+  if (unknown == Unknown::C) {
+    if (!one_sided(kind)) return kind == Kind::line2 ? (D < 0.0 ? -D * B : -D * A) : 0.0;
+    return A == 0.0 || (kind == Kind::bridge && B == 1.0) ? 0.0 : -kInf;
+  }
+  if (kind == Kind::line2) return C > 0.0 ? -C / B : (A > 0.0 ? -C / A : kInf);
+  if (A == 0.0) return C > 0.0 ? -kInf : kInf;
+  return -kInf;
+}
+
+// The search of a level C or a slope D: upwards from the lowest value (or
+// about 0), on the scale of the window (its standard deviation for C, its
+// inverse for D).
+int level_or_slope_search(Kind kind, Unknown unknown, const Parameters& g, MonotoneProblem& m) {
+  const double A = g.A, B = g.B;
+  const bool window_ok = is_bridge(kind) ? bridge_window(A, B) : wiener_window(A, B);
+  if (!window_ok) return is_bridge(kind) ? kBridgeWindow : kWienerWindow;
+  const double lowest = lowest_level_or_slope(kind, unknown, g);
+  if (unknown == Unknown::C) {
+    const double length = std::isinf(B) ? std::max(A, 1.0) : B;
+    m.scale = is_bridge(kind) ? std::sqrt(std::max(B * (1.0 - A), 1E-300)) : std::sqrt(length);
+  } else {
+    const double length = std::isinf(B) ? std::max(A, 1.0) : std::max(B - A, B * 1E-16);
+    m.scale = 1.0 / std::sqrt(length);
+  }
+  if (std::isnan(lowest) || lowest == kInf) return m.not_attained;
+  m.low = {lowest, false, 0.0};
+  m.high = {kInf, false, 1.0};
+  m.start = std::isinf(lowest) ? 0.0 : lowest + m.scale;
+  return 0;
+}
+
+// The search of the window's start A in [0, B] or its end B in [A, top].
+int window_search(Kind kind, Unknown unknown, const Parameters& g, MonotoneProblem& m) {
+  const double A = g.A, B = g.B;
+  const double top = is_bridge(kind) ? 1.0 : kInf;
+  const int window_error = is_bridge(kind) ? kBridgeWindow : kWienerWindow;
+  if (unknown == Unknown::A) {
+    if (!(B >= 0.0 && B <= top)) return window_error;
+    m.low = {0.0, true, 0.0};
+    m.high = {B, !std::isinf(B), std::numeric_limits<double>::quiet_NaN()};
+    m.start = std::isinf(B) ? 1.0 : B / 2.0;
+    return 0;
+  }
+  if (!(A >= 0.0 && A <= top && std::isfinite(A))) return window_error;
+  m.low = {A, true, 0.0};
+  m.high = {top, true, 0.0};  // B = infinity: the limit, never a bracket end
+  m.scale = std::max(A, 1.0);
+  m.start = is_bridge(kind) ? A + (1.0 - A) / 2.0 : A + m.scale;
+  return 0;
+}
+
+}  // namespace
+
 Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
                        const Parameters& given, std::function<bool(int)> progress) {
   const int not_attained = range_error(kind);
-  const int window_error = is_bridge(kind) ? kBridgeWindow : kWienerWindow;
   if (unknown == Unknown::D && !has_slope(kind)) return {0.0, kUnavailable, 0};
   if (!(level > 0.0 && level < 1.0)) return {0.0, not_attained, 0};
-  {
-    // the parameters given, the unknown's own value (ignored) aside
-    Parameters known = given;
-    parameter(known, unknown) = 0.0;
-    if (!has_slope(kind)) known.D = 0.0;
-    if (std::isnan(known.A) || std::isnan(known.B) || std::isnan(known.C) || std::isnan(known.D))
-      return {0.0, kGeneralValue, 0};
-  }
-  const double A = given.A, B = given.B, C = given.C, D = given.D;
-  const double top = is_bridge(kind) ? 1.0 : kInf;
+  if (given_nan(kind, unknown, given)) return {0.0, kGeneralValue, 0};
 
   MonotoneProblem m;
   m.progress = std::move(progress);
@@ -372,47 +429,10 @@ Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
   m.rising = unknown != Unknown::B;
   m.start = 0.0;
   m.scale = 1.0;
-  switch (unknown) {
-    case Unknown::C:
-    case Unknown::D: {
-      const bool window_ok = is_bridge(kind) ? bridge_window(A, B) : wiener_window(A, B);
-      if (!window_ok) return {0.0, window_error, 0};
-      double lowest = -kInf;  // the unknown where the band or the level excludes the start
-      if (unknown == Unknown::C) {
-        if (!one_sided(kind))
-          lowest = kind == Kind::line2 ? (D < 0.0 ? -D * B : -D * A) : 0.0;
-        else if (A == 0.0 || (kind == Kind::bridge && B == 1.0))
-          lowest = 0.0;
-        const double length = std::isinf(B) ? std::max(A, 1.0) : B;
-        m.scale = is_bridge(kind) ? std::sqrt(std::max(B * (1.0 - A), 1E-300)) : std::sqrt(length);
-      } else {
-        if (kind == Kind::line2)
-          lowest = C > 0.0 ? -C / B : (A > 0.0 ? -C / A : kInf);
-        else if (A == 0.0)
-          lowest = C > 0.0 ? -kInf : kInf;
-        const double length = std::isinf(B) ? std::max(A, 1.0) : std::max(B - A, B * 1E-16);
-        m.scale = 1.0 / std::sqrt(length);
-      }
-      if (std::isnan(lowest) || lowest == kInf) return {0.0, not_attained, 0};
-      m.low = {lowest, false, 0.0};
-      m.high = {kInf, false, 1.0};
-      m.start = std::isinf(lowest) ? 0.0 : lowest + m.scale;
-      break;
-    }
-    case Unknown::A:
-      if (!(B >= 0.0 && B <= top)) return {0.0, window_error, 0};
-      m.low = {0.0, true, 0.0};
-      m.high = {B, !std::isinf(B), std::numeric_limits<double>::quiet_NaN()};
-      m.start = std::isinf(B) ? 1.0 : B / 2.0;
-      break;
-    case Unknown::B:
-      if (!(A >= 0.0 && A <= top && std::isfinite(A))) return {0.0, window_error, 0};
-      m.low = {A, true, 0.0};
-      m.high = {top, true, 0.0};  // B = infinity: the limit, never a bracket end
-      m.scale = std::max(A, 1.0);
-      m.start = is_bridge(kind) ? A + (1.0 - A) / 2.0 : A + m.scale;
-      break;
-  }
+  const bool level_or_slope = unknown == Unknown::C || unknown == Unknown::D;
+  const int error = level_or_slope ? level_or_slope_search(kind, unknown, given, m)
+                                   : window_search(kind, unknown, given, m);
+  if (error != 0) return {0.0, error, 0};
   Parameters p = given;
   m.probability = [&](double x) {
     parameter(p, unknown) = x;

@@ -74,16 +74,16 @@ def test_image_boundaries_as_callables_meet_the_table(row):
     assert abs(value - Q) <= error <= 1e-6 * Q
 
 
-def test_a_function_is_called_on_one_array_for_equal_steps():
+def test_a_function_is_called_on_one_array_of_the_engines_times():
     calls = []
 
     def upper(t):
         calls.append(np.shape(t))
         return 1.0 + 0.3 * np.asarray(t)
 
-    # a line as a function: equal steps, every value from the table of one call
+    # a line as a function: every value from the table of one call
     P = bcross.curve(2.0, upper=upper, rtol=1e-8)
-    assert calls[0] == (513,) and len(calls) <= 2
+    assert len(calls[0]) == 1 and calls == calls[:1]
     assert P == pytest.approx(bcross.general(0, 2, upper=(1.0, 0.3), crossing=False), rel=1e-9)
 
 
@@ -139,8 +139,9 @@ def test_an_exception_of_the_boundary_is_raised():
             raise ZeroDivisionError("scalar")
         return 1.0 + 0 * np.asarray(t)
 
-    with pytest.raises(ZeroDivisionError):  # a scalar call, from the time of T itself
-        bcross.curve([1.0, 2.0], upper=upper)
+    # more windows than one table holds: their values are asked singly
+    with pytest.raises(ZeroDivisionError):
+        bcross.curve(np.linspace(1.0, 2.0, 1025), upper=upper)
     with pytest.raises(ValueError, match="array of its shape"):
         bcross.curve(1.0, upper=lambda t: 1.0)
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "calc_cases.h"
 #include "testing/process.h"
 
 namespace {
@@ -15,11 +16,7 @@ bcross::testing::Outcome calc(const std::vector<std::string>& args) {
   return bcross::testing::run_program(BCROSS_CALC_EXE, args, "");
 }
 
-struct Case {
-  std::vector<std::string> args;
-  std::string out, err;
-  int status;
-};
+using Case = bcross::testing::CalcCase;
 
 TEST(CalcGeneral, OutputErrorsAndStatus) {
   const Case cases[] = {
@@ -112,14 +109,7 @@ TEST(CalcGeneral, OutputErrorsAndStatus) {
        "pinned --help'\n",
        2},
   };
-  for (const Case& c : cases) {
-    const auto r = calc(c.args);
-    std::string line;
-    for (const std::string& a : c.args) line += a + " ";
-    EXPECT_EQ(r.out, c.out) << line;
-    EXPECT_EQ(r.err, c.err) << line;
-    EXPECT_EQ(r.status, c.status) << line;
-  }
+  bcross::testing::expect_calc_cases(BCROSS_CALC_EXE, cases);
 }
 
 // Each unknown solved for gives back the probability it was solved from.
