@@ -12,6 +12,7 @@
 
 #include "precise/accuracy.h"
 #include "precise/reference/first_passage_cases.h"
+#include "precise/reference/first_passage_combined.h"
 #include "precise/reference/first_passage_gradients.h"
 #include "precise/reference/first_passage_lines_cases.h"
 
@@ -347,6 +348,18 @@ TEST(FirstPassage, GradientsUnderTheIntegrals) {
   for (int table = 0; table < 2; ++table)
     for (int i = 0; i < 7; ++i)
       std::printf("%s d/d%-3s worst %.2e\n", table ? "F    " : "log f", names[i], worst[table][i]);
+}
+
+// Two variabilities at once against mpmath's averages
+// (make_first_passage_combined.py): the density to 1E-12 relative, and within
+// its error estimate.
+TEST(FirstPassage, EveryVariabilityTogether) {
+  for (const auto& c : first_passage_combined::kCombinedCases) {
+    const DecisionModel m{c.a, c.v, c.w, c.t0, c.sv, 1.0, c.sw, c.st0};
+    const Estimate f = decision_density_estimate(m, c.side, c.t);
+    EXPECT_LE(relative_error(f.value, c.density), 1E-12) << c.sv << " " << c.sw << " " << c.st0;
+    EXPECT_LE(std::fabs(f.value - c.density), f.error + 1E-13 * c.density);
+  }
 }
 
 TEST(FirstPassage, EdgesAndErrors) {

@@ -1,7 +1,6 @@
 #!/usr/bin/python3
-"""Exact densities and distribution functions of the diffusion model with
-two or three inter-trial variabilities at once (sv with sw, sv with st0, sw
-with st0, all three), 30 digits: the values of
+"""Exact densities of the diffusion model with two inter-trial variabilities
+at once (sv with sw, sv with st0, sw with st0), 30 digits: the values of
 make_first_passage_gradients.py's model() (the start's average by mpmath's
 quadrature, the non-decision time's for the density in closed form through
 F, for F by quadrature over the window; sv in closed form for the density,
@@ -18,11 +17,10 @@ import mpmath as mp
 from make_first_passage_cases import open_table, write_table
 from make_first_passage_gradients import model, with_nan
 
-MODELS = (  # (a, v, w, t0, sv, sw, st0, with F)
-    (1.0, 0.5, 0.45, 0.25, 0.0, 0.1, 0.1, True),
-    (1.25, 1.0, 0.625, 0.25, 0.75, 0.25, 0.0, True),
-    (1.25, -1.0, 0.375, 0.25, 0.75, 0.0, 0.125, True),
-    (1.0, 0.75, 0.5, 0.25, 0.5, 0.125, 0.125, False),
+MODELS = (  # (a, v, w, t0, sv, sw, st0, with F); F and all three at once nest quadratures
+    (1.0, 0.5, 0.45, 0.25, 0.0, 0.1, 0.1, False),  # in mpmath, more than ten minutes a row
+    (1.25, 1.0, 0.625, 0.25, 0.75, 0.25, 0.0, False),
+    (1.25, -1.0, 0.375, 0.25, 0.75, 0.0, 0.125, False),
 )
 
 

@@ -50,8 +50,8 @@ except ImportError:
     raise ImportError(
         f"bcross: the extension module _bcross is not built (no _bcross*.so in "
         f"{_os.path.dirname(__file__)}). Build it in the source tree with "
-        f"`cmake --build build --target bcross_python` (then PYTHONPATH=build/python), "
-        f"or install the package with `python3 -m pip install --no-build-isolation .`") from None
+        "`cmake --build build --target bcross_python` (then PYTHONPATH=build/python), "
+        "or install the package with `python3 -m pip install --no-build-isolation .`") from None
 from ._arrays import apply as _apply
 from ._bcross import ComputationError, __version__, kinds
 

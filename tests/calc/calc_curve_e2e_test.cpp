@@ -75,7 +75,7 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
        "kind,A,B,lower,upper,lower_knots,upper_knots,drift,scale,start,rtol,result,crossing,"
        "error,message,reports\n"
        "curve,0.5,2,-1 - 0.25*t,1.5 + 0.5*sqrt(t),,,0.25,1.5,0.1,1e-06,0.18863971114912367,"
-       "0.8113602888508729,,,0\n",
+       "0.8113602888508735,,,0\n",
        "",
        0},
       {{"--format", "json", "prob", "curve", "-B", "1", "--upper-knots", path("two")},

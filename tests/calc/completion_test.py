@@ -2,11 +2,13 @@
 a command line: bash (COMP_WORDS, COMP_CWORD and the function, whose
 COMPREPLY compgen made), zsh (the function with compadd and _files stood in
 for) and fish (complete -C). The kinds and unknowns expected are read from
-the table of kinds (api/vocabulary.h). A shell that is not installed is
-skipped.
+the table of kinds (api/vocabulary.h) and the rows of the calculator's own
+families (calc/*.cpp: the first passage, curved boundaries). A shell that is
+not installed is skipped.
 
     completion_test.py BCROSS_CALC api/vocabulary.h
 """
+import pathlib
 import re
 import shutil
 import subprocess
@@ -16,8 +18,10 @@ import unittest
 
 CALC, VOCABULARY = sys.argv.pop(1), sys.argv.pop(1)
 
-with open(VOCABULARY, encoding="utf-8") as f:
-    _rows = re.findall(r'\{"(\w+)", (?:true|false), Kind::\w+,.*?"([^"]*)"\},', f.read(), re.S)
+_ROW = re.compile(r'\{"(\w+)", (?:true|false), Kind::\w+,.*?"([^"]*)"\},', re.S)
+_sources = [pathlib.Path(VOCABULARY)]
+_sources += sorted((pathlib.Path(VOCABULARY).parents[1] / "calc").glob("*.cpp"))
+_rows = [row for source in _sources for row in _ROW.findall(source.read_text(encoding="utf-8"))]
 KINDS = [name for name, _ in _rows]
 UNKNOWNS = {name: unknowns.split(",") for name, unknowns in _rows}
 
