@@ -349,9 +349,12 @@ Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
   const double unit = p.scale * std::sqrt(T);
-  // the mapped window's length T (B - A)/((T - A)(T - B)), kept unrounded
-  const double length =
-      B < T ? T * ((B - A) / ((T - A) * (T - B))) : std::numeric_limits<double>::infinity();
+  // the mapped window's length T (B - A)/((T - A)(T - B)), formed apart from
+  // the mapped ends (their difference would lose a short window's digits),
+  // as two ratios: the product (T - A)(T - B) overflows for a far horizon
+  // (T = 1E200 gave a window of no length, P = 1 where it is 5.9E-41)
+  const double length = B < T ? (B - A) / (T - A) * (T / (T - B))
+                              : std::numeric_limits<double>::infinity();
   const auto l = pinned_line(lower, p, unit, A);
   auto u = pinned_line(upper, p, unit, A);
   if (A < T)
