@@ -61,15 +61,51 @@ Answer answer(Split s, int failure) { return checked({s.P, s.Q, 0}, failure); }
 // the window (a bridge's window to its horizon, which out_of_reach cannot
 // bound), or one crossed almost surely, where the band's quadrature of
 // extreme scales would fail or lose digits. Nothing where neither decides.
+//
+// From time 0 the share of P1 that the other line takes, R = P1 - P, has a
+// finer bound where that line falls away from the band (mirrored: -b - a t,
+// a, b > 0, the lead line c + d t). At t* = ((k + sqrt(k^2 + 4ab))/(2a))^2,
+// where (a t* - b)/sqrt(t*) = k = 40:
+// - a path crosses the other line after t* with probability at most
+//   E[exp(-2a (W(t*) + b + a t*)); W(t*) > -b - a t*] = exp(-2ab) Phi(-k)
+//   (from each point at t* the line falling away is ever reached with
+//   probability exp(-2a m), m the distance), below 1E-349;
+// - one that crosses it at tau <= t* (probability at most Q2) lies then at
+//   most w* = max(w(0), w(t*)) below the lead line, w(t) = c + b + (d + a) t,
+//   and stays below it over the B - tau >= B - t* left with probability at
+//   most P{sup W < w* + max(d, 0) B} <= sqrt(2/pi) (w* + max(d, 0) B)/sqrt(B - t*).
+// A steeply falling line beside a nearly constant one over a window far
+// longer than the band's width squared: Q2 = 6.6E-35 against P1 = 4.8E-41,
+// where the band's images cancel to P = 0 (terms of 1/2), and R < 5E-75.
+double crossed_and_kept(const ReducedLine& lead, const ReducedLine& other, double B) {
+  const double a = -other.d, b = -other.at_start, ab = a * b;
+  if (!(a > 0.0 && b > 0.0 && std::isfinite(ab) && std::isfinite(B))) return 1.0;
+  constexpr double k = 40.0;
+  const double root = (k + std::sqrt(k * k + 4.0 * ab)) / (2.0 * a), t = root * root;
+  if (!(t < 0.5 * B)) return 1.0;
+  const double w0 = lead.at_start + b, wt = std::fma(lead.d + a, t, w0);
+  const double reach = std::max(w0, wt) + std::max(lead.d, 0.0) * B;
+  return std::min(1.0, std::sqrt(2.0 / std::numbers::pi) * reach / std::sqrt(B - t));
+}
+
 std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine& upper, double A,
                                     double B, double length) {
+  const ReducedLine mirrored{-lower.c, -lower.d, -lower.at_start};
   const Answer up = below_line(upper, A, B, length);
-  const Answer low = below_line({-lower.c, -lower.d, -lower.at_start}, A, B, length);
+  const Answer low = below_line(mirrored, A, B, length);
   if (up.error != 0 || low.error != 0) return std::nullopt;
   const bool upper_leads = up.Q >= low.Q;
   const Answer& lead = upper_leads ? up : low;
   const double other = upper_leads ? low.Q : up.Q;
-  if (other <= 1E-13 * std::min(lead.P, lead.Q)) return lead;
+  const double least = std::min(lead.P, lead.Q);
+  if (other <= 1E-13 * least) return lead;
+  // (the crossings after t* below 1E-349: nothing against a P1 above 1E-280)
+  if (A == 0.0 && least >= 1E-280) {
+    const double kept = upper_leads
+                            ? crossed_and_kept(upper, {lower.c, lower.d, lower.at_start}, B)
+                            : crossed_and_kept(mirrored, {-upper.c, -upper.d, -upper.at_start}, B);
+    if (other * kept <= 1E-13 * least) return lead;
+  }
   return std::nullopt;
 }
 
@@ -353,8 +389,8 @@ Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>
   // the mapped ends (their difference would lose a short window's digits),
   // as two ratios: the product (T - A)(T - B) overflows for a far horizon
   // (T = 1E200 gave a window of no length, P = 1 where it is 5.9E-41)
-  const double length = B < T ? (B - A) / (T - A) * (T / (T - B))
-                              : std::numeric_limits<double>::infinity();
+  const double length =
+      B < T ? (B - A) / (T - A) * (T / (T - B)) : std::numeric_limits<double>::infinity();
   const auto l = pinned_line(lower, p, unit, A);
   auto u = pinned_line(upper, p, unit, A);
   if (A < T)

@@ -256,7 +256,8 @@ TEST(General, EarlyStartsAndFarLines) {
 // resolve at extreme scales (124) while one line decides it. Exact values
 // (precise/reference/make_regression_values.py): the upper line alone, the
 // bridge's single crossing exp(-2 (u - x)(u - y)/(s^2 T)); the motion's line
-// alone, exact.py's line (the other line's Q is below 1E-40 of it).
+// alone, exact.py's line (the other line's Q is below 1E-40 of it, or from time 0
+// the share of the paths that cross it and still stay below the lead one).
 TEST(General, OneLineFarOffDecidesTheBand) {
   const struct {
     Request r;
@@ -296,6 +297,24 @@ TEST(General, OneLineFarOffDecidesTheBand) {
         StraightLine{1.9765678908405037e-137, 52.745865990045601}, 6.7192626678003241e-208,
         8.4125729267177901e-78},
        2.8447657833648855383e-66,
+       1.0},
+      // a lower line falling at 9.6E152 beside a nearly constant upper one
+      // from time 0, and a pinned request that reduces to it: Q2 = 6.6E-35
+      // against P1 = 4.8E-41, but a path that crosses the lower line has left
+      // the upper one almost surely (the band's images cancelled to P = 0)
+      {{kMotion, StraightLine{-4.1e-152, -9.6e152}, StraightLine{2.4e-150, 6.5e-6}, 0.0, 1.6e-219},
+       4.787307364817192400116647e-41,
+       1.0},
+      {{{.pinned = true,
+         .scale = 1028.0105556838876,
+         .start = 128.82892054566091,
+         .end = 1392.944410886932,
+         .horizon = 9.3974551088397621e+300},
+        StraightLine{9.7075113195995055e-235, -322621.67900391691},
+        StraightLine{7697.8985634292949, 2.180761114671348e-153},
+        1.0635427072920891e-28,
+        1.5177100720513508e+82},
+       4.768596552798858106700449e-41,
        1.0},
   };
   for (const auto& c : cases) {

@@ -75,3 +75,25 @@ mp.dps = 50
 B, C, D = mpf(6.1114766744190469e+178), mpf(2.5619280591440517e-224), mpf(2.1262937957496855e+218)
 P = ncdf((C + D * B) / sqrt(B)) - exp(-2 * C * D) * ncdf((D * B - C) / sqrt(B))
 print("a steep line from time 0 (OneSided.SteepLineFromTimeZero): P", mp.nstr(P, 20), "Q", mp.nstr(1 - P, 20))
+
+# 7. A steeply falling lower line beside a nearly constant upper one from
+# time 0 (General.OneLineFarOffDecidesTheBand): the band is the upper line
+# alone to far below the rounding. The lower line is crossed with probability
+# at most exp(-2 b a) = 6.6E-35 (b its distance at 0, a its rate away), almost
+# surely before t* = ((40 + sqrt(1600 + 4ab))/(2a))^2 = 1.8E-303 (later with
+# probability below exp(-2ab) Phi(-40)), and from there a path stays below the
+# upper line over the 1.6E-219 left with probability below 1E-40; the upper
+# line alone has P = 4.8E-41, so the share of the lower line is below 1E-34 of
+# it. The pinned request reduces to the same problem: in u = t H/(H - t) the
+# bridge from x to y is x + s W(u) + ..., the line c + d t is
+# (c - x)/s + u (c + d H - y)/(H s) for W, over [A H/(H - A), B H/(H - B)];
+# W(uA) has a spread of 1E-14 against distances of 0.13 and 7.4.
+print("motion band, a steep lower line from time 0: P",
+      mp.nstr(exact.line(0, 1.6e-219, 2.4e-150, 6.5e-6)[0], 25))
+mp.dps = 60
+s, x, y, H = (mpf(v) for v in (1028.0105556838876, 128.82892054566091, 1392.944410886932, 9.3974551088397621e+300))
+A, B = mpf(1.0635427072920891e-28), mpf(1.5177100720513508e+82)
+c, d = mpf(7697.8985634292949), mpf(2.180761114671348e-153)
+uA, uB = A * H / (H - A), B * H / (H - B)
+C, D = (c - x) / s, (c + d * H - y) / (H * s)
+print("pinned band, the same reduced problem: P", mp.nstr(exact.line(uA, uB, C, D)[0], 25))
