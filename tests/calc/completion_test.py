@@ -2,10 +2,10 @@
 a command line: bash (COMP_WORDS, COMP_CWORD and the function, whose
 COMPREPLY compgen made), zsh (the function with compadd and _files stood in
 for) and fish (complete -C). The kinds and unknowns expected are read from
-the table of kinds (api/vocabulary.h). A shell that is not installed is
-skipped.
+the table of kinds (api/vocabulary.h) and the rows of the calculator's own
+families (calc/curve.cpp). A shell that is not installed is skipped.
 
-    completion_test.py BCROSS_CALC api/vocabulary.h
+    completion_test.py BCROSS_CALC api/vocabulary.h calc/curve.cpp
 """
 import re
 import shutil
@@ -14,10 +14,12 @@ import sys
 import tempfile
 import unittest
 
-CALC, VOCABULARY = sys.argv.pop(1), sys.argv.pop(1)
+CALC, VOCABULARY, FAMILY = sys.argv.pop(1), sys.argv.pop(1), sys.argv.pop(1)
 
-with open(VOCABULARY, encoding="utf-8") as f:
-    _rows = re.findall(r'\{"(\w+)", (?:true|false), Kind::\w+,.*?"([^"]*)"\},', f.read(), re.S)
+_rows = []
+for table in (VOCABULARY, FAMILY):
+    with open(table, encoding="utf-8") as f:
+        _rows += re.findall(r'\{"(\w+)", (?:true|false), Kind::\w+,.*?"([^"]*)"\},', f.read(), re.S)
 KINDS = [name for name, _ in _rows]
 UNKNOWNS = {name: unknowns.split(",") for name, unknowns in _rows}
 
