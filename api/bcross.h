@@ -283,8 +283,8 @@ Result solve(const std::function<CurveProblem(double)>& family, double target, d
 //   bcross::FirstPassageValue f = bcross::density(m, bcross::Boundary::upper, 0.7);
 //
 // Errors (no call throws): kFirstPassageValue for a model or problem out of
-// range; kNotAvailable for a pinned problem, and for a gradient with sw or
-// st0; for the general problem kNoLine and kGeneralValue as probability().
+// range; kNotAvailable for a pinned problem; for the general problem kNoLine
+// and kGeneralValue as probability().
 // On an error the value is NaN.
 
 enum class Boundary { lower, upper };
@@ -314,24 +314,31 @@ FirstPassageValue log_density(const DecisionParameters& model, Boundary response
 FirstPassageValue distribution(const DecisionParameters& model, Boundary response, double t);
 FirstPassageValue survival(const DecisionParameters& model, Boundary response, double t);
 
-// The gradient of log_density in a, v, w, t0 and sv, analytic (to about
-// 1E-14); t <= t0 (a density of 0) gives NaN components without an error.
+// The gradient of log_density in a, v, w, t0, sv, sw and st0: analytic
+// without sw and st0 (to about 1E-14), by differentiating under the
+// integrals with them (to about 1E-12; quadratures, as the density); t <= t0
+// (a density of 0) gives NaN components without an error. Where sw or st0 is
+// 0 its component is the limit at 0 (sw's 0, st0's half of t0's).
 struct LogDensityGradient {
-  double a = 0.0, v = 0.0, w = 0.0, t0 = 0.0, sv = 0.0;
+  double a = 0.0, v = 0.0, w = 0.0, t0 = 0.0, sv = 0.0, sw = 0.0, st0 = 0.0;
   int error = 0;
   bool ok() const { return error == 0; }
 };
 LogDensityGradient log_density_gradient(const DecisionParameters& model, Boundary response,
                                         double t);
 
+// The gradient of distribution(model, response, t) (of F, not its log): F's
+// derivatives under the integral F = int_0^(t - t0) f, then averaged over sw
+// and st0 as the density's; quadratures (with both sw and st0, seconds).
+LogDensityGradient distribution_gradient(const DecisionParameters& model, Boundary response,
+                                         double t);
+
 // The log-likelihood sum_i log f(times[i], responses[i]) of a data set for one
-// model, with its gradient (gradient = false: value only; gradient with sw or
-// st0 is kNotAvailable). The data are split into fixed blocks of 1024 trials
-// summed on up to `threads` threads (0: every core), the blocks' sums then
-// added in their order: the result is the same for any number of threads.
-// A trial at or before t0 (density 0) makes the value -infinity and the
-// gradient NaN; a NaN time, or the two spans of different lengths, is
-// kFirstPassageValue.
+// model, with its gradient (gradient = false: value only). The data are split into fixed blocks of
+// 1024 trials summed on up to `threads` threads (0: every core), the blocks' sums then added in
+// their order: the result is the same for any number of threads. A trial at or before t0 (density
+// 0) makes the value -infinity and the gradient NaN; a NaN time, or the two spans of different
+// lengths, is kFirstPassageValue.
 struct LogLikelihood {
   double value = 0.0;
   LogDensityGradient gradient;  // gradient.error is the call's error
@@ -372,6 +379,29 @@ FirstPassageValue density(const GeneralProblem& problem, Boundary side, double t
 FirstPassageValue log_density(const GeneralProblem& problem, Boundary side, double t);
 FirstPassageValue distribution(const GeneralProblem& problem, Boundary side, double t);
 FirstPassageValue survival(const GeneralProblem& problem, Boundary side, double t);
+
+// The time at which distribution(problem, side, t) reaches p: 0 for p = 0,
+// +infinity for p = the side's total F(infinity), by the double-precision
+// engine's root finder (about 1E-13 relative); kFirstPassageValue where p is
+// NaN or outside [0, total]. With sloped lines each step costs quadratures
+// (milliseconds).
+FirstPassageValue quantile(const GeneralProblem& problem, Boundary side, double p);
+
+// n passages drawn exactly: constant levels or one line by the side's
+// probability, then the time by inverting that side's conditional
+// distribution function; converging lines by a random drift of the
+// time-changed motion; diverging lines by rejection from the time-changed
+// band (or by inversion where that would be slow). A motion that never
+// leaves has the time +infinity and no side. Seeded per trial as sample():
+// the same draws for any number of threads; Options::progress as there.
+struct PassageSample {
+  std::vector<double> times;
+  std::vector<std::optional<Boundary>> sides;
+  int error = 0;
+  bool ok() const { return error == 0; }
+};
+PassageSample sample(const GeneralProblem& problem, std::size_t n, std::uint64_t seed,
+                     int threads = 0, const Options& options = {});
 
 // The first passage's error number (kFirstPassage): the model or problem out of range
 // (a, s not positive, w not in (0, 1) or w +- sw/2 outside it, t0, sv, sw,

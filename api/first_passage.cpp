@@ -181,27 +181,25 @@ Trial draw(const DecisionParameters& m, Uniforms& u) {
   const double v = m.v + m.sv * u.normal();
   const double w = m.w + m.sw * (u.next() - 0.5);
   const double t0 = m.t0 + m.st0 * u.next();
-  const FirstPassage fp = FirstPassage::decision(m.a, v, w, m.s);
-  const double lower = fp.distribution(Exit::lower, kInf).total;
-  const Boundary side = u.next() < lower ? Boundary::lower : Boundary::upper;
-  const Exit exit = exit_of(side);
-  const double total = fp.distribution(exit, kInf).total;
-  const double width = m.a / m.s;  // the passage's time scale: a^2 without drift, a/|v| with
-  const double scale = width * width / (1.0 + std::fabs(v / m.s) * width);
-  MonotoneProblem problem{.probability =
-                              [&](double t) {
-                                const ExitDistribution d = fp.distribution(exit, t);
-                                return Answer{d.F / total, d.S / total, 0};
-                              },
-                          .rising = true,
-                          .low = {0.0, false, 0.0},
-                          .high = {kInf, false, 1.0},
-                          .start = scale,
-                          .scale = scale,
-                          .not_attained = kFirstPassageValue,
-                          .stalled = kFirstPassageValue};
-  const Solution s = solve_monotone(problem, Target::P, u.next());
-  return {t0 + s.value, side, s.error};
+  const PassageDraw d =
+      PassageSampler(FirstPassage::decision(m.a, v, w, m.s))([&] { return u.next(); });
+  return {t0 + d.t, d.side == Exit::lower ? Boundary::lower : Boundary::upper, d.error};
+}
+
+// The trials [0, n) of `draw(uniforms, i)` on threads, each trial's uniforms
+// from (seed, i); the last error any trial met.
+template <class Draw>
+int draw_trials(std::size_t n, std::uint64_t seed, int threads, const Progress& progress,
+                const Draw& draw) {
+  std::atomic<int> error{0};
+  const bool whole =
+      over_blocks(n, threads, progress, [&](std::size_t begin, std::size_t end, std::size_t) {
+        for (std::size_t i = begin; i < end; ++i) {
+          Uniforms u(seed, i);
+          if (const int e = draw(u, i)) error = e;
+        }
+      });
+  return whole ? int(error) : kCancelled;
 }
 
 }  // namespace
@@ -233,23 +231,34 @@ FirstPassageValue survival(const DecisionParameters& model, Boundary response, d
       model, t, [&](const DecisionModel& m) { return decision_survival(m, exit_of(response), t); });
 }
 
-LogDensityGradient log_density_gradient(const DecisionParameters& model, Boundary response,
-                                        double t) {
-  LogDensityGradient g{kNaN, kNaN, kNaN, kNaN, kNaN, 0};
+namespace {
+
+LogDensityGradient gradient_value(const DecisionParameters& model, Boundary response, double t,
+                                  DecisionGradient (*engine)(const DecisionModel&, Exit, double)) {
+  LogDensityGradient g{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, 0};
   if (!valid(model) || std::isnan(t)) {
     g.error = kFirstPassageValue;
-  } else if (model.sw != 0.0 || model.st0 != 0.0) {
-    g.error = kNotAvailable;
-  } else {
-    try {
-      const DecisionGradient e =
-          decision_log_density_gradient(engine_model(model), exit_of(response), t);
-      g = {e.a, e.v, e.w, e.t0, e.sv, 0};
-    } catch (...) {
-      g.error = kFirstPassageValue;
-    }
+    return g;
+  }
+  try {
+    const DecisionGradient e = engine(engine_model(model), exit_of(response), t);
+    g = {e.a, e.v, e.w, e.t0, e.sv, e.sw, e.st0, 0};
+  } catch (...) {
+    g.error = kFirstPassageValue;
   }
   return g;
+}
+
+}  // namespace
+
+LogDensityGradient log_density_gradient(const DecisionParameters& model, Boundary response,
+                                        double t) {
+  return gradient_value(model, response, t, decision_log_density_gradient);
+}
+
+LogDensityGradient distribution_gradient(const DecisionParameters& model, Boundary response,
+                                         double t) {
+  return gradient_value(model, response, t, decision_distribution_gradient);
 }
 
 LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const double> times,
@@ -258,18 +267,17 @@ LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const do
   LogLikelihood result;
   auto fail = [&](int error) {
     result.value = kNaN;
-    result.gradient = {kNaN, kNaN, kNaN, kNaN, kNaN, error};
+    result.gradient = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, error};
     result.error = error;
     return result;
   };
   if (!valid(model) || times.size() != responses.size()) return fail(kFirstPassageValue);
-  if (gradient && (model.sw != 0.0 || model.st0 != 0.0)) return fail(kNotAvailable);
   if (std::any_of(times.begin(), times.end(), [](double t) { return std::isnan(t); }))
     return fail(kFirstPassageValue);
   const DecisionModel m = engine_model(model);
   const std::size_t n = times.size();
   struct Sums {
-    double value = 0.0, a = 0.0, v = 0.0, w = 0.0, t0 = 0.0, sv = 0.0;
+    double value = 0.0, a = 0.0, v = 0.0, w = 0.0, t0 = 0.0, sv = 0.0, sw = 0.0, st0 = 0.0;
   };
   std::vector<Sums> blocks((n + kTrialBlock - 1) / kTrialBlock);
   try {
@@ -281,7 +289,8 @@ LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const do
             s.value += decision_log_density(m, exit, times[i]);
             if (!gradient) continue;
             const DecisionGradient d = decision_log_density_gradient(m, exit, times[i]);
-            s.a += d.a, s.v += d.v, s.w += d.w, s.t0 += d.t0, s.sv += d.sv;
+            s.a += d.a, s.v += d.v, s.w += d.w, s.t0 += d.t0, s.sv += d.sv, s.sw += d.sw;
+            s.st0 += d.st0;
           }
           blocks[block] = s;
         });
@@ -293,12 +302,13 @@ LogLikelihood log_likelihood(const DecisionParameters& model, std::span<const do
   for (const Sums& s : blocks) {
     total.value += s.value;
     total.a += s.a, total.v += s.v, total.w += s.w, total.t0 += s.t0, total.sv += s.sv;
+    total.sw += s.sw, total.st0 += s.st0;
   }
   result.value = total.value;
   if (gradient)
-    result.gradient = {total.a, total.v, total.w, total.t0, total.sv, 0};
+    result.gradient = {total.a, total.v, total.w, total.t0, total.sv, total.sw, total.st0, 0};
   else
-    result.gradient = {kNaN, kNaN, kNaN, kNaN, kNaN, 0};
+    result.gradient = {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, 0};
   return result;
 }
 
@@ -312,18 +322,12 @@ DecisionSample sample(const DecisionParameters& model, std::size_t n, std::uint6
   try {
     s.times.resize(n);
     s.responses.resize(n);
-    std::atomic<int> error{0};
-    const bool whole = over_blocks(n, threads, options.progress,
-                                   [&](std::size_t begin, std::size_t end, std::size_t) {
-                                     for (std::size_t i = begin; i < end; ++i) {
-                                       Uniforms u(seed, i);
-                                       const Trial trial = draw(model, u);
-                                       s.times[i] = trial.t;
-                                       s.responses[i] = trial.response;
-                                       if (trial.error) error = trial.error;
-                                     }
-                                   });
-    s.error = whole ? int(error) : kCancelled;
+    s.error = draw_trials(n, seed, threads, options.progress, [&](Uniforms& u, std::size_t i) {
+      const Trial trial = draw(model, u);
+      s.times[i] = trial.t;
+      s.responses[i] = trial.response;
+      return trial.error;
+    });
   } catch (...) {
     s.error = kFirstPassageValue;
   }
@@ -352,6 +356,39 @@ FirstPassageValue distribution(const GeneralProblem& problem, Boundary side, dou
 FirstPassageValue survival(const GeneralProblem& problem, Boundary side, double t) {
   return problem_value(problem, t,
                        [&](const FirstPassage& fp) { return fp.distribution(exit_of(side), t).S; });
+}
+
+FirstPassageValue quantile(const GeneralProblem& problem, Boundary side, double p) {
+  if (const int error = check(problem)) return failed(error);
+  return shielded([&] {
+    const Solution s = engine_problem(problem).quantile(exit_of(side), p);
+    return s.ok() ? FirstPassageValue{s.value, 0.0, 0} : failed(s.error);
+  });
+}
+
+PassageSample sample(const GeneralProblem& problem, std::size_t n, std::uint64_t seed, int threads,
+                     const Options& options) {
+  PassageSample s;
+  s.error = check(problem);
+  if (s.error) return s;
+  try {
+    const PassageSampler sampler(engine_problem(problem));
+    s.times.resize(n);
+    s.sides.resize(n);
+    s.error = draw_trials(n, seed, threads, options.progress, [&](Uniforms& u, std::size_t i) {
+      const PassageDraw d = sampler([&] { return u.next(); });
+      s.times[i] = d.t;
+      if (d.side) s.sides[i] = *d.side == Exit::lower ? Boundary::lower : Boundary::upper;
+      return d.error;
+    });
+  } catch (...) {
+    s.error = kFirstPassageValue;
+  }
+  if (s.error) {
+    s.times.clear();
+    s.sides.clear();
+  }
+  return s;
 }
 
 }  // namespace bcross

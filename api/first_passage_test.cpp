@@ -105,7 +105,6 @@ TEST(FirstPassageLibrary, ErrorNumbers) {
     EXPECT_EQ(survival(c.model, Boundary::upper, c.t).error, c.error);
     EXPECT_EQ(log_density_gradient(c.model, Boundary::upper, c.t).error, c.error);
   }
-  EXPECT_EQ(log_density_gradient({.sw = 0.1}, Boundary::upper, 1.0).error, kNotAvailable);
   // before t0 and at infinity: values, not errors
   EXPECT_EQ(density({.t0 = 0.5}, Boundary::upper, 0.25).value, 0.0);
   EXPECT_EQ(log_density({.t0 = 0.5}, Boundary::upper, 0.5).value,
@@ -180,7 +179,6 @@ TEST(FirstPassageLibrary, LogLikelihoodOfData) {
   EXPECT_EQ(log_likelihood(m, early, data.responses).error, kFirstPassageValue);
   EXPECT_EQ(log_likelihood(m, std::span(early).first(10), data.responses).error,
             kFirstPassageValue);
-  EXPECT_EQ(log_likelihood({.st0 = 0.1}, data.times, data.responses).error, kNotAvailable);
   EXPECT_TRUE(log_likelihood({.st0 = 0.1}, data.times, data.responses, false).ok());
 }
 
@@ -227,6 +225,102 @@ TEST(FirstPassageLibrary, SamplesFollowTheModel) {
   EXPECT_EQ(one.responses, four.responses);
   EXPECT_NE(sample(m, 3000, 6).times, one.times);
   EXPECT_EQ(sample({.a = -1.0}, 10, 1).error, kFirstPassageValue);
+}
+
+// Kolmogorov-Smirnov distance of passages from the problem's F, bounded
+// above: the sides on one axis as for the model (lower, then upper, then
+// never), F evaluated at 1000 order statistics of each side and the points
+// between bounded by their neighbours' values (F rises).
+double ks_bound(const GeneralProblem& g, const PassageSample& s) {
+  const double n = double(s.times.size());
+  double D = 0.0;
+  std::size_t before = 0;  // the passages of the sides before this one
+  double base = 0.0;       // and their probability
+  for (const Boundary b : {Boundary::lower, Boundary::upper}) {
+    std::vector<double> t;
+    for (std::size_t i = 0; i < s.times.size(); ++i)
+      if (s.sides[i] == b) t.push_back(s.times[i]);
+    std::sort(t.begin(), t.end());
+    const double total = distribution(g, b, HUGE_VAL).value;
+    const std::size_t m = t.size();
+    std::vector<std::size_t> grid;
+    for (std::size_t i = 0; i < m; i += std::max<std::size_t>(1, m / 1000)) grid.push_back(i);
+    if (m > 0 && grid.back() != m - 1) grid.push_back(m - 1);
+    std::vector<double> F;
+    for (std::size_t i : grid) F.push_back(distribution(g, b, t[i]).value);
+    for (std::size_t j = 0; j < grid.size(); ++j) {
+      const double lo = base + (j == 0 ? 0.0 : F[j - 1]), hi = base + F[j];
+      const std::size_t from = j == 0 ? 0 : grid[j - 1] + 1;
+      for (std::size_t i = from; i <= grid[j]; ++i) {
+        const double at = double(before + i);
+        D = std::max({D, (at + 1.0) / n - lo, hi - at / n});
+      }
+    }
+    D = std::max(D, base + total - double(before + m) / n);  // the side's share
+    before += m;
+    base += total;
+  }
+  return std::max(D, std::fabs(double(before) / n - base));  // the never-leaving share
+}
+
+TEST(FirstPassageLibrary, PassagesBetweenLinesFollowTheirDistribution) {
+  struct Case {
+    const char* name;
+    GeneralProblem problem;
+    std::size_t n;
+  };
+  auto lines = [](double c1, double d1, double c2, double d2, double drift) {
+    GeneralProblem g;
+    g.lower = Line{c1, d1};
+    g.upper = Line{c2, d2};
+    g.drift = drift;
+    return g;
+  };
+  GeneralProblem one;
+  one.upper = Line{1.0, 0.5};  // drift away from the line: it is crossed with probability e^-1
+  const Case cases[] = {
+      {"converging", lines(-1.0, 0.3, 1.5, -0.4, 0.2), 100000},
+      {"diverging", lines(-0.5, -0.2, 1.0, 0.6, 0.1), 100000},
+      {"diverging, the bridge's end near a line", lines(-0.5, 0.05, 1.0, 0.6, 0.1), 5000},
+      {"diverging, the bridge's end on a line (inversion)", lines(-0.5, 0.1, 1.0, 0.6, 0.1), 1000},
+      {"parallel", lines(-1.0, 0.25, 1.0, 0.25, -1.0), 20000},
+      {"one line", one, 20000},
+  };
+  for (const Case& c : cases) {
+    const PassageSample s = sample(c.problem, c.n, 2026);
+    ASSERT_TRUE(s.ok()) << c.name;
+    EXPECT_LE(ks_bound(c.problem, s), 1.63 / std::sqrt(double(c.n))) << c.name;
+  }
+  const GeneralProblem g = cases[1].problem;
+  const PassageSample one_thread = sample(g, 3000, 5, 1), four = sample(g, 3000, 5, 4);
+  EXPECT_EQ(one_thread.times, four.times);
+  EXPECT_EQ(one_thread.sides, four.sides);
+  GeneralProblem outside = g;
+  outside.start = 2.0;
+  EXPECT_EQ(sample(outside, 10, 1).error, kFirstPassageValue);
+}
+
+TEST(FirstPassageLibrary, QuantilesInvertTheDistribution) {
+  GeneralProblem g;
+  g.lower = Line{-1.0, 0.3};
+  g.upper = Line{1.5, -0.4};
+  g.drift = 0.2;
+  GeneralProblem constant;
+  constant.lower = Line{-1.0, 0.0};
+  constant.upper = Line{0.5, 0.0};
+  for (const GeneralProblem& p : {g, constant})
+    for (const Boundary b : {Boundary::lower, Boundary::upper}) {
+      const double total = distribution(p, b, HUGE_VAL).value;
+      for (const double share : {1E-9, 0.3, 0.999999}) {
+        const FirstPassageValue t = quantile(p, b, share * total);
+        ASSERT_TRUE(t.ok());
+        EXPECT_LE(relative_error(distribution(p, b, t.value).value, share * total), 1E-12);
+      }
+      EXPECT_EQ(quantile(p, b, 0.0).value, 0.0);
+      EXPECT_EQ(quantile(p, b, total).value, HUGE_VAL);
+      EXPECT_EQ(quantile(p, b, total * 1.001).error, kFirstPassageValue);
+      EXPECT_EQ(quantile(p, b, -0.1).error, kFirstPassageValue);
+    }
 }
 
 }  // namespace

@@ -71,6 +71,19 @@ BENCHMARK_CAPTURE(Precise, wiener_1_2_tail_P, Kind::wiener, {1, 2, -20, 0})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Precise, wiener_short_1E - 8, Kind::wiener, {1, 1.00000001, 1, 0})
     ->Unit(benchmark::kMicrosecond);
+// Upper tails of late windows (Q 1E-5 to 1E-44), by the sum of positive parts of Q.
+BENCHMARK_CAPTURE(Precise, wiener_1_3_tail_Q, Kind::wiener, {1, 3, 8, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_1_2_tail_Q_1E - 44, Kind::wiener, {1, 2, 14, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_short_1E - 8_tail_Q, Kind::wiener, {1, 1.00000001, 6, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line_1_2_rising_tail_Q, Kind::line, {1, 2, 6, 0.5})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line_1_2_falling_tail_Q, Kind::line, {1, 2, 8, -2})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge_0 .2_0.6_tail_Q, Kind::bridge, {0.2, 0.6, 3, 0})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Precise, line_1_2_1_rising, Kind::line, {1, 2, 1, 0.5})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Precise, line_1_2_1_falling, Kind::line, {1, 2, 1, -2})
@@ -78,6 +91,14 @@ BENCHMARK_CAPTURE(Precise, line_1_2_1_falling, Kind::line, {1, 2, 1, -2})
 BENCHMARK_CAPTURE(Precise, bridge_0 .2_0.6_1, Kind::bridge, {0.2, 0.6, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Precise, bridge_0 .2_1_1, Kind::bridge, {0.2, 1, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+
+// Symmetric bands wide against a late window: twice the one-sided Q.
+BENCHMARK_CAPTURE(Precise, wiener2_1_2_tail_Q, Kind::wiener2, {1, 2, 8, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_short_1E - 8, Kind::wiener2, {1, 1.00000001, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge2_0 .2_0.21_1, Kind::bridge2, {0.2, 0.21, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 
 // Solves (single engine: the bisection benchmarks of inverse_bench.cpp).

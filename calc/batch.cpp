@@ -349,6 +349,7 @@ class Window {
   Window(Batch& batch, int jobs, Output& out)
       : batch_(batch), out_(out), jobs_(jobs), slots_(new Slot[kSlots]) {
     for (long i = 0; i < kSlots; ++i) slots_[i].log.take_turns(&Window::wait_turn, this);
+    alone_slot_.log.take_turns(&Window::wait_turn, this);
     // SIGINT and SIGTERM go to the reader, which may be waiting for input:
     // the workers are started with them blocked.
     sigset_t stop, previous;
@@ -366,7 +367,9 @@ class Window {
     for (;;) {
       while (read_ - emitted_ < kSlots) {
         if (Interruption::caught()) return emit_ready();
-        Slot& slot = slots_[read_ % kSlots];
+        // (computed by the reader itself, a request goes out before the next
+        // is read: one slot serves them all, and stays in the cache)
+        Slot& slot = alone_ ? alone_slot_ : slots_[read_ % kSlots];
         slot.index = read_;
         if (!reader.next(slot.record)) {
           publish();
@@ -403,21 +406,25 @@ class Window {
   // one after another as with one job; once a quarter of them cost more, the
   // workers take them, until a ring of them has cost less on average.
   static constexpr std::chrono::nanoseconds kWorthHandingOver{5000};
+  static constexpr int kGroup = 8;
 
   void compute_alone(Slot& slot) {
     // Those before it that the workers hold or have yet to take, first.
     publish(slot.index);
     emit_until(slot.index);
     if (emitted_ != slot.index || Interruption::caught()) return;  // a stop signal came first
-    const auto start = std::chrono::steady_clock::now();
+    // Timed by groups of 8 in a row, the clock read once a group: read per
+    // request, it cost as much as the cheapest requests themselves.
+    if (timed_ % kGroup == 0) group_start_ = std::chrono::steady_clock::now();
     batch_.prepare(slot);
     batch_.compute(slot, true);  // nothing before it is waiting: its reports may go out at once
     batch_.format(slot);
-    // A quarter of 64 in a row, so that a request the system merely
-    // interrupted does not count.
-    slow_ += std::chrono::steady_clock::now() - start > kWorthHandingOver;
-    if (++timed_ == 64) {
-      if (slow_ >= 16) alone_ = false;
+    // A quarter of the groups of 64 in a row, so that a request the system
+    // merely interrupted does not count.
+    if (++timed_ % kGroup == 0)
+      slow_ += std::chrono::steady_clock::now() - group_start_ > kGroup * kWorthHandingOver;
+    if (timed_ == 64) {
+      if (slow_ >= 64 / kGroup / 4) alone_ = false;
       timed_ = slow_ = 0;
     }
     alone_through_ = read_;
@@ -566,6 +573,7 @@ class Window {
   Output& out_;
   const long jobs_;
   std::unique_ptr<Slot[]> slots_;
+  Slot alone_slot_;  // the request the reader computes itself
   std::vector<std::thread> workers_;
   std::mutex mutex_;
   std::condition_variable work_;
@@ -578,10 +586,11 @@ class Window {
   std::atomic<long> emitted_ = 0;  // written by the reader only
   std::atomic<int> turn_waiters_ = 0;
   std::atomic<unsigned> progress_ = 0;
-  bool alone_ = true;                         // the reader computes the requests itself
-  long alone_through_ = 0;                    // the requests before this one it did
-  int timed_ = 0;                             // of the last requests it did,
-  int slow_ = 0;                              // those that cost more than handing them over
+  bool alone_ = true;       // the reader computes the requests itself
+  long alone_through_ = 0;  // the requests before this one it did
+  int timed_ = 0;           // of the last requests it did,
+  int slow_ = 0;            // the groups that cost more than handing them over
+  std::chrono::steady_clock::time_point group_start_;
   std::atomic<long> handed_count_ = 0;        // requests the workers computed,
   std::atomic<long> handed_nanoseconds_ = 0;  // and their time, since the last look
 };

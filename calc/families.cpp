@@ -5,7 +5,8 @@ namespace bcross::calc {
 
 namespace {
 
-constexpr const Family* kFamilies[] = {&kSixKindFamily, &kGeneralFamily, &kCurveFamily};
+constexpr const Family* kFamilies[] = {&kSixKindFamily, &kGeneralFamily, &kPassageFamily,
+                                       &kCurveFamily};
 
 }  // namespace
 

@@ -89,6 +89,7 @@ struct Family {
 // (calc/general.cpp).
 extern const Family kSixKindFamily;
 extern const Family kGeneralFamily;
+extern const Family kPassageFamily;  // calc/first_passage.cpp
 // Curved boundaries (calc/curve.cpp).
 extern const Family kCurveFamily;
 

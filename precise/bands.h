@@ -13,6 +13,7 @@
 #include <numbers>
 
 #include "core/errors.h"
+#include "precise/normal.h"
 #include "precise/precise.h"
 
 namespace bcross {
@@ -74,6 +75,62 @@ inline bool out_of_reach(double h, double d, double A, double T) {
   return std::isfinite(T) && std::min(h, std::fma(d, T, h)) > 40.0 * std::sqrt(A + T);
 }
 
+// A symmetric band -l(t) < W(t) < l(t) wide against its window: a path that
+// has left the band at one line (at the first such time, by the strong Markov
+// property) reaches the other within the window with probability at most
+// 2 Phi(-w/sqrt(B - A)), w the band's least width over the window, since the
+// other line stays at least w beyond it. So Q = Q_upper + Q_lower - R with
+// R <= Q 2 Phi(-w/sqrt(B - A)) and Q_lower = Q_upper (W -> -W): Q is twice
+// the one-sided Q to 2E-17 relative where w >= 8.5 sqrt(B - A). Taken where
+// that Q is at most 1/2, P its complement; false otherwise.
+inline constexpr double kWideBand = 8.5;
+inline bool twice_one_sided(const Answer& one, Answer& result) {
+  if (one.error != 0 || !(one.Q <= 0.25)) return false;
+  result = {1.0 - 2.0 * one.Q, 2.0 * one.Q, 0};
+  return true;
+}
+
+// The level band -C < W(t) < C over [0, B] from its centre, u = C/sqrt(B), by
+// the series of one term each (the images telescope, the eigenfunctions at
+// the centre need no sines):
+//   Q = 4 sum_k>=0 (-1)^k Phi(-(2k + 1) u)                      where u >= 1.2 (Q < 1/2),
+//   P = 4/pi sum_j>=0 (-1)^j exp(-(2j + 1)^2 theta)/(2j + 1),  theta = pi^2/(8 u^2), below;
+// both alternating with falling terms. The rounding of u (of theta) is
+// corrected to first order by the series' derivative, so that a far tail
+// keeps the accuracy of C and B themselves.
+inline Answer level_band_from_start(double B, double C) {
+  constexpr double kQuarterPi2 = 1.2337005501361697, kQuarterPi2Low = 7.8316193859246397e-17;
+  constexpr double kFourOverPi = 1.2732395447351628;
+  constexpr double kSmall = 0x1p-60;
+  const double rt = std::sqrt(B), rl = std::fma(-rt, rt, B) / (2.0 * rt);
+  const double u = C / rt, du = (std::fma(-u, rt, C) - u * rl) / rt;  // C/sqrt(B) = u + du
+  if (u >= 1.2) {
+    double Q = 0.0, slope = 0.0;  // the sum and its derivative in u
+    for (int k = 0; k < 64; ++k) {
+      const double n = 2.0 * k + 1.0, sign = k % 2 ? -1.0 : 1.0, term = Phi(-n * u);
+      Q += sign * term;
+      slope -= sign * n * phi(n * u);
+      if (term <= kSmall * Q) break;
+    }
+    Q = 4.0 * (Q + slope * du);
+    return {1.0 - Q, Q, 0};
+  }
+  // theta = (pi^2/8) B/C^2 = t + dt, each rounding of it kept
+  const double c2 = C * C, c2l = std::fma(C, C, -c2);
+  const double d = B / c2, dl = std::fma(-d, c2, B) / c2 - d * c2l / c2;
+  const double t = kQuarterPi2 * d;
+  const double dt = std::fma(kQuarterPi2, d, -t) + kQuarterPi2Low * d + kQuarterPi2 * dl;
+  double P = 0.0, slope = 0.0;  // the sum and its derivative in theta
+  for (int j = 0; j < 64; ++j) {
+    const double n = 2.0 * j + 1.0, sign = j % 2 ? -1.0 : 1.0, e = std::exp(-n * n * t);
+    P += sign * e / n;
+    slope -= sign * n * e;
+    if (e <= kSmall * P) break;
+  }
+  P = kFourOverPi * (P + slope * dt);
+  return {P, 1.0 - P, 0};
+}
+
 template <class TwoLines>
 Answer line_band(double A, double B, double C, double D, int failure, TwoLines two_lines) {
   if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
@@ -87,6 +144,12 @@ Answer line_band(double A, double B, double C, double D, int failure, TwoLines t
   if (negligible_band(-at_A, -D, at_A, D, A, T)) return excluded();
   if (out_of_reach(at_A, D, A, T)) return {1.0, 0.0, 0};
   Answer result;
+  if (A == 0.0 && D == 0.0 && std::isfinite(B)) return level_band_from_start(B, C);
+  if (std::isfinite(B) && B > A) {
+    const double least = std::min(at_A, std::fma(D, B, C));
+    if (2.0 * least >= kWideBand * std::sqrt(T) && twice_one_sided(line(A, B, C, D), result))
+      return result;
+  }
   const auto split = two_lines(-at_A, -D, at_A, D, A, T);
   result.P = split.P;
   result.Q = split.Q;
@@ -109,6 +172,11 @@ Answer bridge_band(double A, double B, double C, TwoLines two_lines) {
   if (negligible_band(-at_s0, -C, at_s0, C, s0, length)) return excluded();
   if (out_of_reach(at_s0, C, s0, length)) return {1.0, 0.0, 0};
   Answer result;
+  // in the time s of W the least width is 2 C (1 + s0) = 2 C/(1 - A) over
+  // s1 - s0 = (B - A)/((1 - A)(1 - B))
+  if (B > A && B < 1.0 && 2.0 * C * std::sqrt((1.0 - B) / ((1.0 - A) * (B - A))) >= kWideBand &&
+      twice_one_sided(bridge(A, B, C), result))
+    return result;
   const auto split = two_lines(-at_s0, -C, at_s0, C, s0, length);
   result.P = split.P;
   result.Q = split.Q;

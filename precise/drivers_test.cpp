@@ -271,11 +271,11 @@ TEST(OneSidedQuadrature, EvaluationsArePinned) {
     double value, exact;
     int evaluations;
   };
-  const Outcome from_zero = from_start(0.2, -6.0), tail = late(8.0, 1.0, 0.0),
+  const Outcome from_zero = from_start(0.2, -6.0), tail = late(-8.0, 1.0, 0.0),
                 short_window = late(2.0, 0.01, -0.5), infinite = late_infinite(-4.0, 0.05);
   const Case cases[] = {
       {"from_start", from_zero, from_zero.split.P, kFromStartP, 42},
-      {"late, far tail", tail, tail.split.Q, kLateTailQ, 336},
+      {"late, far tail", tail, tail.split.P, kLateTailP, 231},
       {"late, short", short_window, short_window.split.Q, kLateShortQ, 525},
       {"late_infinite", infinite, infinite.split.P, kLateInfiniteP, 294},
   };

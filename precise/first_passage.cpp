@@ -3,10 +3,15 @@
 #include "precise/first_passage.h"
 
 #include <algorithm>
+#include <array>
+#include <boost/math/quadrature/gauss.hpp>
+#include <boost/math/quadrature/gauss_kronrod.hpp>
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <vector>
 
+#include "core/errors.h"
 #include "precise/normal.h"
 #include "precise/precise.h"
 #include "precise/quadrature.h"
@@ -433,14 +438,149 @@ ExitDistribution FirstPassage::distribution(Exit exit, double t) const {
 // F and S as integrals of the time-changed density over [0, tau] and
 // [tau, end] (end 1/lambda for diverging lines, infinity for converging
 // ones, where tau reaches infinity as the lines meet).
-ExitDistribution FirstPassage::distribution_sloped(const Side& s, double t) const {
+ExitDistribution FirstPassage::distribution_sloped(const Side& s, double t, bool rest) const {
   const double end = lambda_ > 0.0 ? 1.0 / lambda_ : kInf;
   const double stretch = 1.0 + lambda_ * t;
   const double tau = !(t > 0.0) ? 0.0 : std::isinf(t) || !(stretch > 0.0) ? end : t / stretch;
   const double F = mixed_mass(s.n, s.f, s.v, lambda_, 0.0, tau);
   const double S = mixed_mass(s.n, s.f, s.v, lambda_, tau, end);
-  const double other = mixed_mass(s.f, s.n, -s.v, lambda_, 0.0, end);
+  const double other = rest ? mixed_mass(s.f, s.n, -s.v, lambda_, 0.0, end) : kNaN;
   return {F, S, F + S, S + other};
+}
+
+// The passage's time scale, where the root finder's bracket search starts:
+// w^2/(1 + |v| w) for the band's width w (the nearer level's distance for
+// one), in the time-changed frame of sloped lines mapped back to t.
+double FirstPassage::time_scale() const {
+  const double width = std::isinf(lower_) ? upper_ : std::isinf(upper_) ? lower_ : lower_ + upper_;
+  const double tau = width * width / (1.0 + std::fabs(v_) * width);
+  return tau / (1.0 + std::fabs(lambda_) * tau);
+}
+
+// The time at which F/total of `exit` is `level` in (0, 1).
+Solution FirstPassage::conditional_time(Exit exit, double level, double total) const {
+  const Side s = side(exit);
+  const double scale = time_scale();
+  MonotoneProblem problem{.probability =
+                              [&](double t) {
+                                const ExitDistribution d = lambda_ != 0.0
+                                                               ? distribution_sloped(s, t, false)
+                                                               : distribution(exit, t);
+                                return Answer{d.F / total, d.S / total, 0};
+                              },
+                          .rising = true,
+                          .low = {0.0, false, 0.0},
+                          .high = {kInf, false, 1.0},
+                          .start = scale,
+                          .scale = scale,
+                          .not_attained = kFirstPassage,
+                          .stalled = kFirstPassage};
+  return solve_monotone(problem, Target::P, level);
+}
+
+Solution FirstPassage::quantile(Exit exit, double p) const {
+  if (!valid_ || std::isnan(p)) return {kNaN, kFirstPassage, 0};
+  const double total = distribution(exit, kInf).total;
+  if (!(p >= 0.0 && p <= total)) return {kNaN, kFirstPassage, 0};
+  if (p == 0.0) return {0.0, 0, 0};
+  if (p == total) return {kInf, 0, 0};
+  return conditional_time(exit, p / total, total);
+}
+
+namespace {
+
+// log h: the log-likelihood ratio of the bridge to the band's motion at an
+// exit through the level L at tau (x = T - tau), log(T/x)/2 - (L - v tau)^2/(2x).
+double log_ratio(double T, double x, double L, double v, double tau) {
+  const double gap = L - v * tau;
+  return 0.5 * std::log(T / x) - gap * gap / (2.0 * x);
+}
+
+// t of the time-changed tau: tau/(1 - lambda tau), 1 - lambda tau by an FMA.
+double original_time(double lambda, double tau) {
+  if (std::isinf(tau)) return lambda < 0.0 ? -1.0 / lambda : kInf;
+  return tau / std::fma(-lambda, tau, 1.0);
+}
+
+}  // namespace
+
+PassageSampler::PassageSampler(const FirstPassage& passage) : passage_(passage) {
+  const FirstPassage& p = passage_;
+  for (const Exit exit : {Exit::lower, Exit::upper}) {
+    const int i = exit == Exit::lower ? 0 : 1;
+    reject_[i] = false;
+    log_bound_[i] = kInf;
+    total_[i] = p.lambda_ < 0.0 ? kNaN : p.distribution(exit, kInf).total;
+    if (!(p.lambda_ > 0.0) || !p.valid_) continue;
+    // M = sup h over x = T - tau in (0, T]: v^2 x^2 + x = d^2, d = L - e
+    const double T = 1.0 / p.lambda_, e = p.v_ * T;
+    const double L = exit == Exit::lower ? -p.lower_ : p.upper_;
+    const double d = L - e, v = p.v_;
+    const double x = std::min(T, 2.0 * d * d / (1.0 + std::sqrt(1.0 + 4.0 * v * v * d * d)));
+    if (!(x > 0.0)) continue;
+    log_bound_[i] = log_ratio(T, x, L, v, T - x);
+    const FirstPassage constant(p.lower_, p.upper_, p.v_, 1.0);
+    const double band_total = constant.distribution(exit, kInf).total;
+    reject_[i] = total_[i] >= band_total * std::exp(log_bound_[i]) / 64.0;
+  }
+}
+
+// Constant levels: the side by its total, then the time by inversion.
+PassageDraw PassageSampler::band(const FirstPassage& b,
+                                 const std::function<double()>& uniform) const {
+  const double lower = b.distribution(Exit::lower, kInf).total;
+  const double upper = b.distribution(Exit::upper, kInf).total;
+  const double u = uniform();
+  std::optional<Exit> side;
+  if (std::isfinite(b.lower_) && std::isfinite(b.upper_))
+    side = u < lower ? Exit::lower : Exit::upper;
+  else if (u < lower + upper)
+    side = lower > 0.0 ? Exit::lower : Exit::upper;
+  if (!side) return {kInf, std::nullopt, 0};
+  const Solution s = b.conditional_time(*side, uniform(), *side == Exit::lower ? lower : upper);
+  return {s.error ? kNaN : s.value, side, s.error};
+}
+
+// Diverging lines, the side drawn: the time by rejection from the band's
+// motion (or by inversion where the rejection would be slow).
+PassageDraw PassageSampler::bridge(Exit exit, const std::function<double()>& uniform) const {
+  const FirstPassage& p = passage_;
+  const int i = exit == Exit::lower ? 0 : 1;
+  const double T = 1.0 / p.lambda_;
+  if (reject_[i]) {
+    const FirstPassage constant(p.lower_, p.upper_, p.v_, 1.0);
+    const double band_total = constant.distribution(exit, kInf).total;
+    const double L = exit == Exit::lower ? -p.lower_ : p.upper_;
+    constexpr int kTries = 10000;  // the rate is at least 1/64: never reached in practice
+    for (int k = 0; k < kTries; ++k) {
+      const Solution s = constant.conditional_time(exit, uniform(), band_total);
+      if (s.error) return {kNaN, exit, s.error};
+      const double tau = s.value, x = T - tau;
+      if (!(x > 0.0)) continue;
+      if (std::log(uniform()) < log_ratio(T, x, L, p.v_, tau) - log_bound_[i])
+        return {original_time(p.lambda_, tau), exit, 0};
+    }
+  }
+  const Solution s = p.conditional_time(exit, uniform(), total_[i]);
+  return {s.error ? kNaN : original_time(p.lambda_, s.value), exit, s.error};
+}
+
+PassageDraw PassageSampler::operator()(const std::function<double()>& uniform) const {
+  const FirstPassage& p = passage_;
+  if (!p.valid_) return {kNaN, std::nullopt, kFirstPassage};
+  if (p.lambda_ < 0.0) {
+    // converging: the band at the drift v + D, D ~ N(0, -lambda) (Box-Muller)
+    const double r = std::sqrt(-2.0 * std::log(uniform()));
+    const double D = std::sqrt(-p.lambda_) * r * std::cos(2.0 * kPi * uniform());
+    PassageDraw d = band(FirstPassage(p.lower_, p.upper_, p.v_ + D, 1.0), uniform);
+    d.t = original_time(p.lambda_, d.t);
+    return d;
+  }
+  if (p.lambda_ == 0.0) return band(p, uniform);
+  const double u = uniform();
+  if (u < total_[0]) return bridge(Exit::lower, uniform);
+  if (u < total_[0] + total_[1]) return bridge(Exit::upper, uniform);
+  return {kInf, std::nullopt, 0};
 }
 
 namespace {
@@ -481,18 +621,25 @@ double fixed_point(const DecisionModel& m, Exit response, double t, Part part) {
 
 constexpr double kModelTolerance = 1E-13;
 
-// The average over the start w +- sw/2 (five equal panels: the integrand is
-// smooth in w).
+// The panels of the average over the start w +- sw/2: five equal ones (the
+// integrand is smooth in w).
+constexpr int kStartPoints = 6;
+void start_points(const DecisionModel& m, double (&points)[kStartPoints]) {
+  for (int i = 0; i < kStartPoints; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
+}
+
+// The average over the start.
 Estimate start_average(const DecisionModel& m, Exit response, double t, Part part) {
   if (m.sw == 0.0) return {fixed_point(m, response, t, part), 0.0};
   DecisionModel trial = m;
-  auto g = [&](double w) {
-    trial.w = w;
-    return fixed_point(trial, response, t, part);
-  };
-  double points[6];
-  for (int i = 0; i <= 5; ++i) points[i] = m.w + m.sw * (i / 5.0 - 0.5);
-  const Quadrature q = integrate(g, points, 6, kModelTolerance);
+  double points[kStartPoints];
+  start_points(m, points);
+  const Quadrature q = integrate(
+      [&](double w) {
+        trial.w = w;
+        return fixed_point(trial, response, t, part);
+      },
+      points, kStartPoints, kModelTolerance);
   return {q.value / m.sw, q.error / m.sw};
 }
 
@@ -630,10 +777,14 @@ LogGradient zero_drift_gradient(double a, double w, double tau) {
 
 }  // namespace
 
-DecisionGradient decision_log_density_gradient(const DecisionModel& m, Exit response, double t) {
+namespace {
+
+// The gradient of log f at one trial's start and non-decision time (sw and
+// st0 not read; their components those of the averages' limits at 0: the
+// start's 0 by symmetry, the time's half the t0 component).
+DecisionGradient point_gradient(const DecisionModel& m, Exit response, double t) {
   const double tau = t - m.t0;
-  if (!valid_model(m) || averaged(m) || !(tau > 0.0) || std::isinf(tau))
-    return {kNaN, kNaN, kNaN, kNaN, kNaN};
+  if (!(tau > 0.0) || std::isinf(tau)) return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
   // the lower level's form: the upper response is the lower one of v -> -v, w -> 1 - w
   const bool lower = response == Exit::lower;
   const double a = m.a / m.s, sv = m.sv / m.s;
@@ -647,8 +798,190 @@ DecisionGradient decision_log_density_gradient(const DecisionModel& m, Exit resp
   const double numerator = q * n * n - 2.0 * v * n - v * v * tau;
   const double dtau = (-v * v * rest - q * numerator) / (2.0 * rest * rest) - q / (2.0 * rest);
   const double flip = lower ? 1.0 : -1.0;
-  return {(g.a + dn * w) / m.s, flip * dv / m.s, flip * (g.w + dn * a), -(g.tau + dtau),
-          2.0 * sv * dq / m.s};
+  const double dt0 = -(g.tau + dtau);
+  return {(g.a + dn * w) / m.s,
+          flip * dv / m.s,
+          flip * (g.w + dn * a),
+          dt0,
+          2.0 * sv * dq / m.s,
+          0.0,
+          0.5 * dt0};
+}
+
+// A value and its derivatives in the model's parameters, in the order of
+// kValue, then a, v, w, t0, sv, sw, st0.
+constexpr int kComponents = 8;
+using Vector = std::array<double, kComponents>;
+enum Component { kValue, kA, kV, kW, kT0, kSv, kSw, kSt0 };
+
+Vector scaled(const Vector& x, double factor) {
+  Vector y;
+  for (int k = 0; k < kComponents; ++k) y[k] = x[k] * factor;
+  return y;
+}
+
+// The integrals of every component of f over [points[0], points[count - 1]]
+// by Gauss-Kronrod panels (21 points), the panel of the largest error
+// (relative to each component's integral of |f|) halved until every
+// component's error is below kModelTolerance of that integral.
+template <class F>
+Vector integrate_components(const F& f, const double* points, int count) {
+  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 21>;
+  using Gauss = boost::math::quadrature::gauss<double, 10>;
+  struct Panel {
+    double a, b;
+    Vector value, size, error;
+  };
+  auto panel = [&](double a, double b) {
+    const auto& x = Kronrod::abscissa();
+    const auto& wk = Kronrod::weights();
+    const auto& wg = Gauss::weights();
+    const double centre = 0.5 * (a + b), half = 0.5 * (b - a);
+    Panel p{a, b, {}, {}, {}};
+    Vector gauss{};
+    for (int i = 0; i < 11; ++i) {
+      for (const double sign : {-1.0, 1.0}) {
+        if (i == 0 && sign > 0.0) continue;
+        const Vector y = f(centre + sign * half * x[i]);
+        for (int k = 0; k < kComponents; ++k) {
+          p.value[k] += wk[i] * y[k];
+          p.size[k] += wk[i] * std::fabs(y[k]);
+          if (i % 2 == 1) gauss[k] += wg[i / 2] * y[k];
+        }
+      }
+    }
+    for (int k = 0; k < kComponents; ++k) {
+      p.value[k] *= half;
+      p.size[k] *= half;
+      p.error[k] = std::fabs(p.value[k] - gauss[k] * half);
+    }
+    return p;
+  };
+  constexpr int kMaxPanels = 200;
+  std::vector<Panel> panels;
+  for (int i = 0; i + 1 < count; ++i)
+    if (points[i + 1] > points[i]) panels.push_back(panel(points[i], points[i + 1]));
+  for (;;) {
+    Vector value{}, size{}, error{};
+    for (const Panel& p : panels)
+      for (int k = 0; k < kComponents; ++k) {
+        value[k] += p.value[k];
+        size[k] += p.size[k];
+        error[k] += p.error[k];
+      }
+    // the panel whose error weighs most against its component's whole size
+    double excess = 0.0;
+    std::size_t worst = 0;
+    for (std::size_t i = 0; i < panels.size(); ++i)
+      for (int k = 0; k < kComponents; ++k)
+        if (size[k] > 0.0 && panels[i].error[k] / size[k] > excess) {
+          excess = panels[i].error[k] / size[k];
+          worst = i;
+        }
+    bool done = true;
+    for (int k = 0; k < kComponents; ++k) done = done && error[k] <= kModelTolerance * size[k];
+    const Panel w = panels.empty() ? Panel{} : panels[worst];
+    const double middle = 0.5 * (w.a + w.b);
+    if (done || panels.size() >= kMaxPanels || !(w.a < middle && middle < w.b)) return value;
+    panels[worst] = panel(w.a, middle);
+    panels.push_back(panel(middle, w.b));
+  }
+}
+
+DecisionModel fixed(DecisionModel m) {
+  m.sw = 0.0;
+  m.st0 = 0.0;
+  return m;
+}
+
+// The density (part density) or F (part distribution) of one trial's start
+// and non-decision time with its derivatives: the density's as f times the
+// gradient of log f; F's under the integral F = int_0^tau f, t0's -f(tau).
+Vector point_components(const DecisionModel& m, Exit response, double t, Part part) {
+  const double tau = t - m.t0;
+  if (!(tau > 0.0)) return {};
+  if (part == Part::density) {
+    const double f = std::isinf(tau) ? 0.0 : decision_density(fixed(m), response, t);
+    if (f == 0.0) return {};
+    const DecisionGradient g = point_gradient(m, response, t);
+    return {f, f * g.a, f * g.v, f * g.w, f * g.t0, f * g.sv, 0.0, 0.5 * f * g.t0};
+  }
+  DecisionModel trial = fixed(m);
+  trial.t0 = 0.0;
+  // beyond 40 a^2 the density is below exp(-190) of its bulk
+  const double end = std::min(tau, 40.0 * (m.a / m.s) * (m.a / m.s));
+  constexpr int kPoints = 40;
+  double points[kPoints];
+  graded_points(0.0, end, points, kPoints);
+  Vector d = integrate_components(
+      [&](double s) { return point_components(trial, response, s, Part::density); }, points,
+      kPoints);
+  d[kValue] = fixed_point(fixed(m), response, t, Part::distribution);
+  d[kT0] = std::isinf(tau) ? 0.0 : -decision_density(fixed(m), response, t);
+  d[kSw] = 0.0;
+  d[kSt0] = 0.5 * d[kT0];
+  return d;
+}
+
+// The average over the start w +- sw/2, w's and sw's derivatives from the
+// values at the ends.
+Vector start_components(const DecisionModel& m, Exit response, double t, Part part) {
+  if (m.sw == 0.0) return point_components(m, response, t, part);
+  DecisionModel trial = m;
+  auto at = [&](double w) {
+    trial.w = w;
+    return point_components(trial, response, t, part);
+  };
+  double points[kStartPoints];
+  start_points(m, points);
+  Vector d = scaled(integrate_components(at, points, kStartPoints), 1.0 / m.sw);
+  const double low = at(points[0])[kValue], high = at(points[kStartPoints - 1])[kValue];
+  d[kW] = (high - low) / m.sw;
+  d[kSw] = (0.5 * (high + low) - d[kValue]) / m.sw;
+  return d;
+}
+
+// The average over the non-decision time [t0, t0 + st0] (as time_average),
+// t0's and st0's derivatives from the values at the ends of the window.
+Vector time_components(const DecisionModel& m, Exit response, double t, Part part) {
+  if (m.st0 == 0.0 || std::isinf(t)) return start_components(m, response, t, part);
+  const double hi = t - m.t0, lo = std::max(0.0, hi - m.st0);
+  if (!(hi > 0.0)) return {};
+  const bool cut = !(hi - m.st0 > 0.0);
+  const double width = cut ? m.st0 : hi - lo;
+  DecisionModel trial = m;
+  trial.t0 = 0.0;
+  trial.st0 = 0.0;
+  auto at = [&](double tau) { return start_components(trial, response, tau, part); };
+  constexpr int kPoints = 30;
+  double points[kPoints];
+  graded_points(lo, hi, points, kPoints);
+  Vector d = scaled(integrate_components(at, points, kPoints), 1.0 / width);
+  const double early = cut ? 0.0 : at(lo)[kValue], late = at(hi)[kValue];
+  d[kT0] = (early - late) / width;
+  d[kSt0] = (early - d[kValue]) / width;
+  return d;
+}
+
+DecisionGradient gradient_of(const Vector& d, double divisor) {
+  return {d[kA] / divisor,  d[kV] / divisor,  d[kW] / divisor,  d[kT0] / divisor,
+          d[kSv] / divisor, d[kSw] / divisor, d[kSt0] / divisor};
+}
+
+}  // namespace
+
+DecisionGradient decision_log_density_gradient(const DecisionModel& m, Exit response, double t) {
+  constexpr DecisionGradient kNone{kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+  if (!valid_model(m) || !valid_averages(m) || std::isnan(t)) return kNone;
+  if (!averaged(m)) return point_gradient(m, response, t);
+  const Vector d = time_components(m, response, t, Part::density);
+  return d[kValue] > 0.0 ? gradient_of(d, d[kValue]) : kNone;
+}
+
+DecisionGradient decision_distribution_gradient(const DecisionModel& m, Exit response, double t) {
+  if (!valid_model(m) || !valid_averages(m) || std::isnan(t))
+    return {kNaN, kNaN, kNaN, kNaN, kNaN, kNaN, kNaN};
+  return gradient_of(time_components(m, response, t, Part::distribution), 1.0);
 }
 
 }  // namespace bcross

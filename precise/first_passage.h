@@ -93,6 +93,29 @@
 // horizon too). A distribution function of sloped lines costs three
 // quadratures (about 3,000 evaluations of the series).
 //
+// Quantiles and sampling. quantile(side, p) is the time at which F of that
+// side reaches p, by the engine's root finder (solve_monotone) on
+// the smaller of F and S relative to the side's total. PassageSampler makes
+// exact draws of (time, side) from uniforms on (0, 1) that the caller supplies:
+//  - constant levels or one line: the side with its exit probability (the
+//    closed form of the totals), then the time by inverting that side's
+//    conditional F/total at a uniform level;
+//  - converging lines (lambda < 0): the time-changed motion is a Brownian
+//    motion whose drift is v + D with D ~ N(0, -lambda) drawn first, then a
+//    draw of the constant band at that drift, t = tau/(1 - lambda tau);
+//  - diverging lines (lambda > 0): the time-changed motion is a bridge to
+//    e = v/lambda at tau = T = 1/lambda (in the band's frame). The outcome
+//    (lower, upper, or never, t = infinity) is drawn with the exact totals;
+//    the time given the side by rejection from the constant band's motion
+//    of drift v = e/T conditioned on that side: a proposal tau < T is
+//    accepted with probability h(tau)/M, h(tau) = sqrt(T/(T - tau))
+//    exp(-(L - v tau)^2/(2 (T - tau))) the likelihood ratio of the bridge
+//    at the exit through the level L, M its supremum over (0, T) (in
+//    closed form: x = T - tau solves v^2 x^2 + x = (L - e)^2). Where the
+//    acceptance rate total_bridge/(M total_band) is below 1/64 (the bridge's
+//    end on or near that line), the time is the inverse of the exact
+//    conditional F (quadratures) instead.
+//
 // ERRORS
 // NaN in every result where an argument is NaN, the scale is not positive,
 // both levels are infinite, the process is pinned, or the start is not
@@ -101,7 +124,10 @@
 // time: density 0, F = total, S = 0.
 #pragma once
 
+#include <functional>
+
 #include "precise/general.h"
+#include "precise/solve.h"
 
 namespace bcross {
 
@@ -131,17 +157,50 @@ class FirstPassage {
   double log_density(Exit side, double t) const;
   ExitDistribution distribution(Exit side, double t) const;
 
+  // The time at which F(t) of `side` is p: 0 for p = 0, +infinity for p =
+  // total; error kFirstPassage where p is NaN or outside [0, total] (or the
+  // problem is not valid).
+  Solution quantile(Exit side, double p) const;
+
  private:
   FirstPassage(double near_lower, double near_upper, double drift, double scale);
   struct Side {
     double n, f, v;  // distance to this level, to the other, drift towards the other
   };
   Side side(Exit exit) const;
-  ExitDistribution distribution_sloped(const Side& s, double t) const;
+  ExitDistribution distribution_sloped(const Side& s, double t, bool rest = true) const;
+  double time_scale() const;
+  Solution conditional_time(Exit exit, double level, double total) const;
+  friend class PassageSampler;
   double lower_, upper_;  // distances of the start in units of the scale (infinite: no level)
   double v_;              // drift in units of the scale (of the time-changed band for lines)
   double lambda_ = 0.0;   // the time change tau = t/(1 + lambda t) of sloped lines
   bool valid_;
+};
+
+// An exact draw (FirstPassage, METHOD): t is +infinity and side empty where
+// the motion never leaves.
+struct PassageDraw {
+  double t;
+  std::optional<Exit> side;
+  int error;
+};
+
+// The draws of one problem from uniforms on (0, 1) that the caller supplies
+// (each draw takes a varying number of them); the totals and bounds they
+// need are computed once, here.
+class PassageSampler {
+ public:
+  explicit PassageSampler(const FirstPassage& passage);
+  PassageDraw operator()(const std::function<double()>& uniform) const;
+
+ private:
+  PassageDraw band(const FirstPassage& band, const std::function<double()>& uniform) const;
+  PassageDraw bridge(Exit exit, const std::function<double()>& uniform) const;
+  FirstPassage passage_;
+  double total_[2];      // P{through the side} (lower, upper)
+  double log_bound_[2];  // log M of the bridge's rejection per side
+  bool reject_[2];       // the bridge's time by rejection (else by inversion)
 };
 
 // The diffusion model of decisions with a drift that varies between trials,
@@ -192,19 +251,37 @@ Estimate decision_density_estimate(const DecisionModel& model, Exit response, do
 Estimate decision_distribution(const DecisionModel& model, Exit response, double t);
 Estimate decision_survival(const DecisionModel& model, Exit response, double t);
 
-// The gradient of decision_log_density with respect to a, v, w, t0 and sv,
-// analytic: the mixture's factor differentiated in closed form, the density
-// without drift by the derivatives of its series term by term (the same
-// choice of series; the terms' k^2 factors only lengthen the sums, stopped at
-// 2^-56 of each). Against mpmath's differentiation of the exact log-density
+// The gradient of decision_log_density with respect to a, v, w, t0, sv, sw
+// and st0. Without sw and st0 analytic: the mixture's factor differentiated
+// in closed form, the density without drift by the derivatives of its series
+// term by term (the same choice of series; the terms' k^2 factors only
+// lengthen the sums, stopped at 2^-56 of each); the sw and st0 components
+// there are the limits of the averages' derivatives at 0 (sw's 0 by
+// symmetry, st0's half of t0's: the window [t0, t0 + st0] averages to its
+// middle). With sw or st0 by differentiating under the integrals: the
+// average of f grad log f over the start or the non-decision time, and the
+// derivatives in w and sw (t0 and st0) from the integrand's values at the
+// ends of the interval; a quadrature of all components at once, each to
+// 1E-13 of the integral of its magnitude.
+// Against mpmath's differentiation of the exact log-density
 // (make_first_passage_cases.py, 60 rows, u from 1E-3 to 10, both sides of the
 // series' switch): measured worst 8.8E-15 (relative, absolute below 1; the
-// test requires 1E-9). NaN as decision_log_density, where t <= t0, and with
-// sw or st0 (their gradients, by differentiating under the integrals, are not
-// built).
+// test requires 1E-9). With sw, st0 and for F against mpmath's
+// differentiation of the exact averages (make_first_passage_gradients.py,
+// 52 rows, its values good to some 12 digits): worst 7E-12, and 8E-11 for
+// F's t0 derivative where f is 1E-13 of F (the reference's own limit).
+// NaN as decision_log_density, where t <= t0 or the density is 0.
+//
+// decision_distribution_gradient: the derivatives of F(t) of
+// decision_distribution (not of its log), under the integral
+// F = int_0^(t - t0) f (t0's -f(t - t0)), then averaged as the density's.
+// A distribution function with both sw and st0 nests three quadratures
+// (seconds).
 struct DecisionGradient {
-  double a, v, w, t0, sv;
+  double a, v, w, t0, sv, sw, st0;
 };
 DecisionGradient decision_log_density_gradient(const DecisionModel& model, Exit response, double t);
+DecisionGradient decision_distribution_gradient(const DecisionModel& model, Exit response,
+                                                double t);
 
 }  // namespace bcross

@@ -12,6 +12,7 @@
 
 #include "precise/accuracy.h"
 #include "precise/reference/first_passage_cases.h"
+#include "precise/reference/first_passage_gradients.h"
 #include "precise/reference/first_passage_lines_cases.h"
 
 namespace bcross {
@@ -315,6 +316,37 @@ TEST(FirstPassage, DecisionModelGradient) {
   }
   for (int i = 0; i < 5; ++i) std::printf("gradient d/d%-2s worst %.2e\n", names[i], worst[i]);
   EXPECT_TRUE(std::isnan(decision_log_density_gradient({.t0 = 1.0}, Exit::lower, 0.5).v));
+}
+
+// The gradients with sw and st0 (of log f) and of F against mpmath's
+// differentiation (make_first_passage_gradients.py): 1E-9 relative; a NaN
+// in the table is a variability of 0, not differentiated.
+TEST(FirstPassage, GradientsUnderTheIntegrals) {
+  const char* names[7] = {"a", "v", "w", "t0", "sv", "sw", "st0"};
+  double worst[2][7] = {};
+  auto check = [&](int table, const auto& c, const DecisionGradient& g) {
+    const double got[7] = {g.a, g.v, g.w, g.t0, g.sv, g.sw, g.st0};
+    for (int i = 0; i < 7; ++i) {
+      if (std::isnan(c.gradient[i])) continue;
+      const double error = std::fabs(got[i] - c.gradient[i]) / std::fabs(c.gradient[i]);
+      EXPECT_LE(error, 1E-9) << (table ? "F " : "log f ") << names[i] << " a=" << c.a
+                             << " v=" << c.v << " w=" << c.w << " t0=" << c.t0 << " sv=" << c.sv
+                             << " sw=" << c.sw << " st0=" << c.st0 << " t=" << c.t << ": " << got[i]
+                             << " exact " << c.gradient[i];
+      worst[table][i] = std::max(worst[table][i], error);
+    }
+  };
+  for (const auto& c : first_passage_gradients::kDensityCases) {
+    const DecisionModel m{c.a, c.v, c.w, c.t0, c.sv, 1.0, c.sw, c.st0};
+    check(0, c, decision_log_density_gradient(m, c.side, c.t));
+  }
+  for (const auto& c : first_passage_gradients::kDistributionCases) {
+    const DecisionModel m{c.a, c.v, c.w, c.t0, c.sv, 1.0, c.sw, c.st0};
+    check(1, c, decision_distribution_gradient(m, c.side, c.t));
+  }
+  for (int table = 0; table < 2; ++table)
+    for (int i = 0; i < 7; ++i)
+      std::printf("%s d/d%-3s worst %.2e\n", table ? "F    " : "log f", names[i], worst[table][i]);
 }
 
 TEST(FirstPassage, EdgesAndErrors) {

@@ -111,8 +111,11 @@ std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double 
   // (1.3E71 A = 1.2E353), its distance in units of s from the reduced line
   // itself, whose terms may stay in range (2.3E-209 A = 2.2E73, about 0 sd
   // of W(A); the overflowed level put the line infinitely far, P = 1)
+  // (where that is NaN too, the infinite distance stands)
   const double level = std::fma(l->d, A, l->c) - std::fma(m, A, x);
-  return ReducedLine{c, d, std::isfinite(level) ? level / s : std::fma(d, A, c)};
+  if (std::isfinite(level)) return ReducedLine{c, d, level / s};
+  const double reduced = std::fma(d, A, c);
+  return ReducedLine{c, d, std::isnan(reduced) ? level / s : reduced};
 }
 
 // The line for W after the bridge's time change: intercept the distance at

@@ -119,6 +119,8 @@ constexpr double kPi = std::numbers::pi;
 // T(h, +-infinity) = +-Phi(-|h|)/2.
 double owen(double h, double a) {
   if (h == 0.0) return std::atan(a) / (2.0 * kPi);
+  if (std::abs(a) == 1.0)
+    return std::copysign(0.5 * Phi(h) * Phi(-h), a);  // T(h, 1) in closed form
   if (std::isinf(a)) return std::copysign(0.5 * Phi(-std::abs(h)), a);
   // in double throughout: Boost's default policy would promote to long double
   using InDouble = boost::math::policies::policy<boost::math::policies::promote_double<false>>;
@@ -165,6 +167,112 @@ bool late_closed_form(double h, double lambda, double m, Split& split, double& e
   return true;
 }
 
+// A sum of terms kept with the sum of their magnitudes, so that a form whose
+// terms cancel is known by its loss: value / magnitude.
+struct Terms {
+  double value = 0.0;
+  double magnitude = 0.0;
+  void add(double term) {
+    value += term;
+    magnitude += std::abs(term);
+  }
+  // At most six bits lost to cancellation.
+  bool sound() const { return value > 0.0 && value >= magnitude / 64.0; }
+};
+
+// scale * P{X < x, Y > y} for standard normals of correlation r, by Owen's
+// formula P{X < x} - Phi2(x, y; r) = Phi(x)/2 - Phi(y)/2 + beta + T(x, a_x) + T(y, a_y),
+// a_x = (y - r x)/(x s), a_y = (x - r y)/(y s) given by the caller in their
+// exact forms; x and y nonzero. Every term is a tail value or an Owen's T of
+// an argument at most 1 in size: T(x, a) for |a| > 1 by
+// T(x, a) = sgn(a) (Phi(-|x|)/2 + Phi(-|a x|)/2 - Phi(-|x|) Phi(-|a x|) - T(|a x|, 1/|a|)),
+// the multiples of each tail Phi(-|x|) gathered into one coefficient first,
+// so that the halves which cancel exactly (Phi(x)/2 against T(x, a) for a
+// large) are never formed.
+void add_upper_left(Terms& terms, double scale, double x, double y, double ax, double ay) {
+  const double tx = Phi(-std::abs(x)), ty = Phi(-std::abs(y));
+  // Phi(x)/2 - Phi(y)/2 + beta in tails: constant + cx tx + cy ty
+  double constant = x > 0.0 && y < 0.0 ? 1.0 : 0.0;
+  double cx = x > 0.0 ? -0.5 : 0.5;
+  double cy = y > 0.0 ? 0.5 : -0.5;
+  auto owen_term = [&](double z, double a, double& coefficient) {
+    if (std::abs(a) <= 1.0) {
+      terms.add(scale * owen(z, a));
+      return;
+    }
+    const double sign = std::copysign(1.0, a);
+    const double az = std::abs(a * z), tail = Phi(-az);
+    coefficient += sign * (0.5 - tail);
+    terms.add(scale * sign * 0.5 * tail);
+    terms.add(-scale * sign * owen(az, 1.0 / std::abs(a)));
+  };
+  owen_term(x, ax, cx);
+  owen_term(y, ay, cy);
+  terms.add(scale * constant);
+  terms.add(scale * cx * tx);
+  terms.add(scale * cy * ty);
+}
+
+// Q of a late window below a level (m = 0) by Owen's T,
+//   Q = Phi(-k) + 2 T(k, lambda),  k = h/sqrt(1 + lambda^2) = C/sqrt(B)
+// (the two bivariate normal parts below are one, and Phi(-h) cancels
+// against them exactly), for lambda > 1 by the reflection of T:
+//   Q = 2 Phi(-k) Phi(j) + (Phi(-j) - 2 T(j, 1/lambda)),  j = lambda k,
+// every part positive. dQ/dk = -2 phi(k) Phi(lambda k), so the rounding of k
+// (carried as k0 + dk, each step of its division and square root kept) is
+// corrected to first order: then k's rounding costs nothing, and the tail keeps
+// the accuracy of h itself at any depth.
+Split late_level_form(double h, double lambda) {
+  // 1 + lambda^2 = u + ul, sqrt of it rt + rl, k = h/(rt + rl) = k0 + dk
+  const double q = lambda * lambda, ql = std::fma(lambda, lambda, -q);
+  const double u = 1.0 + q, bb = u - 1.0, ul = ((1.0 - (u - bb)) + (q - bb)) + ql;
+  const double rt = std::sqrt(u), rl = (ul - std::fma(rt, rt, -u)) / (2.0 * rt);
+  const double k = h / rt, dk = (std::fma(-k, rt, h) - k * rl) / rt;
+  const double j = lambda * k;
+  const double main = lambda <= 1.0
+                          ? Phi(-k) + 2.0 * owen(k, lambda)
+                          : 2.0 * Phi(-k) * Phi(j) + (Phi(-j) - 2.0 * owen(j, 1.0 / lambda));
+  const double Q = main - 2.0 * dk * phi(k) * Phi(j);
+  return {1.0 - Q, Q};
+}
+
+// Q of the late window as the sum of positive parts
+//   Q = Phi(-h) + P{X < h, Y > k1} + F P{X < g, Y > k2}
+// for X, Y standard normals of the correlation r = sqrt(A/B) of the closed form above:
+// k1 = h r + m s, g = h - 2 kappa, k2 = g r - m s, F = exp(2 kappa^2 - 2 kappa h) (the two
+// terms of the crossing integral of late(), each a bivariate normal probability). Where the
+// start lies far below the line no term exceeds a few times Q, so the sum keeps Q's relative
+// accuracy and P = 1 - Q; false where the terms cancel (more than six bits), an argument is 0,
+// or the tilt's exponent is so large that its rounding would show. The arguments are rounded
+// in forming them, and a rounding moves a tail value at x by x^2 ulps: up to h = 15 (Q down to
+// 1E-50) that stays within the quadrature's tolerance; beyond, the quadrature, whose nodes
+// carry the rounding of h alone, is the more accurate.
+constexpr double kCrossingFormReach = 15.0;
+bool late_crossing_form(double h, double lambda, double m, Split& split) {
+  if (!(h <= kCrossingFormReach)) return false;
+  const double root = std::sqrt(1.0 + lambda * lambda);
+  const double r = 1.0 / root;
+  const double s = lambda / root;
+  const double kappa = m / lambda;
+  const double exponent = 2.0 * kappa * (kappa - h);
+  if (!(std::abs(exponent) <= 40.0)) return false;
+  const double g = h - 2.0 * kappa;
+  const double k1 = h * r + m * s;
+  const double k2 = g * r - m * s;
+  if (h == 0.0 || k1 == 0.0 || g == 0.0 || k2 == 0.0) return false;
+  Terms terms;
+  terms.add(Phi(-h));
+  if (m == 0.0) {  // a level: the two parts are one (g = h, k2 = k1)
+    add_upper_left(terms, 2.0, h, k1, 0.0, lambda);
+  } else {
+    add_upper_left(terms, 1.0, h, k1, m / h, (h * s - r * m) / k1);
+    add_upper_left(terms, std::exp(exponent), g, k2, -m / g, (g * s + r * m) / k2);
+  }
+  if (!terms.sound() || !(terms.value <= 0.5)) return false;
+  split = {1.0 - terms.value, terms.value};
+  return true;
+}
+
 }  // namespace
 
 double tilted_tail(double u, double m) {
@@ -204,6 +312,14 @@ Outcome from_start_infinite(double twice_Dc) {
 Outcome late(double h, double lambda, double m) {
   Outcome outcome;
   double estimate;
+  // Q by its positive parts where the start lies below the line (Q is then
+  // at most about 1/2, and small in the upper tail), else the bivariate
+  // normal form where both sides are large; the quadrature for the rest.
+  if (h > 0.0 && m == 0.0) {
+    outcome.split = late_level_form(h, lambda);
+    if (outcome.split.Q <= 0.5) return outcome;
+  }
+  if (h > 0.0 && late_crossing_form(h, lambda, m, outcome.split)) return outcome;
   if (late_closed_form(h, lambda, m, outcome.split, estimate)) return outcome;
   const double high = std::max(h, 0.0) + kReach;
   // Once the normal factor lies wholly beyond v = 0 (h > 40) both integrals

@@ -46,6 +46,17 @@ Answer one_sided_line(double A, double B, double C, double D, double at_A, doubl
     // (the infinite horizon's value) or downwards.
     if (std::isinf(m))
       return m > 0.0 ? result_of(from_start_infinite(2.0 * C * D), failure) : excluded();
+    // A line rising so steeply that the window's end no longer matters:
+    // (P, Q) is the infinite horizon's (1 - e^(-2CD), e^(-2CD)) moved by
+    // a term between 0 and e^(-2CD) Phi(u - m), u = C/sqrt B; where that is
+    // below the rounding of both, the closed form from C D itself (C/sqrt B
+    // may be subnormal: B = 6E178, C = 2.6E-224, D = 2.1E218 failed, 123)
+    if (m > 9.0) {
+      const Outcome endless = from_start_infinite(2.0 * C * D);
+      const double rest = std::exp(-2.0 * C * D) * Phi(C / root - m);
+      if (rest <= 0x1p-60 * std::min(endless.split.P, endless.split.Q))
+        return result_of(endless, failure);
+    }
     return result_of(from_start(C / root, m), failure);
   }
   const double root = std::sqrt(A);
@@ -58,6 +69,10 @@ Answer one_sided_line(double A, double B, double C, double D, double at_A, doubl
   // deviations and a window 1E77 times A).
   if (std::min(C, at_A) > kOutOfReach * root) return one_sided_line(0.0, B, C, D, C, B, failure);
   if (std::isinf(h)) return h > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
+  // P <= Phi(h), W(A) below the level at A: beyond about 38.5 sd below it
+  // that is below every double, and P is 0 (the late forms cannot resolve a
+  // level 1E56 sd away)
+  if (Phi(h) == 0.0) return excluded();
   if (std::isinf(B)) {
     if (!(D > 0.0)) return excluded();
     const double kappa = D * root;

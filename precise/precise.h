@@ -20,11 +20,18 @@
 //   probabilities (bivariate normal probabilities), evaluated by adaptive
 //   Gauss-Kronrod quadrature split at the boundary layer and the centre of
 //   the normal factor; to an infinite horizon the integral for Q is closed.
+//   Where the start lies below the line, Q is a sum of positive bivariate
+//   normal parts by Owen's T (below a level, Phi(-k) + 2 T(k, lambda) at any
+//   depth; below a line while its terms do not cancel and h <= 15), and
+//   where both sides are large P is their difference; the quadrature serves
+//   the rest (small P, falling lines).
 //   The bridge maps to the line C + C s over [A/(1 - A), B/(1 - B)] by
 //   B(t) = (1 - t) W(t/(1 - t)). Two-sided: the band between two lines of
 //   precise/two_lines.h (image and eigenfunction series from time 0,
 //   quadrature over late windows); the bridge maps to the band
-//   -C(1 + s) < W(s) < C(1 + s). Details in precise/one_sided.h.
+//   -C(1 + s) < W(s) < C(1 + s). A symmetric band at least 8.5 sqrt(B - A)
+//   wide has Q twice the one-sided Q (precise/bands.h), and the level band
+//   from its centre has series of one term each. Details in precise/one_sided.h.
 //
 // ACCURACY
 //   Relative error of P and of Q against exact values (mpmath at 45 digits
@@ -48,8 +55,8 @@
 //             single time                         1.1E-13    8.0E-14
 //   Two-sided kinds: as precise/two_lines.h states for the band.
 //   Solves: precise/solve.h.
-//   Cost: closed forms 30 to 110 ns; late windows by the bivariate normal
-//   form 1 to 5 us, by quadrature (tails, falling lines) 30 to 80 us.
+//   Cost: closed forms 30 to 110 ns; late windows by Owen's T 0.15 to
+//   1.5 us, by quadrature (small P, falling lines) 30 to 80 us.
 //
 // ERRORS
 //   101  wiener, wiener2, line, line2: A < 0, A > B, A infinite or a NaN window

@@ -169,6 +169,18 @@ TEST(OneSided, BridgeFromASubnormalStart) {
   EXPECT_EQ(to.Q, 1.0);
 }
 
+// A line from time 0 rising so steeply that the window's end no longer
+// matters, whose C/sqrt B = 3.3E-314 is subnormal: the quadrature of the
+// finite window failed (123); the infinite horizon's closed form from C D is
+// the answer to far below the rounding. Exact: make_regression_values.py.
+TEST(OneSided, SteepLineFromTimeZero) {
+  const Answer r =
+      line(0.0, 6.1114766744190469e+178, 2.5619280591440517e-224, 2.1262937957496855e+218);
+  ASSERT_EQ(r.error, 0);
+  EXPECT_LE(relative_error(r.P, 1.0894764126256319337e-05), 1E-12);
+  EXPECT_LE(relative_error(r.Q, 0.99998910523587374368), 1E-12);
+}
+
 // The bridge is the same process run backwards: [A, B] and [1 - B, 1 - A]
 // give the same probabilities.
 TEST(Bridge, TimeReversal) {
@@ -213,6 +225,32 @@ TEST(TwoSided, MapsOntoTheBandBetweenTwoLines) {
 // Exact two-sided values (mpmath, 40 digits): the bridge over [0, 1] is
 // Kolmogorov's distribution, 1 + 2 sum (-1)^k exp(-2 k^2 C^2); the band from
 // time 0 the image series.
+// The level band from its centre by the series of one term each, on both
+// sides of the switch at u = C/sqrt(B) = 1.2 and in both far tails. Exact
+// values: Q = 4 sum (-1)^k Phi(-(2k+1) u) for u >= 1.2, P = 4/pi sum (-1)^j
+// exp(-(2j+1)^2 pi^2/(8 u^2))/(2j+1) below, in mpmath at 60 digits; the
+// rounding of u is corrected, so both sides stay within a few ulps.
+TEST(TwoSided, LevelBandFromTheStart) {
+  struct Case {
+    double B, C, P, Q;
+  };
+  const Case cases[] = {
+      {1.0, 0.05, 6.1542285491732561051e-215, 1.0},
+      {1.0, 0.3, 1.4180619888320325017e-6, 0.99999858193801116797},
+      {1.0, 1.1999999999999997, 0.54035774952744636756, 0.45964225047255363244},
+      {1.0, 1.2, 0.54035774952744653841, 0.45964225047255346159},
+      {2.5, 3.0, 0.88444088285010050786, 0.11555911714989949214},
+      {0.0001, 0.37, 1.0, 2.2902284890099435678e-299},
+      {1000000.0, 5000.0, 0.99999885339371248322, 1.1466062875167756467e-6},
+  };
+  for (const auto& c : cases) {
+    const Answer r = wiener2(0.0, c.B, c.C);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_LE(relative_error(r.P, c.P), 2E-15) << c.B << " " << c.C;
+    EXPECT_LE(relative_error(r.Q, c.Q), 2E-15) << c.B << " " << c.C;
+  }
+}
+
 TEST(TwoSided, ExactValues) {
   struct Case {
     Kind kind;

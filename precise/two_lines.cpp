@@ -152,7 +152,7 @@ Split symmetric_to_infinity(double a, double b) {
     return {1.0 - Q, Q};
   }
   const double theta = std::numbers::pi * std::numbers::pi / (8.0 * ab);
-  const double q = std::exp(-theta), q8 = std::pow(q, 8.0);
+  const double q = std::exp(-theta), q8 = std::exp(-8.0 * theta);
   double term = q, ratio = q8, sum = 0.0;  // exp(-n^2 theta), n odd: ratios q^(8k)
   for (int k = 1; term > kEpsilon * sum * 1E-3 || k == 1; ++k) {
     sum += term;

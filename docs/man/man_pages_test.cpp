@@ -26,13 +26,13 @@ TEST(ManPages, ExplainEveryErrorNumberWithItsMeaning) {
     for (const ErrorEntry& e : kErrorTable) {
       // the library's own: neither program gives them
       if (e.number == kUnavailable || e.number == kCancelled || e.number == kCurveRange ||
-          e.number == kFirstPassage || e.number == kException)
+          e.number == kException)
         continue;
-      // the general problem's and curved boundaries': bcross-calc's brownian, pinned and
-      // curve commands only
-      const bool general = e.number == kPinnedWindow ||
-                           (e.number >= kNoLine && e.number <= kGeneralRange) ||
-                           e.number == kCurveInput || e.number == kCurveTolerance;
+      // the general problem's, the first passage's and curved boundaries': bcross-calc's
+      // commands only
+      const bool general =
+          e.number == kPinnedWindow || (e.number >= kNoLine && e.number <= kGeneralRange) ||
+          e.number == kFirstPassage || e.number == kCurveInput || e.number == kCurveTolerance;
       if (general && std::string(name) == "bcross.1") continue;
       const std::string entry = "\n.B " + std::to_string(e.number) + "\n" + e.meaning + "\n";
       EXPECT_NE(text.find(entry), std::string::npos) << name << " lacks " << e.number;

@@ -29,8 +29,8 @@ inline constexpr double kRootLayer = 6.931471805599453e-10;
 inline constexpr double kRootFarTail = 37.0470962993612;
 // P of from_start(0.2, -6): a falling line from time 0
 inline constexpr double kFromStartP = 2.0372907905076823e-10;
-// Q of late(8, 1, 0): a level far above, late window
-inline constexpr double kLateTailQ = 1.541725784085706e-08;
+// P of late(-8, 1, 0): a level far below, late window
+inline constexpr double kLateTailP = 5.942296029093667e-17;
 // Q of late(2, 0.01, -0.5): a falling line over a short window
 inline constexpr double kLateShortQ = 0.023342726248023707;
 // P of late_infinite(-4, 0.05)

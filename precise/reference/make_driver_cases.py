@@ -50,12 +50,16 @@ def one_sided():
         def q(u):
             return ncdf(-(u + m)) + exp(-2 * m * u) * ncdf(m - u)
         return ncdf(-h) + quad(lambda v: npdf(h - v) * q(v / lam), [0, h, h + 10, h + 40, mp.inf])
+    def p_late_level(h, lam):
+        # P = int_0^inf Phi(h - v) p'(v/lam)/lam dv, p'(u) = 2 phi(u) below a level
+        h, lam = mpf(h), mpf(lam)
+        return quad(lambda v: ncdf(h - v) * 2 * npdf(v / lam) / lam, [0, 1, 4, 10, 40, mp.inf])
     u, m = mpf('0.2'), mpf(-6)
     h, k = mpf(-4), mpf('0.05')
     return [
         ('kFromStartP', 'P of from_start(0.2, -6): a falling line from time 0',
          ncdf(u + m) - exp(-2 * m * u) * ncdf(m - u)),
-        ('kLateTailQ', 'Q of late(8, 1, 0): a level far above, late window', q_late(8, 1, 0)),
+        ('kLateTailP', 'P of late(-8, 1, 0): a level far below, late window', p_late_level(-8, 1)),
         ('kLateShortQ', 'Q of late(2, 0.01, -0.5): a falling line over a short window',
          q_late(2, '0.01', '-0.5')),
         ('kLateInfiniteP', 'P of late_infinite(-4, 0.05)',

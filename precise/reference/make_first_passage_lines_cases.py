@@ -138,6 +138,18 @@ def cases():
     for side in (0, 1):
         out.append((-1.0, 0.5, 1.5, -0.25, 0.0, 0.0, 1.0, 0.002, side))
         out.append((-0.015625, 1.0, 1.0, 0.5, 0.0, 0.0, 1.0, 0.5, side))
+    # long times of diverging lines, drifts of +-20, a start 1/64 below the upper line
+    for c1, d1, c2, d2 in ((-0.5, -0.25, 2.0, 0.5), (-1.0, -1.0, 1.0, 1.0)):
+        for t in (10.0, 50.0):
+            for side in (0, 1):
+                out.append((c1, d1, c2, d2, 0.0, 0.0, 1.0, t, side))
+    for m in (20.0, -20.0):
+        for t in (0.01, 0.2):
+            for side in (0, 1):
+                out.append((-1.0, 0.5, 1.5, -0.25, 0.0, m, 1.0, t, side))
+    for t in (0.01, 0.5):
+        for side in (0, 1):
+            out.append((-1.0, 0.5, 1.0, 0.5, 0.984375, 0.0, 1.0, t, side))
     return out
 
 

@@ -24,11 +24,13 @@ precise/precise_test.cpp and precise/general_test.cpp (mpmath, 40 digits).
 5. A line 2.2E73 below the mean, about 0 sd of W(A) = 1E141, over [A, B]
    (General.LevelsBeyondTheDoublesAtAFarStart): W above 0 over [A, B],
    asin(sqrt(A/B))/pi, to 1E-60.
+6. W below C + D t over [0, B] from time 0 (OneSided.SteepLineFromTimeZero):
+   Phi((C + D B)/sqrt B) - exp(-2 C D) Phi((D B - C)/sqrt B).
 """
 import os
 import sys
 
-from mpmath import asin, erfc, exp, expm1, findroot, inf, mp, mpf, nsum, pi, sqrt
+from mpmath import asin, erfc, exp, expm1, findroot, inf, mp, mpf, ncdf, nsum, pi, sqrt
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import exact  # noqa: E402
@@ -69,3 +71,7 @@ print("bridge beside its one line, scale 1E-100: P", -expm1(-2 * u * u / s2))
 mp.dps = 40
 A, B = mpf(9.6127624904660602e+281), mpf(9.8013737583451125e+281)
 print("a line at about 0 sd over a far window: P", asin(sqrt(A / B)) / pi)
+mp.dps = 50
+B, C, D = mpf(6.1114766744190469e+178), mpf(2.5619280591440517e-224), mpf(2.1262937957496855e+218)
+P = ncdf((C + D * B) / sqrt(B)) - exp(-2 * C * D) * ncdf((D * B - C) / sqrt(B))
+print("a steep line from time 0 (OneSided.SteepLineFromTimeZero): P", mp.nstr(P, 20), "Q", mp.nstr(1 - P, 20))

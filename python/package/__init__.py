@@ -8,6 +8,10 @@ general(A, B, lower, upper, ...)  a Brownian motion with drift and scale, or a
 general_solve(unknown, ...)       the parameter at which that probability is P
 curve(T, upper=..., lower=...)    between curved boundaries (functions or knots),
                                   with an error estimate
+first_passage(lower, upper, ...)  when and through which line the general
+                                  problem's motion first leaves: pdf, cdf,
+                                  sf, ppf per side and exact draws
+ddm                               the diffusion model of decisions
 
 Each works element by element as numpy's ufuncs do: the arguments
 broadcast, out= and where= as for a ufunc, a masked array keeps its mask
@@ -61,6 +65,7 @@ def meaning(number):
     return _bcross.error_meanings[int(number)]
 from ._curve import curve
 from . import ddm  # noqa: E402  (the diffusion model of decisions)
+from ._passage import FirstPassage, _line, first_passage  # noqa: E402
 
 # The engine of prob and solve unless engine= says otherwise: the one place
 # the functions' defaults are read from. "precise" is the double-precision
@@ -88,7 +93,8 @@ def _precise(engine, precise, crossing):
         raise ValueError(f'{crossing} needs the double-precision engine (not engine="single")')
     return engine == "precise"
 
-__all__ = ["ComputationError", "Error", "meaning", "kinds", "prob", "solve", "general", "general_solve", "curve", "__version__"]
+__all__ = ["ComputationError", "Error", "meaning", "kinds", "prob", "solve", "general", "general_solve",
+           "curve", "first_passage", "FirstPassage", "ddm", "__version__"]
 
 
 # Plain Python functions around the C++ loops, so that they pickle by name
@@ -228,17 +234,6 @@ def _lines(lower, upper):
     if lower is None and upper is None:
         raise ValueError("at least one of lower and upper is needed")
     return _line(lower, "lower"), _line(upper, "upper")
-
-
-def _line(value, name):
-    """(c, d, given) of a line given as None, a number c, or a pair (c, d)."""
-    if value is None:
-        return 0.0, 0.0, False
-    if isinstance(value, (tuple, list)):
-        if len(value) != 2:
-            raise ValueError(f"{name} must be a number or a (c, d) pair, not {value!r}")
-        return value[0], value[1], True
-    return value, 0.0, True
 
 
 def general(A, B, lower=None, upper=None, *, drift=0.0, scale=1.0, start=0.0, end=None, horizon=1.0,

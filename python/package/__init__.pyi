@@ -3,6 +3,8 @@ from typing import Any, Literal, Optional, Tuple, Union, overload
 import numpy as np
 import numpy.typing as npt
 
+from . import ddm as ddm
+
 __version__: str
 
 # The kinds and unknowns as Literals of the table of kinds: the build writes
@@ -79,3 +81,5 @@ def curve(T: Any, *, upper: CurveArg = None, lower: CurveArg = None, A: Any = 0.
           scale: Any = 1.0, start: Any = 0.0, rtol: Any = 1e-9, crossing: bool = False,
           return_error: bool = False, out: Out = None, where: Any = True, errors: Errors = "nan",
           return_errors: bool = False, threads: Optional[int] = None, progress: bool = False) -> Result: ...
+def first_passage(lower: LineArg = None, upper: LineArg = None, *, drift: Any = 0.0,
+                  scale: Any = 1.0, start: Any = 0.0) -> FirstPassage: ...

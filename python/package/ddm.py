@@ -11,7 +11,8 @@ pdf, logpdf, cdf, sf(t, response, a, v, w, t0=0, sv=0, sw=0, st0=0)
     the defective density of (time, response), its log, F(t) = P{response,
     RT <= t} and S(t) = P{response, t < RT}: F + S is the response's
     probability. Each computed in its own right, to about 1E-13 relative.
-grad_logpdf(...)        the gradient of logpdf in a, v, w, t0, sv (a dict)
+grad_logpdf(...)        the gradient of logpdf in a, v, w, t0, sv, sw, st0 (a dict)
+grad_cdf(...)           the gradient of cdf likewise
 loglik(t, response, a, v, w, ...), grad_loglik(...)
                         a data set's log-likelihood and its gradient
 rvs(n, a, v, w, ..., seed=0)  n (times, responses) drawn exactly
@@ -20,8 +21,7 @@ The element-wise functions broadcast and take out=, where=, masked arrays,
 pandas, dask and xarray, errors= and return_errors= and threads= as
 bcross.prob does. Their error number for a model out of range (a not
 positive, w outside (0, 1), a negative variability or t0, a response not
-0 or 1) is bcross.Error.FIRST_PASSAGE; a gradient with sw or st0 is not
-offered (bcross.Error.NOT_AVAILABLE).
+0 or 1) is bcross.Error.FIRST_PASSAGE.
 
 >>> from bcross import ddm
 >>> round(ddm.pdf(0.7, "upper", a=1.2, v=0.8, w=0.45, t0=0.25), 12)
@@ -36,9 +36,10 @@ from . import _bcross
 from ._arrays import apply as _apply
 from ._bcross import ComputationError
 
-__all__ = ["pdf", "logpdf", "cdf", "sf", "grad_logpdf", "loglik", "grad_loglik", "rvs"]
+__all__ = ["pdf", "logpdf", "cdf", "sf", "grad_logpdf", "grad_cdf", "loglik", "grad_loglik",
+           "rvs"]
 
-PARAMETERS = ("a", "v", "w", "t0", "sv")
+PARAMETERS = ("a", "v", "w", "t0", "sv", "sw", "st0")
 _NAMES = {"upper": 1.0, "lower": 0.0}
 
 
@@ -119,8 +120,10 @@ def sf(t, response, a, v, w, t0=0.0, sv=0.0, sw=0.0, st0=0.0, *, out=None, where
 
 def grad_logpdf(t, response, a, v, w, t0=0.0, sv=0.0, sw=0.0, st0=0.0, *, errors="nan",
                 threads=None):
-    """The gradient of logpdf: a dict of the derivatives in a, v, w, t0 and sv,
-    each broadcast as logpdf.
+    """The gradient of logpdf: a dict of the derivatives in a, v, w, t0, sv,
+    sw and st0, each broadcast as logpdf. Analytic without sw and st0 (their
+    components then the limits at 0: sw's 0, st0's half of t0's); with them
+    by differentiating under the integrals (quadratures, as pdf).
 
     >>> g = grad_logpdf(1.0, "upper", a=1.0, v=0.5, w=0.5)
     >>> round(g["v"], 12)   # d/dv log f = a(1 - w) - v t for the upper boundary
@@ -128,6 +131,20 @@ def grad_logpdf(t, response, a, v, w, t0=0.0, sv=0.0, sw=0.0, st0=0.0, *, errors
     """
     return {p: _element(p, t, response, a, v, w, t0, sv, sw, st0, None, True, errors, False,
                         threads)
+            for p in PARAMETERS}
+
+
+def grad_cdf(t, response, a, v, w, t0=0.0, sv=0.0, sw=0.0, st0=0.0, *, errors="nan",
+             threads=None):
+    """The gradient of cdf (of F itself), a dict as grad_logpdf's: F's
+    derivatives under the integral F = int_0^(t - t0) pdf (quadratures).
+
+    >>> g = grad_cdf(1.0, "lower", a=1.0, v=0.5, w=0.5)
+    >>> round(float(g["t0"] + pdf(1.0, "lower", a=1.0, v=0.5, w=0.5)), 14)
+    0.0
+    """
+    return {p: _element("cdf_" + p, t, response, a, v, w, t0, sv, sw, st0, None, True, errors,
+                        False, threads)
             for p in PARAMETERS}
 
 
@@ -169,8 +186,8 @@ def loglik(t, response, a, v, w, t0=0.0, sv=0.0, sw=0.0, st0=0.0, *, threads=Non
 
 
 def grad_loglik(t, response, a, v, w, t0=0.0, sv=0.0, sw=0.0, st0=0.0, *, threads=None):
-    """The gradient of loglik: a dict of its derivatives in a, v, w, t0, sv
-    (not offered with sw or st0: ComputationError NOT_AVAILABLE)."""
+    """The gradient of loglik: a dict of its derivatives in a, v, w, t0, sv,
+    sw and st0 (with sw or st0 by quadratures: milliseconds per trial)."""
     return _sum(t, response, a, v, w, t0, sv, sw, st0, True, threads)[1]
 
 

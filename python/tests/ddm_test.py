@@ -81,21 +81,26 @@ def test_models_out_of_range(model):
     assert "2 of 2 elements failed" in str(caught[0].message)
 
 
-def test_gradient_against_differences():
+@pytest.mark.parametrize("of, model", [
+    ("logpdf", dict(a=1.4, v=0.9, w=0.4, t0=0.05, sv=0.7)),
+    ("logpdf", dict(a=1.4, v=0.9, w=0.4, t0=0.05, sw=0.2, st0=0.1)),
+    ("cdf", dict(a=1.4, v=0.9, w=0.4, t0=0.05, sv=0.7)),
+    ("cdf", dict(a=1.4, v=0.9, w=0.4, t0=0.05, sw=0.2)),
+    ("cdf", dict(a=1.4, v=0.9, w=0.4, t0=0.05, st0=0.1))])
+def test_gradient_against_differences(of, model):
     t = np.array([0.12, 0.5, 2.0])
-    model = dict(a=1.4, v=0.9, w=0.4, t0=0.05, sv=0.7)
+    value, gradient = getattr(ddm, of), getattr(ddm, "grad_" + of)
     for r in ("upper", "lower"):
-        g = ddm.grad_logpdf(t, r, **model)
+        g = gradient(t, r, **model)
         for p in ddm.PARAMETERS:
+            if model.get(p, 0.0) == 0.0 and p in ("sv", "sw", "st0"):
+                continue  # the limit at 0 is one-sided
             h = 1E-6
             up, down = dict(model), dict(model)
-            up[p] += h
-            down[p] -= h
-            difference = (ddm.logpdf(t, r, **up) - ddm.logpdf(t, r, **down)) / (2 * h)
+            up[p] = up.get(p, 0.0) + h
+            down[p] = down.get(p, 0.0) - h
+            difference = (value(t, r, **up) - value(t, r, **down)) / (2 * h)
             np.testing.assert_allclose(g[p], difference, rtol=1E-6, atol=1E-6, err_msg=p)
-    with pytest.raises(bcross.ComputationError) as failure:
-        ddm.grad_logpdf(0.5, 1, 1.0, 0.5, 0.5, sw=0.1)
-    assert failure.value.code == 141
 
 
 def test_loglik_and_its_gradient():
@@ -118,8 +123,6 @@ def test_loglik_and_its_gradient():
         ddm.loglik(early, r, **model)
     with pytest.raises(ValueError):
         ddm.loglik(t, r[:10], **model)
-    with pytest.raises(bcross.ComputationError, match="141"):
-        ddm.grad_loglik(t, r, 1.0, 0.5, 0.5, st0=0.1)
 
 
 def test_samples():

@@ -1086,10 +1086,10 @@ TEST(CalcUsage, BadCommandLinesAreRejected) {
       {{}, "a command is needed: prob, solve or batch"},
       {{"prob", "wien", "-A", "1", "-B", "2", "-C", "1"},
        "unknown kind 'wien' (kinds: wiener, wiener2, line, line2, bridge, bridge2, brownian, "
-       "pinned, curve)"},
+       "pinned, passage, ddm, curve)"},
       {{"prob"},
        "prob needs a kind: wiener, wiener2, line, line2, bridge, bridge2, brownian, pinned, "
-       "curve\n"},
+       "passage, ddm, curve\n"},
       {{"prob", "wiener", "-A", "1", "-B", "2"}, "-C is required"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "x1"}, "-C: 'x1' is not a number"},
       {{"prob", "wiener", "-A", "1", "-B", "2", "-C", "nan"}, "-C: 'nan' is not a number"},
