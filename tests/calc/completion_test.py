@@ -3,11 +3,12 @@ a command line: bash (COMP_WORDS, COMP_CWORD and the function, whose
 COMPREPLY compgen made), zsh (the function with compadd and _files stood in
 for) and fish (complete -C). The kinds and unknowns expected are read from
 the table of kinds (api/vocabulary.h) and the rows of the calculator's own
-families (calc/curve.cpp, calc/first_passage.cpp). A shell that is not
-installed is skipped.
+families (calc/*.cpp: the first passage, curved boundaries). A shell that is
+not installed is skipped.
 
-    completion_test.py BCROSS_CALC api/vocabulary.h calc/curve.cpp calc/first_passage.cpp
+    completion_test.py BCROSS_CALC api/vocabulary.h
 """
+import pathlib
 import re
 import shutil
 import subprocess
@@ -15,15 +16,12 @@ import sys
 import tempfile
 import unittest
 
-CALC = sys.argv.pop(1)
-TABLES = []  # api/vocabulary.h and the calculator's families with rows of their own
-while len(sys.argv) > 1 and sys.argv[1].endswith((".h", ".cpp")):
-    TABLES.append(sys.argv.pop(1))
+CALC, VOCABULARY = sys.argv.pop(1), sys.argv.pop(1)
 
-_rows = []
-for table in TABLES:
-    with open(table, encoding="utf-8") as f:
-        _rows += re.findall(r'\{"(\w+)", (?:true|false), Kind::\w+,.*?"([^"]*)"\},', f.read(), re.S)
+_ROW = re.compile(r'\{"(\w+)", (?:true|false), Kind::\w+,.*?"([^"]*)"\},', re.S)
+_sources = [pathlib.Path(VOCABULARY)]
+_sources += sorted((pathlib.Path(VOCABULARY).parents[1] / "calc").glob("*.cpp"))
+_rows = [row for source in _sources for row in _ROW.findall(source.read_text(encoding="utf-8"))]
 KINDS = [name for name, _ in _rows]
 UNKNOWNS = {name: unknowns.split(",") for name, unknowns in _rows}
 
