@@ -353,8 +353,8 @@ Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>
   // the mapped ends (their difference would lose a short window's digits),
   // as two ratios: the product (T - A)(T - B) overflows for a far horizon
   // (T = 1E200 gave a window of no length, P = 1 where it is 5.9E-41)
-  const double length = B < T ? (B - A) / (T - A) * (T / (T - B))
-                              : std::numeric_limits<double>::infinity();
+  const double length =
+      B < T ? (B - A) / (T - A) * (T / (T - B)) : std::numeric_limits<double>::infinity();
   const auto l = pinned_line(lower, p, unit, A);
   auto u = pinned_line(upper, p, unit, A);
   if (A < T)
