@@ -101,9 +101,10 @@ std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine&
   if (other <= 1E-13 * least) return lead;
   // (the crossings after t* below 1E-349: nothing against a P1 above 1E-280)
   if (A == 0.0 && least >= 1E-280) {
-    const double kept = upper_leads
-                            ? crossed_and_kept(upper, {lower.c, lower.d, lower.at_start}, B)
-                            : crossed_and_kept(mirrored, {-upper.c, -upper.d, -upper.at_start}, B);
+    // (the window is [0, length])
+    const double kept =
+        upper_leads ? crossed_and_kept(upper, lower, length)
+                    : crossed_and_kept(mirrored, {-upper.c, -upper.d, -upper.at_start}, length);
     if (other * kept <= 1E-13 * least) return lead;
   }
   return std::nullopt;
