@@ -304,6 +304,17 @@ Start start_of(const std::array<const VolterraSide*, 2>& sides, double T) {
   return s;
 }
 
+// The estimates of the last three levels in r, and whether P, Q (and each
+// side's F where asked) are within rtol.
+bool converged(const std::array<Solution, 3>& s, const std::array<bool, 2>& present, bool per_side,
+               double rtol, VolterraResult& r) {
+  estimate(s, r);
+  bool met = within(r.errorP, r.P, rtol) && within(r.errorQ, r.Q, rtol);
+  for (int side = 0; side < 2; ++side)
+    if (per_side && present[side]) met = met && within(r.errorF[side], r.F[side], rtol);
+  return met;
+}
+
 }  // namespace
 
 std::vector<double> volterra_times(double T, bool differences) {
@@ -349,10 +360,7 @@ VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, do
     }
     s = {solve(L, present), s[0], s[1]};
     if (n >= 4 * kFirst) {
-      estimate(s, r);
-      r.met = within(r.errorP, r.P, rtol) && within(r.errorQ, r.Q, rtol);
-      for (int side = 0; side < 2; ++side)
-        if (per_side && present[side]) r.met = r.met && within(r.errorF[side], r.F[side], rtol);
+      r.met = converged(s, present, per_side, rtol, r);
       if (r.met) return r;
     }
     previous = std::move(L);

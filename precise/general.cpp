@@ -137,6 +137,29 @@ std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
   return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) / unit * (T / (T - A))};
 }
 
+// The band's upper line at A as the lower one's height plus the width from
+// the lines' own difference, (c2 - c1) + (d2 - d1) A by one fma, scaled as
+// the heights are (`scaled`), where its terms are the smaller: each height
+// is a distance from the mean path at A rounded apart (1.6388 - 1.6330), and
+// a narrow band's width of 3E-4 from two of them carried an error of 7E-13,
+// which moved a P of 7E-188 (an exponent of -431 in 1/width^2) by 8E-10.
+template <typename Scaled>
+void width_apart(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
+                 double A, double mean, const std::optional<ReducedLine>& low,
+                 std::optional<ReducedLine>& up, Scaled scaled) {
+  if (!low || !up || A == 0.0 || !std::isfinite(low->at_start)) return;
+  const double dc = upper->c - lower->c, dd = upper->d - lower->d;
+  const double lines = std::fabs(dc) + std::fabs(dd) * A;
+  const double h_lower = std::fma(lower->d, A, lower->c), h_upper = std::fma(upper->d, A, upper->c);
+  // (and the lower height plus that width no rougher than the upper height
+  // itself: not beside a far lower line)
+  if (!(lines < std::fabs(h_lower) + std::fabs(h_upper) + 2.0 * std::fabs(mean) &&
+        std::fabs(h_lower - mean) + lines < std::fabs(h_upper) + std::fabs(mean)))
+    return;
+  const double width = scaled(std::fma(dd, A, dc));
+  if (std::isfinite(width)) up->at_start = low->at_start + width;
+}
+
 // t/(T - t), the bridge's time for W; infinite at T.
 double wiener_time(double t, double T) {
   return t < T ? t / (T - t) : std::numeric_limits<double>::infinity();
@@ -326,10 +349,17 @@ Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
   const double unit = p.scale * std::sqrt(T);
-  // the mapped window's length T (B - A)/((T - A)(T - B)), kept unrounded
+  // the mapped window's length T (B - A)/((T - A)(T - B)), formed apart from
+  // the mapped ends (their difference would lose a short window's digits),
+  // as two ratios: the product (T - A)(T - B) overflows for a far horizon
+  // (T = 1E200 gave a window of no length, P = 1 where it is 5.9E-41)
   const double length =
-      B < T ? T * ((B - A) / ((T - A) * (T - B))) : std::numeric_limits<double>::infinity();
-  const auto l = pinned_line(lower, p, unit, A), u = pinned_line(upper, p, unit, A);
+      B < T ? (B - A) / (T - A) * (T / (T - B)) : std::numeric_limits<double>::infinity();
+  const auto l = pinned_line(lower, p, unit, A);
+  auto u = pinned_line(upper, p, unit, A);
+  if (A < T)
+    width_apart(lower, upper, A, p.start + (p.end - p.start) * (A / T), l, u,
+                [&](double w) { return w / unit * (T / (T - A)); });
   if (beyond_scale(l, u))
     return on_the_mean_path(lower, upper, A, B,
                             [&](double t) { return p.start + (p.end - p.start) * (t / T); });
@@ -347,7 +377,9 @@ Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lowe
   if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
   if (p.pinned) return pinned_window(p, lower, upper, A, B);
   const auto l = shifted(lower, p.start, p.drift, p.scale, A);
-  const auto u = shifted(upper, p.start, p.drift, p.scale, A);
+  auto u = shifted(upper, p.start, p.drift, p.scale, A);
+  width_apart(lower, upper, A, std::fma(p.drift, A, p.start), l, u,
+              [&](double w) { return w / p.scale; });
   if (std::isfinite(B) && beyond_scale(l, u))
     return on_the_mean_path(lower, upper, A, B,
                             [&](double t) { return std::fma(p.drift, t, p.start); });

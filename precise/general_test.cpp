@@ -230,6 +230,23 @@ TEST(General, EarlyStartsAndFarLines) {
   EXPECT_EQ(both.error, 0);
   EXPECT_EQ(both.P, one.P);
   EXPECT_EQ(both.Q, one.Q);
+  // the bridge to a far horizon is the motion to O(B/T): its mapped window's
+  // length, (B - A) T/((T - A)(T - B)), overflowed in the product for
+  // T >= 1E155 (a window of no length: P = 1 where it is 5.9E-5)
+  for (const double horizon : {1E100, 1E200, 1E300}) {
+    const Request bridge{
+        {.pinned = true, .scale = 1028.0, .start = 128.8, .end = 1392.9, .horizon = horizon},
+        kNoLine,
+        StraightLine{7697.8985634292949, 0.0},
+        1E-28,
+        1E10};
+    Request motion = bridge;
+    motion.process.pinned = false;
+    const Answer b = call(bridge), m = call(motion);
+    EXPECT_EQ(b.error, 0) << bridge;
+    EXPECT_LE(relative(b.P, m.P), 1E-14) << bridge;
+    EXPECT_LE(relative(b.Q, m.Q), 1E-14) << bridge;
+  }
 }
 
 // A band with one line far off: the bridge over its whole span between

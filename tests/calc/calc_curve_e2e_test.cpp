@@ -68,14 +68,16 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
        0},
       // the start above the boundary at 0: exactly 0
       {{"prob", "curve", "-B", "1", "--upper", "1/(t - 0.5)"}, "0\n", "", 0},
-      {{"--format", "csv",  "prob",    "curve",       "-A",      "0.5",
+      // from time 0: the Volterra equations alone, no straight-line engine whose
+      // last digits may move
+      {{"--format", "csv",  "prob",    "curve",       "-A",      "0",
         "-B",       "2",    "--lower", "-1 - 0.25*t", "--upper", "1.5 + 0.5*sqrt(t)",
         "--drift",  "0.25", "--scale", "1.5",         "--start", "0.1",
         "--rtol",   "1e-6"},
        "kind,A,B,lower,upper,lower_knots,upper_knots,drift,scale,start,rtol,result,crossing,"
        "error,message,reports\n"
-       "curve,0.5,2,-1 - 0.25*t,1.5 + 0.5*sqrt(t),,,0.25,1.5,0.1,1e-06,0.18863971114912367,"
-       "0.8113602888508735,,,0\n",
+       "curve,0,2,-1 - 0.25*t,1.5 + 0.5*sqrt(t),,,0.25,1.5,0.1,1e-06,0.15846082489001634,"
+       "0.8415391751099837,,,0\n",
        "",
        0},
       {{"--format", "json", "prob", "curve", "-B", "1", "--upper-knots", path("two")},
