@@ -79,35 +79,14 @@ class Reader {
 
   std::string answer(Outcome& outcome) {
     int part = 0;
-    while (part < 4 && !text(kOf).empty() && text(kOf) != kParts[part]) ++part;
-    if (part == 4)
-      return std::string(name(kOf)) + ": '" + std::string(text(kOf)) +
-             "' is not one of density, log-density, distribution, survival";
-    const int side_field = model_ ? kResponse : kSide;
-    if (text(side_field) != "upper" && text(side_field) != "lower")
-      return std::string(name(side_field)) + ": '" + std::string(text(side_field)) +
-             "' is not upper or lower";
-    const Boundary side = text(side_field) == "upper" ? Boundary::upper : Boundary::lower;
+    Boundary side = Boundary::upper;
     double t = 0.0;
-    if (std::string e = number(kT, t, true); !e.empty()) return e;
     FirstPassageValue v;
-    if (model_) {
-      DecisionParameters m;
-      double* into[] = {&m.a, &m.v, &m.w, &m.t0, &m.sv, &m.sw, &m.st0};
-      for (int f = kA; f <= kSt0; ++f)
-        if (std::string e = number(f, *into[f - kA], f > kW); !e.empty()) return e;
-      v = part_of(part, m, side, t);
-    } else {
-      GeneralProblem g;
-      for (int f = kDrift; f <= kStart; ++f) {
-        double* into[] = {&g.drift, &g.scale, &g.start};
-        if (std::string e = number(f, *into[f - kDrift], true); !e.empty()) return e;
-      }
-      if (std::string e = line(kLowerC, g.lower); !e.empty()) return e;
-      if (std::string e = line(kUpperC, g.upper); !e.empty()) return e;
-      if (!g.lower && !g.upper) return "a line is needed: lower_c or upper_c";
-      v = part_of(part, g, side, t);
-    }
+    std::string e = read_part(part);
+    if (e.empty()) e = read_side(side);
+    if (e.empty()) e = number(kT, t, true);
+    if (e.empty()) e = model_ ? model_value(part, side, t, v) : general_value(part, side, t, v);
+    if (!e.empty()) return e;
     outcome.precise = true;
     outcome.error = static_cast<INTEGER>(v.error);
     outcome.exact = v.value;
@@ -117,6 +96,48 @@ class Reader {
  private:
   std::string_view text(int f) const { return fields_.texts[f]; }
   const char* name(int f) const { return fields_.command_line ? kOptions[f] : kColumns[f]; }
+
+  // The part named by `of` (an index of kParts); empty is the density.
+  std::string read_part(int& part) const {
+    part = 0;
+    while (part < 4 && !text(kOf).empty() && text(kOf) != kParts[part]) ++part;
+    if (part < 4) return {};
+    return std::string(name(kOf)) + ": '" + std::string(text(kOf)) +
+           "' is not one of density, log-density, distribution, survival";
+  }
+
+  // The side (the model's response) through which the motion leaves.
+  std::string read_side(Boundary& side) const {
+    const int f = model_ ? kResponse : kSide;
+    if (text(f) != "upper" && text(f) != "lower")
+      return std::string(name(f)) + ": '" + std::string(text(f)) + "' is not upper or lower";
+    side = text(f) == "upper" ? Boundary::upper : Boundary::lower;
+    return {};
+  }
+
+  // The model's part: a, v and w required, t0, sv, sw and st0 0 by default.
+  std::string model_value(int part, Boundary side, double t, FirstPassageValue& v) const {
+    DecisionParameters m;
+    double* into[] = {&m.a, &m.v, &m.w, &m.t0, &m.sv, &m.sw, &m.st0};
+    for (int f = kA; f <= kSt0; ++f)
+      if (std::string e = number(f, *into[f - kA], f > kW); !e.empty()) return e;
+    v = part_of(part, m, side, t);
+    return {};
+  }
+
+  // The general motion's part: drift, scale and start by default as
+  // GeneralProblem's, at least one line.
+  std::string general_value(int part, Boundary side, double t, FirstPassageValue& v) const {
+    GeneralProblem g;
+    double* into[] = {&g.drift, &g.scale, &g.start};
+    for (int f = kDrift; f <= kStart; ++f)
+      if (std::string e = number(f, *into[f - kDrift], true); !e.empty()) return e;
+    if (std::string e = line(kLowerC, g.lower); !e.empty()) return e;
+    if (std::string e = line(kUpperC, g.upper); !e.empty()) return e;
+    if (!g.lower && !g.upper) return "a line is needed: lower_c or upper_c";
+    v = part_of(part, g, side, t);
+    return {};
+  }
 
   // A number of the request; empty keeps the default where `optional`
   // (t may be inf).

@@ -820,71 +820,100 @@ Vector scaled(const Vector& x, double factor) {
   return y;
 }
 
+// The integrals of each component over one panel or a sum of panels: the
+// values, the integrals of their magnitudes and the error estimates.
+struct Integrals {
+  Vector value{}, size{}, error{};
+};
+
+struct ComponentPanel {
+  double a, b;
+  Integrals integrals;
+};
+
+// Every component of f over [a, b] by the 21-point Kronrod rule, its error
+// against the 10-point Gauss rule on the odd nodes.
+template <class F>
+ComponentPanel kronrod_panel(const F& f, double a, double b) {
+  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 21>;
+  using Gauss = boost::math::quadrature::gauss<double, 10>;
+  const auto& x = Kronrod::abscissa();
+  const auto& wk = Kronrod::weights();
+  const auto& wg = Gauss::weights();
+  const double centre = 0.5 * (a + b), half = 0.5 * (b - a);
+  ComponentPanel p{a, b, {}};
+  Integrals& s = p.integrals;
+  Vector gauss{};
+  for (int i = 0; i < 11; ++i) {
+    for (const double sign : {-1.0, 1.0}) {
+      if (i == 0 && sign > 0.0) continue;
+      const Vector y = f(centre + sign * half * x[i]);
+      for (int k = 0; k < kComponents; ++k) {
+        s.value[k] += wk[i] * y[k];
+        s.size[k] += wk[i] * std::fabs(y[k]);
+        if (i % 2 == 1) gauss[k] += wg[i / 2] * y[k];
+      }
+    }
+  }
+  for (int k = 0; k < kComponents; ++k) {
+    s.value[k] *= half;
+    s.size[k] *= half;
+    s.error[k] = std::fabs(s.value[k] - gauss[k] * half);
+  }
+  return p;
+}
+
+Integrals sum_of(const std::vector<ComponentPanel>& panels) {
+  Integrals sum;
+  for (const ComponentPanel& p : panels)
+    for (int k = 0; k < kComponents; ++k) {
+      sum.value[k] += p.integrals.value[k];
+      sum.size[k] += p.integrals.size[k];
+      sum.error[k] += p.integrals.error[k];
+    }
+  return sum;
+}
+
+// The panel whose error weighs most against its component's whole size (the
+// first where none has an error).
+std::size_t worst_panel(const std::vector<ComponentPanel>& panels, const Vector& size) {
+  double excess = 0.0;
+  std::size_t worst = 0;
+  for (std::size_t i = 0; i < panels.size(); ++i)
+    for (int k = 0; k < kComponents; ++k)
+      if (size[k] > 0.0 && panels[i].integrals.error[k] / size[k] > excess) {
+        excess = panels[i].integrals.error[k] / size[k];
+        worst = i;
+      }
+  return worst;
+}
+
+bool converged(const Integrals& sum) {
+  bool done = true;
+  for (int k = 0; k < kComponents; ++k)
+    done = done && sum.error[k] <= kModelTolerance * sum.size[k];
+  return done;
+}
+
 // The integrals of every component of f over [points[0], points[count - 1]]
 // by Gauss-Kronrod panels (21 points), the panel of the largest error
 // (relative to each component's integral of |f|) halved until every
 // component's error is below kModelTolerance of that integral.
 template <class F>
 Vector integrate_components(const F& f, const double* points, int count) {
-  using Kronrod = boost::math::quadrature::gauss_kronrod<double, 21>;
-  using Gauss = boost::math::quadrature::gauss<double, 10>;
-  struct Panel {
-    double a, b;
-    Vector value, size, error;
-  };
-  auto panel = [&](double a, double b) {
-    const auto& x = Kronrod::abscissa();
-    const auto& wk = Kronrod::weights();
-    const auto& wg = Gauss::weights();
-    const double centre = 0.5 * (a + b), half = 0.5 * (b - a);
-    Panel p{a, b, {}, {}, {}};
-    Vector gauss{};
-    for (int i = 0; i < 11; ++i) {
-      for (const double sign : {-1.0, 1.0}) {
-        if (i == 0 && sign > 0.0) continue;
-        const Vector y = f(centre + sign * half * x[i]);
-        for (int k = 0; k < kComponents; ++k) {
-          p.value[k] += wk[i] * y[k];
-          p.size[k] += wk[i] * std::fabs(y[k]);
-          if (i % 2 == 1) gauss[k] += wg[i / 2] * y[k];
-        }
-      }
-    }
-    for (int k = 0; k < kComponents; ++k) {
-      p.value[k] *= half;
-      p.size[k] *= half;
-      p.error[k] = std::fabs(p.value[k] - gauss[k] * half);
-    }
-    return p;
-  };
-  constexpr int kMaxPanels = 200;
-  std::vector<Panel> panels;
+  constexpr std::size_t kMaxPanels = 200;
+  std::vector<ComponentPanel> panels;
   for (int i = 0; i + 1 < count; ++i)
-    if (points[i + 1] > points[i]) panels.push_back(panel(points[i], points[i + 1]));
+    if (points[i + 1] > points[i]) panels.push_back(kronrod_panel(f, points[i], points[i + 1]));
   for (;;) {
-    Vector value{}, size{}, error{};
-    for (const Panel& p : panels)
-      for (int k = 0; k < kComponents; ++k) {
-        value[k] += p.value[k];
-        size[k] += p.size[k];
-        error[k] += p.error[k];
-      }
-    // the panel whose error weighs most against its component's whole size
-    double excess = 0.0;
-    std::size_t worst = 0;
-    for (std::size_t i = 0; i < panels.size(); ++i)
-      for (int k = 0; k < kComponents; ++k)
-        if (size[k] > 0.0 && panels[i].error[k] / size[k] > excess) {
-          excess = panels[i].error[k] / size[k];
-          worst = i;
-        }
-    bool done = true;
-    for (int k = 0; k < kComponents; ++k) done = done && error[k] <= kModelTolerance * size[k];
-    const Panel w = panels.empty() ? Panel{} : panels[worst];
+    const Integrals sum = sum_of(panels);
+    const std::size_t worst = worst_panel(panels, sum.size);
+    const ComponentPanel w = panels.empty() ? ComponentPanel{} : panels[worst];
     const double middle = 0.5 * (w.a + w.b);
-    if (done || panels.size() >= kMaxPanels || !(w.a < middle && middle < w.b)) return value;
-    panels[worst] = panel(w.a, middle);
-    panels.push_back(panel(middle, w.b));
+    if (converged(sum) || panels.size() >= kMaxPanels || !(w.a < middle && middle < w.b))
+      return sum.value;
+    panels[worst] = kronrod_panel(f, w.a, middle);
+    panels.push_back(kronrod_panel(f, middle, w.b));
   }
 }
 
