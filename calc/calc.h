@@ -171,6 +171,13 @@ NumberStatus parse_number(std::string_view text, REAL& value);
 // engine.
 NumberStatus parse_number(std::string_view text, double& value);
 
+// "inf", "+inf" or "infinity": the text of an infinite value, which the
+// fields that allow one (an endless window's end, an open line's slope) take
+// beside the numbers parse_number reads.
+inline bool names_infinity(std::string_view text) {
+  return text == "inf" || text == "+inf" || text == "infinity";
+}
+
 // A value as the dialogs print it ("F12.6" without the leading blanks), or,
 // with `full`, the shortest decimal that reads back as the same REAL. Returns
 // the length written into `text`.

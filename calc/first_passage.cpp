@@ -55,7 +55,7 @@ constexpr const char* kParts[] = {"density", "log-density", "distribution", "sur
 
 // A double as typed; "inf" where `infinite` allows it.
 bool read_number(std::string_view text, bool infinite, double& into) {
-  if (infinite && (text == "inf" || text == "+inf" || text == "infinity")) {
+  if (infinite && names_infinity(text)) {
     into = HUGE_VAL;
     return true;
   }

@@ -42,7 +42,7 @@ constexpr const char* kOptions[kGeneralFields] = {
 // number; "inf" only where `infinite` allows it.
 std::optional<double> number(std::string_view text, bool infinite = false) {
   text = trim(text);
-  if (infinite && (text == "inf" || text == "+inf" || text == "infinity")) return HUGE_VAL;
+  if (infinite && names_infinity(text)) return HUGE_VAL;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double v = 0.0;
   const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);

@@ -53,8 +53,8 @@ def model(of, a, v, w, t0, sv, sw, st0, t, side):
 
 
 def with_nan(name, digits):
-    """A table of open_table's as written here: its NaNs as kNaN, its
-    precision said to be `digits`."""
+    """Rewrites the table file `name` that open_table wrote: its NaNs as
+    kNaN, its precision given as `digits`."""
     name = os.path.join(os.path.dirname(os.path.abspath(__file__)), name)
     with open(name) as h:
         text = h.read()
