@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -138,40 +139,91 @@ Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> uppe
 }
 
 // The motion's line for W: ((c - x) + (d - m) t)/s; at A its level is
-// (c + d A) - (x + m A) over s, each sum rounded once.
+// (c + d A) - (x + m A) over s, each sum rounded once, or c + d A of the
+// reduced line, whichever rounds the smaller terms: each is off by about
+// eps times the sizes of its terms, |c + d A| + |x + m A| for the first and
+// |c - x| + |d - m| A for the second. The first for a steep line far from 0
+// (1E14 - 1E14 at A, where the reduced c and d are rounded 0.03 apart), the
+// second for a line beside the drift (d - m exact, 0 for a line parallel to
+// it, while c + d A and x + m A at A = 2.7E56 are 3.8E57 each, whose ulp
+// 5E41 hid the distance 7.8E28 between them: P 0.102 where it is 0.942).
 std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double x, double m,
                                    double s, double A) {
   if (!l) return std::nullopt;
   const double c = (l->c - x) / s, d = (l->d - m) / s;
   if (A == 0.0) return ReducedLine{c, d, c};
+  const double line_at = std::fma(l->d, A, l->c), mean_at = std::fma(m, A, x);
+  const double level = line_at - mean_at, reduced = std::fma(d, A, c);
+  const bool terms_smaller =
+      std::fabs(line_at) + std::fabs(mean_at) <= std::fabs(l->c - x) + std::fabs(l->d - m) * A;
+  if (std::isfinite(level) && (terms_smaller || !std::isfinite(reduced)))
+    return ReducedLine{c, d, level / s};
   // where the line's or the mean path's level at a far A leaves the doubles
   // (1.3E71 A = 1.2E353), its distance in units of s from the reduced line
   // itself, whose terms may stay in range (2.3E-209 A = 2.2E73, about 0 sd
   // of W(A); the overflowed level put the line infinitely far, P = 1)
   // (where that is NaN too, the infinite distance stands)
-  const double level = std::fma(l->d, A, l->c) - std::fma(m, A, x);
-  if (std::isfinite(level)) return ReducedLine{c, d, level / s};
-  const double reduced = std::fma(d, A, c);
   return ReducedLine{c, d, std::isnan(reduced) ? level / s : reduced};
+}
+
+// A sum of products x y over the bridge's unit s sqrt T with every binary
+// exponent apart: each product's mantissa scaled to the largest product's
+// exponent, summed, and divided by the unit's mantissa, the exponents
+// applied once. Where a product, the sum or the unit leaves the doubles but
+// the quotient does not, the quotient: a scale of 6E245 over a horizon of
+// 3E228 is a unit of 1E360, and c + d T of a line falling by 1E234 over it
+// overflows, while the distance is -1E234 sqrt T/s = -3E102 units (every
+// such distance was 0 or NaN: 1.1% of pinned one-line problems with
+// magnitudes 10^U(-300, 300) failed with a NaN level). With one product
+// x 1, the same double as x/(s sqrt T) wherever that stays normal.
+struct Product {
+  double x, y;
+};
+
+double over_unit(std::initializer_list<Product> products, double s, double T) {
+  int es = 0, er = 0;
+  const double unit = std::frexp(s, &es) * std::frexp(std::sqrt(T), &er);
+  double mantissa[4] = {}, sum = 0.0;
+  int exponent[4] = {}, largest = std::numeric_limits<int>::min(), n = 0;
+  for (const Product& p : products) {
+    int ex = 0, ey = 0;
+    mantissa[n] = std::frexp(p.x, &ex) * std::frexp(p.y, &ey);
+    exponent[n] = ex + ey;
+    if (mantissa[n] != 0.0) largest = std::max(largest, exponent[n]);
+    ++n;
+  }
+  if (largest == std::numeric_limits<int>::min()) return 0.0;
+  for (int i = 0; i < n; ++i) sum += std::ldexp(mantissa[i], exponent[i] - largest);
+  return std::ldexp(sum / unit, largest - es - er);
 }
 
 // The line for W after the bridge's time change: intercept the distance at
 // the start, slope the distance at the end, both in units of s sqrt T; at A
 // (time A/(T - A) for W) the distance from the bridge's mean line there,
-// (c + d A) - (x + (y - x) A/T), in units of s (T - A)/sqrt T.
+// (c + d A) - (x + (y - x) A/T), in units of s (T - A)/sqrt T. Each formed
+// as below and, where a sum leaves the doubles before its division, by
+// over_unit from its terms.
 std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
-                                       const BrownianProcess& p, double unit, double A) {
+                                       const BrownianProcess& p, double A) {
   if (!l) return std::nullopt;
-  const double T = p.horizon;
+  const double T = p.horizon, s = p.scale;
+  const auto distance = [&](double sum, std::initializer_list<Product> terms) {
+    return over_unit(std::isfinite(sum) ? std::initializer_list<Product>{{sum, 1.0}} : terms, s, T);
+  };
   // (the line at T rounded once: a steep line's c + d T in two roundings may
   // lose every digit, 8.07E200 - 1.18E198 T at T = 685)
-  const double c = (l->c - p.start) / unit, d = (std::fma(l->d, T, l->c) - p.end) / unit;
+  const double c = distance(l->c - p.start, {{l->c, 1.0}, {p.start, -1.0}});
+  const double d =
+      distance(std::fma(l->d, T, l->c) - p.end, {{l->c, 1.0}, {l->d, T}, {p.end, -1.0}});
   if (A == 0.0 || !(A < T)) return ReducedLine{c, d, c};
   const double mean = p.start + (p.end - p.start) * (A / T);
   // the distance over the unit first: its product with T and the unit's
   // with T - A underflow together for a tiny scale and horizon (0/0, and a
   // NaN level answered P = 1 for a line 1E3 times the start above it)
-  return ReducedLine{c, d, (std::fma(l->d, A, l->c) - mean) / unit * (T / (T - A))};
+  // (by terms, the mean as x (T - A)/T + y A/T)
+  const double level = distance(std::fma(l->d, A, l->c) - mean,
+                                {{l->c, 1.0}, {l->d, A}, {p.start, -(T - A) / T}, {p.end, -A / T}});
+  return ReducedLine{c, d, level * (T / (T - A))};
 }
 
 // The band's upper line at A as the lower one's height plus the width from
@@ -385,18 +437,18 @@ Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>
   const double T = p.horizon;
   if (B == T && !inside(lower, upper, T, p.end)) return kNone;
   if (A == T) return kAll;  // the pinned end, inside
-  const double unit = p.scale * std::sqrt(T);
   // the mapped window's length T (B - A)/((T - A)(T - B)), formed apart from
   // the mapped ends (their difference would lose a short window's digits),
   // as two ratios: the product (T - A)(T - B) overflows for a far horizon
   // (T = 1E200 gave a window of no length, P = 1 where it is 5.9E-41)
   const double length =
       B < T ? (B - A) / (T - A) * (T / (T - B)) : std::numeric_limits<double>::infinity();
-  const auto l = pinned_line(lower, p, unit, A);
-  auto u = pinned_line(upper, p, unit, A);
+  const auto l = pinned_line(lower, p, A);
+  auto u = pinned_line(upper, p, A);
   if (A < T)
-    width_apart(lower, upper, A, p.start + (p.end - p.start) * (A / T), l, u,
-                [&](double w) { return w / unit * (T / (T - A)); });
+    width_apart(lower, upper, A, p.start + (p.end - p.start) * (A / T), l, u, [&](double w) {
+      return over_unit({{w, 1.0}}, p.scale, T) * (T / (T - A));
+    });
   if (beyond_scale(l, u))
     return on_the_mean_path(lower, upper, A, B,
                             [&](double t) { return p.start + (p.end - p.start) * (t / T); });

@@ -88,6 +88,22 @@ std::ostream& operator<<(std::ostream& os, const Request& r) {
 
 Answer call(const Request& r) { return general(r.process, r.lower, r.upper, r.A, r.B); }
 
+// A request and its exact P and Q, each to be met to 1E-12 relative.
+struct ExactRow {
+  Request r;
+  double P, Q;
+};
+
+template <std::size_t N>
+void expect_exact(const ExactRow (&rows)[N]) {
+  for (const ExactRow& c : rows) {
+    const Answer s = call(c.r);
+    EXPECT_EQ(s.error, 0) << c.r;
+    EXPECT_LE(relative(s.P, c.P), 1E-12) << c.r << " P " << s.P;
+    EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.r << " Q " << s.Q;
+  }
+}
+
 const BrownianProcess kMotion{};
 const BrownianProcess kBridge{.pinned = true};
 
@@ -179,10 +195,7 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
 // values: mpmath, the problem from time 0, the N(0, A) density against the
 // closed-form crossing from X(A), and the lower line alone.
 TEST(General, EarlyStartsAndFarLines) {
-  const struct {
-    Request r;
-    double P, Q;
-  } cases[] = {
+  const ExactRow cases[] = {
       {{{.drift = -0.67444052452885095, .scale = 0.053326951700234985},
         StraightLine{-0.0013520658597149569, 0.0},
         kNoLine,
@@ -259,10 +272,7 @@ TEST(General, EarlyStartsAndFarLines) {
 // alone, exact.py's line (the other line's Q is below 1E-40 of it, or from time 0
 // the share of the paths that cross it and still stay below the lead one).
 TEST(General, OneLineFarOffDecidesTheBand) {
-  const struct {
-    Request r;
-    double P, Q;
-  } cases[] = {
+  const ExactRow cases[] = {
       {{{.pinned = true,
          .scale = 1.3950285351610472,
          .start = 5.4060690976176193,
@@ -317,12 +327,7 @@ TEST(General, OneLineFarOffDecidesTheBand) {
        4.768596552798858106700449e-41,
        1.0},
   };
-  for (const auto& c : cases) {
-    const Answer s = call(c.r);
-    EXPECT_EQ(s.error, 0) << c.r;
-    EXPECT_LE(relative(s.P, c.P), 1E-12) << c.r << " P " << s.P;
-    EXPECT_LE(relative(s.Q, c.Q), 1E-12) << c.r << " Q " << s.Q;
-  }
+  expect_exact(cases);
 }
 
 // The bridge over its whole span from just below its upper line: the
@@ -392,6 +397,58 @@ TEST(General, LevelsBeyondTheDoublesAtAFarStart) {
   EXPECT_EQ(below.error, 0);
   EXPECT_EQ(below.P, 0.0);
   EXPECT_EQ(below.Q, 1.0);
+}
+
+// Bridges whose unit s sqrt T leaves the doubles (3E360, 1E444, 3E356), with
+// lines whose levels at T overflow (1.2E163 T = 1E354) while their distances
+// from the mean path in units do not (each was a NaN level, error 123), and
+// a motion below a line parallel to its drift over a far window, where the
+// levels at A (3.8E57) hide their distance 7.8E28 (P 0.102). Exact values:
+// the reduced line in mpmath (make_regression_values.py, 8 and 9).
+TEST(General, DistancesWhoseTermsLeaveTheDoubles) {
+  const ExactRow cases[] = {
+      {{{.pinned = true,
+         .scale = 9.8372609525989659e+264,
+         .start = -1.0822829879509876e-213,
+         .end = 7.1105490098830624e+249,
+         .horizon = 8.6992767366901219e+190},
+        kNoLine,
+        StraightLine{-4.3836527711861254e-189, 1.1641687601891253e+163},
+        1.0611502503268624e+190,
+        7.696203373463812e+190},
+       0.04296285833934080026219506,
+       0.9570371416606591997378049},
+      {{{.pinned = true,
+         .scale = 6.9540994841846431e+296,
+         .start = -2.4617462363986019e+175,
+         .end = 8.8549318880154024e-259,
+         .horizon = 2.6467560710083819e+294},
+        kNoLine,
+        StraightLine{-3.0992435560199201e+58, 5.4727767854878071e+141},
+        1.4442829471731402e+294,
+        2.5587053441205216e+294},
+       0.06516780384416828118143746,
+       0.9348321961558317188185625},
+      {{{.pinned = true,
+         .scale = 3.4923219384624511e+243,
+         .start = -2.5263680251913421e-266,
+         .end = 2.4910609463611598e-96,
+         .horizon = 5.1996938883577547e+225},
+        StraightLine{-8.1771766504735106e+175, -1.5151047744949455e+96},
+        kNoLine,
+        2.8813885438272683e+225,
+        5.1996938883577547e+225},
+       2.782741974731174279852535e-35,
+       1.0},
+      {{{.drift = 14.075094252560527, .scale = 0.79361921216340525, .start = 0.77134388969014778},
+        kNoLine,
+        StraightLine{7.8427294056905431e+28, 14.075094252560527},
+        2.7212536374924533e+56,
+        2.7212536374924532e+57},
+       0.9418274051341213230963345,
+       0.0581725948658786769036655},
+  };
+  expect_exact(cases);
 }
 
 TEST(General, InvalidRequestsGiveNaNAndError143) {

@@ -26,6 +26,11 @@ precise/precise_test.cpp and precise/general_test.cpp (mpmath, 40 digits).
    asin(sqrt(A/B))/pi, to 1E-60.
 6. W below C + D t over [0, B] from time 0 (OneSided.SteepLineFromTimeZero):
    Phi((C + D B)/sqrt B) - exp(-2 C D) Phi((D B - C)/sqrt B).
+7. A steeply falling lower line beside a nearly constant upper one from time
+   0, and the pinned request that reduces to it (below).
+8. Bridges whose unit s sqrt T leaves the doubles and a motion below a line
+   parallel to its drift over a far window (General.
+   LevelsBeyondTheDoublesAtAFarStart): exact.line of the reduced line.
 """
 import os
 import sys
@@ -97,3 +102,30 @@ c, d = mpf(7697.8985634292949), mpf(2.180761114671348e-153)
 uA, uB = A * H / (H - A), B * H / (H - B)
 C, D = (c - x) / s, (c + d * H - y) / (H * s)
 print("pinned band, the same reduced problem: P", mp.nstr(exact.line(uA, uB, C, D)[0], 25))
+
+# 8. Bridges whose unit s sqrt T leaves the doubles (General.
+# LevelsBeyondTheDoublesAtAFarStart): in W's time u = t/(T - t) the line
+# c + d t is C + D u, C = (c - x)/(s sqrt T), D = (c + d T - y)/(s sqrt T),
+# over [A/(T - A), B/(T - B)] (infinite at B = T); a lower line is W above
+# it, -W below the mirrored line.
+mp.dps = 60
+for lower, (s, x, y, T, A, B, c, d) in [
+    (False, (9.8372609525989659e+264, -1.0822829879509876e-213, 7.1105490098830624e+249, 8.6992767366901219e+190,
+             1.0611502503268624e+190, 7.696203373463812e+190, -4.3836527711861254e-189, 1.1641687601891253e+163)),
+    (False, (6.9540994841846431e+296, -2.4617462363986019e+175, 8.8549318880154024e-259, 2.6467560710083819e+294,
+             1.4442829471731402e+294, 2.5587053441205216e+294, -3.0992435560199201e+58, 5.4727767854878071e+141)),
+    (True, (3.4923219384624511e+243, -2.5263680251913421e-266, 2.4910609463611598e-96, 5.1996938883577547e+225,
+            2.8813885438272683e+225, 5.1996938883577547e+225, -8.1771766504735106e+175, -1.5151047744949455e+96)),
+]:
+    s, x, y, T, A, B, c, d = map(mpf, (s, x, y, T, A, B, c, d))
+    C, D = (c - x) / (s * sqrt(T)), (c + d * T - y) / (s * sqrt(T))
+    uA, uB = A / (T - A), (B / (T - B) if B < T else inf)
+    P, Q = exact.line(uA, uB, -C, -D) if lower else exact.line(uA, uB, C, D)
+    print("bridge of unit s sqrt T = %s: P" % mp.nstr(s * sqrt(T), 5), mp.nstr(P, 25), "Q", mp.nstr(Q, 25))
+
+# 9. A motion below a line parallel to its drift over a far window: W below
+# the constant (c - x)/s over [A, B].
+mp.dps = 40
+c, x, s = mpf(7.8427294056905431e+28), mpf(0.77134388969014778), mpf(0.79361921216340525)
+P, Q = exact.line(mpf(2.7212536374924533e+56), mpf(2.7212536374924532e+57), (c - x) / s, 0)
+print("motion below a line parallel to its drift: P", mp.nstr(P, 25), "Q", mp.nstr(Q, 25))
