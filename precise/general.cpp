@@ -262,9 +262,14 @@ bool inside(const std::optional<StraightLine>& lower, const std::optional<Straig
 
 bool apart(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
            double t) {
+  if (!lower || !upper) return true;
   // each level rounded once: a steep line's c + d t in two roundings may
   // lose every digit (7.3E120 - 4.9E120 t at t = 1.48 is 4.8E104)
-  return !lower || !upper || std::fma(lower->d, t, lower->c) < std::fma(upper->d, t, upper->c);
+  const double low = std::fma(lower->d, t, lower->c), up = std::fma(upper->d, t, upper->c);
+  if (std::isfinite(low) && std::isfinite(up)) return low < up;
+  // where the levels leave the doubles, their difference (both 1E337 and
+  // more at t = 3.5E281: inf < inf put the band closed, P = 0 where 0.325)
+  return std::fma(upper->d - lower->d, t, upper->c - lower->c) > 0.0;
 }
 
 // The bridge from a to b over its whole span between 0 and L, variance
@@ -373,10 +378,28 @@ bool beyond_scale(const std::optional<ReducedLine>& lower,
   return far(lower) && far(upper) && !(finite(lower) && finite(upper));
 }
 
+// The mean path x + m t between the lines at t: each line's level against
+// the mean's, or where one of them leaves the doubles (a line rising at
+// 2.2E287 and a drift of 1.3E143 at t = 3.5E229), the sign of the line's own
+// distance from the mean path, (c - x) + (d - m) t (the levels were inf and
+// inf: P = 0 where the line stays 1E500 above).
+bool mean_inside(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
+                 double t, double mean, double x, double m) {
+  const auto height = [&](const StraightLine& l) {  // of the line above the mean, by its sign
+    const double level = std::fma(l.d, t, l.c);
+    return std::isfinite(level) && std::isfinite(mean) ? level - mean
+                                                       : std::fma(l.d - m, t, l.c - x);
+  };
+  return (!lower || height(*lower) < 0.0) && (!upper || height(*upper) > 0.0);
+}
+
 template <typename Mean>
 Answer on_the_mean_path(const std::optional<StraightLine>& lower,
-                        const std::optional<StraightLine>& upper, double A, double B, Mean mean) {
-  return inside(lower, upper, A, mean(A)) && inside(lower, upper, B, mean(B)) ? kAll : kNone;
+                        const std::optional<StraightLine>& upper, double A, double B, double x,
+                        double m, Mean mean) {
+  return mean_inside(lower, upper, A, mean(A), x, m) && mean_inside(lower, upper, B, mean(B), x, m)
+             ? kAll
+             : kNone;
 }
 
 }  // namespace
@@ -450,7 +473,7 @@ Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>
       return over_unit({{w, 1.0}}, p.scale, T) * (T / (T - A));
     });
   if (beyond_scale(l, u))
-    return on_the_mean_path(lower, upper, A, B,
+    return on_the_mean_path(lower, upper, A, B, p.start, (p.end - p.start) / T,
                             [&](double t) { return p.start + (p.end - p.start) * (t / T); });
   return reduced(l, u, wiener_time(A, T), wiener_time(B, T), length);
 }
@@ -470,7 +493,7 @@ Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lowe
   width_apart(lower, upper, A, std::fma(p.drift, A, p.start), l, u,
               [&](double w) { return w / p.scale; });
   if (std::isfinite(B) && beyond_scale(l, u))
-    return on_the_mean_path(lower, upper, A, B,
+    return on_the_mean_path(lower, upper, A, B, p.start, p.drift,
                             [&](double t) { return std::fma(p.drift, t, p.start); });
   return reduced(l, u, A, B, B - A);
 }

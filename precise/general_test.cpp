@@ -399,12 +399,13 @@ TEST(General, LevelsBeyondTheDoublesAtAFarStart) {
   EXPECT_EQ(below.Q, 1.0);
 }
 
-// Bridges whose unit s sqrt T leaves the doubles (3E360, 1E444, 3E356), with
+// Bridges whose unit s sqrt T leaves the doubles (3E360 to 1E444), with
 // lines whose levels at T overflow (1.2E163 T = 1E354) while their distances
-// from the mean path in units do not (each was a NaN level, error 123), and
-// a motion below a line parallel to its drift over a far window, where the
-// levels at A (3.8E57) hide their distance 7.8E28 (P 0.102). Exact values:
-// the reduced line in mpmath (make_regression_values.py, 8 and 9).
+// from the mean path in units do not (each was a NaN level, error 123); a
+// motion below a line parallel to its drift over a far window, where the
+// levels at A (3.8E57) hide their distance 7.8E28 (P 0.102); levels at A
+// beyond the doubles compared. Exact values: the reduced line in mpmath
+// (make_regression_values.py, 8 and 9).
 TEST(General, DistancesWhoseTermsLeaveTheDoubles) {
   const ExactRow cases[] = {
       {{{.pinned = true,
@@ -429,6 +430,19 @@ TEST(General, DistancesWhoseTermsLeaveTheDoubles) {
         2.5587053441205216e+294},
        0.06516780384416828118143746,
        0.9348321961558317188185625},
+      // lines whose levels at A both overflow (1E337 and 8E488): the band
+      // read as closed (inf < inf, P = 0); the lower line decides
+      {{{.pinned = true,
+         .scale = 5.7943338708391769e+235,
+         .start = -2.8831242376612387e+51,
+         .end = -2.7930798479345119e-296,
+         .horizon = 7.8481698733754156e+281},
+        StraightLine{3.8783730086284709e-142, 2.8308792245297234e+55},
+        StraightLine{1.8868950942180343e+122, 2.409957976744226e+207},
+        3.4913013699003569e+281,
+        4.1149069338976698e+281},
+       0.3250059054829059890737259,
+       0.6749940945170940109262741},
       {{{.pinned = true,
          .scale = 3.4923219384624511e+243,
          .start = -2.5263680251913421e-266,
@@ -447,6 +461,18 @@ TEST(General, DistancesWhoseTermsLeaveTheDoubles) {
         2.7212536374924532e+57},
        0.9418274051341213230963345,
        0.0581725948658786769036655},
+      // a scale of 1E-34 under a line rising at 2.2E287 and a drift of 1E143:
+      // the process follows its mean path, far below the line, whose levels
+      // at A are inf and inf (P = 0)
+      {{{.drift = 1.2588728521356478e+143,
+         .scale = 1.043011849376674e-34,
+         .start = -8.0359544330934532e-137},
+        kNoLine,
+        StraightLine{1.7637151023207399e-18, 2.2183575238005628e+287},
+        3.4804545557428871e+229,
+        3.4804545557428869e+230},
+       1.0,
+       0.0},
   };
   expect_exact(cases);
 }

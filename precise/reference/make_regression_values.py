@@ -107,13 +107,16 @@ print("pinned band, the same reduced problem: P", mp.nstr(exact.line(uA, uB, C, 
 # LevelsBeyondTheDoublesAtAFarStart): in W's time u = t/(T - t) the line
 # c + d t is C + D u, C = (c - x)/(s sqrt T), D = (c + d T - y)/(s sqrt T),
 # over [A/(T - A), B/(T - B)] (infinite at B = T); a lower line is W above
-# it, -W below the mirrored line.
+# it, -W below the mirrored line. (The first lower line has an upper line
+# beside it 1E112 units away, never reached: the band is that line alone.)
 mp.dps = 60
 for lower, (s, x, y, T, A, B, c, d) in [
     (False, (9.8372609525989659e+264, -1.0822829879509876e-213, 7.1105490098830624e+249, 8.6992767366901219e+190,
              1.0611502503268624e+190, 7.696203373463812e+190, -4.3836527711861254e-189, 1.1641687601891253e+163)),
     (False, (6.9540994841846431e+296, -2.4617462363986019e+175, 8.8549318880154024e-259, 2.6467560710083819e+294,
              1.4442829471731402e+294, 2.5587053441205216e+294, -3.0992435560199201e+58, 5.4727767854878071e+141)),
+    (True, (5.7943338708391769e+235, -2.8831242376612387e+51, -2.7930798479345119e-296, 7.8481698733754156e+281,
+            3.4913013699003569e+281, 4.1149069338976698e+281, 3.8783730086284709e-142, 2.8308792245297234e+55)),
     (True, (3.4923219384624511e+243, -2.5263680251913421e-266, 2.4910609463611598e-96, 5.1996938883577547e+225,
             2.8813885438272683e+225, 5.1996938883577547e+225, -8.1771766504735106e+175, -1.5151047744949455e+96)),
 ]:
