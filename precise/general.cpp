@@ -365,19 +365,6 @@ bool finite_line(const std::optional<StraightLine>& l) {
   return !l || (std::isfinite(l->c) && std::isfinite(l->d));
 }
 
-// A scale so small that, in double, every line's level at A lies infinitely
-// many standard deviations away and the reduced lines overflow: the process
-// follows its mean path, linear like the lines, and stays between them over
-// [A, B] exactly where it is between them at A and at B.
-bool beyond_scale(const std::optional<ReducedLine>& lower,
-                  const std::optional<ReducedLine>& upper) {
-  auto far = [](const std::optional<ReducedLine>& l) { return !l || std::isinf(l->at_start); };
-  auto finite = [](const std::optional<ReducedLine>& l) {
-    return !l || (std::isfinite(l->c) && std::isfinite(l->d));
-  };
-  return far(lower) && far(upper) && !(finite(lower) && finite(upper));
-}
-
 // The mean path x + m t between the lines at t: each line's level against
 // the mean's, or where one of them leaves the doubles (a line rising at
 // 2.2E287 and a drift of 1.3E143 at t = 3.5E229), the sign of the line's own
@@ -400,6 +387,39 @@ Answer on_the_mean_path(const std::optional<StraightLine>& lower,
   return mean_inside(lower, upper, A, mean(A), x, m) && mean_inside(lower, upper, B, mean(B), x, m)
              ? kAll
              : kNone;
+}
+
+// A line that the process's spread can neither reach nor escape: a scale so
+// small that its reduced slope or level overflows (the line moves by
+// infinitely many standard deviations per unit of time, or lies infinitely
+// many away), while at A it lies beyond 40 of W(A) (or the window starts at
+// 0, where W is 0). The process follows its mean path, linear like the line,
+// so the line is crossed within [A, B] exactly where the mean path lies
+// beyond it at A or at B, and never reached otherwise. Each such line
+// decided so: P = 0 where one is crossed, P = 1 where every line is
+// decided and none is, and otherwise the undecided line alone (a tiny scale
+// under a drift of 4.9E173 carried the path across the upper line within
+// the window, and the band with the reduced slopes both infinite answered
+// P = 1; the upper line alone 0).
+bool decided_by_mean(const std::optional<ReducedLine>& l, double A) {
+  return l && !(std::isfinite(l->c) && std::isfinite(l->d) && std::isfinite(l->at_start)) &&
+         !std::isnan(l->at_start) && (A == 0.0 || std::fabs(l->at_start) >= 40.0 * std::sqrt(A));
+}
+
+template <typename Mean>
+std::optional<Answer> mean_decides(const std::optional<StraightLine>& lower,
+                                   const std::optional<StraightLine>& upper,
+                                   std::optional<ReducedLine>& low, std::optional<ReducedLine>& up,
+                                   double A, double B, double A_w, double x, double m, Mean mean) {
+  const bool lower_decided = decided_by_mean(low, A_w), upper_decided = decided_by_mean(up, A_w);
+  if (!lower_decided && !upper_decided) return std::nullopt;
+  const Answer kept = on_the_mean_path(lower_decided ? lower : std::nullopt,
+                                       upper_decided ? upper : std::nullopt, A, B, x, m, mean);
+  if (kept.P == 0.0) return kNone;
+  if (lower_decided) low.reset();
+  if (upper_decided) up.reset();
+  if (!low && !up) return kAll;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -466,15 +486,16 @@ Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>
   // (T = 1E200 gave a window of no length, P = 1 where it is 5.9E-41)
   const double length =
       B < T ? (B - A) / (T - A) * (T / (T - B)) : std::numeric_limits<double>::infinity();
-  const auto l = pinned_line(lower, p, A);
+  auto l = pinned_line(lower, p, A);
   auto u = pinned_line(upper, p, A);
   if (A < T)
     width_apart(lower, upper, A, p.start + (p.end - p.start) * (A / T), l, u, [&](double w) {
       return over_unit({{w, 1.0}}, p.scale, T) * (T / (T - A));
     });
-  if (beyond_scale(l, u))
-    return on_the_mean_path(lower, upper, A, B, p.start, (p.end - p.start) / T,
-                            [&](double t) { return p.start + (p.end - p.start) * (t / T); });
+  if (const auto decided =
+          mean_decides(lower, upper, l, u, A, B, wiener_time(A, T), p.start, (p.end - p.start) / T,
+                       [&](double t) { return p.start + (p.end - p.start) * (t / T); }))
+    return *decided;
   return reduced(l, u, wiener_time(A, T), wiener_time(B, T), length);
 }
 
@@ -488,13 +509,14 @@ Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lowe
   if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
   if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
   if (p.pinned) return pinned_window(p, lower, upper, A, B);
-  const auto l = shifted(lower, p.start, p.drift, p.scale, A);
+  auto l = shifted(lower, p.start, p.drift, p.scale, A);
   auto u = shifted(upper, p.start, p.drift, p.scale, A);
   width_apart(lower, upper, A, std::fma(p.drift, A, p.start), l, u,
               [&](double w) { return w / p.scale; });
-  if (std::isfinite(B) && beyond_scale(l, u))
-    return on_the_mean_path(lower, upper, A, B, p.start, p.drift,
-                            [&](double t) { return std::fma(p.drift, t, p.start); });
+  if (std::isfinite(B))
+    if (const auto decided = mean_decides(lower, upper, l, u, A, B, A, p.start, p.drift,
+                                          [&](double t) { return std::fma(p.drift, t, p.start); }))
+      return *decided;
   return reduced(l, u, A, B, B - A);
 }
 

@@ -477,6 +477,37 @@ TEST(General, DistancesWhoseTermsLeaveTheDoubles) {
   expect_exact(cases);
 }
 
+// Scales so small that the lines' reduced slopes overflow: the process
+// follows its mean path, which a drift of 4.9E173 carries across the upper
+// line 6.4E140 within 1.3E-33, and one of -2.3E200 through the lower line
+// falling at 7.9E103 within 3E62 of a window of 4.2E234, where the spread
+// is below 1E-249: P = 0 to far below the double range (the band, its
+// reduced slopes both infinite, answered P = 1).
+TEST(General, MeanPathAcrossALineUnderATinyScale) {
+  const Request cases[] = {
+      {{.drift = 4.9466080294620907e+173,
+        .scale = 4.7924367646600915e-322,
+        .start = 4.806159534375555e-306},
+       StraightLine{6.1317894426582099e-318, 3.4766779039175022e-310},
+       StraightLine{6.4354879848741457e+140, 8.0727537628702041e-315},
+       0.0,
+       4.9466080294902089e+173},
+      {{.drift = -2.2816889619536161e+200,
+        .scale = 2.3005093085610431e-281,
+        .start = -6.2650491431836602e-299},
+       StraightLine{-6.7852751588177978e+262, -7.9177717965860708e+103},
+       StraightLine{9.4399967255632688e-293, -1.4602942993337621e-252},
+       0.0,
+       4.2089980564993764e+234},
+  };
+  for (const Request& r : cases) {
+    const Answer s = call(r);
+    EXPECT_EQ(s.error, 0) << r;
+    EXPECT_EQ(s.P, 0.0) << r;
+    EXPECT_EQ(s.Q, 1.0) << r;
+  }
+}
+
 TEST(General, InvalidRequestsGiveNaNAndError143) {
   const Request cases[] = {
       {kMotion, kNoLine, kNoLine, 0.0, 1.0},                        // no line
