@@ -83,6 +83,30 @@ TEST(InvariantChecks, AllowTheConditioningOfTheRequest) {
   EXPECT_TRUE(found.empty());
 }
 
+// The single engine's own errors beyond 1E-5 (known_open, invariants.h;
+// exact values in single_engine.py): each request is a single finding of
+// the documented classes and nothing else, while a difference from it over
+// a window from time 0 stays a fault.
+TEST(InvariantChecks, SingleEngineOffOnlyInItsKnownClasses) {
+  if (!engine_available(Engine::single)) GTEST_SKIP() << "no single engine in this build";
+  const KindRequest off[] = {
+      {Kind::wiener, {266.09307861328125, 268.890625, 0.31991633772850037, 0}},
+      {Kind::wiener, {1.123246431350708, 1.1373438835144043, 1.9916929006576538, 0}},
+      {Kind::bridge2, {0.80802088975906372, 0.80802112817764282, 0.00065021082991734147, 0}},
+      {Kind::wiener, {5.2994365692138672, 3.4028234663852886e+38, -1.1013238129180637e+37, 0}},
+  };
+  for (const KindRequest& r : off) {
+    std::vector<Finding> found;
+    check_kind(r, found);
+    report(found);
+    ASSERT_EQ(found.size(), 1u) << command(r);
+    EXPECT_EQ(found[0].invariant, "single");
+    EXPECT_NE(known_open(found[0]), nullptr);
+  }
+  Finding early{"single", "bcross-calc --precise prob wiener -A 0 -B 1 -C 1", "", 0.0, 1.0, 1.0};
+  EXPECT_EQ(known_open(early), nullptr);
+}
+
 // The grid of the issue, 100,000 two-line problems and 10,000 general solves,
 // in ten shards of their own seeds that ctest runs side by side (about 3 s
 // each, 10 s under the sanitizers).

@@ -272,6 +272,9 @@ void single(const KindRequest& r, std::vector<Finding>& out) {
     return add(out, "failure", command(f), values(p) + "; single engine P=" + number(s.value));
   if (p.error != 0 || std::fabs(p.value - s.value) <= kSingle) return;
   add(out, "single", command(f), values(p) + "; single engine P=" + number(s.value));
+  out.back().A = f.p.A;
+  out.back().B = f.p.B;
+  out.back().level = f.p.C + (has_slope(f.kind) ? f.p.D * f.p.A : 0.0);
 }
 
 }  // namespace
@@ -378,7 +381,10 @@ const char* known_open(const Finding& f) {
   if (f.invariant == "lines" && f.A > 0.0 && f.B - f.A <= 1E-9 * f.A)
     return "a band over a late window shorter than 1E-9 of its start";
   if (subnormal_input(f.command)) return "an input below the normal range";
-  if (f.invariant == "single") return "the single engine's own error may pass 1E-5";
+  if (f.invariant == "single" && f.A > 0.0 && f.B - f.A < 0.1 * f.A)
+    return "the single engine over a late window shorter than a tenth of its start";
+  if (f.invariant == "single" && f.level < -1E30 * std::sqrt(f.A))
+    return "the single engine below a level 1E30 standard deviations under 0";
   if (f.invariant == "attained" && (f.B - f.A <= 1E-9 * f.A || f.A > 1E290 || f.B > 1E290))
     return "a solve for the window attained at its end or beyond 1E290";
   return nullptr;

@@ -51,7 +51,8 @@ struct Finding {
   std::string invariant;
   std::string command;
   std::string detail;
-  double A = 0.0, B = 0.0;  // the window of a lines or attained finding (known classes)
+  double A = 0.0, B = 0.0;  // the window of a lines, attained or single finding (known classes)
+  double level = 0.0;       // the line's level at A of a single finding
 };
 
 // Random numbers for the draws below: a fixed-seed generator for the grid and
@@ -156,11 +157,20 @@ std::string describe(const Finding& f);
 //   - a request with an input below the normal range (a subnormal scale,
 //     window or level): the reductions of the general problem and the band
 //     disagree on 0 or 1 where every distance underflows or overflows;
-//   - the single engine against the double-precision one: the single
-//     engine's own error passes 1E-5 over some late windows (wiener over
-//     [266.093, 268.891] below 0.3199: 0.475146 where the exact value is
-//     0.4752647044054546, which the double-precision engine gives), so a
-//     difference needs an exact value to say which engine is off;
+//   - the single engine against the double-precision one where the single
+//     engine is itself off by more than 1E-5 (it is pinned bit for bit), in
+//     two regions, each shown against exact values (mpmath, beside the
+//     table of tests/invariants/single_engine.py):
+//       over a late window shorter than a tenth of its start, where its
+//       quadrature resolves the boundary layer below the level only to
+//       about 1E-5 (numeric/late_window.h): wiener over [266.093, 268.891]
+//       below 0.3199 0.475146 (exact 0.4752647044054546), over [1.12325,
+//       1.13734] below 1.99169 0.96288 (exact 0.9629249188745864), bridge2
+//       over [0.808021, 0.808021 + 2.4E-7] within 6.5E-4 5.20943E-4 (exact
+//       5.326951884650924E-4); the double-precision engine gives each;
+//       below a level more than 1E30 standard deviations of W(A) under 0,
+//       where its P grows with the level's size instead of being 0 (wiener
+//       over [5.3, 3.4E38] below -1.1E37: 0.190858, P <= Phi(-4.8E36));
 //   - a solve for the window whose target is attained within 1E-9 of the
 //     window's other end or beyond 1E290 (the root finder's steps at the
 //     window's end and at the end of the double range).
