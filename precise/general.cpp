@@ -95,6 +95,10 @@ std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine&
   const Answer up = below_line(upper, A, B, length);
   const Answer low = below_line(mirrored, A, B, length);
   if (up.error != 0 || low.error != 0) return std::nullopt;
+  // the band's P is at most each line's: none where a line alone has none
+  // (a line 1E-277 below the start under a scale of 2E140: its P is about
+  // 1E-423, and the band's images gave 1.4E-245)
+  if (up.P == 0.0 || low.P == 0.0) return kNone;
   const bool upper_leads = up.Q >= low.Q;
   const Answer& lead = upper_leads ? up : low;
   const double other = upper_leads ? low.Q : up.Q;

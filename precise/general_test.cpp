@@ -477,13 +477,15 @@ TEST(General, DistancesWhoseTermsLeaveTheDoubles) {
   expect_exact(cases);
 }
 
-// Scales so small that the lines' reduced slopes overflow: the process
-// follows its mean path, which a drift of 4.9E173 carries across the upper
-// line 6.4E140 within 1.3E-33, and one of -2.3E200 through the lower line
-// falling at 7.9E103 within 3E62 of a window of 4.2E234, where the spread
-// is below 1E-249: P = 0 to far below the double range (the band, its
-// reduced slopes both infinite, answered P = 1).
-TEST(General, MeanPathAcrossALineUnderATinyScale) {
+// P = 0 to far below the double range at extreme scales. Scales so small
+// that the lines' reduced slopes overflow: the process follows its mean
+// path, which a drift of 4.9E173 carries across the upper line 6.4E140
+// within 1.3E-33, and one of -2.3E200 through the lower line falling at
+// 7.9E103 within 3E62 of a window of 4.2E234, where the spread is below
+// 1E-249 (the band, its reduced slopes both infinite, answered P = 1). A
+// scale of 2E140 over a lower line 7E-277 units below the start: that line
+// alone has P about 1E-423 (0), the band's images gave 1.4E-245.
+TEST(General, ExactZerosAtExtremeScales) {
   const Request cases[] = {
       {{.drift = 4.9466080294620907e+173,
         .scale = 4.7924367646600915e-322,
@@ -499,6 +501,13 @@ TEST(General, MeanPathAcrossALineUnderATinyScale) {
        StraightLine{9.4399967255632688e-293, -1.4602942993337621e-252},
        0.0,
        4.2089980564993764e+234},
+      {{.drift = -1.2487590215664452e-230,
+        .scale = 2.0065780582156707e+140,
+        .start = -9.3540010987213752e-287},
+       StraightLine{-1.4733070297096375e-136, -8.4638199653728713e-34},
+       StraightLine{3.2899754462341258e-168, 8.3342502225251201e+199},
+       0.0,
+       7.5267146263483057e+292},
   };
   for (const Request& r : cases) {
     const Answer s = call(r);
