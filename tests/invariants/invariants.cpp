@@ -375,12 +375,19 @@ bool subnormal_input(const std::string& command) {
   return false;
 }
 
+// A request of the general problem (the motion or the bridge between lines).
+bool general_problem(const std::string& command) {
+  return command.find(" brownian ") != std::string::npos ||
+         command.find(" pinned ") != std::string::npos;
+}
+
 }  // namespace
 
 const char* known_open(const Finding& f) {
   if (f.invariant == "lines" && f.A > 0.0 && f.B - f.A <= 1E-9 * f.A)
     return "a band over a late window shorter than 1E-9 of its start";
-  if (subnormal_input(f.command)) return "an input below the normal range";
+  if (subnormal_input(f.command) && !general_problem(f.command))
+    return "a kind's input below the normal range";
   if (f.invariant == "single" && f.A > 0.0 && f.B - f.A < 0.1 * f.A)
     return "the single engine over a late window shorter than a tenth of its start";
   if (f.invariant == "single" && f.level < -1E30 * std::sqrt(f.A))
