@@ -166,6 +166,12 @@ std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double 
   // (1.3E71 A = 1.2E353), its distance in units of s from the reduced line
   // itself, whose terms may stay in range (2.3E-209 A = 2.2E73, about 0 sd
   // of W(A); the overflowed level put the line infinitely far, P = 1)
+  if (std::isfinite(reduced)) return ReducedLine{c, d, reduced};
+  // where the reduced c or d overflows too (a scale of 2E-225), the distance
+  // (c - x) + (d - m) A before its division, whose sign stands where it
+  // overflows (both levels inf and c + d A inf - inf: a NaN level, 123)
+  const double apart = std::fma(l->d - m, A, l->c - x) / s;
+  if (!std::isnan(apart)) return ReducedLine{c, d, apart};
   // (where that is NaN too, the infinite distance stands)
   return ReducedLine{c, d, std::isnan(reduced) ? level / s : reduced};
 }

@@ -461,6 +461,17 @@ TEST(General, DistancesWhoseTermsLeaveTheDoubles) {
         2.7212536374924532e+57},
        0.9418274051341213230963345,
        0.0581725948658786769036655},
+      // a scale of 2E-225: the reduced intercept and slope overflow too (-inf
+      // and inf), while the line lies 5E412 above the mean path at A (123)
+      {{{.drift = 5.9221613592192671e+159,
+         .scale = 2.2670734653419472e-225,
+         .start = -1.7740122854154656e-202},
+        kNoLine,
+        StraightLine{-2.1462938702212525e+152, 1.1591569021354126e+169},
+        4.323840510211602e+243,
+        4.323840510211602e+243},
+       1.0,
+       0.0},
       // a scale of 1E-34 under a line rising at 2.2E287 and a drift of 1E143:
       // the process follows its mean path, far below the line, whose levels
       // at A are inf and inf (P = 0)
