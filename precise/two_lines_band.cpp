@@ -81,10 +81,26 @@ struct ImageLogs {
     const double k1 = k + 1.0;
     return -2.0 * (k * k * p[0] + k * k1 * (p[1] + p[2]) + k1 * k1 * p[3]);
   }
+  // The size of the terms a log above is summed from (its rounding is that
+  // of these): for reflected, other_size that of the caller's form.
+  double size(double k) const {
+    return apart ? std::fabs(kappa(k)) : 2.0 * k * k * std::fabs(X) + 2.0 * std::fabs(k * Y);
+  }
+  double reflected_size(double k, double other_size) const {
+    return apart ? std::fabs(reflected(k, 0.0)) : other_size;
+  }
   double X, Y;
   bool apart;   // steep lines: the grouped forms
   double p[4];  // a1 b1, a1 b2, a2 b1, a2 b2
 };
+
+// The rounding a term of an image sum carries, in units of the rounding
+// unit: its own (a few, for the normal masses and the sum) and that of its
+// coefficient exp(x), whose exponent x is formed to a relative rounding and
+// so moves the term by |x| units.
+double rounding_of(double term, double log_factor) {
+  return std::fabs(term) * (4.0 + std::fabs(log_factor));
+}
 
 // a + b as the rounded sum and its rounding error (Knuth's two-sum)
 double two_sum(double a, double b, double& error) {
@@ -174,10 +190,15 @@ void Band::fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) cons
   }
 }
 
-Split Band::at(double b1, double b2) const {
-  b1 /= unit_;
-  b2 /= unit_;
-  if (!dual_) return images_scaled(b1, b2);
+Split Band::at(double b1, double b2) const { return from(b1 / unit_, b2 / unit_, true); }
+
+Split Band::integrand(double b1, double b2) const { return from(b1 / unit_, b2 / unit_, false); }
+
+Split Band::from(double b1, double b2, bool checked) const {
+  if (!dual_) {
+    const Series images = images_scaled(b1, b2);
+    return !checked || resolved(images) ? images.value : Split{NAN, NAN};
+  }
   Split r = eigen_scaled(b1, b2);
   // The eigenfunction sum gives P; its complement is formed only where it
   // cannot cancel, otherwise the images give Q directly. Where P < 1/2 its
@@ -187,11 +208,27 @@ Split Band::at(double b1, double b2) const {
   // second route here, their P a sum of terms near 1 cancelling to its
   // absolute rounding (P 1.6E-13 where it is about 1E-115).
   if (r.P > 0.5) {
-    r.Q = images_scaled(b1, b2).Q;
+    const Series images = images_scaled(b1, b2);
+    r.Q = !checked || resolved(images) ? images.value.Q : NAN;
   } else if (!(r.P <= stay_bound())) {
     return {NAN, NAN};
   }
   return r;
+}
+
+// An image sum is resolved where the rounding of its terms (parts rounding
+// units) is below kResolved of its smaller side: the images of a steep line
+// beside a nearly flat one are terms near 1/2 whose sum is the small P, and
+// their rounding, not the series, then decides its digits (P = 0 where it is
+// 4.8E-41; 8E-6 off where the terms are 3E9 times P). The bound is of the
+// worst case: over a random survey against exact values it stood 1.3 to 250
+// times above the true error, and above 1E-10 it marked no answer that was
+// within 1E-12.
+bool Band::resolved(const Series& s) {
+  constexpr double kResolved = 1E-10;
+  const bool p_smaller = s.value.P <= s.value.Q;
+  const double value = p_smaller ? s.value.P : s.value.Q, parts = p_smaller ? s.parts.P : s.parts.Q;
+  return parts * 0x1p-53 <= kResolved * std::max(std::fabs(value), 1E-300);
 }
 
 double Band::stay_bound() const {
@@ -206,7 +243,7 @@ double Band::stay_bound() const {
   return std::isnan(bound) ? 1.0 : bound * (1.0 + 1E-9) + 1E-300;
 }
 
-Split Band::images_scaled(double b1, double b2) const {
+Band::Series Band::images_scaled(double b1, double b2) const {
   return infinite_ ? images_infinite(b1, b2) : images_finite(b1, b2);
 }
 
@@ -216,12 +253,14 @@ Split Band::images_scaled(double b1, double b2) const {
 // 1 - exp(-2 a b) by expm1. Terms by the recurrence of their ratios.
 //
 // Near a line the pairs of images_finite: P = -sum_j kappa_j expm1(delta_j).
-Split Band::images_infinite(double b1, double b2) const {
+Band::Series Band::images_infinite(double b1, double b2) const {
+  Series sum;
   const ImageLogs logs{a1_, a2_, b1, b2, S_};
   const double X = logs.X, Y = logs.Y;
   if (std::min(b1, b2) < 0.25 * S_) {
     const bool upper = b2 <= b1;
     double P = 0.0, Q = 0.0;
+    Split& parts = sum.parts;
     for (int k = 0; k < 200; ++k) {
       double size = 0.0;
       for (int j : {k, -k}) {
@@ -235,14 +274,21 @@ Split Band::images_infinite(double b1, double b2) const {
         const bool apart = kappa == 0.0 || std::isinf(e);
         const double reflected =
             apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j, logs.kappa(j) + d)) : kappa * e;
+        const double ek = logs.size(j);
+        const double er = logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(d));
         P -= apart ? reflected - kappa : kappa * std::expm1(d);
+        const double at_kappa = j == 0 ? 0.0 : rounding_of(kappa, ek);
+        parts.P += apart ? rounding_of(reflected, er) + rounding_of(kappa, ek)
+                         : rounding_of(kappa * std::expm1(d), ek);
         Q += reflected - (j == 0 ? 0.0 : kappa);
+        parts.Q += rounding_of(reflected, er) + at_kappa;
         size = std::max({size, kappa, reflected});
         if (k == 0) break;
       }
       if (k > 1 && size <= kEpsilon * 1E-3 * std::min(P, Q)) break;  // (0 where Q underflows)
     }
-    return {P, Q};
+    sum.value = {P, Q};
+    return sum;
   }
   const double q = std::exp(-4.0 * X);
   const bool upper = b2 <= b1;
@@ -250,7 +296,9 @@ Split Band::images_infinite(double b1, double b2) const {
   const double Y2 = Y - 2.0 * a2_ * S_;
   double pos = 0.0, neg = 0.0;
   const double neg0 = std::exp(-2.0 * a2_ * b2);
-  // (log_term(k) the log of the k-th term)
+  // (log_term(k) the log of the k-th term; rounding that of the sum, the
+  // k-th term's by the recurrence that of k products and of its log)
+  Split rounding{0.0, 0.0};
   auto sweep = [&](double log_base, double log_ratio, auto log_term, double& sum, int skip_sign) {
     // sum over k >= 1 of base * prod_{j<k} ratio q^j; skip_sign marks the pair
     const double base = std::exp(log_base), ratio = std::exp(log_ratio);
@@ -259,7 +307,14 @@ Split Band::images_infinite(double b1, double b2) const {
       for (int k = 1; k < 200; ++k) {
         t *= r;
         r *= q;
-        if (k != skip_sign) sum += t;
+        if (k != skip_sign) {
+          sum += t;
+          const double e = rounding_of(t, k + std::fabs(log_base) +
+                                              k * (2.0 * std::fabs(X) + 2.0 * std::fabs(Y2)) +
+                                              2.0 * k * (k - 1.0) * std::fabs(X));
+          rounding.P += e;
+          rounding.Q += e;
+        }
         if (t < kEpsilon * 1E-3 * sum && k > 1) break;
         if (t == 0.0) break;
       }
@@ -272,7 +327,13 @@ Split Band::images_infinite(double b1, double b2) const {
     const double vertex = 0.5 + log_ratio / (4.0 * X);
     for (int k = 1; k < 200; ++k) {
       const double t = std::exp(log_term(k));
-      if (k != skip_sign) sum += t;
+      if (k != skip_sign) {
+        sum += t;
+        // (far apart lines: the grouped forms, whose terms do not cancel)
+        const double e = rounding_of(t, log_term(k) + std::fabs(log_base));
+        rounding.P += e;
+        rounding.Q += e;
+      }
       if (k > vertex && k > 1 && (t < kEpsilon * 1E-3 * sum || t == 0.0)) break;
     }
   };
@@ -295,16 +356,23 @@ Split Band::images_infinite(double b1, double b2) const {
         return logs.reflected(-k, log_neg0 + k * (-2.0 * X - 2.0 * Y2) - 2.0 * k * (k - 1.0) * X);
       },
       neg_minus, upper ? 0 : 1);
-  Split r;
+  Split& r = sum.value;
   if (upper) {
-    r.P = -std::expm1(-2.0 * a2_ * b2) + pos - (neg + neg_minus);
+    const double source = -std::expm1(log_neg0);
+    r.P = source + pos - (neg + neg_minus);
     r.Q = neg0 + neg + neg_minus - pos;
+    sum.parts = {rounding.P + rounding_of(source, log_neg0),
+                 rounding.Q + rounding_of(neg0, log_neg0)};
   } else {
-    const double partner = std::exp(-2.0 * a1_ * b1);
-    r.P = -std::expm1(-2.0 * a1_ * b1) + pos - (neg0 + neg + neg_minus);
+    const double log_partner = -2.0 * a1_ * b1;
+    const double partner = std::exp(log_partner), source = -std::expm1(log_partner);
+    r.P = source + pos - (neg0 + neg + neg_minus);
     r.Q = partner + neg0 + neg + neg_minus - pos;
+    const double at_neg0 = rounding_of(neg0, log_neg0);
+    sum.parts = {rounding.P + rounding_of(source, log_partner) + at_neg0,
+                 rounding.Q + rounding_of(partner, log_partner) + at_neg0};
   }
-  return r;
+  return sum;
 }
 
 // Each image against the band at T: kappa (Phi(hi) - Phi(lo)).
@@ -318,7 +386,7 @@ Split Band::images_infinite(double b1, double b2) const {
 //   kappa D(l, u) - kappa e^delta D(l+s, u+s)
 //     = kappa [D(l, l+s) - D(u, u+s)] - kappa expm1(delta) D(l+s, u+s),
 // each part small with the distance to the line and formed without cancelling.
-Split Band::images_finite(double b1, double b2) const {
+Band::Series Band::images_finite(double b1, double b2) const {
   const ImageLogs logs{a1_, a2_, b1, b2, S_};
   const double l = -(b1 + a1_ * T_) / sqrtT_;
   const double u = (b2 + a2_ * T_) / sqrtT_;
@@ -345,6 +413,12 @@ Split Band::images_finite(double b1, double b2) const {
     const double d = x > 0.0 ? x : (y < 0.0 ? -y : 0.0);
     return log_factor - 0.5 * d * d;
   };
+  // the size of the exponents of such a mass: the factor's, of size e, and
+  // the tail's, of d^2/2 (its argument d rounded moves it by d^2 units)
+  auto mass_size = [](double e, double x, double y) {
+    const double d = x > 0.0 ? x : (y < 0.0 ? -y : 0.0);
+    return e + d * d;
+  };
   // source - reflected for an image and its reflection in the nearer line
   // (their masses given, and the image's in the reflection's band), by the
   // form with the smaller parts, since the rounding of
@@ -352,13 +426,22 @@ Split Band::images_finite(double b1, double b2) const {
   // pair's parts are small with the distance; for converging lines e^delta
   // is far from 1 and the steps reach beyond the band into far larger
   // masses, and there the plain difference is the one without cancelling.
+  // (with the rounding of the form taken, rounding_of its parts; lr the
+  // log of the reflection's factor)
   auto pair_difference = [&](double lk, double lj, double uj, double dj, double s, double shifted,
-                             double reflected, double source) {
+                             double reflected, double source, Split sizes, double& rounding) {
     const double excess = dj > 1.0 ? reflected - shifted : std::expm1(dj) * shifted;
     const double at_l = scaled_step(lk, lj, s), at_u = scaled_step(lk, uj, s);
     const double paired = at_l - at_u - excess;
     const double parts = std::fabs(at_l) + std::fabs(at_u) + std::fabs(excess);
-    return parts < std::fabs(source) + std::fabs(reflected) ? paired : source - reflected;
+    const bool take = parts < std::fabs(source) + std::fabs(reflected);
+    const double ek = sizes.P, er = sizes.Q;
+    rounding = take ? rounding_of(at_l, mass_size(ek, lj, lj + s)) +
+                          rounding_of(at_u, mass_size(ek, uj, uj + s)) +
+                          rounding_of(excess, mass_size(std::max(ek, er), lj + s, uj + s))
+                    : rounding_of(source, mass_size(ek, lj, uj)) +
+                          rounding_of(reflected, mass_size(er, lj + s, uj + s));
+    return take ? paired : source - reflected;
   };
   const bool paired = std::min(b1, b2) < 0.25 * S_;
   const bool upper = b2 <= b1;
@@ -368,6 +451,7 @@ Split Band::images_finite(double b1, double b2) const {
   // both are below exp(cut)
   struct Term {
     double p, q, log_size;
+    Split rounding;  // of p and q (rounding_of their parts)
   };
   auto term = [&](double j) -> Term {
     const double lk = logs.kappa(j), lj = l + j * step, uj = u + j * step;
@@ -376,7 +460,7 @@ Split Band::images_finite(double b1, double b2) const {
       // (the log of the reflection's coefficient, lk + dj, formed apart)
       const double lr = logs.reflected(upper ? -j : -1.0 - j, lk + dj);
       const double size = std::max(log_bound(lk, lj, uj), log_bound(lr, lj + s, uj + s));
-      if (size < cut) return {0.0, 0.0, size};
+      if (size < cut) return {0.0, 0.0, size, {0.0, 0.0}};
       // the reflection's factor e^dj and mass in one exponential where the
       // factor is far from 1: either alone may overflow or underflow where
       // their product does not
@@ -387,20 +471,40 @@ Split Band::images_finite(double b1, double b2) const {
       const double source =
           j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
       const double q = j == 0.0 ? tails + reflected : reflected - source;
-      return {pair_difference(lk, lj, uj, dj, s, shifted, reflected, source), q, size};
+      const double ek = logs.size(j);
+      const double er = logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(dj));
+      double rounding;
+      const double p =
+          pair_difference(lk, lj, uj, dj, s, shifted, reflected, source, {ek, er}, rounding);
+      const double at_source =
+          j == 0.0 ? rounding_of(tails, 0.0) : rounding_of(source, mass_size(ek, lj, uj));
+      return {p,
+              q,
+              size,
+              {rounding, at_source + rounding_of(reflected, mass_size(er, lj + s, uj + s))}};
     }
     // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
     const double ls = logs.reflected(j, lk - 2.0 * a2_ * (b2 + 2.0 * j * S_));
     const double lr = lj - step * (b2 / S_ + 2.0 * j), ur = uj - step * (b2 / S_ + 2.0 * j);
     const double size = std::max(log_bound(lk, lj, uj), log_bound(ls, lr, ur));
-    if (size < cut) return {0.0, 0.0, size};
+    if (size < cut) return {0.0, 0.0, size, {0.0, 0.0}};
     const double source = j == 0.0 && lj < 0.0 && 0.0 < uj ? 1.0 - tails : band_mass(lk, lj, uj);
     const double reflected = band_mass(ls, lr, ur);
     const double q = j == 0.0 ? tails + reflected : reflected - source;
-    return {source - reflected, q, size};
+    const double ek = logs.size(j);
+    const double es = logs.reflected_size(j, ek + std::fabs(2.0 * a2_ * (b2 + 2.0 * j * S_)));
+    const double at_source = rounding_of(source, mass_size(ek, lj, uj));
+    const double at_reflected = rounding_of(reflected, mass_size(es, lr, ur));
+    return {source - reflected,
+            q,
+            size,
+            {at_source + at_reflected,
+             (j == 0.0 ? rounding_of(tails, 0.0) : at_source) + at_reflected}};
   };
   const Term t0 = term(0.0);
   double P = t0.p, Q = t0.q;
+  Series sum;
+  sum.parts = t0.rounding;
   // Outwards in both directions; a side ends where the bound of its terms is
   // below the rounding of the smaller sum and falling (the log bound is a
   // concave quadratic in j, so it stays below from there on).
@@ -414,11 +518,14 @@ Split Band::images_finite(double b1, double b2) const {
       const Term t = term(side == 0 ? k : -k);
       P += t.p;
       Q += t.q;
+      sum.parts.P += t.rounding.P;
+      sum.parts.Q += t.rounding.Q;
       done[side] = t.log_size < cut && t.log_size <= last[side];
       last[side] = t.log_size;
     }
   }
-  return {P, Q};
+  sum.value = {P, Q};
+  return sum;
 }
 
 // The time change makes the band constant, (c1, c2) = (-b1, b2), for a
