@@ -247,77 +247,74 @@ Band::Series Band::images_scaled(double b1, double b2) const {
   return infinite_ ? images_infinite(b1, b2) : images_finite(b1, b2);
 }
 
-// P = sum_k kappa_k (1 - e_k) with kappa_k = exp(-2k^2 X + 2kY) and
-// e_k = exp(-2 a2 (b2 + 2kS)), the images' normal masses having all become 1.
-// The source (kappa_0 = 1) is paired with its reflection in the nearer line,
-// 1 - exp(-2 a b) by expm1. Terms by the recurrence of their ratios.
-//
-// Near a line the pairs of images_finite: P = -sum_j kappa_j expm1(delta_j).
-Band::Series Band::images_infinite(double b1, double b2) const {
-  Series sum;
-  const ImageLogs logs{a1_, a2_, b1, b2, S_};
-  const double X = logs.X, Y = logs.Y;
-  if (std::min(b1, b2) < 0.25 * S_) {
-    const bool upper = b2 <= b1;
+namespace {
+
+// The near-line pairs of an infinite horizon: image j with its reflection in
+// the nearer line (neg_-j for the upper line, neg_-1-j for the lower).
+struct InfinitePairs {
+  const ImageLogs& logs;
+  double a1, a2, b1, b2;
+  bool upper;
+
+  // adds the pair's share to P, Q and their rounding; kappa and reflected
+  // are the pair's two terms
+  void add(int j, double& P, double& Q, Split& parts, double& kappa, double& reflected) const {
+    kappa = std::exp(logs.kappa(j));
+    const double d = pair_delta(a1, a2, b1, b2, upper, j);
+    // Far apart lines: kappa may underflow while e^d overflows; their
+    // product is then formed in one exponential (no cancelling: kappa = 0
+    // or d > 709), the reflection's own.
+    const double e = std::exp(d);
+    const bool apart = kappa == 0.0 || std::isinf(e);
+    reflected =
+        apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j, logs.kappa(j) + d)) : kappa * e;
+    const double ek = logs.size(j);
+    const double er = logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(d));
+    P -= apart ? reflected - kappa : kappa * std::expm1(d);
+    const double at_kappa = j == 0 ? 0.0 : rounding_of(kappa, ek);
+    parts.P += apart ? rounding_of(reflected, er) + rounding_of(kappa, ek)
+                     : rounding_of(kappa * std::expm1(d), ek);
+    Q += reflected - (j == 0 ? 0.0 : kappa);
+    parts.Q += rounding_of(reflected, er) + at_kappa;
+  }
+
+  Band::Series sum() const {
+    Band::Series s;
     double P = 0.0, Q = 0.0;
-    Split& parts = sum.parts;
     for (int k = 0; k < 200; ++k) {
       double size = 0.0;
       for (int j : {k, -k}) {
-        const double kappa = std::exp(logs.kappa(j));
-        const double d = pair_delta(a1_, a2_, b1, b2, upper, j);
-        // Far apart lines: kappa may underflow while e^d overflows; their
-        // product is then formed in one exponential (no cancelling: kappa = 0
-        // or d > 709), the reflection's own (neg_-j for the upper line,
-        // neg_-1-j for the lower).
-        const double e = std::exp(d);
-        const bool apart = kappa == 0.0 || std::isinf(e);
-        const double reflected =
-            apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j, logs.kappa(j) + d)) : kappa * e;
-        const double ek = logs.size(j);
-        const double er = logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(d));
-        P -= apart ? reflected - kappa : kappa * std::expm1(d);
-        const double at_kappa = j == 0 ? 0.0 : rounding_of(kappa, ek);
-        parts.P += apart ? rounding_of(reflected, er) + rounding_of(kappa, ek)
-                         : rounding_of(kappa * std::expm1(d), ek);
-        Q += reflected - (j == 0 ? 0.0 : kappa);
-        parts.Q += rounding_of(reflected, er) + at_kappa;
+        double kappa, reflected;
+        add(j, P, Q, s.parts, kappa, reflected);
         size = std::max({size, kappa, reflected});
         if (k == 0) break;
       }
       if (k > 1 && size <= kEpsilon * 1E-3 * std::min(P, Q)) break;  // (0 where Q underflows)
     }
-    sum.value = {P, Q};
-    return sum;
+    s.value = {P, Q};
+    return s;
   }
-  const double q = std::exp(-4.0 * X);
-  const bool upper = b2 <= b1;
-  // pos_k = exp(-2k^2 X + 2kY), k != 0; neg_k = pos_k e_k = exp(-2k^2 X + 2k Y' - 2 a2 b2).
-  const double Y2 = Y - 2.0 * a2_ * S_;
-  double pos = 0.0, neg = 0.0;
-  const double neg0 = std::exp(-2.0 * a2_ * b2);
-  // (log_term(k) the log of the k-th term; rounding that of the sum, the
-  // k-th term's by the recurrence that of k products and of its log)
+};
+
+// The sums over k >= 1 of the images of an infinite horizon away from the
+// lines, base * prod_{j<k} ratio q^j, with their rounding (that of the sum,
+// the k-th term's by the recurrence that of k products and of its log).
+struct ImageSweeps {
+  double q, X, Y2;
   Split rounding{0.0, 0.0};
-  auto sweep = [&](double log_base, double log_ratio, auto log_term, double& sum, int skip_sign) {
-    // sum over k >= 1 of base * prod_{j<k} ratio q^j; skip_sign marks the pair
+
+  void count(double t, double size) {
+    const double e = rounding_of(t, size);
+    rounding.P += e;
+    rounding.Q += e;
+  }
+
+  // skip_sign marks the pair; log_term(k) the log of the k-th term
+  template <class LogTerm>
+  void sweep(double log_base, double log_ratio, LogTerm log_term, double& sum, int skip_sign) {
     const double base = std::exp(log_base), ratio = std::exp(log_ratio);
     if (base > 0.0 && std::isfinite(ratio)) {
-      double t = base, r = ratio;
-      for (int k = 1; k < 200; ++k) {
-        t *= r;
-        r *= q;
-        if (k != skip_sign) {
-          sum += t;
-          const double e = rounding_of(t, k + std::fabs(log_base) +
-                                              k * (2.0 * std::fabs(X) + 2.0 * std::fabs(Y2)) +
-                                              2.0 * k * (k - 1.0) * std::fabs(X));
-          rounding.P += e;
-          rounding.Q += e;
-        }
-        if (t < kEpsilon * 1E-3 * sum && k > 1) break;
-        if (t == 0.0) break;
-      }
+      by_ratios(base, ratio, log_base, sum, skip_sign);
       return;
     }
     // Far apart lines: the base underflows or the ratio overflows, so each
@@ -330,32 +327,67 @@ Band::Series Band::images_infinite(double b1, double b2) const {
       if (k != skip_sign) {
         sum += t;
         // (far apart lines: the grouped forms, whose terms do not cancel)
-        const double e = rounding_of(t, log_term(k) + std::fabs(log_base));
-        rounding.P += e;
-        rounding.Q += e;
+        count(t, log_term(k) + std::fabs(log_base));
       }
       if (k > vertex && k > 1 && (t < kEpsilon * 1E-3 * sum || t == 0.0)) break;
     }
-  };
-  sweep(
+  }
+
+  void by_ratios(double base, double ratio, double log_base, double& sum, int skip_sign) {
+    double t = base, r = ratio;
+    for (int k = 1; k < 200; ++k) {
+      t *= r;
+      r *= q;
+      if (k != skip_sign) {
+        sum += t;
+        count(t, k + std::fabs(log_base) + k * (2.0 * std::fabs(X) + 2.0 * std::fabs(Y2)) +
+                     2.0 * k * (k - 1.0) * std::fabs(X));
+      }
+      if (t < kEpsilon * 1E-3 * sum && k > 1) break;
+      if (t == 0.0) break;
+    }
+  }
+};
+
+}  // namespace
+
+// P = sum_k kappa_k (1 - e_k) with kappa_k = exp(-2k^2 X + 2kY) and
+// e_k = exp(-2 a2 (b2 + 2kS)), the images' normal masses having all become 1.
+// The source (kappa_0 = 1) is paired with its reflection in the nearer line,
+// 1 - exp(-2 a b) by expm1. Terms by the recurrence of their ratios.
+//
+// Near a line the pairs of images_finite: P = -sum_j kappa_j expm1(delta_j).
+Band::Series Band::images_infinite(double b1, double b2) const {
+  const ImageLogs logs{a1_, a2_, b1, b2, S_};
+  const bool upper = b2 <= b1;
+  if (std::min(b1, b2) < 0.25 * S_) return InfinitePairs{logs, a1_, a2_, b1, b2, upper}.sum();
+  const double X = logs.X, Y = logs.Y;
+  // pos_k = exp(-2k^2 X + 2kY), k != 0; neg_k = pos_k e_k = exp(-2k^2 X + 2k Y' - 2 a2 b2).
+  const double Y2 = Y - 2.0 * a2_ * S_;
+  ImageSweeps sweeps{std::exp(-4.0 * X), X, Y2};
+  double pos = 0.0, neg = 0.0;
+  const double neg0 = std::exp(-2.0 * a2_ * b2);
+  sweeps.sweep(
       0.0, -2.0 * X + 2.0 * Y, [&](int k) { return logs.kappa(k); }, pos, 0);
-  sweep(
+  sweeps.sweep(
       0.0, -2.0 * X - 2.0 * Y, [&](int k) { return logs.kappa(-k); }, pos, 0);
   // neg_k for k >= 1 and k <= -1; the pair partner (k = -1 for the lower line) is skipped
   const double log_neg0 = -2.0 * a2_ * b2;
-  sweep(
+  sweeps.sweep(
       log_neg0, -2.0 * X + 2.0 * Y2,
       [&](int k) {
         return logs.reflected(k, log_neg0 + k * (-2.0 * X + 2.0 * Y2) - 2.0 * k * (k - 1.0) * X);
       },
       neg, 0);
   double neg_minus = 0.0;
-  sweep(
+  sweeps.sweep(
       log_neg0, -2.0 * X - 2.0 * Y2,
       [&](int k) {
         return logs.reflected(-k, log_neg0 + k * (-2.0 * X - 2.0 * Y2) - 2.0 * k * (k - 1.0) * X);
       },
       neg_minus, upper ? 0 : 1);
+  const Split& rounding = sweeps.rounding;
+  Series sum;
   Split& r = sum.value;
   if (upper) {
     const double source = -std::expm1(log_neg0);
@@ -375,6 +407,167 @@ Band::Series Band::images_infinite(double b1, double b2) const {
   return sum;
 }
 
+namespace {
+
+// the distance of [x, y] from 0
+double apart_from_zero(double x, double y) { return x > 0.0 ? x : (y < 0.0 ? -y : 0.0); }
+
+// log of a bound on exp(log_factor) (Phi(y) - Phi(x)): Phi(-d) <= exp(-d^2/2)/2
+double log_bound(double log_factor, double x, double y) {
+  const double d = apart_from_zero(x, y);
+  return log_factor - 0.5 * d * d;
+}
+
+// the size of the exponents of such a mass: the factor's, of size e, and
+// the tail's, of d^2/2 (its argument d rounded moves it by d^2 units)
+double mass_size(double e, double x, double y) {
+  const double d = apart_from_zero(x, y);
+  return e + d * d;
+}
+
+// (contribution to P, to Q) of an image with its reflection, the log of the
+// bound of their sizes, and their rounding (rounding_of their parts)
+struct ImageTerm {
+  double p, q, log_size;
+  Split rounding;
+};
+
+// The images of a finite horizon (Band::images_finite): the band at T is
+// (l, u) in standard deviations, each image's shifted by j step.
+struct FiniteImages {
+  const ImageLogs& logs;
+  double a1, a2, b1, b2, S;
+  double l, u, step;
+  bool paired, upper;
+  double s;                // the shift of the nearer line's reflection
+  double tails;            // Q of the source
+  double cut = -INFINITY;  // log of the size below which a mass is dropped
+
+  // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
+  // dropped where its bound exp(log_factor - d^2/2) is below the cut. The
+  // product of the factor and the tails is formed apart only where the nearer
+  // tail is far from underflowing (beyond 38 standard deviations it does,
+  // while a factor up to e^600 may lift the product back into range).
+  double band_mass(double log_factor, double x, double y) const {
+    const bool wide = 0.5 * (y - x) * (1.0 + 0.5 * std::fabs(x + y)) >= 0.5;
+    const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
+    if (near >= 0.0 && log_factor - 0.5 * near * near < cut) return 0.0;
+    if (std::fabs(log_factor) < 600.0 && wide && near >= 0.0 &&
+        (log_factor <= 0.0 || near < 30.0)) {
+      const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : Phi_uncorrected(-far);
+      return std::exp(log_factor) * (Phi_uncorrected(-near) - beyond);
+    }
+    return scaled_between(log_factor, x, y);
+  }
+
+  // source - reflected for an image and its reflection in the nearer line
+  // (their masses given, and the image's in the reflection's band), by the
+  // form with the smaller parts, since the rounding of a difference is that
+  // of its parts. Near a line with moderate slopes the pair's parts are small
+  // with the distance; for converging lines e^delta is far from 1 and the
+  // steps reach beyond the band into far larger masses, and there the plain
+  // difference is the one without cancelling. (With the rounding of the form
+  // taken; sizes those of the image's and the reflection's exponents.)
+  double pair_difference(double lk, double lj, double uj, double dj, double shifted,
+                         double reflected, double source, Split sizes, double& rounding) const {
+    const double excess = dj > 1.0 ? reflected - shifted : std::expm1(dj) * shifted;
+    const double at_l = scaled_step(lk, lj, s), at_u = scaled_step(lk, uj, s);
+    const double paired_form = at_l - at_u - excess;
+    const double parts = std::fabs(at_l) + std::fabs(at_u) + std::fabs(excess);
+    const bool take = parts < std::fabs(source) + std::fabs(reflected);
+    const double ek = sizes.P, er = sizes.Q;
+    rounding = take ? rounding_of(at_l, mass_size(ek, lj, lj + s)) +
+                          rounding_of(at_u, mass_size(ek, uj, uj + s)) +
+                          rounding_of(excess, mass_size(std::max(ek, er), lj + s, uj + s))
+                    : rounding_of(source, mass_size(ek, lj, uj)) +
+                          rounding_of(reflected, mass_size(er, lj + s, uj + s));
+    return take ? paired_form : source - reflected;
+  }
+
+  // the image j with its reflection in the nearer line; none where both are
+  // below exp(cut)
+  ImageTerm pair(double j) const {
+    const double lk = logs.kappa(j), lj = l + j * step, uj = u + j * step;
+    const double dj = pair_delta(a1, a2, b1, b2, upper, j);
+    // (the log of the reflection's coefficient, lk + dj, formed apart)
+    const double lr = logs.reflected(upper ? -j : -1.0 - j, lk + dj);
+    const double size = std::max(log_bound(lk, lj, uj), log_bound(lr, lj + s, uj + s));
+    if (size < cut) return {0.0, 0.0, size, {0.0, 0.0}};
+    // the reflection's factor e^dj and mass in one exponential where the
+    // factor is far from 1: either alone may overflow or underflow where
+    // their product does not
+    const double shifted = band_mass(lk, lj + s, uj + s);
+    const double reflected =
+        std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lr, lj + s, uj + s);
+    // (the source's mass the complement of its tails where they are small)
+    const double source =
+        j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
+    const double q = j == 0.0 ? tails + reflected : reflected - source;
+    const double ek = logs.size(j);
+    const double er = logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(dj));
+    double rounding;
+    const double p =
+        pair_difference(lk, lj, uj, dj, shifted, reflected, source, {ek, er}, rounding);
+    const double at_source =
+        j == 0.0 ? rounding_of(tails, 0.0) : rounding_of(source, mass_size(ek, lj, uj));
+    return {
+        p, q, size, {rounding, at_source + rounding_of(reflected, mass_size(er, lj + s, uj + s))}};
+  }
+
+  // the image j and its reflection in the upper line, neg_j at 2b2 + 2jS
+  ImageTerm upper_pair(double j) const {
+    const double lk = logs.kappa(j), lj = l + j * step, uj = u + j * step;
+    const double ls = logs.reflected(j, lk - 2.0 * a2 * (b2 + 2.0 * j * S));
+    const double lr = lj - step * (b2 / S + 2.0 * j), ur = uj - step * (b2 / S + 2.0 * j);
+    const double size = std::max(log_bound(lk, lj, uj), log_bound(ls, lr, ur));
+    if (size < cut) return {0.0, 0.0, size, {0.0, 0.0}};
+    const double source = j == 0.0 && lj < 0.0 && 0.0 < uj ? 1.0 - tails : band_mass(lk, lj, uj);
+    const double reflected = band_mass(ls, lr, ur);
+    const double q = j == 0.0 ? tails + reflected : reflected - source;
+    const double ek = logs.size(j);
+    const double es = logs.reflected_size(j, ek + std::fabs(2.0 * a2 * (b2 + 2.0 * j * S)));
+    const double at_source = rounding_of(source, mass_size(ek, lj, uj));
+    const double at_reflected = rounding_of(reflected, mass_size(es, lr, ur));
+    return {source - reflected,
+            q,
+            size,
+            {at_source + at_reflected,
+             (j == 0.0 ? rounding_of(tails, 0.0) : at_source) + at_reflected}};
+  }
+
+  ImageTerm term(double j) const { return paired ? pair(j) : upper_pair(j); }
+
+  Band::Series sum() {
+    const ImageTerm t0 = term(0.0);
+    double P = t0.p, Q = t0.q;
+    Band::Series series;
+    series.parts = t0.rounding;
+    // Outwards in both directions; a side ends where the bound of its terms is
+    // below the rounding of the smaller sum and falling (the log bound is a
+    // concave quadratic in j, so it stays below from there on).
+    cut = std::log(std::max(std::min(std::fabs(P), std::fabs(Q)), 1E-300)) + std::log(kEpsilon);
+    double last[2] = {INFINITY, INFINITY};
+    bool done[2] = {false, false};
+    // (a sum that is no longer finite ends at once: nothing can mend it)
+    for (int k = 1; k < 1000 && !(done[0] && done[1]) && std::isfinite(P + Q); ++k) {
+      for (int side = 0; side < 2; ++side) {
+        if (done[side]) continue;
+        const ImageTerm t = term(side == 0 ? k : -k);
+        P += t.p;
+        Q += t.q;
+        series.parts.P += t.rounding.P;
+        series.parts.Q += t.rounding.Q;
+        done[side] = t.log_size < cut && t.log_size <= last[side];
+        last[side] = t.log_size;
+      }
+    }
+    series.value = {P, Q};
+    return series;
+  }
+};
+
+}  // namespace
+
 // Each image against the band at T: kappa (Phi(hi) - Phi(lo)).
 //
 // Near a line the sum is small and its terms are not: there each image
@@ -390,143 +583,122 @@ Band::Series Band::images_finite(double b1, double b2) const {
   const ImageLogs logs{a1_, a2_, b1, b2, S_};
   const double l = -(b1 + a1_ * T_) / sqrtT_;
   const double u = (b2 + a2_ * T_) / sqrtT_;
-  const double step = 2.0 * S_ / sqrtT_;
-  double cut = -INFINITY;  // log of the size below which a mass is dropped
-  // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
-  // dropped where its bound exp(log_factor - d^2/2) is below the cut. The
-  // product of the factor and the tails is formed apart only where the nearer
-  // tail is far from underflowing (beyond 38 standard deviations it does,
-  // while a factor up to e^600 may lift the product back into range).
-  auto band_mass = [&](double log_factor, double x, double y) {
-    const bool wide = 0.5 * (y - x) * (1.0 + 0.5 * std::fabs(x + y)) >= 0.5;
-    const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
-    if (near >= 0.0 && log_factor - 0.5 * near * near < cut) return 0.0;
-    if (std::fabs(log_factor) < 600.0 && wide && near >= 0.0 &&
-        (log_factor <= 0.0 || near < 30.0)) {
-      const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : Phi_uncorrected(-far);
-      return std::exp(log_factor) * (Phi_uncorrected(-near) - beyond);
-    }
-    return scaled_between(log_factor, x, y);
-  };
-  // log of a bound on exp(log_factor) (Phi(y) - Phi(x)): Phi(-d) <= exp(-d^2/2)/2
-  auto log_bound = [](double log_factor, double x, double y) {
-    const double d = x > 0.0 ? x : (y < 0.0 ? -y : 0.0);
-    return log_factor - 0.5 * d * d;
-  };
-  // the size of the exponents of such a mass: the factor's, of size e, and
-  // the tail's, of d^2/2 (its argument d rounded moves it by d^2 units)
-  auto mass_size = [](double e, double x, double y) {
-    const double d = x > 0.0 ? x : (y < 0.0 ? -y : 0.0);
-    return e + d * d;
-  };
-  // source - reflected for an image and its reflection in the nearer line
-  // (their masses given, and the image's in the reflection's band), by the
-  // form with the smaller parts, since the rounding of
-  // a difference is that of its parts. Near a line with moderate slopes the
-  // pair's parts are small with the distance; for converging lines e^delta
-  // is far from 1 and the steps reach beyond the band into far larger
-  // masses, and there the plain difference is the one without cancelling.
-  // (with the rounding of the form taken, rounding_of its parts; lr the
-  // log of the reflection's factor)
-  auto pair_difference = [&](double lk, double lj, double uj, double dj, double s, double shifted,
-                             double reflected, double source, Split sizes, double& rounding) {
-    const double excess = dj > 1.0 ? reflected - shifted : std::expm1(dj) * shifted;
-    const double at_l = scaled_step(lk, lj, s), at_u = scaled_step(lk, uj, s);
-    const double paired = at_l - at_u - excess;
-    const double parts = std::fabs(at_l) + std::fabs(at_u) + std::fabs(excess);
-    const bool take = parts < std::fabs(source) + std::fabs(reflected);
-    const double ek = sizes.P, er = sizes.Q;
-    rounding = take ? rounding_of(at_l, mass_size(ek, lj, lj + s)) +
-                          rounding_of(at_u, mass_size(ek, uj, uj + s)) +
-                          rounding_of(excess, mass_size(std::max(ek, er), lj + s, uj + s))
-                    : rounding_of(source, mass_size(ek, lj, uj)) +
-                          rounding_of(reflected, mass_size(er, lj + s, uj + s));
-    return take ? paired : source - reflected;
-  };
-  const bool paired = std::min(b1, b2) < 0.25 * S_;
   const bool upper = b2 <= b1;
-  const double s = upper ? -2.0 * b2 / sqrtT_ : 2.0 * b1 / sqrtT_;
-  const double tails = Phi(l) + Phi(-u);  // Q of the source
-  // (contribution to P, to Q) of the image j with its reflection; none where
-  // both are below exp(cut)
-  struct Term {
-    double p, q, log_size;
-    Split rounding;  // of p and q (rounding_of their parts)
-  };
-  auto term = [&](double j) -> Term {
-    const double lk = logs.kappa(j), lj = l + j * step, uj = u + j * step;
-    if (paired) {
-      const double dj = pair_delta(a1_, a2_, b1, b2, upper, j);
-      // (the log of the reflection's coefficient, lk + dj, formed apart)
-      const double lr = logs.reflected(upper ? -j : -1.0 - j, lk + dj);
-      const double size = std::max(log_bound(lk, lj, uj), log_bound(lr, lj + s, uj + s));
-      if (size < cut) return {0.0, 0.0, size, {0.0, 0.0}};
-      // the reflection's factor e^dj and mass in one exponential where the
-      // factor is far from 1: either alone may overflow or underflow where
-      // their product does not
-      const double shifted = band_mass(lk, lj + s, uj + s);
-      const double reflected =
-          std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lr, lj + s, uj + s);
-      // (the source's mass the complement of its tails where they are small)
-      const double source =
-          j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
-      const double q = j == 0.0 ? tails + reflected : reflected - source;
-      const double ek = logs.size(j);
-      const double er = logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(dj));
-      double rounding;
-      const double p =
-          pair_difference(lk, lj, uj, dj, s, shifted, reflected, source, {ek, er}, rounding);
-      const double at_source =
-          j == 0.0 ? rounding_of(tails, 0.0) : rounding_of(source, mass_size(ek, lj, uj));
-      return {p,
-              q,
-              size,
-              {rounding, at_source + rounding_of(reflected, mass_size(er, lj + s, uj + s))}};
+  FiniteImages images{logs,
+                      a1_,
+                      a2_,
+                      b1,
+                      b2,
+                      S_,
+                      l,
+                      u,
+                      2.0 * S_ / sqrtT_,
+                      std::min(b1, b2) < 0.25 * S_,
+                      upper,
+                      upper ? -2.0 * b2 / sqrtT_ : 2.0 * b1 / sqrtT_,
+                      Phi(l) + Phi(-u)};
+  return images.sum();
+}
+
+namespace {
+
+// log g = g0 + g1 u - g2 u^2 on (0, 1), in its vertex form peak - g2 (u - vertex)^2
+// where that has the smaller terms
+struct LogWeight {
+  double g0, g1, g2, vertex, peak;
+  bool vertex_form;
+  double operator()(double u) const {
+    return vertex_form ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
+  }
+};
+
+// The window [lo, hi] of u in (0, 1) where log g is within kDepth of its
+// largest value there.
+constexpr double kDepth = 50.0;
+void weight_window(const LogWeight& f, double& lo, double& hi) {
+  lo = 0.0;
+  hi = 1.0;
+  if (f.g2 > 0.0) {
+    // log g falls by kDepth at the distance e from its top on [0, 1], d from
+    // the vertex beyond it: e (e + 2d) = K, e = K/(d + sqrt(d^2 + K)) without
+    // cancelling however far the vertex lies
+    const double top = std::clamp(f.vertex, 0.0, 1.0), d = std::fabs(top - f.vertex);
+    const double K = kDepth / f.g2, e = K / (d + std::sqrt(d * d + K));
+    lo = std::max(0.0, top - e);
+    hi = std::min(1.0, top + e);
+    return;
+  }
+  const double f0 = f(0.0), f1 = f(1.0), top = std::max(f0, f1);
+  if (!(std::min(f0, f1) < top - kDepth)) return;
+  // convex: the part near the higher end where f is within kDepth of it
+  // (f - top + kDepth has one root in [0, 1] between the ends)
+  double a = 0.0, b = 1.0;
+  for (int i = 0; i < 60; ++i) {
+    const double m = 0.5 * (a + b);
+    ((f(m) >= top - kDepth) == (f0 >= f1) ? a : b) = m;
+  }
+  if (f0 >= f1)
+    hi = b;
+  else
+    lo = a;
+}
+
+// The integral of g times the eigenfunction kernel over (lo, hi) by
+// Gauss-Legendre panels of at most a few widths of the Gaussian weight.
+double weighted_kernel(const LogWeight& f, const double* weight, int terms, double lo, double hi) {
+  const double width = hi - lo;
+  const double spread = std::fabs(f.g2) > 0.0 ? 1.0 / std::sqrt(2.0 * std::fabs(f.g2)) : 1.0;
+  // (the count bounded before it is made an integer: spread may underflow)
+  const double wanted = std::ceil(width / (6.0 * spread));
+  const int panels = wanted < 16.0 ? std::max(1, static_cast<int>(wanted)) : 16;
+  const double h = width / panels;
+  const auto& x = Legendre::abscissa();
+  const auto& w = Legendre::weights();
+  double P = 0.0;
+  if (panels == 1 && lo == 0.0 && hi == 1.0) {
+    // the whole of (0, 1): the sines and cosines at the nodes are fixed
+    static const auto nodes = [] {
+      std::array<std::array<double, 4>, 15> t{};  // at 1/2 -+ x/2 for the 15 nodes x > 0: sin, cos
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        sincos_pi(0.5 - 0.5 * Legendre::abscissa()[i], t[i][0], t[i][1]);
+        sincos_pi(0.5 + 0.5 * Legendre::abscissa()[i], t[i][2], t[i][3]);
+      }
+      return t;
+    }();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      const double um = 0.5 - 0.5 * x[i], up = 0.5 + 0.5 * x[i];
+      P += w[i] * 0.5 *
+           (std::exp(f(um)) * eigen_kernel(weight, terms, nodes[i][0], nodes[i][1]) +
+            std::exp(f(up)) * eigen_kernel(weight, terms, nodes[i][2], nodes[i][3]));
     }
-    // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
-    const double ls = logs.reflected(j, lk - 2.0 * a2_ * (b2 + 2.0 * j * S_));
-    const double lr = lj - step * (b2 / S_ + 2.0 * j), ur = uj - step * (b2 / S_ + 2.0 * j);
-    const double size = std::max(log_bound(lk, lj, uj), log_bound(ls, lr, ur));
-    if (size < cut) return {0.0, 0.0, size, {0.0, 0.0}};
-    const double source = j == 0.0 && lj < 0.0 && 0.0 < uj ? 1.0 - tails : band_mass(lk, lj, uj);
-    const double reflected = band_mass(ls, lr, ur);
-    const double q = j == 0.0 ? tails + reflected : reflected - source;
-    const double ek = logs.size(j);
-    const double es = logs.reflected_size(j, ek + std::fabs(2.0 * a2_ * (b2 + 2.0 * j * S_)));
-    const double at_source = rounding_of(source, mass_size(ek, lj, uj));
-    const double at_reflected = rounding_of(reflected, mass_size(es, lr, ur));
-    return {source - reflected,
-            q,
-            size,
-            {at_source + at_reflected,
-             (j == 0.0 ? rounding_of(tails, 0.0) : at_source) + at_reflected}};
-  };
-  const Term t0 = term(0.0);
-  double P = t0.p, Q = t0.q;
-  Series sum;
-  sum.parts = t0.rounding;
-  // Outwards in both directions; a side ends where the bound of its terms is
-  // below the rounding of the smaller sum and falling (the log bound is a
-  // concave quadratic in j, so it stays below from there on).
-  cut = std::log(std::max(std::min(std::fabs(P), std::fabs(Q)), 1E-300)) + std::log(kEpsilon);
-  double last[2] = {INFINITY, INFINITY};
-  bool done[2] = {false, false};
-  // (a sum that is no longer finite ends at once: nothing can mend it)
-  for (int k = 1; k < 1000 && !(done[0] && done[1]) && std::isfinite(P + Q); ++k) {
-    for (int side = 0; side < 2; ++side) {
-      if (done[side]) continue;
-      const Term t = term(side == 0 ? k : -k);
-      P += t.p;
-      Q += t.q;
-      sum.parts.P += t.rounding.P;
-      sum.parts.Q += t.rounding.Q;
-      done[side] = t.log_size < cut && t.log_size <= last[side];
-      last[side] = t.log_size;
+    return P;
+  }
+  for (int p = 0; p < panels; ++p) {
+    const double mid = lo + (p + 0.5) * h, half = 0.5 * h;
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      for (int side = -1; side <= 1; side += 2) {
+        const double uu = mid + side * half * x[i];
+        double s, c;
+        sincos_pi(uu, s, c);
+        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight, terms, s, c);
+      }
     }
   }
-  sum.value = {P, Q};
-  return sum;
+  return P;
 }
+
+// parallel lines: the integral of sin(n pi u) exp(g0 + g1 u) in closed form
+double parallel_kernel(const double* weight, int terms, double g0, double g1) {
+  double P = 0.0;
+  const double e0 = std::exp(g0), e1 = std::exp(g0 + g1), em = -std::expm1(g1) * e0;
+  for (int n = 1; n <= terms; ++n) {
+    const double k = n * pi;
+    P += 2.0 * weight[n] * k * ((n % 2) ? e0 + e1 : em) / (g1 * g1 + k * k);
+  }
+  return P;
+}
+
+}  // namespace
 
 // The time change makes the band constant, (c1, c2) = (-b1, b2), for a
 // Brownian motion V from 0 weighted at the end by g(v), log g quadratic:
@@ -571,14 +743,8 @@ Split Band::eigen_scaled(double b1, double b2) const {
       half_log_stretch_ - sigma * c1 - sigma * sigma * tau_ / 2.0 - alpha_ * shifted * shifted;
   const double g1 = S * (-sigma - 2.0 * alpha_ * shifted);
   const double g2 = alpha_ * S * S;  // log g = g0 + g1 u - g2 u^2
-  double P = 0.0;
   if (g2 == 0.0) {
-    // parallel lines: integral of sin(n pi u) exp(g0 + g1 u) in closed form
-    const double e0 = std::exp(g0), e1 = std::exp(g0 + g1), em = -std::expm1(g1) * e0;
-    for (int n = 1; n <= terms; ++n) {
-      const double k = n * pi;
-      P += 2.0 * weight[n] * k * ((n % 2) ? e0 + e1 : em) / (g1 * g1 + k * k);
-    }
+    const double P = parallel_kernel(weight.data(), terms, g0, g1);
     return {P, 1.0 - P};
   }
   // Window of u where log g is within 50 of its largest value on [0, 1].
@@ -595,73 +761,10 @@ Split Band::eigen_scaled(double b1, double b2) const {
   const double reach = std::max(std::fabs(vertex), std::fabs(1.0 - vertex));
   const bool vertex_form =
       g2 > 0.0 && std::fabs(peak) + g2 * reach * reach < std::fabs(g0) + std::fabs(g1) + g2;
-  auto f = [&](double u) {
-    return vertex_form ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
-  };
-  double lo = 0.0, hi = 1.0;
-  constexpr double kDepth = 50.0;
-  if (g2 > 0.0) {
-    // log g falls by kDepth at the distance e from its top on [0, 1], d from
-    // the vertex beyond it: e (e + 2d) = K, e = K/(d + sqrt(d^2 + K)) without
-    // cancelling however far the vertex lies
-    const double top = std::clamp(vertex, 0.0, 1.0), d = std::fabs(top - vertex);
-    const double K = kDepth / g2, e = K / (d + std::sqrt(d * d + K));
-    lo = std::max(0.0, top - e);
-    hi = std::min(1.0, top + e);
-  } else {
-    const double f0 = f(0.0), f1 = f(1.0), top = std::max(f0, f1);
-    if (std::min(f0, f1) < top - kDepth) {
-      // convex: the part near the higher end where f is within kDepth of it
-      // (f - top + kDepth has one root in [0, 1] between the ends)
-      double a = 0.0, b = 1.0;
-      for (int i = 0; i < 60; ++i) {
-        const double m = 0.5 * (a + b);
-        ((f(m) >= top - kDepth) == (f0 >= f1) ? a : b) = m;
-      }
-      if (f0 >= f1)
-        hi = b;
-      else
-        lo = a;
-    }
-  }
-  // Gauss-Legendre panels of at most a few widths of the Gaussian weight.
-  const double width = hi - lo;
-  const double spread = std::fabs(g2) > 0.0 ? 1.0 / std::sqrt(2.0 * std::fabs(g2)) : 1.0;
-  // (the count bounded before it is made an integer: spread may underflow)
-  const double wanted = std::ceil(width / (6.0 * spread));
-  const int panels = wanted < 16.0 ? std::max(1, static_cast<int>(wanted)) : 16;
-  const double h = width / panels;
-  const auto& x = Legendre::abscissa();
-  const auto& w = Legendre::weights();
-  if (panels == 1 && lo == 0.0 && hi == 1.0) {
-    // the whole of (0, 1): the sines and cosines at the nodes are fixed
-    static const auto nodes = [] {
-      std::array<std::array<double, 4>, 15> t{};  // at 1/2 -+ x/2 for the 15 nodes x > 0: sin, cos
-      for (std::size_t i = 0; i < t.size(); ++i) {
-        sincos_pi(0.5 - 0.5 * Legendre::abscissa()[i], t[i][0], t[i][1]);
-        sincos_pi(0.5 + 0.5 * Legendre::abscissa()[i], t[i][2], t[i][3]);
-      }
-      return t;
-    }();
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      const double um = 0.5 - 0.5 * x[i], up = 0.5 + 0.5 * x[i];
-      P += w[i] * 0.5 *
-           (std::exp(f(um)) * eigen_kernel(weight.data(), terms, nodes[i][0], nodes[i][1]) +
-            std::exp(f(up)) * eigen_kernel(weight.data(), terms, nodes[i][2], nodes[i][3]));
-    }
-    return {P, 1.0 - P};
-  }
-  for (int p = 0; p < panels; ++p) {
-    const double mid = lo + (p + 0.5) * h, half = 0.5 * h;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      for (int side = -1; side <= 1; side += 2) {
-        const double uu = mid + side * half * x[i];
-        double s, c;
-        sincos_pi(uu, s, c);
-        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight.data(), terms, s, c);
-      }
-    }
-  }
+  const LogWeight f{g0, g1, g2, vertex, peak, vertex_form};
+  double lo, hi;
+  weight_window(f, lo, hi);
+  const double P = weighted_kernel(f, weight.data(), terms, lo, hi);
   return {P, 1.0 - P};
 }
 
