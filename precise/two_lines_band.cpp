@@ -196,7 +196,7 @@ Split Band::integrand(double b1, double b2) const { return from(b1 / unit_, b2 /
 
 Split Band::from(double b1, double b2, bool checked) const {
   if (!dual_) {
-    const Series images = images_scaled(b1, b2);
+    const Series images = images_scaled(b1, b2, checked);
     return !checked || resolved(images) ? images.value : Split{NAN, NAN};
   }
   Split r = eigen_scaled(b1, b2);
@@ -208,7 +208,7 @@ Split Band::from(double b1, double b2, bool checked) const {
   // second route here, their P a sum of terms near 1 cancelling to its
   // absolute rounding (P 1.6E-13 where it is about 1E-115).
   if (r.P > 0.5) {
-    const Series images = images_scaled(b1, b2);
+    const Series images = images_scaled(b1, b2, checked);
     r.Q = !checked || resolved(images) ? images.value.Q : NAN;
   } else if (!(r.P <= stay_bound())) {
     return {NAN, NAN};
@@ -243,8 +243,8 @@ double Band::stay_bound() const {
   return std::isnan(bound) ? 1.0 : bound * (1.0 + 1E-9) + 1E-300;
 }
 
-Band::Series Band::images_scaled(double b1, double b2) const {
-  return infinite_ ? images_infinite(b1, b2) : images_finite(b1, b2);
+Band::Series Band::images_scaled(double b1, double b2, bool counted) const {
+  return infinite_ ? images_infinite(b1, b2, counted) : images_finite(b1, b2, counted);
 }
 
 namespace {
@@ -255,6 +255,7 @@ struct InfinitePairs {
   const ImageLogs& logs;
   double a1, a2, b1, b2;
   bool upper;
+  bool counted;  // the rounding summed too
 
   // adds the pair's share to P, Q and their rounding; kappa and reflected
   // are the pair's two terms
@@ -268,13 +269,14 @@ struct InfinitePairs {
     const bool apart = kappa == 0.0 || std::isinf(e);
     reflected =
         apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j, logs.kappa(j) + d)) : kappa * e;
+    P -= apart ? reflected - kappa : kappa * std::expm1(d);
+    Q += reflected - (j == 0 ? 0.0 : kappa);
+    if (!counted) return;
     const double ek = logs.size(j);
     const double er = logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(d));
-    P -= apart ? reflected - kappa : kappa * std::expm1(d);
     const double at_kappa = j == 0 ? 0.0 : rounding_of(kappa, ek);
     parts.P += apart ? rounding_of(reflected, er) + rounding_of(kappa, ek)
                      : rounding_of(kappa * std::expm1(d), ek);
-    Q += reflected - (j == 0 ? 0.0 : kappa);
     parts.Q += rounding_of(reflected, er) + at_kappa;
   }
 
@@ -301,6 +303,7 @@ struct InfinitePairs {
 // the k-th term's by the recurrence that of k products and of its log).
 struct ImageSweeps {
   double q, X, Y2;
+  bool counted;  // the rounding summed too
   Split rounding{0.0, 0.0};
 
   void count(double t, double size) {
@@ -327,7 +330,7 @@ struct ImageSweeps {
       if (k != skip_sign) {
         sum += t;
         // (far apart lines: the grouped forms, whose terms do not cancel)
-        count(t, log_term(k) + std::fabs(log_base));
+        if (counted) count(t, log_term(k) + std::fabs(log_base));
       }
       if (k > vertex && k > 1 && (t < kEpsilon * 1E-3 * sum || t == 0.0)) break;
     }
@@ -340,8 +343,9 @@ struct ImageSweeps {
       r *= q;
       if (k != skip_sign) {
         sum += t;
-        count(t, k + std::fabs(log_base) + k * (2.0 * std::fabs(X) + 2.0 * std::fabs(Y2)) +
-                     2.0 * k * (k - 1.0) * std::fabs(X));
+        if (counted)
+          count(t, k + std::fabs(log_base) + k * (2.0 * std::fabs(X) + 2.0 * std::fabs(Y2)) +
+                       2.0 * k * (k - 1.0) * std::fabs(X));
       }
       if (t < kEpsilon * 1E-3 * sum && k > 1) break;
       if (t == 0.0) break;
@@ -357,14 +361,15 @@ struct ImageSweeps {
 // 1 - exp(-2 a b) by expm1. Terms by the recurrence of their ratios.
 //
 // Near a line the pairs of images_finite: P = -sum_j kappa_j expm1(delta_j).
-Band::Series Band::images_infinite(double b1, double b2) const {
+Band::Series Band::images_infinite(double b1, double b2, bool counted) const {
   const ImageLogs logs{a1_, a2_, b1, b2, S_};
   const bool upper = b2 <= b1;
-  if (std::min(b1, b2) < 0.25 * S_) return InfinitePairs{logs, a1_, a2_, b1, b2, upper}.sum();
+  if (std::min(b1, b2) < 0.25 * S_)
+    return InfinitePairs{logs, a1_, a2_, b1, b2, upper, counted}.sum();
   const double X = logs.X, Y = logs.Y;
   // pos_k = exp(-2k^2 X + 2kY), k != 0; neg_k = pos_k e_k = exp(-2k^2 X + 2k Y' - 2 a2 b2).
   const double Y2 = Y - 2.0 * a2_ * S_;
-  ImageSweeps sweeps{std::exp(-4.0 * X), X, Y2};
+  ImageSweeps sweeps{std::exp(-4.0 * X), X, Y2, counted};
   double pos = 0.0, neg = 0.0;
   const double neg0 = std::exp(-2.0 * a2_ * b2);
   sweeps.sweep(
@@ -441,6 +446,7 @@ struct FiniteImages {
   bool paired, upper;
   double s;                // the shift of the nearer line's reflection
   double tails;            // Q of the source
+  bool counted;            // the rounding summed too
   double cut = -INFINITY;  // log of the size below which a mass is dropped
 
   // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
@@ -476,6 +482,7 @@ struct FiniteImages {
     const double parts = std::fabs(at_l) + std::fabs(at_u) + std::fabs(excess);
     const bool take = parts < std::fabs(source) + std::fabs(reflected);
     const double ek = sizes.P, er = sizes.Q;
+    if (!counted) return take ? paired_form : source - reflected;
     rounding = take ? rounding_of(at_l, mass_size(ek, lj, lj + s)) +
                           rounding_of(at_u, mass_size(ek, uj, uj + s)) +
                           rounding_of(excess, mass_size(std::max(ek, er), lj + s, uj + s))
@@ -503,11 +510,13 @@ struct FiniteImages {
     const double source =
         j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
     const double q = j == 0.0 ? tails + reflected : reflected - source;
-    const double ek = logs.size(j);
-    const double er = logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(dj));
-    double rounding;
+    const double ek = counted ? logs.size(j) : 0.0;
+    const double er =
+        counted ? logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(dj)) : 0.0;
+    double rounding = 0.0;
     const double p =
         pair_difference(lk, lj, uj, dj, shifted, reflected, source, {ek, er}, rounding);
+    if (!counted) return {p, q, size, {0.0, 0.0}};
     const double at_source =
         j == 0.0 ? rounding_of(tails, 0.0) : rounding_of(source, mass_size(ek, lj, uj));
     return {
@@ -524,6 +533,7 @@ struct FiniteImages {
     const double source = j == 0.0 && lj < 0.0 && 0.0 < uj ? 1.0 - tails : band_mass(lk, lj, uj);
     const double reflected = band_mass(ls, lr, ur);
     const double q = j == 0.0 ? tails + reflected : reflected - source;
+    if (!counted) return {source - reflected, q, size, {0.0, 0.0}};
     const double ek = logs.size(j);
     const double es = logs.reflected_size(j, ek + std::fabs(2.0 * a2 * (b2 + 2.0 * j * S)));
     const double at_source = rounding_of(source, mass_size(ek, lj, uj));
@@ -579,7 +589,7 @@ struct FiniteImages {
 //   kappa D(l, u) - kappa e^delta D(l+s, u+s)
 //     = kappa [D(l, l+s) - D(u, u+s)] - kappa expm1(delta) D(l+s, u+s),
 // each part small with the distance to the line and formed without cancelling.
-Band::Series Band::images_finite(double b1, double b2) const {
+Band::Series Band::images_finite(double b1, double b2, bool counted) const {
   const ImageLogs logs{a1_, a2_, b1, b2, S_};
   const double l = -(b1 + a1_ * T_) / sqrtT_;
   const double u = (b2 + a2_ * T_) / sqrtT_;
@@ -596,7 +606,8 @@ Band::Series Band::images_finite(double b1, double b2) const {
                       std::min(b1, b2) < 0.25 * S_,
                       upper,
                       upper ? -2.0 * b2 / sqrtT_ : 2.0 * b1 / sqrtT_,
-                      Phi(l) + Phi(-u)};
+                      Phi(l) + Phi(-u),
+                      counted};
   return images.sum();
 }
 
@@ -673,13 +684,29 @@ double weighted_kernel(const LogWeight& f, const double* weight, int terms, doub
     }
     return P;
   }
+  // The sines and cosines at the nodes mid -+ half x_i of each panel by the
+  // angle addition from those at mid and at half x_i (the latter once for
+  // all panels): a node's are then within a few ulps of sin and cos, save
+  // for the sine beside an end of (0, 1), which keeps only the absolute
+  // accuracy of the terms. So a node nearer that end than a quarter of the
+  // middle's distance takes its own (the relative error elsewhere stays
+  // below 8 ulps).
+  const double half = 0.5 * h;
+  std::array<double, 15> sh{}, ch{};  // (the 15 nodes x > 0 of the 30-point rule)
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sh[i] = std::sin(pi * (half * x[i]));
+    ch[i] = std::cos(pi * (half * x[i]));
+  }
   for (int p = 0; p < panels; ++p) {
-    const double mid = lo + (p + 0.5) * h, half = 0.5 * h;
+    const double mid = lo + (p + 0.5) * h;
+    double sm, cm;
+    sincos_pi(mid, sm, cm);
+    const double near = 0.25 * std::min(mid, 1.0 - mid);
     for (std::size_t i = 0; i < x.size(); ++i) {
       for (int side = -1; side <= 1; side += 2) {
         const double uu = mid + side * half * x[i];
-        double s, c;
-        sincos_pi(uu, s, c);
+        double s = sm * ch[i] + side * (cm * sh[i]), c = cm * ch[i] - side * (sm * sh[i]);
+        if (std::min(uu, 1.0 - uu) < near) sincos_pi(uu, s, c);
         P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight, terms, s, c);
       }
     }

@@ -43,7 +43,9 @@ class Band {
     Split value{0.0, 0.0};
     Split parts{0.0, 0.0};
   };
-  Series image_series(double b1, double b2) const { return images_scaled(b1 / unit_, b2 / unit_); }
+  Series image_series(double b1, double b2) const {
+    return images_scaled(b1 / unit_, b2 / unit_, true);
+  }
   // Either series on request, for the tests of their agreement; the images
   // where their rounding resolves them, NaN where not.
   Split images(double b1, double b2) const {
@@ -54,7 +56,9 @@ class Band {
 
  private:
   // (the distances in units of the scaled band)
-  Series images_scaled(double b1, double b2) const;
+  // (counted: with the bound of the rounding, which at() needs and a
+  // quadrature's integrand does not)
+  Series images_scaled(double b1, double b2, bool counted) const;
   Split from(double b1, double b2, bool checked) const;
   static bool resolved(const Series& s);
   Split eigen_scaled(double b1, double b2) const;
@@ -62,8 +66,8 @@ class Band {
   // constant one of width S + (a1+ + a2+) t, where P <= (4/pi) exp(-pi^2 t/(2 w^2))
   // summed over the odd eigenfunctions' bounds.
   double stay_bound() const;
-  Series images_infinite(double b1, double b2) const;
-  Series images_finite(double b1, double b2) const;
+  Series images_infinite(double b1, double b2, bool counted) const;
+  Series images_finite(double b1, double b2, bool counted) const;
   static constexpr int kMaxTerms = 40;
   void fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) const;
 
