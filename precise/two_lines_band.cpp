@@ -435,6 +435,7 @@ double mass_size(double e, double x, double y) {
 struct ImageTerm {
   double p, q, log_size;
   Split rounding;
+  double reflected = 0.0;  // the reflection's mass (upper_pair)
 };
 
 // The images of a finite horizon (Band::images_finite): the band at T is
@@ -533,29 +534,63 @@ struct FiniteImages {
     const double source = j == 0.0 && lj < 0.0 && 0.0 < uj ? 1.0 - tails : band_mass(lk, lj, uj);
     const double reflected = band_mass(ls, lr, ur);
     const double q = j == 0.0 ? tails + reflected : reflected - source;
-    if (!counted) return {source - reflected, q, size, {0.0, 0.0}};
+    if (!counted) return {source - reflected, q, size, {0.0, 0.0}, reflected};
     const double ek = logs.size(j);
     const double es = logs.reflected_size(j, ek + std::fabs(2.0 * a2 * (b2 + 2.0 * j * S)));
     const double at_source = rounding_of(source, mass_size(ek, lj, uj));
     const double at_reflected = rounding_of(reflected, mass_size(es, lr, ur));
-    return {source - reflected,
-            q,
-            size,
-            {at_source + at_reflected,
-             (j == 0.0 ? rounding_of(tails, 0.0) : at_source) + at_reflected}};
+    return {
+        source - reflected,
+        q,
+        size,
+        {at_source + at_reflected, (j == 0.0 ? rounding_of(tails, 0.0) : at_source) + at_reflected},
+        reflected};
   }
 
   ImageTerm term(double j) const { return paired ? pair(j) : upper_pair(j); }
 
+  // the cut from the first term: below the rounding of the smaller sum
+  void cut_at(const ImageTerm& t0) {
+    cut =
+        std::log(std::max(std::min(std::fabs(t0.p), std::fabs(t0.q)), 1E-300)) + std::log(kEpsilon);
+  }
+
+  // A band symmetric about its start (a1 = a2 and b1 = b2, so Y = 0 and
+  // l = -u): the image -k mirrors the image k and the reflection neg_-k
+  // mirrors neg_(k-1), each with the same coefficient, so that
+  //   P = pos_0 - 2 neg_0 + 2 sum_(k>=1) (pos_k - neg_k),
+  //   Q = tails + 2 neg_0 + 2 sum_(k>=1) (neg_k - pos_k):
+  // one side of the sum, half the normal masses.
+  Band::Series mirrored_sum() {
+    const ImageTerm t0 = term(0.0);
+    cut_at(t0);
+    double P = 0.0, Q = 0.0, last = INFINITY;
+    Split rounding = t0.rounding;
+    for (int k = 1; k < 1000 && std::isfinite(P + Q); ++k) {
+      const ImageTerm t = term(k);
+      P += t.p;
+      Q += t.q;
+      rounding.P += t.rounding.P;
+      rounding.Q += t.rounding.Q;
+      if (t.log_size < cut && t.log_size <= last) break;
+      last = t.log_size;
+    }
+    Band::Series series;
+    series.value = {t0.p - t0.reflected + 2.0 * P, t0.q + t0.reflected + 2.0 * Q};
+    series.parts = {2.0 * rounding.P, 2.0 * rounding.Q};
+    return series;
+  }
+
+  // Outwards in both directions; a side ends where the bound of its terms is
+  // below the rounding of the smaller sum and falling (the log bound is a
+  // concave quadratic in j, so it stays below from there on).
   Band::Series sum() {
+    if (!paired && a1 == a2 && b1 == b2) return mirrored_sum();
     const ImageTerm t0 = term(0.0);
     double P = t0.p, Q = t0.q;
     Band::Series series;
     series.parts = t0.rounding;
-    // Outwards in both directions; a side ends where the bound of its terms is
-    // below the rounding of the smaller sum and falling (the log bound is a
-    // concave quadratic in j, so it stays below from there on).
-    cut = std::log(std::max(std::min(std::fabs(P), std::fabs(Q)), 1E-300)) + std::log(kEpsilon);
+    cut_at(t0);
     double last[2] = {INFINITY, INFINITY};
     bool done[2] = {false, false};
     // (a sum that is no longer finite ends at once: nothing can mend it)
@@ -656,7 +691,10 @@ void weight_window(const LogWeight& f, double& lo, double& hi) {
 
 // The integral of g times the eigenfunction kernel over (lo, hi) by
 // Gauss-Legendre panels of at most a few widths of the Gaussian weight.
-double weighted_kernel(const LogWeight& f, const double* weight, int terms, double lo, double hi) {
+// (mirrored: g and the kernel symmetric about 1/2, a band symmetric about its
+// start, where the nodes of (0, 1/2) serve for their mirrors)
+double weighted_kernel(const LogWeight& f, const double* weight, int terms, double lo, double hi,
+                       bool mirrored) {
   const double width = hi - lo;
   const double spread = std::fabs(f.g2) > 0.0 ? 1.0 / std::sqrt(2.0 * std::fabs(f.g2)) : 1.0;
   // (the count bounded before it is made an integer: spread may underflow)
@@ -676,7 +714,11 @@ double weighted_kernel(const LogWeight& f, const double* weight, int terms, doub
       }
       return t;
     }();
-    for (std::size_t i = 0; i < x.size(); ++i) {
+    for (std::size_t i = 0; i < x.size() && mirrored; ++i) {
+      const double um = 0.5 - 0.5 * x[i];
+      P += w[i] * std::exp(f(um)) * eigen_kernel(weight, terms, nodes[i][0], nodes[i][1]);
+    }
+    for (std::size_t i = 0; i < x.size() && !mirrored; ++i) {
       const double um = 0.5 - 0.5 * x[i], up = 0.5 + 0.5 * x[i];
       P += w[i] * 0.5 *
            (std::exp(f(um)) * eigen_kernel(weight, terms, nodes[i][0], nodes[i][1]) +
@@ -791,7 +833,7 @@ Split Band::eigen_scaled(double b1, double b2) const {
   const LogWeight f{g0, g1, g2, vertex, peak, vertex_form};
   double lo, hi;
   weight_window(f, lo, hi);
-  const double P = weighted_kernel(f, weight.data(), terms, lo, hi);
+  const double P = weighted_kernel(f, weight.data(), terms, lo, hi, a1_ == a2_ && b1 == b2);
   return {P, 1.0 - P};
 }
 
