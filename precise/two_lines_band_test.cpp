@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "precise/reference/two_lines_band_cases.h"
 #include "precise/two_lines.h"
@@ -14,6 +15,8 @@ namespace bcross {
 namespace {
 
 using two_lines_reference::Case;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
 
 double relative(double x, double exact) { return std::fabs(x - exact) / exact; }
 
@@ -48,6 +51,29 @@ TEST(TwoLinesBand, RoundingBoundFollowsTheTerms) {
   EXPECT_LT(std::fabs(s.value.P - c.P), s.parts.P * 0x1p-53);
   EXPECT_TRUE(std::isnan(steep.at(-c.c1, c.c2).P));
   EXPECT_FALSE(std::isnan(steep.integrand(-c.c1, c.c2).P));
+}
+
+// The rounding bound is summed only where it is checked: a quadrature's
+// integrand takes the same values as at() wherever at() answers (finite and
+// infinite horizons, starts beside either line and at the centre).
+TEST(TwoLinesBand, IntegrandIsTheUncheckedValue) {
+  struct Shape {
+    double a1, a2, S, T;
+  };
+  const Shape shapes[] = {
+      {0.5, 0.5, 2.0, 1.0},  {2.0, 0.1, 0.8, 3.0},   {-0.4, -0.4, 1.2, 0.5},
+      {0.7, 0.4, 1.3, kInf}, {3.0, 0.05, 0.9, kInf}, {40.0, 1E-6, 1.0, 1E4},
+  };
+  for (const Shape& sh : shapes) {
+    const Band band(sh.a1, sh.a2, sh.S, sh.T);
+    for (double f : {1E-9, 0.03, 0.5, 0.8, 1.0 - 1E-9}) {
+      const double b1 = f * sh.S, b2 = sh.S - b1;
+      const Split checked = band.at(b1, b2), plain = band.integrand(b1, b2);
+      if (std::isnan(checked.P)) continue;
+      EXPECT_EQ(checked.P, plain.P) << sh.a1 << " " << sh.a2 << " " << sh.T << " at " << f;
+      EXPECT_EQ(checked.Q, plain.Q) << sh.a1 << " " << sh.a2 << " " << sh.T << " at " << f;
+    }
+  }
 }
 
 }  // namespace
