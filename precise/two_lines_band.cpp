@@ -166,10 +166,16 @@ Band::Band(double a1, double a2, double S, double T) : unit_(1.0), a1_(a1), a2_(
     const double stretch = end_width(a1, a2, S, T) / S;  // 1 + lambda*T, without cancelling
     tau_ = T / stretch;
     alpha_ = lambda_ * stretch / 2.0;
-    // (log1p where lambda T is small, the log of the stretch where that is)
-    half_log_stretch_ = 0.5 * (stretch < 0.5 ? std::log(stretch) : std::log1p((a1 + a2) * T / S));
+    // (only the eigenfunctions need it: where the images serve, formed on request)
+    half_log_stretch_ = dual_ ? half_log_stretch(stretch) : NAN;
   }
   if (dual_) fill_decay(decay_, terms_);
+}
+
+// log sqrt(1 + lambda T) of the stretch 1 + lambda T: log1p where lambda T is
+// small, the log of the stretch where that is
+double Band::half_log_stretch(double stretch) const {
+  return 0.5 * (stretch < 0.5 ? std::log(stretch) : std::log1p((a1_ + a2_) * T_ / S_));
 }
 
 // exp(-n^2 theta), theta = pi^2 tau/(2 S^2), by the recurrence of the ratios:
@@ -641,7 +647,7 @@ Band::Series Band::images_finite(double b1, double b2, bool counted) const {
                       std::min(b1, b2) < 0.25 * S_,
                       upper,
                       upper ? -2.0 * b2 / sqrtT_ : 2.0 * b1 / sqrtT_,
-                      Phi(l) + Phi(-u),
+                      l == -u ? 2.0 * Phi(l) : Phi(l) + Phi(-u),  // (a symmetric band's once)
                       counted};
   return images.sum();
 }
@@ -808,8 +814,11 @@ Split Band::eigen_scaled(double b1, double b2) const {
   }
   const double c1 = -b1;
   const double shifted = c1 + sigma * tau_;
+  const double log_stretch = std::isnan(half_log_stretch_)
+                                 ? half_log_stretch(end_width(a1_, a2_, S, T_) / S)
+                                 : half_log_stretch_;
   const double g0 =
-      half_log_stretch_ - sigma * c1 - sigma * sigma * tau_ / 2.0 - alpha_ * shifted * shifted;
+      log_stretch - sigma * c1 - sigma * sigma * tau_ / 2.0 - alpha_ * shifted * shifted;
   const double g1 = S * (-sigma - 2.0 * alpha_ * shifted);
   const double g2 = alpha_ * S * S;  // log g = g0 + g1 u - g2 u^2
   if (g2 == 0.0) {
@@ -825,8 +834,7 @@ Split Band::eigen_scaled(double b1, double b2) const {
   // form cancels instead (peak and g2 (u - vertex)^2 near 1E8 where the lines'
   // slopes differ by 1E-9), so the form with the smaller terms is taken.
   const double vertex = g2 > 0.0 ? (b1 - sigma * (tau_ + 0.5 / alpha_)) / S : g1 / (2.0 * g2);
-  const double peak =
-      half_log_stretch_ + sigma * sigma * (0.5 * tau_ + 0.25 / alpha_);  // for g2 > 0
+  const double peak = log_stretch + sigma * sigma * (0.5 * tau_ + 0.25 / alpha_);  // for g2 > 0
   const double reach = std::max(std::fabs(vertex), std::fabs(1.0 - vertex));
   const bool vertex_form =
       g2 > 0.0 && std::fabs(peak) + g2 * reach * reach < std::fabs(g0) + std::fabs(g1) + g2;

@@ -60,6 +60,7 @@ class Band {
   // quadrature's integrand does not)
   Series images_scaled(double b1, double b2, bool counted) const;
   Split from(double b1, double b2, bool checked) const;
+  double half_log_stretch(double stretch) const;
   static bool resolved(const Series& s);
   Split eigen_scaled(double b1, double b2) const;
   // An upper bound of P from any start: the band over [0, t] lies in the
@@ -77,7 +78,7 @@ class Band {
   bool dual_;
   double sqrtT_;
   double lambda_, tau_, alpha_;                // the time change and the Gaussian end weight
-  double half_log_stretch_;                    // log sqrt(1 + lambda*T)
+  double half_log_stretch_;                    // log sqrt(1 + lambda*T) (NaN: not formed)
   int terms_ = 0;                              // eigenfunctions used
   std::array<double, kMaxTerms + 1> decay_{};  // exp(-n^2 pi^2 tau/(2 S^2))
 };
