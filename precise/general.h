@@ -45,10 +45,18 @@ struct BrownianProcess {
 // the line c + d t becomes the line of intercept (c - x)/(s sqrt T) (the
 // distance at the start) and slope (c + d T - y)/(s sqrt T) (the distance at
 // the end) for W over the window [A/(T - A), B/(T - B)], infinite where
-// B = T. Between two lines: two_lines. One line: the precise engine's line
-// (precise/precise.h; the lower line by the reflection W -> -W), closed
-// forms from time 0 and to an infinite horizon, the bivariate normal
-// integrals over late windows.
+// B = T. Where a distance's parts leave the doubles and the distance need
+// not, it is formed from their binary exponents (the unit s sqrt T) and
+// from its terms (a level c + d T that overflows); the level at A comes from
+// whichever form rounds the smaller terms. A line that the process's spread
+// can neither reach nor escape (its reduced slope or level beyond the
+// doubles, and beyond 40 sd of W(A)) is decided by the mean path: crossed
+// where the mean path lies beyond it at A or B, never reached otherwise.
+// Between two lines: two_lines, unless one line decides (the other's
+// crossings are negligible against it, or it alone has P = 0). One line:
+// the precise engine's line (precise/precise.h; the lower line by the
+// reflection W -> -W), closed forms from time 0 and to an infinite horizon,
+// the bivariate normal integrals over late windows.
 // The bridge over its whole span [0, T] is in closed form against one line,
 //   Q = exp(-2 (c - x)(c + d T - y)/(s^2 T)),
 // and between two constant levels a sum of images (level gap L wide against
