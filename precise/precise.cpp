@@ -28,8 +28,14 @@ Answer one_sided_line(double A, double B, double C, double D, double at_A, doubl
                       int failure) {
   if (std::isnan(C) || std::isnan(D)) return not_a_number();
   if (A == 0.0 && !(C > 0.0)) return excluded();
-  if (std::isinf(C)) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded above or below
-  if (std::isinf(D)) return D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
+  // Over a late window with the level at A given finite, an infinite
+  // intercept or slope decides nothing alone: a general problem's reduced
+  // line may overflow at time 0 (an intercept of 1.09E307/0.026) while its
+  // level at A is finite and it falls through the band at once (the slope
+  // -inf, below: excluded), where P = 1 would be wrong.
+  const bool level_at_A = A > 0.0 && std::isfinite(at_A);
+  if (std::isinf(C) && !level_at_A) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded
+  if (std::isinf(D) && !level_at_A) return D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
   if (A == 0.0) {
     if (B == 0.0) return {1.0, 0.0, 0};
     if (std::isinf(B))
@@ -67,7 +73,8 @@ Answer one_sided_line(double A, double B, double C, double D, double at_A, doubl
   // the line's least value there, so [A, B] is [0, B] to far below any
   // double result (the late forms would meet a level at A of 1E77 standard
   // deviations and a window 1E77 times A).
-  if (std::min(C, at_A) > kOutOfReach * root) return one_sided_line(0.0, B, C, D, C, B, failure);
+  if (std::isfinite(C) && std::min(C, at_A) > kOutOfReach * root)
+    return one_sided_line(0.0, B, C, D, C, B, failure);
   if (std::isinf(h)) return h > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
   // P <= Phi(h), W(A) below the level at A: beyond about 38.5 sd below it
   // that is below every double, and P is 0 (the late forms cannot resolve a
