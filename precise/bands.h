@@ -83,12 +83,12 @@ inline bool out_of_reach(double h, double d, double A, double T) {
 // R <= Q 2 Phi(-w/sqrt(B - A)) and Q_lower = Q_upper (W -> -W): Q is twice
 // the one-sided Q to 2E-17 relative where w >= 8.5 sqrt(B - A), and P = 1 -
 // 2 Q to R <= 2E-17 absolute. Taken where that Q is at most 1/2, or where P
-// is at least 1/16 (a band narrow against the spread of W(A) but wide
+// is at least 2^-6 (a band narrow against the spread of W(A) but wide
 // against the window: P then carries the one-sided Q's relative error times
-// at most 8; at P = 0.0011 that was 1.5E-13); false otherwise.
+// at most 64; at P = 0.0011, 900 times, that was 1.5E-13); false otherwise.
 inline constexpr double kWideBand = 8.5;
 inline bool twice_one_sided(const Answer& one, Answer& result) {
-  if (one.error != 0 || !(one.Q <= 0.25 || 1.0 - 2.0 * one.Q >= 0.0625)) return false;
+  if (one.error != 0 || !(one.Q <= 0.25 || 1.0 - 2.0 * one.Q >= 0x1p-6)) return false;
   result = {1.0 - 2.0 * one.Q, 2.0 * one.Q, 0};
   return true;
 }

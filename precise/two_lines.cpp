@@ -56,7 +56,7 @@ bool accepted(double value, double error) {
 // sine moments takes one pass of Gauss-Legendre panels; the series needs
 // the more terms the wider the band against sqrt(tau), at most kSineTerms.
 // Lengths are in units of S (times in S^2, slopes times S).
-constexpr int kSineTerms = 64;
+constexpr int kSineTerms = 128;
 
 // int over the band w0 < w < w0 + 1 of exp(-k w^2 - log_max) sin(n pi u) dw,
 // u = w - w0, for n = 1..terms, and the integral of the weight alone (mass).
@@ -318,6 +318,18 @@ Split late_window(double lo, double d1, double hi, double d2, double A, double T
   if (!std::isinf(T)) {
     const Split fast = late_by_sine_moments(lo, d1, hi, d2, A, T);
     if (!std::isnan(fast.P)) return fast;
+    // Converging lines, by the window reversed in time: given W(B) = y, W(B -
+    // s) is a bridge from y ~ N(0, B) to 0 at s = B, (1 - s/B)(y + U(r)) for a
+    // motion U from 0 in the time r = s/(1 - s/B), and l(s) (1 + r/B) is a
+    // line in r again: the band from h_B = l(B) with the slope h_B/B - d,
+    // over [B, B + T B/A], which diverges where the given one converges (the
+    // end weight of the sine moments convex no longer).
+    if (d2 < d1) {
+      const double B = A + T, lo_B = std::fma(d1, T, lo), hi_B = std::fma(d2, T, hi);
+      const Split reversed =
+          late_by_sine_moments(lo_B, lo_B / B - d1, hi_B, hi_B / B - d2, B, T * (B / A));
+      if (!std::isnan(reversed.P)) return reversed;
+    }
   }
   const Band band(-d1, d2, hi - lo, T);
   // The integrand in the standardised start z = x/sqrt(A), whose density has
