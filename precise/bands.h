@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "precise/normal.h"
 #include "precise/precise.h"
+#include "precise/quadrature.h"
 
 namespace bcross {
 
@@ -90,6 +91,45 @@ inline constexpr double kWideBand = 8.5;
 inline bool twice_one_sided(const Answer& one, Answer& result) {
   if (one.error != 0 || !(one.Q <= 0.25 || 1.0 - 2.0 * one.Q >= 0x1p-6)) return false;
   result = {1.0 - 2.0 * one.Q, 2.0 * one.Q, 0};
+  return true;
+}
+
+// A symmetric band -(h + D t) < W(A + t) < h + D t, t in [0, T], A > 0,
+// wide against the window (kWideBand) where P = 1 - 2 Q_one-sided would
+// cancel (P below 2^-6: a band narrow against W(A)): P is the band's normal
+// mass at A less the paths from inside that cross a line, twice (W -> -W)
+//   L = int over the band of phi_A(x) p(h - x) dx,
+//   p(b) = Phi(-(b + D T)/sqrt T) + exp(-2 D b) Phi(-(b - D T)/sqrt T),
+// the crossing of the upper line from the distance b, up to the paths that
+// cross both (at most 2E-17 of L, as for twice_one_sided). The integrand
+// lives within 10 sqrt T of the line's lowest point (its height at A, or at
+// the end where it falls; beyond, p < Phi(-10), 1E-23 of the layer's
+// integral): the Gauss-Kronrod driver to 1E-13. Taken where
+// 2 L is at most half the mass (P keeps L's accuracy times 2); false
+// otherwise.
+inline bool wide_band_by_its_layers(double A, double T, double h, double D, Answer& result) {
+  const double sA = std::sqrt(A), sT = std::sqrt(T);
+  const double lowest = std::min(h, std::fma(D, T, h)), from = std::max(-h, lowest - 10.0 * sT);
+  auto crossing = [&](double x) {
+    const double b = h - x, tilt = -2.0 * D * b, beyond = -(b - D * T) / sT;
+    // (the reflection's factor and tail in one exponential where the factor
+    // alone would overflow)
+    const double reflected =
+        tilt < 700.0 ? std::exp(tilt) * Phi(beyond) : std::exp(tilt + log_Phi(beyond));
+    return phi(x / sA) / sA * (Phi(-(b + D * T) / sT) + reflected);
+  };
+  double points[8];
+  int count = 0;
+  points[count++] = from;
+  for (const double k : {4.0, 2.0, 1.0})
+    if (lowest - k * sT > from) points[count++] = lowest - k * sT;
+  points[count++] = lowest;
+  if (lowest < h) points[count++] = h;
+  const Quadrature L = integrate(crossing, points, count, 1E-13);
+  const double mass = normal_between(-h / sA, h / sA);
+  if (!L.converged || !(4.0 * L.value <= mass)) return false;
+  const double P = mass - 2.0 * L.value;
+  result = {P, 1.0 - P, 0};
   return true;
 }
 
@@ -182,6 +222,7 @@ Answer line_band(double A, double B, double C, double D, int failure, TwoLines t
     if ((wide || crossings_apart(A, T, at_A, least, std::fma(D, B, C))) &&
         twice_one_sided(line(A, B, C, D), result))
       return result;
+    if (wide && A > 0.0 && wide_band_by_its_layers(A, T, at_A, D, result)) return result;
   }
   const auto split = two_lines(-at_A, -D, at_A, D, A, T);
   result.P = split.P;
@@ -213,6 +254,7 @@ Answer bridge_band(double A, double B, double C, TwoLines two_lines) {
     if ((wide || crossings_apart(s0, length, at_s0, at_s0, C / (1.0 - B))) &&
         twice_one_sided(bridge(A, B, C), result))
       return result;
+    if (wide && A > 0.0 && wide_band_by_its_layers(s0, length, at_s0, C, result)) return result;
   }
   const auto split = two_lines(-at_s0, -C, at_s0, C, s0, length);
   result.P = split.P;
