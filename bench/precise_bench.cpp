@@ -130,6 +130,23 @@ BENCHMARK_CAPTURE(Precise, bridge2_0 .2_0.6_0.5, Kind::bridge2, {0.2, 0.6, 0.5, 
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Precise, bridge2_narrow_1E - 8, Kind::bridge2, {0.5, 0.50000001, 5E-5, 0})
     ->Unit(benchmark::kMicrosecond);
+// a converging band by the window reversed, a band whose crossings are of
+// one line or the other, and bands wide against a 1E-8 window but narrow
+// against W(A) (P from the band's mass at A and its edge layers)
+BENCHMARK_CAPTURE(Precise, line2_converging_reversed, Kind::line2,
+                  {0.84213185911271338, 27.914703361473457, 14.108414050280793,
+                   -0.49914906770419137})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_crossings_apart, Kind::wiener2,
+                  {0.73248708328306245, 8.1249890613278737, 9.1587572329215643, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_short_1E - 8_narrow_in_W_A, Kind::wiener2,
+                  {2, 2.00000002, 0.002, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line2_short_1E - 8_narrow_in_W_A, Kind::line2,
+                  {1.292286857986332, 1.2922868716392086, 0.089931020922792315,
+                   -0.059441193636804265})
+    ->Unit(benchmark::kMicrosecond);
 
 // Solves (single engine: the bisection benchmarks of inverse_bench.cpp).
 BENCHMARK_CAPTURE(Solve, wiener_C_from_start, Kind::wiener, Unknown::C, Target::P, 0.99999,

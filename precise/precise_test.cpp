@@ -274,6 +274,37 @@ TEST(TwoSided, ExactValues) {
   }
 }
 
+// Late windows by each of their routes (exact: reference/late_band_routes.py,
+// 30 digits): the sine moments of the start and the end, near the width where
+// a band is wide; a band whose crossings are of one line or the other (twice
+// the one-sided Q); one wide against a 1E-8 window and narrow against W(A)
+// (its mass at A less its edge layers); converging lines by the window
+// reversed in time. The quadrature over the start gave each to 1E-15 at 18 to
+// 450 us.
+TEST(TwoSided, LateBandsByEachRoute) {
+  struct Case {
+    Kind kind;
+    Parameters p;
+    double P, Q;
+  };
+  const Case cases[] = {
+      {Kind::wiener2, {1, 2, 1, 0}, 0.17219873234472448398, 0.82780126765527551602},
+      {Kind::wiener2, {1, 2, 3, 0}, 0.93278472350501579657, 0.067215276494984203434},
+      {Kind::wiener2,
+       {0.73248708328306245, 8.1249890613278737, 9.1587572329215643, 0},
+       0.99737385052157600687,
+       0.0026261494784239931256},
+      {Kind::wiener2, {2, 2.00000002, 0.002, 0}, 0.0010647168721581912250, 0.99893528312784180877},
+      {Kind::line2, {1, 2, 5, -2}, 0.42511925135111621471, 0.57488074864888378529},
+  };
+  for (const auto& c : cases) {
+    const Answer r = precise_probability(c.kind, c.p);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_LE(relative_error(r.P, c.P), 1E-13) << name(c.kind) << " " << c.p.A << " " << c.p.C;
+    EXPECT_LE(relative_error(r.Q, c.Q), 1E-13) << name(c.kind) << " " << c.p.A << " " << c.p.C;
+  }
+}
+
 }  // namespace
 }  // namespace bcross
 
