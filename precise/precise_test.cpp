@@ -275,7 +275,7 @@ TEST(TwoSided, ExactValues) {
 }
 
 // Late windows by each of their routes (exact: reference/late_band_routes.py,
-// 30 digits): the sine moments of the start and the end, near the width where
+// 40 digits): the sine moments of the start and the end, near the width where
 // a band is wide; a band whose crossings are of one line or the other (twice
 // the one-sided Q); one wide against a 1E-8 window and narrow against W(A)
 // (its mass at A less its edge layers); converging lines by the window
@@ -292,9 +292,9 @@ TEST(TwoSided, LateBandsByEachRoute) {
       {Kind::wiener2, {1, 2, 3, 0}, 0.93278472350501579657, 0.067215276494984203434},
       {Kind::wiener2,
        {0.73248708328306245, 8.1249890613278737, 9.1587572329215643, 0},
-       0.99737385052157600687,
-       0.0026261494784239931256},
-      {Kind::wiener2, {2, 2.00000002, 0.002, 0}, 0.0010647168721581912250, 0.99893528312784180877},
+       0.99737385052157600748,
+       0.0026261494784239925235},
+      {Kind::wiener2, {2, 2.00000002, 0.002, 0}, 0.001064716872158191225, 0.99893528312784180877},
       {Kind::line2, {1, 2, 5, -2}, 0.42511925135111621471, 0.57488074864888378529},
   };
   for (const auto& c : cases) {

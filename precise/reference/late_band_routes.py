@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Exact values of late two-sided windows, one per route the engine takes for
 them (precise/two_lines.cpp, precise/bands.h), for TwoSided.LateBandsByEachRoute
-in precise/precise_test.cpp (30 digits).
+in precise/precise_test.cpp (40 digits).
 
 A level band -C < W < C over [A, B] by its eigenfunctions from the start x,
 integrated against the N(0, A) density:
@@ -18,18 +18,21 @@ import make_two_lines_cases as band
 def level_band(A, B, C):
     A, B, C = mp.mpf(A), mp.mpf(B), mp.mpf(C)
     S, P, n = 2 * C, mp.mpf(0), 1
+    # the band's ninths and the density's bulk (narrower than the band at A)
+    bulk = [k * mp.sqrt(A) for k in (-8, -3, -1, 0, 1, 3, 8)]
+    points = sorted(set(mp.linspace(-C, C, 9)) | {x for x in bulk if -C < x < C})
     while True:
         decay = mp.exp(-n * n * mp.pi ** 2 * (B - A) / (2 * S * S))
         if decay < mp.mpf(10) ** -32:
             return P, 1 - P
         inner = mp.quad(lambda x: mp.npdf(x, 0, mp.sqrt(A)) * mp.sin(n * mp.pi * (x + C) / S),
-                        mp.linspace(-C, C, 9))
+                        points)
         P += 4 / (n * mp.pi) * decay * inner
         n += 2
 
 
 def main():
-    mp.mp.dps = 30
+    mp.mp.dps = 40
     rows = [
         ("sine moments", level_band(1.0, 2.0, 1.0)),
         ("sine moments, near wide", level_band(1.0, 2.0, 3.0)),
