@@ -24,18 +24,29 @@ Answer result_of(const Outcome& outcome, int failure) {
 
 // The line c + D t over [A, B] for a window already checked, its level at
 // A given as at_A.
+// A line with an infinite intercept C = +infinity (-infinity is excluded
+// before) or slope decides at once: P = 1, or P = 0 for a slope of -infinity.
+// Not over a late window whose level at A is given finite: a general
+// problem's reduced line may overflow at time 0 (an intercept of
+// 1.09E307/0.026) while its level at A is finite and it falls through the
+// band at once (the slope -inf, decided by the late branch: excluded),
+// where P = 1 would be wrong.
+bool infinite_line(double A, double C, double D, double at_A, Answer& r) {
+  if (A > 0.0 && std::isfinite(at_A)) return false;
+  if (std::isinf(C))
+    r = {1.0, 0.0, 0};
+  else if (std::isinf(D))
+    r = D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
+  else
+    return false;
+  return true;
+}
+
 Answer one_sided_line(double A, double B, double C, double D, double at_A, double length,
                       int failure) {
   if (std::isnan(C) || std::isnan(D)) return not_a_number();
   if (A == 0.0 && !(C > 0.0)) return excluded();
-  // Over a late window with the level at A given finite, an infinite
-  // intercept or slope decides nothing alone: a general problem's reduced
-  // line may overflow at time 0 (an intercept of 1.09E307/0.026) while its
-  // level at A is finite and it falls through the band at once (the slope
-  // -inf, below: excluded), where P = 1 would be wrong.
-  const bool level_at_A = A > 0.0 && std::isfinite(at_A);
-  if (std::isinf(C) && !level_at_A) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded
-  if (std::isinf(D) && !level_at_A) return D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
+  if (Answer r; infinite_line(A, C, D, at_A, r)) return r;
   if (A == 0.0) {
     if (B == 0.0) return {1.0, 0.0, 0};
     if (std::isinf(B))
