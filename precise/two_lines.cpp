@@ -187,10 +187,15 @@ Split late_by_sine_moments(double lo, double d1, double hi, double d2, double A,
   const double need = std::sqrt(46.0 / theta + 1.0);  // exp(-(n^2 - 1) theta) < 2^-56 1E-3
   if (!(need <= kSineTerms)) return kNotServed;
   const int terms = static_cast<int>(std::ceil(need));
-  // log of the start's weight -(1/a - lambda) w^2/2, of the end's -alpha w^2
+  // log of the start's weight -(1/a - lambda) w^2/2, of the end's -alpha w^2;
+  // a convex one, -k w^2 with k < 0, rises by e^(-k/4) from the middle of the
+  // band to its ends, and the sum's terms cancel by about that: beyond e^6
+  // past the guard (its moments are not formed: the line2 band over [1, 2]
+  // at C = 30, D = -14, k = -56, lost five digits)
+  const double k_start = 0.5 * (1.0 - lambda * a) / a, k_end = 0.5 * lambda * stretch;
+  if (!(std::min(k_start, k_end) >= -24.0)) return kNotServed;
   SineMoments mx, my;
-  if (!sine_moments(0.5 * (1.0 - lambda * a) / a, w0, terms, mx) ||
-      !sine_moments(0.5 * lambda * stretch, w0, terms, my))
+  if (!sine_moments(k_start, w0, terms, mx) || !sine_moments(k_end, w0, terms, my))
     return kNotServed;
   // exp(-(n^2 - 1) theta) by the ratios exp(-(2n + 1) theta)
   const double q = std::exp(-2.0 * theta);
