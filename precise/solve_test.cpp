@@ -232,3 +232,23 @@ TEST(Solve, LevelsAtTheEndsOfTheRange) {
 
 }  // namespace
 }  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// The window's start 5.7E-11 before its end B = 1000.0000038746178, below a
+// line about 0: the probability's closed form was 1/2 off over parts of the
+// range (OneSided.LineAboutZeroOverALateWindow), so the bracket held no root
+// and the solve said 131. Exact: A = B sin^2(pi P),
+// reference/make_regression_values.py (8); dP/dA = 2.6, so the engine's
+// rounding of P allows about an ulp of A.
+TEST(Solve, WindowStartBesideItsEnd) {
+  const Solution s =
+      precise_solve(Kind::line, Unknown::A, Target::P, 0.49998018619999007,
+                    {0, 1000.0000038746178, 6.2018827747202692e-161, -6.6613936389037804e-164});
+  ASSERT_EQ(s.error, 0);
+  EXPECT_NEAR(s.value, 999.9999999999427018, 2.3E-13);  // two ulps
+}
+
+}  // namespace
+}  // namespace bcross

@@ -97,3 +97,15 @@ c, d = mpf(7697.8985634292949), mpf(2.180761114671348e-153)
 uA, uB = A * H / (H - A), B * H / (H - B)
 C, D = (c - x) / s, (c + d * H - y) / (H * s)
 print("pinned band, the same reduced problem: P", mp.nstr(exact.line(uA, uB, C, D)[0], 25))
+
+# 8. W below the line C + D t with C = 6.2E-161, D = -6.7E-164 over [A, B],
+# B = 1000.0000038746178 (OneSided.LineAboutZeroOverALateWindow,
+# Solve.WindowStartBesideItsEnd): the level is about 1E-161 sd of W(A), so P
+# is W's staying below 0 over [A, B], asin(sqrt(A/B))/pi, to 1E-150; the solve
+# for A at a level P is A = B sin^2(pi P).
+mp.dps = 40
+B = mpf(1000.0000038746178)
+for A in (500, 12.941105251325945, 999.99):
+    print("a line about 0 over [A, B], A =", A, ": P", mp.nstr(asin(sqrt(mpf(A) / B)) / pi, 20))
+print("the window's start at P = 0.49998018619999007:",
+      mp.nstr(B * mp.sin(pi * mpf(0.49998018619999007)) ** 2, 25))
