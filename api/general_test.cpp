@@ -207,7 +207,11 @@ TEST(GeneralApi, SolvesOnThePlateauOfALimit) {
 // line (whose Q of 1E-64 the limit kept only as P = 1); the ends' values lie a
 // rounding beyond a level met at the search's first point (a steep lower line,
 // its level at A known to the rounding of c + d A); the level met between
-// neighbouring doubles. Each answer gives the target back.
+// neighbouring doubles; a plateau that the outward steps left at 2.6E294 for
+// infinity (an upper line of intercept 1E300 falling at 1E300 a unit time,
+// away from the paths only beyond 6.4E298); a plateau within rounding of the
+// level over the whole double range (a lower line crossed only beyond
+// t = 1E314). Each answer gives the target back.
 TEST(GeneralApi, SolvesForTheEnginesOwnProbabilities) {
   const struct {
     const char* what;
@@ -260,6 +264,25 @@ TEST(GeneralApi, SolvesForTheEnginesOwnProbabilities) {
         .upper = Line{0.0245462935030301, 0}},
        4547179527.916111,
        true},
+      {"plateau past 2.6E294",
+       GeneralUnknown::upper_c,
+       {.scale = 2.2167324373627068e+52,
+        .start = -1.8985024268490047e+52,
+        .A = 0.014685547397980553,
+        .B = 0.063791243927052946,
+        .lower = Line{-2.7261155948402069e+52, -1.6994533017918634e+53},
+        .upper = Line{1E300, -1.0000000000000001e+300}},
+       1E300,
+       false},
+      {"plateau over the double range",
+       GeneralUnknown::B,
+       {.scale = 2.2524301462511022e-33,
+        .A = 0,
+        .B = 0.01244770883129322,
+        .lower = Line{-2.168031812103523e+124, 0},
+        .upper = Line{4.0999976911138007e-34, 1.5544884049109206e-31}},
+       0.01244770883129322,
+       false},
   };
   for (const auto& c : cases) {
     const Result at = probability(c.g, kPrecise);

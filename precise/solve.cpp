@@ -181,6 +181,15 @@ void narrow_to_zero(Objective& f, double& a, double& fa, double& b, double& fb) 
   }
 }
 
+// x moved by delta outward, towards an infinite end: a step past the double
+// range tries the largest double first (a level met at B = 1E300 was out of
+// reach from 1E284 in steps of 1E300); infinite once x is the largest.
+double outward(double x, double delta) {
+  const double next = x + delta;
+  const double largest = std::numeric_limits<double>::max();
+  return std::isinf(next) && std::abs(x) < largest ? std::copysign(largest, delta) : next;
+}
+
 // From x towards `end` (toward = +1 upward, -1 downward) while the level
 // lies further that way (toward * f(x) < 0): steps growing by the factors of
 // Stride towards an infinite end, and towards a finite end the distance to
@@ -202,11 +211,7 @@ bool walk(const MonotoneProblem& m, Objective& f, const SolveEnd& end, double f_
       return true;
     }
     const double factor = stride.next();
-    x = std::isinf(end.x) ? x + toward * step : end.x - (end.x - x) / factor;
-    // a step past the double range tries the largest double first (a level
-    // met at B = 1E300 was out of reach from 1E284 in steps of 1E300)
-    const double largest = std::numeric_limits<double>::max();
-    if (std::isinf(x) && std::abs(last) < largest) x = std::copysign(largest, toward);
+    x = std::isinf(end.x) ? outward(x, toward * step) : end.x - (end.x - x) / factor;
     step *= factor;
     if (!std::isinf(end.x)) ref = end.x;
     if (!(toward * (x - last) > 0.0) || std::isinf(x)) return false;
@@ -215,19 +220,29 @@ bool walk(const MonotoneProblem& m, Objective& f, const SolveEnd& end, double f_
   return true;
 }
 
+// Where no bracket holds the level: a point evaluated that meets it to the
+// rounding (a plateau within slack of the level that runs on past the double
+// range, as a band's far line, crossed only beyond t = 1E314, keeps P there),
+// or `not_attained`.
+Solution unbracketed(const MonotoneProblem& m, const Objective& f, double slack) {
+  if (f.best_value <= slack) return {f.best, 0, f.evaluations};
+  return {0.0, m.not_attained, f.evaluations};
+}
+
 // A finite bracket [a, b] with f(a) < 0 < f(b) (or a root at a), from the
 // start point outward (walk); then TOMS 748.
-Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low, double f_high) {
+Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low, double f_high,
+                           double slack) {
   auto failed = [&](int error) { return Solution{0.0, error, f.evaluations}; };
   double x = m.start, fx = f(x);
   double a = x, fa = fx, b = x, fb = fx;
   double ref = m.start;  // the origin of the search, or the finite end it approached
   if (fx < 0.0) {        // upward while below the level
-    if (!walk(m, f, m.high, f_high, 1.0, x, fx, a, fa, ref)) return failed(m.not_attained);
+    if (!walk(m, f, m.high, f_high, 1.0, x, fx, a, fa, ref)) return unbracketed(m, f, slack);
     b = x;
     fb = fx;
   } else if (fx > 0.0) {  // or downward while above it
-    if (!walk(m, f, m.low, f_low, -1.0, x, fx, b, fb, ref)) return failed(m.not_attained);
+    if (!walk(m, f, m.low, f_low, -1.0, x, fx, b, fb, ref)) return unbracketed(m, f, slack);
   }
   if (fx == 0.0) return {x, 0, f.evaluations};
   if (fx < 0.0) {
@@ -279,7 +294,7 @@ std::optional<double> plateau_root(const MonotoneProblem& m, Objective& f, const
   Stride stride;
   for (double step = m.scale; std::isfinite(x); step *= stride.next()) {
     if (std::abs(f(x)) <= slack) return x;
-    x += std::copysign(step, end.x);
+    x = outward(x, std::copysign(step, end.x));
   }
   return std::nullopt;
 }
@@ -313,7 +328,7 @@ Solution solve_in_range(const MonotoneProblem& m, Objective& f, double slack) {
     }
     return failed(m.not_attained);
   }
-  return bracket_and_solve(m, f, f_low, f_high);
+  return bracket_and_solve(m, f, f_low, f_high, slack);
 }
 
 int range_error(Kind kind) { return is_bridge(kind) ? kBridgeRange : kWienerRange; }
