@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include <boost/math/special_functions/erf.hpp>
 #include <boost/math/tools/toms748_solve.hpp>
 
 #include "core/errors.h"
@@ -72,6 +73,18 @@ class Objective {
     if (std::abs(value) < best_value) {
       best_value = std::abs(value);
       best = x;
+      best_other = kInf;
+    }
+    // The side at its level to double precision at several doubles: the
+    // other side tells them apart (P = 1/2 at two neighbouring C, Q = 1/2
+    // at one of them only), and the nearer to its level is the better.
+    if (value == 0.0) {
+      const double other = use_Q_ ? r.P : r.Q, other_level = 1.0 - level_;
+      const double off = std::abs(log_ratio(other, other_level, std::log(other_level)));
+      if (off < best_other) {
+        best_other = off;
+        best = x;
+      }
     }
     return value;
   }
@@ -86,17 +99,20 @@ class Objective {
   int evaluations = 0;
   double best = 0.0;  // the point of the smallest |objective| so far
   double best_value = kInf;
+  double best_other = kInf;  // where that is 0: the other side's distance from its level
 
  private:
   double value_of(double side) const {
     // Zero probabilities (an excluded start) take the log of the smallest
     // subnormal, so the objective stays finite for the root finder.
-    // log(side / level) where the ratio is a normal double: near the root
-    // the difference of the two logs (about -20 for a level of 1E-9) would
-    // round to multiples of its ulp, 3.6E-15, and lose the nearest double
-    const double s = std::max(side, 4.9E-324), ratio = s / level_;
-    return direction_ *
-           (ratio > 1E-300 && ratio < 1E300 ? std::log(ratio) : std::log(s) - log_level_);
+    return direction_ * log_ratio(std::max(side, 4.9E-324), level_, log_level_);
+  }
+  // log(s / level) where the ratio is a normal double: near the root the
+  // difference of the two logs (about -20 for a level of 1E-9) would round
+  // to multiples of its ulp, 3.6E-15, and lose the nearest double.
+  static double log_ratio(double s, double level, double log_level) {
+    const double ratio = s / level;
+    return ratio > 1E-300 && ratio < 1E300 ? std::log(ratio) : std::log(s) - log_level;
   }
   const MonotoneProblem& problem_;
   bool use_Q_;
@@ -164,6 +180,76 @@ double ordinal_midpoint(double a, double b) {
   return from_ordinal((i >> 1) + (j >> 1) + (i & j & 1));
 }
 
+// The bracket from which the polish takes over from TOMS 748: a relative
+// width of 1E-9, on which one secant step of a smooth log P lands within an
+// ulp of the root; or closed.
+constexpr double kNearRoot = 1E-9;
+bool near_root(double lo, double hi) {
+  return hi - lo <= kNearRoot * std::max(std::abs(lo), std::abs(hi)) || closed(lo, hi);
+}
+
+// The last points TOMS 748 evaluated, so that the values at the ends of the
+// bracket it returns are not evaluated again.
+class Record {
+ public:
+  double add(double x, double fx) {
+    points_[next_ % kSize] = {x, fx};
+    ++next_;
+    return fx;
+  }
+  double find(double x, Objective& f) const {
+    for (const auto& [at, value] : points_)
+      if (at == x) return value;
+    return f(x);
+  }
+
+ private:
+  static constexpr std::size_t kSize = 8;
+  std::pair<double, double> points_[kSize] = {};
+  std::size_t next_ = 0;
+};
+
+// The count of doubles from lo up to hi (their ordinals' difference, which
+// fits an unsigned 64-bit integer for any two doubles).
+std::uint64_t doubles_between(double lo, double hi) {
+  return static_cast<std::uint64_t>(ordinal(hi)) - static_cast<std::uint64_t>(ordinal(lo));
+}
+
+// f at x, and x as the end of the bracket on its side; true below the level.
+bool evaluate_into(Objective& f, double x, double& lo, double& f_lo, double& hi, double& f_hi) {
+  const double fx = f(x);
+  (fx < 0.0 ? lo : hi) = x;
+  (fx < 0.0 ? f_lo : f_hi) = fx;
+  return fx < 0.0;
+}
+
+// Closes [lo, hi] (f(lo) < 0 <= f(hi)) to neighbouring doubles: the nearer of
+// the two to the level is the root correctly rounded, and where P is steep it
+// may be the one double that meets the level. Each round evaluates the
+// double nearest the secant's root (log P is smooth on this scale: from a
+// bracket of 1E-9 that is within an ulp or so of the root) and then its
+// neighbour on the root's side, which usually closes the bracket; where a
+// round fails to halve the bracket (the rounding noise of P, a jump) the
+// next evaluates the midpoint among the doubles, so that at most about 128
+// evaluations close any bracket.
+void polish(Objective& f, double& lo, double& f_lo, double& hi, double& f_hi) {
+  bool secant = true;
+  while (!adjacent(lo, hi) && f_hi != 0.0) {  // (a point meets the level exactly: settled)
+    const std::uint64_t before = doubles_between(lo, hi);
+    double x = ordinal_midpoint(lo, hi);
+    if (secant && f_hi > f_lo) {
+      const double root = lo - f_lo * ((hi - lo) / (f_hi - f_lo));
+      x = root > lo ? (root < hi ? root : std::nextafter(hi, lo)) : std::nextafter(lo, hi);
+    }
+    if (!(x > lo && x < hi)) break;
+    const bool narrow = near_root(lo, hi);
+    const bool below = evaluate_into(f, x, lo, f_lo, hi, f_hi);
+    if (secant && narrow && !adjacent(lo, hi))
+      evaluate_into(f, std::nextafter(x, below ? hi : lo), lo, f_lo, hi, f_hi);
+    secant = secant && doubles_between(lo, hi) <= before / 2;
+  }
+}
+
 // An end of the bracket where the side is exactly 0 (the start excluded
 // there, or the side's underflow) is a singularity of log P, which TOMS 748
 // would close on by halving the bracket, hundreds of times for a level far
@@ -211,7 +297,12 @@ bool walk(const MonotoneProblem& m, Objective& f, const SolveEnd& end, double f_
       return true;
     }
     const double factor = stride.next();
-    x = std::isinf(end.x) ? outward(x, toward * step) : end.x - (end.x - x) / factor;
+    if (std::isinf(end.x)) {
+      x = outward(x, toward * step);
+    } else {
+      const double shrunk = end.x - (end.x - x) / factor, stepped = x + toward * step;
+      x = m.close_start && toward * (shrunk - stepped) > 0.0 ? stepped : shrunk;
+    }
     step *= factor;
     if (!std::isinf(end.x)) ref = end.x;
     if (!(toward * (x - last) > 0.0) || std::isinf(x)) return false;
@@ -229,6 +320,25 @@ Solution unbracketed(const MonotoneProblem& m, const Objective& f, double slack)
   return {0.0, m.not_attained, f.evaluations};
 }
 
+// The point that meets the level best, where it meets it exactly: its
+// neighbours too, which may meet it as exactly (a flat P), so that the other
+// side picks the nearer (a failed evaluation there leaves the point); not
+// the ends of the bracket, lo and hi, which missed the level.
+double settled(Objective& f, double lo = kInf, double hi = kInf) {
+  const double x = f.best;
+  if (f.best_value == 0.0 && f.best_other > 0.0) {
+    for (const double toward : {-kInf, kInf}) {
+      const double next = std::nextafter(x, toward);
+      if (next == lo || next == hi) continue;
+      try {
+        f(next);
+      } catch (const Stop&) {  // outside the range, or the budget spent
+      }
+    }
+  }
+  return f.best;
+}
+
 // A finite bracket [a, b] with f(a) < 0 < f(b) (or a root at a), from the
 // start point outward (walk); then TOMS 748.
 Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low, double f_high,
@@ -244,29 +354,30 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
   } else if (fx > 0.0) {  // or downward while above it
     if (!walk(m, f, m.low, f_low, -1.0, x, fx, b, fb, ref)) return unbracketed(m, f, slack);
   }
-  if (fx == 0.0) return {x, 0, f.evaluations};
+  if (fx == 0.0) return {settled(f), 0, f.evaluations};
   if (fx < 0.0) {
     a = x;
     fa = fx;
   }
   narrow_to_zero(f, a, fa, b, fb);
   narrow_geometrically(f, ref, a, fa, b, fb);
-  std::uintmax_t iterations = kIterations;
-  const auto tolerance = [](double u, double v) { return closed(std::min(u, v), std::max(u, v)); };
-  std::pair<double, double> root = boost::math::tools::toms748_solve(
-      [&](double t) { return f(t); }, a, b, fa, fb, tolerance, iterations);
-  // TOMS 748 converges in a few iterations where P is smooth; where it is
-  // not (a jump of the computed P, or its rounding noise), bisection among
-  // the doubles closes the bracket in at most 64 evaluations, down to
-  // neighbouring doubles:
-  // the nearer of the two to the level is the root correctly rounded, and
-  // where P is steep it may be the one double that meets the level.
-  double &lo = root.first, &hi = root.second;
-  while (!adjacent(lo, hi)) {
-    const double mid = ordinal_midpoint(lo, hi);
-    if (!(mid > lo && mid < hi)) break;
-    (f(mid) < 0.0 ? lo : hi) = mid;
+  double lo = a, f_lo = fa, hi = b, f_hi = fb;
+  if (!near_root(lo, hi)) {
+    // TOMS 748 while the bracket is wide; its ends are points it evaluated
+    // (or a and b), whose values the record gives back for the polish
+    Record record;
+    std::uintmax_t iterations = kIterations;
+    const auto tolerance = [](double u, double v) {
+      return closed(std::min(u, v), std::max(u, v));
+    };
+    const std::pair<double, double> root = boost::math::tools::toms748_solve(
+        [&](double t) { return record.add(t, f(t)); }, a, b, fa, fb, tolerance, iterations);
+    lo = root.first;
+    hi = root.second;
+    f_lo = lo == a ? fa : record.find(lo, f);
+    f_hi = hi == b ? fb : record.find(hi, f);
   }
+  polish(f, lo, f_lo, hi, f_hi);
   // Of the points evaluated the one nearest the level is the answer (the
   // ends of the bracket among them), if it meets the level, or if the
   // bracket is closed on a step of at most kJump in log P: the rounding of
@@ -280,7 +391,7 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
     if (!(std::abs(f(lo)) <= kJump && std::abs(f(hi)) <= kJump)) return failed(m.not_attained);
     return {best, 0, f.evaluations};
   }
-  return {f.best, 0, f.evaluations};
+  return {settled(f, f_lo < 0.0 ? lo : kInf, f_hi > 0.0 ? hi : kInf), 0, f.evaluations};
 }
 
 // A level met by the value or the limit at an infinite end is met on the
@@ -427,6 +538,89 @@ int window_search(Kind kind, Unknown unknown, const Parameters& g, MonotoneProbl
   return 0;
 }
 
+// The standardised level u of a kind from time 0 at which it has P and Q
+// (P + Q = 1, the smaller exact), by the inverse of the kind's closed form
+// or of its series' leading term, and the relative accuracy of that
+// inverse: NaN where the kind has none.
+//   wiener:  Q = erfc(u/sqrt 2), u = C/sqrt B: exact inverses.
+//   wiener2: Q = 4 sum (-1)^k Phi(-(2k+1) u) = 4 Phi(-u) to a relative
+//            Phi(-3u)/Phi(-u); P = 4/pi sum (-1)^j e^(-(2j+1)^2 t)/(2j+1),
+//            t = pi^2/(8 u^2), = (4/pi) e^(-t) to e^(-8t)/3; the more
+//            accurate of the two.
+//   bridge over [0, 1], u = C: Q = exp(-2 u^2), exact.
+//   bridge2 over [0, 1], u = C: Q = 2 sum (-1)^(k-1) e^(-2 k^2 u^2) = 2 e^(-2u^2)
+//            to e^(-6u^2); P = sqrt(2 pi)/u sum e^(-(2k-1)^2 t) = its first
+//            term to e^(-8t), by Newton steps on its log; the more accurate.
+// A relative error r of the side moves u by at most about r (the tails' log
+// derivatives are at least 1 in u's own scale), so r bounds the guess.
+struct Guess {
+  double u = std::numeric_limits<double>::quiet_NaN();
+  double accuracy = 0.0;
+};
+constexpr double kPi = 3.141592653589793;
+constexpr double kExact = 1E-14;
+
+Guess better(Guess a, Guess b) { return a.accuracy <= b.accuracy ? a : b; }
+
+Guess band_level(double P, double Q) {
+  const double u = std::sqrt(2.0) * boost::math::erfc_inv(Q / 2.0);
+  const Guess by_Q{u, std::max(kExact, 2.0 * std::erfc(3.0 * u / std::sqrt(2.0)) / Q)};
+  const double t = std::log(4.0 / (kPi * P));
+  if (!(t > 0.0)) return by_Q;
+  return better(by_Q, {kPi / std::sqrt(8.0 * t), std::max(kExact, std::exp(-8.0 * t) / t)});
+}
+
+Guess bridge_band_level(double P, double Q) {
+  const double u = std::sqrt(std::log(2.0 / Q) / 2.0);
+  const Guess by_Q{u, std::max(kExact, std::exp(-6.0 * u * u))};
+  // log P = log sqrt(2 pi) - log v - pi^2/(8 v^2) in v, rising for v < pi/2
+  double v = 0.8;
+  for (int i = 0; i < 8; ++i) {
+    const double g =
+        0.5 * std::log(2.0 * kPi) - std::log(v) - kPi * kPi / (8.0 * v * v) - std::log(P);
+    v -= g / (kPi * kPi / (4.0 * v * v * v) - 1.0 / v);
+    if (!(v > 0.0 && v < 1.5)) return by_Q;
+  }
+  return better(by_Q, {v, std::max(kExact, 2.0 * std::exp(-kPi * kPi / (v * v)))});
+}
+
+Guess standardised_level(Kind kind, double P, double Q) {
+  using boost::math::erf_inv;
+  using boost::math::erfc_inv;
+  switch (kind) {
+    case Kind::wiener: return {std::sqrt(2.0) * (P < Q ? erf_inv(P) : erfc_inv(Q)), kExact};
+    case Kind::wiener2: return band_level(P, Q);
+    case Kind::bridge: return {std::sqrt(-(P < Q ? std::log1p(-P) : std::log(Q)) / 2.0), kExact};
+    case Kind::bridge2: return bridge_band_level(P, Q);
+    default: return {};
+  }
+}
+
+// A first point of the search at the closed-form inverse of the kinds that
+// have one from time 0 (the level or the window's end), its first step of
+// the inverse's accuracy: the bracket is then a few ulps wide, and a solve
+// of a few evaluations; the search as set otherwise.
+void start_at_inverse(Kind kind, Unknown unknown, Target target, double level, const Parameters& g,
+                      MonotoneProblem& m) {
+  if (g.A != 0.0 || !(unknown == Unknown::C || unknown == Unknown::B)) return;
+  const bool whole_span = kind == Kind::bridge || kind == Kind::bridge2;
+  if (whole_span && !(unknown == Unknown::C && g.B == 1.0)) return;
+  if (unknown == Unknown::C && !(g.B > 0.0 && std::isfinite(g.B))) return;
+  if (unknown == Unknown::B && !(g.C > 0.0 && std::isfinite(g.C))) return;
+  const double other = 1.0 - level;
+  const Guess guess = target == Target::P ? standardised_level(kind, level, other)
+                                          : standardised_level(kind, other, level);
+  if (!(guess.u > 0.0 && std::isfinite(guess.u))) return;
+  const double x = unknown == Unknown::B ? (g.C / guess.u) * (g.C / guess.u)
+                   : whole_span          ? guess.u
+                                         : guess.u * std::sqrt(g.B);
+  if (!(x > m.low.x && x < m.high.x && std::isfinite(x))) return;
+  m.start = x;
+  m.close_start = true;
+  // B = (C/u)^2 moves twice as much as u
+  m.scale = (unknown == Unknown::B ? 2.0 : 1.0) * guess.accuracy * x;
+}
+
 }  // namespace
 
 Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
@@ -448,10 +642,17 @@ Solution precise_solve(Kind kind, Unknown unknown, Target target, double level,
   const int error = level_or_slope ? level_or_slope_search(kind, unknown, given, m)
                                    : window_search(kind, unknown, given, m);
   if (error != 0) return {0.0, error, 0};
-  Parameters p = given;
-  m.probability = [&](double x) {
-    parameter(p, unknown) = x;
-    return precise_probability(kind, p);
+  start_at_inverse(kind, unknown, target, level, given, m);
+  // the request with its unknown at x; one pointer, which std::function
+  // keeps without allocating
+  struct Request {
+    Kind kind;
+    Unknown unknown;
+    Parameters p;
+  } request{kind, unknown, given};
+  m.probability = [r = &request](double x) {
+    parameter(r->p, r->unknown) = x;
+    return precise_probability(r->kind, r->p);
   };
   return solve_monotone(m, target, level);
 }

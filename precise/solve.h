@@ -76,6 +76,10 @@ struct MonotoneProblem {
   // the solve at once with kCancelled, that evaluation not made. Empty: not
   // called.
   std::function<bool(int evaluation)> progress = {};
+  // start is an estimate of the root to about scale (a closed-form
+  // inverse): towards a finite end too the search steps from it by scale,
+  // growing, until the distance to the end shrinks faster.
+  bool close_start = false;
 };
 // Evaluations a solve may spend. The bracket search widens (or, towards a
 // finite end, shortens) its steps by factors 4, 16, 256, 65536 and then 1E16,

@@ -252,3 +252,42 @@ TEST(Solve, WindowStartBesideItsEnd) {
 
 }  // namespace
 }  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// Solves from time 0 that start at the inverse of the kind's closed form (or
+// of its series' leading term) and step by that inverse's accuracy: the
+// double nearest the exact root (reference/make_regression_values.py (9)),
+// in a few evaluations (13, 10, 9, 11 and 9 for the first five when the
+// search started at the window's scale). For B, P is 0.3 to double precision
+// over five doubles about the root: any of them meets the level.
+TEST(Solve, ClosedFormInversesFromTimeZero) {
+  const struct {
+    Kind kind;
+    Unknown unknown;
+    Target target;
+    double level;
+    Parameters p;
+    double root;
+    int ulps, evaluations;
+  } cases[] = {
+      {Kind::wiener, Unknown::C, Target::Q, 1E-10, {0, 1, 0, 0}, 6.466951087240516166, 1, 3},
+      {Kind::wiener, Unknown::B, Target::P, 0.3, {0, 0, 1, 0}, 6.735282952993839710, 4, 8},
+      {Kind::bridge, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.5887050112577373455, 1, 1},
+      {Kind::bridge2, Unknown::C, Target::Q, 1E-3, {0, 1, 0, 0}, 1.949474603504375271, 1, 4},
+      {Kind::bridge2, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.8275735551899076901, 1, 7},
+      {Kind::wiener2, Unknown::C, Target::Q, 1E-6, {0, 2, 0, 0}, 7.108279781481338776, 1, 4},
+      {Kind::wiener2, Unknown::C, Target::P, 1E-4, {0, 1, 0, 0}, 0.3612810718706695076, 1, 3},
+  };
+  for (const auto& c : cases) {
+    const Solution s = precise_solve(c.kind, c.unknown, c.target, c.level, c.p);
+    ASSERT_EQ(s.error, 0) << c.root;
+    const double ulp = std::nextafter(c.root, 2.0 * c.root) - c.root;
+    EXPECT_LE(std::fabs(s.value - c.root), c.ulps * ulp) << s.value << " for " << c.root;
+    EXPECT_EQ(s.evaluations, c.evaluations) << c.root;
+  }
+}
+
+}  // namespace
+}  // namespace bcross

@@ -109,3 +109,19 @@ for A in (500, 12.941105251325945, 999.99):
     print("a line about 0 over [A, B], A =", A, ": P", mp.nstr(asin(sqrt(mpf(A) / B)) / pi, 20))
 print("the window's start at P = 0.49998018619999007:",
       mp.nstr(B * mp.sin(pi * mpf(0.49998018619999007)) ** 2, 25))
+
+# 9. Solves from time 0 that start at a closed-form inverse
+# (Solve.ClosedFormInversesFromTimeZero): the roots of the exact forms, each
+# level taken as the double it is.
+mp.dps = 40
+u = findroot(lambda u: erfc(u / sqrt(2)) - mpf(1e-10), 6.4)  # Q = erfc(u/sqrt 2)
+print("wiener C from 0 at Q = 1E-10 over [0, 1]:", mp.nstr(u, 25))
+print("wiener B from 0 at P = 0.3 below C = 1:", mp.nstr((1 / (sqrt(2) * mp.erfinv(mpf(0.3)))) ** 2, 25))
+print("bridge C over [0, 1] at P = 0.5:", mp.nstr(sqrt(-mp.log(1 - mpf(0.5)) / 2), 25))
+kolmogorov_Q = lambda c: 2 * nsum(lambda k: (-1) ** (k - 1) * exp(-2 * k * k * c * c), [1, inf])
+print("bridge2 C over [0, 1] at Q = 1E-3:", mp.nstr(findroot(lambda c: kolmogorov_Q(c) - mpf(1e-3), 1.9), 25))
+print("bridge2 C over [0, 1] at P = 0.5:", mp.nstr(findroot(lambda c: 1 - kolmogorov_Q(c) - mpf(0.5), 0.8), 25))
+band_Q = lambda u: 4 * nsum(lambda k: (-1) ** k * ncdf(-(2 * k + 1) * u), [0, inf])
+print("wiener2 C over [0, 2] at Q = 1E-6:", mp.nstr(sqrt(2) * findroot(lambda u: band_Q(u) - mpf(1e-6), 5), 25))
+band_P = lambda u: 4 / pi * nsum(lambda j: (-1) ** j * exp(-((2 * j + 1) * pi / u) ** 2 / 8) / (2 * j + 1), [0, inf])
+print("wiener2 C over [0, 1] at P = 1E-4:", mp.nstr(findroot(lambda u: band_P(u) - mpf(1e-4), (0.3, 0.4), solver="anderson"), 25))
