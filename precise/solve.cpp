@@ -80,10 +80,12 @@ class Objective {
     // at one of them only), and the nearer to its level is the better.
     if (value == 0.0) {
       const double other = use_Q_ ? r.P : r.Q, other_level = 1.0 - level_;
-      const double off = std::abs(log_ratio(other, other_level, std::log(other_level)));
-      if (off < best_other) {
-        best_other = off;
+      const double off = log_ratio(other, other_level, std::log(other_level));
+      if (std::abs(off) < best_other) {
+        best_other = std::abs(off);
         best = x;
+        // the other side falls as x moves in the objective's direction
+        better_towards = (off > 0.0) == (direction_ > 0.0) ? kInf : -kInf;
       }
     }
     return value;
@@ -99,7 +101,8 @@ class Objective {
   int evaluations = 0;
   double best = 0.0;  // the point of the smallest |objective| so far
   double best_value = kInf;
-  double best_other = kInf;  // where that is 0: the other side's distance from its level
+  double best_other = kInf;      // where that is 0: the other side's distance from its level
+  double better_towards = kInf;  // and the direction in which that distance shrinks
 
  private:
   double value_of(double side) const {
@@ -321,20 +324,17 @@ Solution unbracketed(const MonotoneProblem& m, const Objective& f, double slack)
 }
 
 // The point that meets the level best, where it meets it exactly: its
-// neighbours too, which may meet it as exactly (a flat P), so that the other
-// side picks the nearer (a failed evaluation there leaves the point); not
-// the ends of the bracket, lo and hi, which missed the level.
+// neighbour on the side where the other side comes nearer its level too,
+// which may meet the level as exactly (a flat P), so that the other side
+// picks the nearer (a failed evaluation there leaves the point); not an end
+// of the bracket, lo or hi, which missed the level.
 double settled(Objective& f, double lo = kInf, double hi = kInf) {
-  const double x = f.best;
-  if (f.best_value == 0.0 && f.best_other > 0.0) {
-    for (const double toward : {-kInf, kInf}) {
-      const double next = std::nextafter(x, toward);
-      if (next == lo || next == hi) continue;
-      try {
-        f(next);
-      } catch (const Stop&) {  // outside the range, or the budget spent
-      }
-    }
+  if (!(f.best_value == 0.0 && f.best_other > 0.0)) return f.best;
+  const double next = std::nextafter(f.best, f.better_towards);
+  if (next == lo || next == hi) return f.best;
+  try {
+    f(next);
+  } catch (const Stop&) {  // outside the range, or the budget spent
   }
   return f.best;
 }

@@ -273,10 +273,10 @@ TEST(Solve, ClosedFormInversesFromTimeZero) {
     int ulps, evaluations;
   } cases[] = {
       {Kind::wiener, Unknown::C, Target::Q, 1E-10, {0, 1, 0, 0}, 6.466951087240516166, 1, 3},
-      {Kind::wiener, Unknown::B, Target::P, 0.3, {0, 0, 1, 0}, 6.735282952993839710, 4, 8},
+      {Kind::wiener, Unknown::B, Target::P, 0.3, {0, 0, 1, 0}, 6.735282952993839710, 4, 7},
       {Kind::bridge, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.5887050112577373455, 1, 1},
       {Kind::bridge2, Unknown::C, Target::Q, 1E-3, {0, 1, 0, 0}, 1.949474603504375271, 1, 4},
-      {Kind::bridge2, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.8275735551899076901, 1, 7},
+      {Kind::bridge2, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.8275735551899076901, 1, 6},
       {Kind::wiener2, Unknown::C, Target::Q, 1E-6, {0, 2, 0, 0}, 7.108279781481338776, 1, 4},
       {Kind::wiener2, Unknown::C, Target::P, 1E-4, {0, 1, 0, 0}, 0.3612810718706695076, 1, 3},
   };
