@@ -14,6 +14,8 @@
 
 #include "core/errors.h"
 #include "precise/bands.h"
+#include "precise/normal.h"
+#include "precise/one_sided.h"
 
 namespace bcross {
 
@@ -596,20 +598,70 @@ Guess standardised_level(Kind kind, double P, double Q) {
   }
 }
 
+// The line from time 0 in u = C/sqrt B and m = D sqrt B:
+//   Q = Phi(-(u + m)) + t,  P = Phi(u + m) - t,  t = e^(-2um) Phi(m - u),
+//   dP/du = 2 phi(u + m) + 2m t,  dP/dm = 2u t.
+// Newton steps on the log of the smaller side at the level, in u (in_u) or
+// in m, from x: the root where they settle to 1E-14 within 12 steps, NaN
+// where they do not (a step out of u > 0, the small P cancelled in its
+// closed form beyond three digits, a tail beyond the doubles).
+double line_from_start_root(bool in_u, double u, double m, double P, double Q) {
+  const bool small_P = P < Q;
+  const double level = small_P ? P : Q;
+  double& x = in_u ? u : m;
+  for (int i = 0; i < 12; ++i) {
+    const double t = tilted_tail(u, m), upper = Phi(u + m);
+    const double side = small_P ? upper - t : Phi(-(u + m)) + t;
+    const double slope = in_u ? 2.0 * phi(u + m) + 2.0 * m * t : 2.0 * u * t;  // of P
+    if (!(side > 0.0 && slope > 0.0) || (small_P && side < 1E-3 * upper)) break;
+    const double step = -std::log(side / level) * side / (small_P ? slope : -slope);
+    const double next = x + step;
+    if (!std::isfinite(next) || (in_u && !(next > 0.0))) break;
+    x = next;
+    if (std::abs(step) <= 1E-14 * std::abs(x)) return x;
+  }
+  return std::numeric_limits<double>::quiet_NaN();
+}
+
+// The first point of a line's solve for C or D from time 0 by those steps,
+// from the level's inverse with the line's slope (or its level) set aside.
+std::optional<double> line_start(Unknown unknown, double P, double Q, const Parameters& g) {
+  if (!(g.B > 0.0 && std::isfinite(g.B))) return std::nullopt;
+  const double root_B = std::sqrt(g.B);
+  const double z = std::sqrt(2.0) * (P < Q ? boost::math::erf_inv(P) : boost::math::erfc_inv(Q));
+  if (unknown == Unknown::C) {
+    const double m = g.D * root_B;
+    const double u = line_from_start_root(true, std::max(z - m, 0.5 * z), m, P, Q);
+    return std::isfinite(u) ? std::optional<double>(u * root_B) : std::nullopt;
+  }
+  const double u = g.C / root_B;
+  if (!(u > 0.0 && std::isfinite(u))) return std::nullopt;
+  const double m = line_from_start_root(false, u, z - u, P, Q);
+  return std::isfinite(m) ? std::optional<double>(m / root_B) : std::nullopt;
+}
+
 // A first point of the search at the closed-form inverse of the kinds that
 // have one from time 0 (the level or the window's end), its first step of
 // the inverse's accuracy: the bracket is then a few ulps wide, and a solve
 // of a few evaluations; the search as set otherwise.
 void start_at_inverse(Kind kind, Unknown unknown, Target target, double level, const Parameters& g,
                       MonotoneProblem& m) {
+  const double P = target == Target::P ? level : 1.0 - level;
+  const double Q = target == Target::P ? 1.0 - level : level;
+  if (g.A == 0.0 && kind == Kind::line && (unknown == Unknown::C || unknown == Unknown::D)) {
+    const auto x = line_start(unknown, P, Q, g);
+    if (!x || !(*x > m.low.x && *x < m.high.x)) return;
+    m.start = *x;
+    m.close_start = true;
+    m.scale = 1E-13 * std::abs(*x);
+    return;
+  }
   if (g.A != 0.0 || !(unknown == Unknown::C || unknown == Unknown::B)) return;
   const bool whole_span = kind == Kind::bridge || kind == Kind::bridge2;
   if (whole_span && !(unknown == Unknown::C && g.B == 1.0)) return;
   if (unknown == Unknown::C && !(g.B > 0.0 && std::isfinite(g.B))) return;
   if (unknown == Unknown::B && !(g.C > 0.0 && std::isfinite(g.C))) return;
-  const double other = 1.0 - level;
-  const Guess guess = target == Target::P ? standardised_level(kind, level, other)
-                                          : standardised_level(kind, other, level);
+  const Guess guess = standardised_level(kind, P, Q);
   if (!(guess.u > 0.0 && std::isfinite(guess.u))) return;
   const double x = unknown == Unknown::B ? (g.C / guess.u) * (g.C / guess.u)
                    : whole_span          ? guess.u

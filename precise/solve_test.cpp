@@ -279,11 +279,17 @@ TEST(Solve, ClosedFormInversesFromTimeZero) {
       {Kind::bridge2, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.8275735551899076901, 1, 6},
       {Kind::wiener2, Unknown::C, Target::Q, 1E-6, {0, 2, 0, 0}, 7.108279781481338776, 1, 4},
       {Kind::wiener2, Unknown::C, Target::P, 1E-4, {0, 1, 0, 0}, 0.3612810718706695076, 1, 3},
+      // the line by Newton steps on its closed form (13 and 12 evaluations
+      // before for the first two); P moves by a third of its ulp per ulp of
+      // C at the first
+      {Kind::line, Unknown::C, Target::P, 0.3, {0, 1, 0, 0.5}, 0.2433807830023031578, 4, 4},
+      {Kind::line, Unknown::D, Target::P, 0.3, {0, 1, 1, 0}, -1.096732302371539413, 1, 3},
+      {Kind::line, Unknown::C, Target::Q, 1E-8, {0, 4, 0, -0.25}, 12.43636753303921260, 1, 3},
   };
   for (const auto& c : cases) {
     const Solution s = precise_solve(c.kind, c.unknown, c.target, c.level, c.p);
     ASSERT_EQ(s.error, 0) << c.root;
-    const double ulp = std::nextafter(c.root, 2.0 * c.root) - c.root;
+    const double ulp = std::fabs(std::nextafter(c.root, 2.0 * c.root) - c.root);
     EXPECT_LE(std::fabs(s.value - c.root), c.ulps * ulp) << s.value << " for " << c.root;
     EXPECT_EQ(s.evaluations, c.evaluations) << c.root;
   }

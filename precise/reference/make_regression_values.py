@@ -125,3 +125,10 @@ band_Q = lambda u: 4 * nsum(lambda k: (-1) ** k * ncdf(-(2 * k + 1) * u), [0, in
 print("wiener2 C over [0, 2] at Q = 1E-6:", mp.nstr(sqrt(2) * findroot(lambda u: band_Q(u) - mpf(1e-6), 5), 25))
 band_P = lambda u: 4 / pi * nsum(lambda j: (-1) ** j * exp(-((2 * j + 1) * pi / u) ** 2 / 8) / (2 * j + 1), [0, inf])
 print("wiener2 C over [0, 1] at P = 1E-4:", mp.nstr(findroot(lambda u: band_P(u) - mpf(1e-4), (0.3, 0.4), solver="anderson"), 25))
+line_P = lambda u, m: ncdf(u + m) - exp(-2 * u * m) * ncdf(m - u)  # from 0, u = C/sqrt B, m = D sqrt B
+print("line C from 0 over [0, 1], D = 0.5, at P = 0.3:",
+      mp.nstr(findroot(lambda c: line_P(c, mpf(0.5)) - mpf(0.3), 0.25), 25))
+print("line D from 0 over [0, 1], C = 1, at P = 0.3:",
+      mp.nstr(findroot(lambda d: line_P(mpf(1), d) - mpf(0.3), -1.1), 25))
+print("line C from 0 over [0, 4], D = -0.25, at Q = 1E-8:",
+      mp.nstr(2 * findroot(lambda u: mp.log(ncdf(-(u - mpf(0.5))) + exp(u) * ncdf(-mpf(0.5) - u)) - mp.log(mpf(1e-8)), 6.5), 25))
