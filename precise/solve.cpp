@@ -329,9 +329,11 @@ Solution unbracketed(const MonotoneProblem& m, const Objective& f, double slack)
 // neighbour on the side where the other side comes nearer its level too,
 // which may meet the level as exactly (a flat P), so that the other side
 // picks the nearer (a failed evaluation there leaves the point); not an end
-// of the bracket, lo or hi, which missed the level.
-double settled(Objective& f, double lo = kInf, double hi = kInf) {
-  if (!(f.best_value == 0.0 && f.best_other > 0.0)) return f.best;
+// of the bracket, lo or hi, which missed the level. For a search from a
+// closed-form inverse (cheap evaluations of a kind from time 0), where the
+// inverse often lands on such a double first.
+double settled(const MonotoneProblem& m, Objective& f, double lo = kInf, double hi = kInf) {
+  if (!(m.close_start && f.best_value == 0.0 && f.best_other > 0.0)) return f.best;
   const double next = std::nextafter(f.best, f.better_towards);
   if (next == lo || next == hi) return f.best;
   try {
@@ -356,7 +358,7 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
   } else if (fx > 0.0) {  // or downward while above it
     if (!walk(m, f, m.low, f_low, -1.0, x, fx, b, fb, ref)) return unbracketed(m, f, slack);
   }
-  if (fx == 0.0) return {settled(f), 0, f.evaluations};
+  if (fx == 0.0) return {settled(m, f), 0, f.evaluations};
   if (fx < 0.0) {
     a = x;
     fa = fx;
@@ -393,7 +395,7 @@ Solution bracket_and_solve(const MonotoneProblem& m, Objective& f, double f_low,
     if (!(std::abs(f(lo)) <= kJump && std::abs(f(hi)) <= kJump)) return failed(m.not_attained);
     return {best, 0, f.evaluations};
   }
-  return {settled(f, f_lo < 0.0 ? lo : kInf, f_hi > 0.0 ? hi : kInf), 0, f.evaluations};
+  return {settled(m, f, f_lo < 0.0 ? lo : kInf, f_hi > 0.0 ? hi : kInf), 0, f.evaluations};
 }
 
 // A level met by the value or the limit at an infinite end is met on the
@@ -547,8 +549,8 @@ int window_search(Kind kind, Unknown unknown, const Parameters& g, MonotoneProbl
 //   wiener:  Q = erfc(u/sqrt 2), u = C/sqrt B: exact inverses.
 //   wiener2: Q = 4 sum (-1)^k Phi(-(2k+1) u) = 4 Phi(-u) to a relative
 //            Phi(-3u)/Phi(-u); P = 4/pi sum (-1)^j e^(-(2j+1)^2 t)/(2j+1),
-//            t = pi^2/(8 u^2), = (4/pi) e^(-t) to e^(-8t)/3; the more
-//            accurate of the two.
+//            t = pi^2/(8 u^2), = (4/pi)(e^(-t) - e^(-9t)/3) to e^(-24t)/5;
+//            the more accurate of the two.
 //   bridge over [0, 1], u = C: Q = exp(-2 u^2), exact.
 //   bridge2 over [0, 1], u = C: Q = 2 sum (-1)^(k-1) e^(-2 k^2 u^2) = 2 e^(-2u^2)
 //            to e^(-6u^2); P = sqrt(2 pi)/u sum e^(-(2k-1)^2 t) = its first
@@ -567,9 +569,15 @@ Guess better(Guess a, Guess b) { return a.accuracy <= b.accuracy ? a : b; }
 Guess band_level(double P, double Q) {
   const double u = std::sqrt(2.0) * boost::math::erfc_inv(Q / 2.0);
   const Guess by_Q{u, std::max(kExact, 2.0 * std::erfc(3.0 * u / std::sqrt(2.0)) / Q)};
-  const double t = std::log(4.0 / (kPi * P));
-  if (!(t > 0.0)) return by_Q;
-  return better(by_Q, {kPi / std::sqrt(8.0 * t), std::max(kExact, std::exp(-8.0 * t) / t)});
+  // P = (4/pi)(e^(-t) - e^(-9t)/3) to e^(-24t)/5, by Newton steps on its log in t
+  const double L = std::log(kPi * P / 4.0);
+  double t = -L;
+  for (int i = 0; i < 4; ++i) {
+    const double a = std::exp(-t), b = std::exp(-9.0 * t), f = a - b / 3.0;
+    t -= (std::log(f) - L) * f / (3.0 * b - a);
+  }
+  if (!(t > 0.2 && std::isfinite(t))) return by_Q;
+  return better(by_Q, {kPi / std::sqrt(8.0 * t), std::max(kExact, std::exp(-24.0 * t) / t)});
 }
 
 Guess bridge_band_level(double P, double Q) {
