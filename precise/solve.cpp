@@ -608,77 +608,99 @@ Guess standardised_level(Kind kind, double P, double Q) {
 
 // The line from time 0 in u = C/sqrt B and m = D sqrt B:
 //   Q = Phi(-(u + m)) + t,  P = Phi(u + m) - t,  t = e^(-2um) Phi(m - u),
-//   dP/du = 2 phi(u + m) + 2m t,  dP/dm = 2u t.
-// Newton steps on the log of the smaller side at the level, in u (in_u) or
-// in m, from x: the root where they settle to 1E-14 within 12 steps, NaN
-// where they do not (a step out of u > 0, the small P cancelled in its
-// closed form beyond three digits, a tail beyond the doubles).
-double line_from_start_root(bool in_u, double u, double m, double P, double Q) {
+//   dP/du = 2 phi(u + m) + 2m t,  dP/dm = 2u t;
+// the bridge over [0, B] is the line C (1 + s) over [0, B/(1 - B)] in the
+// time s = t/(1 - t) of W: u = C sqrt((1 - B)/B), m = C sqrt(B/(1 - B)).
+// Each solve moves u and m along a line in x: u = u0 + a x, m = m0 + b x.
+struct LineInX {
+  double u0, a, m0, b;
+};
+// Newton steps on the log of the smaller side at the level, in x from x:
+// the root where they settle to 1E-14 within 12 steps, NaN where they do not
+// (a step out of u > 0, the small P cancelled in its closed form beyond
+// three digits, a tail beyond the doubles).
+double line_from_start_root(const LineInX& l, double x, double P, double Q) {
   const bool small_P = P < Q;
   const double level = small_P ? P : Q;
-  double& x = in_u ? u : m;
   for (int i = 0; i < 12; ++i) {
+    const double u = l.u0 + l.a * x, m = l.m0 + l.b * x;
     const double t = tilted_tail(u, m), upper = Phi(u + m);
     const double side = small_P ? upper - t : Phi(-(u + m)) + t;
-    const double slope = in_u ? 2.0 * phi(u + m) + 2.0 * m * t : 2.0 * u * t;  // of P
+    const double slope = l.a * (2.0 * phi(u + m) + 2.0 * m * t) + l.b * 2.0 * u * t;  // of P
     if (!(side > 0.0 && slope > 0.0) || (small_P && side < 1E-3 * upper)) break;
     const double step = -std::log(side / level) * side / (small_P ? slope : -slope);
     const double next = x + step;
-    if (!std::isfinite(next) || (in_u && !(next > 0.0))) break;
+    if (!std::isfinite(next) || !(l.u0 + l.a * next > 0.0)) break;
     x = next;
     if (std::abs(step) <= 1E-14 * std::abs(x)) return x;
   }
   return std::numeric_limits<double>::quiet_NaN();
 }
 
-// The first point of a line's solve for C or D from time 0 by those steps,
-// from the level's inverse with the line's slope (or its level) set aside.
-std::optional<double> line_start(Unknown unknown, double P, double Q, const Parameters& g) {
-  if (!(g.B > 0.0 && std::isfinite(g.B))) return std::nullopt;
-  const double root_B = std::sqrt(g.B);
+// The first point of a solve for C or D of the line, or C of the bridge over
+// [0, B], from time 0 by those steps, from the level's inverse with the
+// line's slope (or its level) set aside.
+std::optional<double> line_start(Kind kind, Unknown unknown, double P, double Q,
+                                 const Parameters& g) {
+  const double B = g.B;
+  const bool bridge = kind == Kind::bridge;
+  if (!(B > 0.0 && (bridge ? B < 1.0 : std::isfinite(B)))) return std::nullopt;
+  const double root_B = std::sqrt(B);
   const double z = std::sqrt(2.0) * (P < Q ? boost::math::erf_inv(P) : boost::math::erfc_inv(Q));
+  auto found = [](double x, double factor) {
+    return std::isfinite(x) ? std::optional<double>(x * factor) : std::nullopt;
+  };
+  if (bridge) {
+    const double root_rest = std::sqrt(1.0 - B), a = root_rest / root_B, b = root_B / root_rest;
+    return found(line_from_start_root({0.0, a, 0.0, b}, z / (a + b), P, Q), 1.0);
+  }
   if (unknown == Unknown::C) {
     const double m = g.D * root_B;
-    const double u = line_from_start_root(true, std::max(z - m, 0.5 * z), m, P, Q);
-    return std::isfinite(u) ? std::optional<double>(u * root_B) : std::nullopt;
+    return found(line_from_start_root({0.0, 1.0, m, 0.0}, std::max(z - m, 0.5 * z), P, Q), root_B);
   }
   const double u = g.C / root_B;
   if (!(u > 0.0 && std::isfinite(u))) return std::nullopt;
-  const double m = line_from_start_root(false, u, z - u, P, Q);
-  return std::isfinite(m) ? std::optional<double>(m / root_B) : std::nullopt;
+  return found(line_from_start_root({u, 0.0, 0.0, 1.0}, z - u, P, Q), 1.0 / root_B);
 }
 
 // A first point of the search at the closed-form inverse of the kinds that
 // have one from time 0 (the level or the window's end), its first step of
 // the inverse's accuracy: the bracket is then a few ulps wide, and a solve
 // of a few evaluations; the search as set otherwise.
+// The first point from the kind's inverse: the unknown's value and its
+// relative accuracy, or nothing where the kind has no inverse there.
+std::optional<Guess> inverse_point(Kind kind, Unknown unknown, double P, double Q,
+                                   const Parameters& g) {
+  const bool line_in_C = (kind == Kind::line || kind == Kind::bridge) && unknown == Unknown::C;
+  if (line_in_C || (kind == Kind::line && unknown == Unknown::D)) {
+    if (kind == Kind::bridge && g.B == 1.0) return Guess{standardised_level(kind, P, Q).u, kExact};
+    const auto x = line_start(kind, unknown, P, Q, g);
+    return x ? std::optional<Guess>(Guess{*x, 1E-13}) : std::nullopt;
+  }
+  if (!(unknown == Unknown::C || unknown == Unknown::B)) return std::nullopt;
+  const bool whole_span = kind == Kind::bridge || kind == Kind::bridge2;
+  if (whole_span && !(unknown == Unknown::C && g.B == 1.0)) return std::nullopt;
+  if (unknown == Unknown::C && !(g.B > 0.0 && std::isfinite(g.B))) return std::nullopt;
+  if (unknown == Unknown::B && !(g.C > 0.0 && std::isfinite(g.C))) return std::nullopt;
+  const Guess guess = standardised_level(kind, P, Q);
+  if (!(guess.u > 0.0 && std::isfinite(guess.u))) return std::nullopt;
+  if (unknown == Unknown::B)  // B = (C/u)^2 moves twice as much as u
+    return Guess{(g.C / guess.u) * (g.C / guess.u), 2.0 * guess.accuracy};
+  return Guess{whole_span ? guess.u : guess.u * std::sqrt(g.B), guess.accuracy};
+}
+
 void start_at_inverse(Kind kind, Unknown unknown, Target target, double level, const Parameters& g,
                       MonotoneProblem& m) {
+  if (g.A != 0.0) return;
   const double P = target == Target::P ? level : 1.0 - level;
   const double Q = target == Target::P ? 1.0 - level : level;
-  if (g.A == 0.0 && kind == Kind::line && (unknown == Unknown::C || unknown == Unknown::D)) {
-    const auto x = line_start(unknown, P, Q, g);
-    if (!x || !(*x > m.low.x && *x < m.high.x)) return;
-    m.start = *x;
-    m.close_start = true;
-    m.scale = 1E-13 * std::abs(*x);
-    return;
-  }
-  if (g.A != 0.0 || !(unknown == Unknown::C || unknown == Unknown::B)) return;
-  const bool whole_span = kind == Kind::bridge || kind == Kind::bridge2;
-  if (whole_span && !(unknown == Unknown::C && g.B == 1.0)) return;
-  if (unknown == Unknown::C && !(g.B > 0.0 && std::isfinite(g.B))) return;
-  if (unknown == Unknown::B && !(g.C > 0.0 && std::isfinite(g.C))) return;
-  const Guess guess = standardised_level(kind, P, Q);
-  if (!(guess.u > 0.0 && std::isfinite(guess.u))) return;
-  const double x = unknown == Unknown::B ? (g.C / guess.u) * (g.C / guess.u)
-                   : whole_span          ? guess.u
-                                         : guess.u * std::sqrt(g.B);
+  const auto point = inverse_point(kind, unknown, P, Q, g);
+  if (!point) return;
+  const double x = point->u;
   if (!(x > m.low.x && x < m.high.x && std::isfinite(x))) return;
   m.start = x;
   m.close_start = true;
-  // B = (C/u)^2 moves twice as much as u
-  m.scale = (unknown == Unknown::B ? 2.0 : 1.0) * guess.accuracy * x;
+  m.scale = point->accuracy * std::abs(x);
 }
 
 }  // namespace

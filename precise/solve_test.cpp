@@ -285,6 +285,8 @@ TEST(Solve, ClosedFormInversesFromTimeZero) {
       {Kind::line, Unknown::C, Target::P, 0.3, {0, 1, 0, 0.5}, 0.2433807830023031578, 4, 4},
       {Kind::line, Unknown::D, Target::P, 0.3, {0, 1, 1, 0}, -1.096732302371539413, 1, 3},
       {Kind::line, Unknown::C, Target::Q, 1E-8, {0, 4, 0, -0.25}, 12.43636753303921260, 1, 3},
+      // the bridge over [0, B] as that line in the time of W (8 before)
+      {Kind::bridge, Unknown::C, Target::P, 0.5, {0, 0.5, 0, 0}, 0.4655746436242491791, 1, 1},
   };
   for (const auto& c : cases) {
     const Solution s = precise_solve(c.kind, c.unknown, c.target, c.level, c.p);

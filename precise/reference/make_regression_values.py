@@ -132,3 +132,5 @@ print("line D from 0 over [0, 1], C = 1, at P = 0.3:",
       mp.nstr(findroot(lambda d: line_P(mpf(1), d) - mpf(0.3), -1.1), 25))
 print("line C from 0 over [0, 4], D = -0.25, at Q = 1E-8:",
       mp.nstr(2 * findroot(lambda u: mp.log(ncdf(-(u - mpf(0.5))) + exp(u) * ncdf(-mpf(0.5) - u)) - mp.log(mpf(1e-8)), 6.5), 25))
+print("bridge C over [0, 0.5] at P = 0.5 (u = m = C):",
+      mp.nstr(findroot(lambda c: ncdf(2 * c) - exp(-2 * c * c) / 2 - mpf(0.5), 0.47), 25))
