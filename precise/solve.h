@@ -23,13 +23,14 @@ namespace bcross {
 //   falls with B), so a bracket is found by stepping outward from a point of
 //   the natural scale, widening the step, without a fixed search interval;
 //   from time 0 the first point is the inverse of the kind's closed form
-//   where it has one (wiener and the line for C, B or D, wiener2 for C or B,
-//   bridge and bridge2 over [0, 1] for C), the first step that inverse's
-//   accuracy, so that the bracket is a few ulps wide at once. TOMS 748
-//   (Alefeld, Potra and Shi, 1995) narrows a wide bracket on the log of the
-//   smaller of P and Q, which keeps relative accuracy in either tail, and
-//   secant rounds close it to neighbouring doubles. A negative level is
-//   found where it is meaningful (one-sided late windows).
+//   where it has one (wiener for C or B, the line for C or D, wiener2 for C
+//   or B, the bridge over [0, B] and bridge2 over [0, 1] for C: exact, of a
+//   series' leading terms, or by Newton steps on the closed form), the first
+//   step that inverse's accuracy, so that the bracket is a few ulps wide at
+//   once. TOMS 748 (Alefeld, Potra and Shi, 1995) narrows a wide bracket on
+//   the log of the smaller of P and Q, which keeps relative accuracy in
+//   either tail, and secant rounds close it to neighbouring doubles. A
+//   negative level is found where it is meaningful (one-sided late windows).
 //   The root is the nearer to the level of two neighbouring doubles unless
 //   the probability is flat to double
 //   precision there; where it is so steep that one ulp of the parameter moves
