@@ -211,7 +211,9 @@ TEST(GeneralApi, SolvesOnThePlateauOfALimit) {
 // infinity (an upper line of intercept 1E300 falling at 1E300 a unit time,
 // away from the paths only beyond 6.4E298); a plateau within rounding of the
 // level over the whole double range (a lower line crossed only beyond
-// t = 1E314). Each answer gives the target back.
+// t = 1E314); a target Q near 1 that the engine's P, 2.3 eps of 1 below
+// 1 - Q, met only to 1.1E-4 relative on the plateau. Each answer gives the
+// target back.
 TEST(GeneralApi, SolvesForTheEnginesOwnProbabilities) {
   const struct {
     const char* what;
@@ -274,6 +276,16 @@ TEST(GeneralApi, SolvesForTheEnginesOwnProbabilities) {
         .upper = Line{1E300, -1.0000000000000001e+300}},
        1E300,
        false},
+      {"plateau of a Q of 1 - 4.4E-12 (its P 2.3 eps below 1 - Q)",
+       GeneralUnknown::lower_c,
+       {.drift = 1917.8587932067678,
+        .scale = 45.462025516638434,
+        .A = 0.00037720345508554423,
+        .B = 0.05379101721643216,
+        .lower = Line{-100, 0},
+        .upper = Line{32.355296425766355, 0}},
+       -100,
+       true},
       {"plateau over the double range",
        GeneralUnknown::B,
        {.scale = 2.2524301462511022e-33,

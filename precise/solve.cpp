@@ -463,11 +463,13 @@ Solution solve_monotone(const MonotoneProblem& m, Target target, double level) {
   if (use_Q) direction = -direction;
   Objective f(m, use_Q, side_level, direction);
   // a level above 1/2 is itself known to its rounding, an ulp of 1: its
-  // complement, the side's level, only to eps/(1 - level) relative (the
-  // engine's own P at an end of the range, given back as the level, meets
-  // the end's Q to that)
+  // complement, the side's level, only to eps/(1 - level) relative; and the
+  // engine's two sides agree to 4 eps (its guard, checked), so its own
+  // larger side given back as the level meets the smaller one only to
+  // 4 eps/(1 - level) (a Q of 1 - 4.4E-12 whose P is 2.3 eps below 1 - Q
+  // was "not attained" on the plateau where it is the value)
   const double slack =
-      kSlack + (level > 0.5 ? 2.0 * std::numeric_limits<double>::epsilon() / side_level : 0.0);
+      kSlack + (level > 0.5 ? 5.0 * std::numeric_limits<double>::epsilon() / side_level : 0.0);
   try {
     return solve_in_range(m, f, slack);
   } catch (const Stop& stop) {
