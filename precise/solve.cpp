@@ -210,7 +210,10 @@ class Record {
 
  private:
   static constexpr std::size_t kSize = 8;
-  std::pair<double, double> points_[kSize] = {};
+  static constexpr double kNone = std::numeric_limits<double>::quiet_NaN();  // equal to no x
+  std::pair<double, double> points_[kSize] = {{kNone, kNone}, {kNone, kNone}, {kNone, kNone},
+                                              {kNone, kNone}, {kNone, kNone}, {kNone, kNone},
+                                              {kNone, kNone}, {kNone, kNone}};
   std::size_t next_ = 0;
 };
 
