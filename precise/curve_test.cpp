@@ -298,6 +298,18 @@ TEST(Curve, PiecewiseLinear) {
   };
   for (const auto& c : curve_reference::kTwoSegmentCases) run("two segments", c);
   for (const auto& c : curve_reference::kThreeSegmentCases) run("three segments", c);
+  // 101 knots of 1 + 0.3 t + 0.2 sin 3t at t = i/100: P by the lattice
+  // recursion of precise/reference/make_knots100.py, Richardson's table to 2E-14
+  CurveBoundary hundred;
+  for (int i = 0; i <= 100; ++i) {
+    hundred.t.push_back(i / 100.0);
+    hundred.b.push_back(1.0 + 0.3 * (i / 100.0) + 0.2 * std::sin(3.0 * (i / 100.0)));
+  }
+  const double P = 0.8188392709095065;
+  const CurveResult r = curve({}, std::nullopt, hundred, 1.0, 1E-9);
+  EXPECT_EQ(r.error, 0) << text(r, P, 1.0 - P);
+  EXPECT_EQ(r.steps, 100);
+  check("100 segments", r, P, 1.0 - P, worst);
   worst.print();
 }
 

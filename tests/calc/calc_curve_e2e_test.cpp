@@ -61,9 +61,9 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
        "",
        0},
       // knots: the exact 0.59077509935764399 and 0.46272269179754399
-      {{"prob", "curve", "-B", "1", "--upper-knots", path("two")}, "0.5907750993576482\n", "", 0},
+      {{"prob", "curve", "-B", "1", "--upper-knots", path("two")}, "0.590775099357644\n", "", 0},
       {{"prob", "curve", "-B", "2", "--upper-knots", path("commas"), "--crossing"},
-       "0.4627226917975457\n",
+       "0.4627226917975439\n",
        "",
        0},
       // the start above the boundary at 0: exactly 0
@@ -84,8 +84,8 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
        "{\"kind\":\"curve\",\"A\":0,\"B\":1,\"lower\":null,\"upper\":null,\"lower_knots\":null,"
        "\"upper_knots\":\"" +
            path("two") +
-           "\",\"drift\":0,\"scale\":1,\"start\":0,\"rtol\":1e-09,\"result\":0.5907750993576482,"
-           "\"crossing\":0.40922490064235456,\"error\":null,\"message\":null,\"reports\":0}\n",
+           "\",\"drift\":0,\"scale\":1,\"start\":0,\"rtol\":1e-09,\"result\":0.590775099357644,"
+           "\"crossing\":0.40922490064235617,\"error\":null,\"message\":null,\"reports\":0}\n",
        "",
        0},
       // errors of the computation: knots short of B, a tolerance out of range
@@ -158,7 +158,7 @@ TEST_F(CalcCurve, BatchRows) {
             "curve,1,1 + 0.5*t,,,,0.8196881814042136,0.18031181859578643,,,0\n"
             "curve,1,," +
                 path("two") +
-                ",,0,0.5907750993576482,0.40922490064235456,,,0\n"
+                ",,0,0.590775099357644,0.40922490064235617,,,0\n"
                 "curve,1,1 + 0.5*sqrt(t),,-1 - 0.5*sqrt(t),,0.687363124007512,"
                 "0.31263687599248796,,,0\n"
                 "curve,1,1 + x,,,,,,input,line 5: upper: at 5: unknown name 'x',0\n");
