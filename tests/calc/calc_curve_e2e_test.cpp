@@ -141,6 +141,33 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
   bcross::testing::expect_calc_cases(BCROSS_CALC_EXE, cases);
 }
 
+// solve curve: no solve in the calculator, whatever the words after it (it
+// once read them as prob curve and printed P).
+TEST_F(CalcCurve, NoSolve) {
+  const std::string no =
+      "curves have no solve in the calculator: a solve finds a parameter of a parametric "
+      "boundary (the c of c*sqrt(t + 1), say), which the library's bcross::solve takes as a "
+      "family of problems; prob curve gives P and Q";
+  const std::string usage =
+      "bcross-calc: " + no + "\nbcross-calc: see 'bcross-calc solve curve --help'\n";
+  const Case cases[] = {
+      {{"solve", "curve"}, "", usage, 2},
+      {{"solve", "curve", "-B", "1", "--upper", "1"}, "", usage, 2},
+      {{"solve", "curve", "--for", "c", "-P", "0.5", "-B", "1", "--upper", "c*sqrt(t + 1)"},
+       "",
+       usage,
+       2},
+  };
+  bcross::testing::expect_calc_cases(BCROSS_CALC_EXE, cases);
+  const auto r = bcross::testing::run_program(BCROSS_CALC_EXE, {"batch"},
+                                              "kind,for,B,upper,P\ncurve,c,1,1,0.5\n");
+  EXPECT_EQ(r.out,
+            "kind,for,B,upper,P,result,crossing,error,message,reports\ncurve,c,1,1,0.5,,,input,"
+            "\"line 2: " +
+                no + "\",0\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 // Batch rows of kind curve: the same numbers as the command line, a knot
 // file named by a field, and a row that cannot be read.
 TEST_F(CalcCurve, BatchRows) {
