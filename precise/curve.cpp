@@ -35,6 +35,9 @@ constexpr double kMinPanels = 12;      // and at least this many with the finer 
 constexpr int kFirstSteps = 8;         // equal steps of the first approximation of a function
 constexpr int kMaxLevels = 7;          // 8 to 512 steps
 constexpr double kValueFloor = 1E-12;  // below, the tolerance is absolute: rtol * 1E-12
+// The work that the extrapolation may take after the Volterra equations
+// missed rtol, in work()'s nanoseconds: a request stays within about 10 ms.
+constexpr double kFallback = 1.2E7;
 // The extrapolation's estimate: this many times the last change of the
 // diagonal (once was below the true error on one table row in 38).
 constexpr double kSafety = 2.0;
@@ -143,6 +146,13 @@ std::vector<double> cells(double anchor, double orient, double h, double skip, d
   return edges;
 }
 
+// The panels' width at t_k for a value range of the given span.
+double panel_width(const Path& p, int k, double width, double span) {
+  const double dt = k == 0 ? p.t[1] - p.t[0] : std::min(p.t[k] - p.t[k - 1], p.t[k + 1] - p.t[k]);
+  const double scale = std::sqrt(std::min(dt, p.t[k]));
+  return lattice_width(width * std::min(scale, std::max(span / (kFine * kMinPanels), 0.5 * scale)));
+}
+
 // Gauss-Legendre panels over the values at t_k that the density can take:
 // the cells of a lattice anchored at a boundary, no wider than `width`
 // sqrt(dt) (dt the narrower adjacent step) and `width` sqrt(t_k) (the scale
@@ -156,10 +166,7 @@ Grid grid_at(const Path& p, int k, double width) {
   const double lo = std::max(p.lo[k], -spread), hi = std::min(p.hi[k], spread);
   Grid g;
   if (!(lo < hi)) return g;
-  const double dt = k == 0 ? p.t[1] - p.t[0] : std::min(p.t[k] - p.t[k - 1], p.t[k + 1] - p.t[k]);
-  const double scale = std::sqrt(std::min(dt, p.t[k]));
-  const double h = lattice_width(
-      width * std::min(scale, std::max((hi - lo) / (kFine * kMinPanels), 0.5 * scale)));
+  const double h = panel_width(p, k, width, hi - lo);
   const bool upper = std::isfinite(p.hi[k]);
   g.anchor = upper ? p.hi[k] : p.lo[k];
   g.orient = upper ? -1.0 : 1.0;
@@ -747,16 +754,57 @@ struct Romberg {
   }
 };
 
+// The work of one recursion on the path with panels of the given width, in
+// nanoseconds of one core, roughly: the pairs of nodes within reach at each
+// step, 1.5 ns a pair against one line (cells' tables), 25 ns between two
+// lines, 2 us where a bridge needs the engine's pinned two-line probability
+// (a band narrower than kRange + kReach spreads: most of its pairs).
+double work(const Path& p, double width) {
+  double total = 0.0;
+  for (std::size_t k = 1; k + 1 < p.t.size(); ++k) {
+    const double spread = kTail * std::sqrt(p.t[k]);
+    const double span = std::min(p.hi[k], spread) - std::max(p.lo[k], -spread);
+    if (!(span > 0.0)) break;
+    const double h = panel_width(p, int(k), width, span);
+    const double root = std::sqrt(p.t[k] - p.t[k - 1]);
+    const double nodes = kNodes * std::ceil(span / h),
+                 reach = std::min(nodes, kNodes * 2.0 * kReach * root / h);
+    double cost = 1.5;
+    if (std::isfinite(p.lo[k]) && std::isfinite(p.hi[k])) {
+      const double pinned =
+          std::clamp(((kRange + kReach) * root - span) / (kReach * root), 0.0, 1.0);
+      cost = 25.0 + 2000.0 * pinned;
+    }
+    total += nodes * reach * cost;
+  }
+  return total;
+}
+
+// The extrapolation within `budget` (work()'s nanoseconds): a level after
+// the first two (8 and 16 steps, which a band whose P is small beside the
+// equations' absolute accuracy may need, and which take at most some tens of
+// ms) whose recursions (the fine and, where it ends there, the coarse) would
+// pass it is not begun; the last level done then gets its quadrature
+// estimate (within the budget, which kept room for it) and the answer is 152.
 CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
                         const std::optional<CurveBoundary>& upper, double A, double B, double rtol,
-                        Steps& steps) {
+                        Steps& steps, double budget = kInf) {
   Romberg P, Q;
   CurveResult r;
   const TimeMap map = time_map(lower, upper, A, B);
+  Path last;
+  CurveResult last_one;
+  double spent = 0.0;
   for (int level = 0; level < kMaxLevels; ++level) {
-    const Path p = reduce(m, lower, upper, A, B, kFirstSteps << level, map);
+    Path p = reduce(m, lower, upper, A, B, kFirstSteps << level, map);
     if (p.t.empty()) return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
     if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
+    const double fine = work(p, kFine), coarse = work(p, kCoarse);
+    if (level > 1 && spent + fine + coarse > budget) {
+      quadrature_estimate(last, last_one.P, last_one.Q, r.errorP, r.errorQ, steps);
+      break;
+    }
+    spent += fine;
     // the quadrature's estimate only where the extrapolation's is met or
     // at the last level: below it, the extrapolation's dominates
     const CurveResult one = estimate(p, false, steps);
@@ -770,7 +818,10 @@ CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>
     if (met(r, rtol) || level + 1 == kMaxLevels) {
       quadrature_estimate(p, one.P, one.Q, r.errorP, r.errorQ, steps);
       if (met(r, rtol)) return r;
+      break;
     }
+    last = std::move(p);
+    last_one = one;
   }
   r.error = kCurveTolerance;
   return r;
@@ -837,7 +888,11 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
     if ((lower && lower->f) || (upper && upper->f)) {
       const auto v = by_volterra(motion, lower, upper, A, B, rtol, steps);
       if (v && v->error != kCurveTolerance) return *v;
-      const CurveResult r = extrapolate(motion, lower, upper, A, B, rtol, steps);
+      // after the equations: not where the floor kEngine of every estimate
+      // passes rtol already, and within a bounded time (kFallback)
+      if (v && rtol <= kEngine) return *v;
+      const CurveResult r =
+          extrapolate(motion, lower, upper, A, B, rtol, steps, v ? kFallback : kInf);
       // both short of rtol: the answer with the smaller estimates
       if (v && r.error == kCurveTolerance && v->errorP + v->errorQ < r.errorP + r.errorQ) return *v;
       return r;

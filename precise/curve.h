@@ -121,12 +121,21 @@
 //     (observed per halving 2^5.9 to 2^6.5 once the grid resolves g).
 //     Levels n = 16, 32, ..., 1024 (nested nodes; a function is asked once
 //     per node). The estimate at level n >= 64 is |d_n| + |d_(n/2)|/15 plus
-//     1E-12 of the value, d_n = F_n - F_(n/2): where the error falls at
+//     a floor, d_n = F_n - F_(n/2): where the error falls at
 //     least like n^-4, d_(n/2) = (2^q - 1) e_n >= 15 e_n bounds it; |d_n|
 //     covers levels n/2 and n/4 agreeing by chance. P = 1 - F_l - F_u (its
 //     estimate the sum of theirs and the rounding of 1 - x), Q = F_l + F_u.
-//     Accepted where P and Q meet rtol; otherwise (P small beside the
-//     absolute accuracy, a boundary too rough for the rate) 3 answers.
+//     The floor is 1E-12 of the value with a differenced derivative (its
+//     rounding, about 2E-11 |b| at the step 2^-16, enters F as that times
+//     sqrt(h)), 1E-13 with the derivative given (the sums' rounding; the
+//     image rows' true errors at 1E-12 are 1.3E-15 and below). Accepted
+//     where P and Q meet rtol; levels end early where Q's floor passes rtol
+//     and its estimate stands within twice the floor (no finer level can
+//     meet it); otherwise (P small beside the absolute accuracy, a boundary
+//     too rough for the rate) 3 answers, not at rtol 1E-12 (the floor of its
+//     estimates, kEngine, passes it) and with levels beyond 16 steps only
+//     within a bounded work (about 10 ms of one core; the two-line bridge
+//     probability of a narrow band costs 2 us a pair of values).
 //     Cost: n^2/2 kernel evaluations per pair of sides; n = 128 to 256 for
 //     1E-9 on the reference boundaries (0.1 to 0.5 ms one-sided).
 //
@@ -172,7 +181,9 @@
 //     above rtol * 1E-12 where the value is below 1E-12) after the finest
 //     approximation; P, Q and the estimates are those reached (for a
 //     function from 0, of 4 or of 3, whichever has the smaller estimates:
-//     rtol 1E-12, below the floor of 4, ends here). Also where
+//     rtol 1E-12 with a differenced derivative, below the floor of 4, ends
+//     here in 10 to 15 ms; with the derivative given it is met, 2.5 ms for
+//     1 + 0.3 t + 0.2 sin 3t over [0, 1], n = 512). Also where
 //     a step is too short beside the spread of W at its knot for the value
 //     grid (more than 20000 panels on one axis: a knot 1E-9 after another
 //     at t = 0.5, say): P = Q = NaN, estimates infinite.

@@ -281,6 +281,21 @@ TEST(Curve, ToleranceBeyondReach) {
   EXPECT_LE(relative_error(r.Q, c.Q), 1E-11) << text(r, c.P, c.Q);
 }
 
+// 1E-12 with the derivative given: the floor of the estimate is then the
+// sums' rounding alone, and the image rows meet it (at n = 512).
+TEST(Curve, TwelveDigitsWithTheDerivative) {
+  for (const std::size_t row : {std::size_t(1), std::size_t(12)}) {
+    const auto& c = curve_reference::kImageCases[row];
+    const Images psi{c.count, c.w, c.theta};
+    const CurveResult r = curve(
+        {}, std::nullopt, CurveBoundary{{}, {}, psi, [psi](double t) { return psi.derivative(t); }},
+        c.T, 1E-12);
+    EXPECT_EQ(r.error, 0) << text(r, c.P, c.Q);
+    EXPECT_LE(std::abs(r.P - c.P), r.errorP) << text(r, c.P, c.Q);
+    EXPECT_LE(std::abs(r.Q - c.Q), r.errorQ) << text(r, c.P, c.Q);
+  }
+}
+
 // Piecewise-linear upper boundaries of two and three segments, also as the
 // boundary of the general motion after the inverse reduction.
 TEST(Curve, PiecewiseLinear) {
