@@ -146,11 +146,33 @@ std::vector<double> cells(double anchor, double orient, double h, double skip, d
   return edges;
 }
 
-// The panels' width at t_k for a value range of the given span.
+// The largest move of a boundary over the steps next to t_k.
+double move(const Path& p, int k) {
+  double m = 0.0;
+  for (const auto* b : {&p.lo, &p.hi})
+    for (int j : {k - 1, k + 1})
+      if (j >= 0 && j < int(p.t.size()) && std::isfinite((*b)[k]))
+        m = std::max(m, std::abs((*b)[j] - (*b)[k]));
+  return m;
+}
+
+// The panels' width at t_k for a value range of the given span: the scale
+// on which the density varies, sqrt(dt) and sqrt(t_k), and where a boundary
+// moves far in a step (the density then reaches into the swept values with
+// a normal tail of log-slope up to move/dt) or stands far out in the
+// density's tail (log-slope |b|/t_k), dt over that move and pull, twice; at
+// least kMinPanels panels of the finer width (not below half the scale),
+// at most kMaxPanels.
 double panel_width(const Path& p, int k, double width, double span) {
   const double dt = k == 0 ? p.t[1] - p.t[0] : std::min(p.t[k] - p.t[k - 1], p.t[k + 1] - p.t[k]);
-  const double scale = std::sqrt(std::min(dt, p.t[k]));
-  return lattice_width(width * std::min(scale, std::max(span / (kFine * kMinPanels), 0.5 * scale)));
+  const double spread = kTail * std::sqrt(p.t[k]);
+  double edge = 0.0;
+  for (double b : {p.lo[k], p.hi[k]})
+    if (std::abs(b) <= spread) edge = std::max(edge, std::abs(b));
+  const double steep = move(p, k) + edge * dt / p.t[k];
+  const double scale = std::min(std::sqrt(std::min(dt, p.t[k])), 2.0 * dt / steep);
+  const double h = width * std::min(scale, std::max(span / (kFine * kMinPanels), 0.5 * scale));
+  return lattice_width(std::max(h, span / kMaxPanels));
 }
 
 // Gauss-Legendre panels over the values at t_k that the density can take:

@@ -35,8 +35,11 @@
 //     a lattice anchored at a boundary (or the lattice's part inside a band),
 //     no wider than 3 sqrt(dt) (dt the narrower adjacent step; the normal
 //     factor varies fastest) and 3 sqrt(t_k) (the scale of the density
-//     itself), and no wider than a twelfth of the value range (a few long
-//     segments; not below 1.5 sqrt(dt)), the width rounded down to five
+//     itself), nor than 6 dt/(m + |b| dt/t_k) where a boundary moves by m
+//     in a step next to t_k (the density reaches into the values it sweeps
+//     with a normal tail of log-slope up to m/dt) or stands at b far out in
+//     the density's tail; and no wider than a twelfth of the value range (a
+//     few long segments; not below half the width otherwise), the width rounded down to five
 //     significant bits so that steps whose lengths differ by roundings share
 //     it; pairs more than 10 sqrt(dt) apart are skipped (their factor is
 //     below 2E-22). The last segment is
@@ -148,7 +151,8 @@
 //     late windows, 1 and 5 knots             1.5E-13    2.9E-13
 //     two segments (plain and motion)         2.1E-16    4.1E-16
 //     three segments                          2.8E-15    2.8E-15
-//     100 segments (make_knots100.py)         1.4E-15    1.0E-13
+//     100 segments (make_knots100.py)         1.6E-15    1.0E-13
+//     steep short segments (the same script)  8.5E-15    1.6E-14
 //     band then lines                         2.3E-16    3.5E-16
 //     images by 4, two and three, T 0.05 to 10, derivative given or
 //     differenced, rtol 1E-6                1.1E-9     9.0E-10
@@ -165,7 +169,7 @@
 //   1E-9: n = 128, 1.3E-12 and 5.4E-10; 1E-11: n = 256, 1.6E-14 and 7.7E-12.
 //   Cost: the recursion of 2 is O(n m b) for n steps, m nodes per value axis
 //   (about 3.4 per sqrt(dt) over the band or 10 sqrt(t)) and b nodes within
-//   10 sqrt(dt) of each other: 100 equal knots on [0, 1] about 4 to 5 ms
+//   10 sqrt(dt) of each other: 100 equal knots on [0, 1] about 3.3 to 5 ms
 //   with the estimate (45 to 70 ms with panels graded at the line and an
 //   exponential per pair there). A smooth function by 4
 //   (1 + 0.3 t + 0.2 sin 3t over [0, 1]): 0.06 to 0.2 ms to 1E-6, 0.5 to

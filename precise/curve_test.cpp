@@ -325,6 +325,24 @@ TEST(Curve, PiecewiseLinear) {
   EXPECT_EQ(r.error, 0) << text(r, P, 1.0 - P);
   EXPECT_EQ(r.steps, 100);
   check("100 segments", r, P, 1.0 - P, worst);
+  // uneven knots with steep short segments (make_knots100.py's STEEP): the
+  // swept values need panels finer than sqrt(dt)
+  const struct {
+    std::vector<double> t, b;
+    double P;
+  } steep[] = {{{0.0, 0.33921651187002555, 0.7775700137794653, 0.7887906261408234, 1.0},
+                {1.9546516623714534, 1.033341592111117, 1.0422189085883224, 1.914875210343829,
+                 1.5596778650147445},
+                0.76244618136486797},
+               {{0.0, 0.023436988300686395, 0.11213430032598964, 0.2505577215213992, 0.5},
+                {1.6218876550964971, 0.9215828926487539, 1.270964424836785, 1.7347119943031513,
+                 0.4974472392799502},
+                0.71936091303758509}};
+  for (const auto& c : steep) {
+    const CurveResult s = curve({}, std::nullopt, knots(c.t, c.b), c.t.back(), 1E-9);
+    EXPECT_EQ(s.error, 0) << text(s, c.P, 1.0 - c.P);
+    check("steep segments", s, c.P, 1.0 - c.P, worst);
+  }
   worst.print();
 }
 

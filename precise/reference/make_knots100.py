@@ -20,7 +20,8 @@ import numpy as np
 
 
 def ncdf(z):
-    return 0.5 * (1.0 + np.vectorize(math.erf)(np.asarray(z) / math.sqrt(2.0)))
+    # erfc keeps the lower tail's relative accuracy (1 + erf cancels there)
+    return 0.5 * np.vectorize(math.erfc)(-np.asarray(z) / math.sqrt(2.0))
 
 
 def phi_dt(z, dt):
@@ -69,8 +70,20 @@ def extrapolated(t, b, ks=(4, 8, 16, 32)):
     return rows
 
 
+# Uneven knots with steep short segments (a rise of 0.87 in 0.0112; a fall of
+# 0.70 in the first 0.023), where panels as wide as 3 sqrt(dt) miss the
+# density's normal tail in the values the boundary sweeps.
+STEEP = [((0.0, 0.33921651187002555, 0.7775700137794653, 0.7887906261408234, 1.0),
+          (1.9546516623714534, 1.033341592111117, 1.0422189085883224, 1.914875210343829, 1.5596778650147445)),
+         ((0.0, 0.023436988300686395, 0.11213430032598964, 0.2505577215213992, 0.5),
+          (1.6218876550964971, 0.9215828926487539, 1.270964424836785, 1.7347119943031513, 0.4974472392799502))]
+
+
 def main():
     print('two segments (exact 0.59077509935764399):', '%.17g' % extrapolated((0, 0.5, 1.0), (1.0, 0.6, 1.2))[-1][0])
+    for t, b in STEEP:
+        rows = extrapolated(t, b, (8, 16, 32, 64))
+        print('steep:', '%.17g' % rows[-1][0], 'table spread %.1e' % abs(rows[-1][0] - rows[-2][0]))
     t = [i / 100.0 for i in range(101)]
     b = [1.0 + 0.3 * x + 0.2 * math.sin(3.0 * x) for x in t]
     for row in extrapolated(t, b):
