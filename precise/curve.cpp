@@ -121,7 +121,15 @@ double stay(const Path& p, int k, double x, double y) {
     return eu <= el ? -std::expm1(-eu) - std::exp(-el) : -std::expm1(-el) - std::exp(-eu);
   const BrownianProcess bridge{true, 0.0, 1.0, x, y, dt};
   const Answer r = general(bridge, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, dt);
-  return r.ok() ? r.P : std::nan("");
+  if (r.ok()) return r.P;
+  // Where the engine declines (a rounding it cannot resolve), the bridge's
+  // crossings of each line alone bound P: 1 - e^-eu - e^-el <= P <=
+  // 1 - max(e^-eu, e^-el). Their midpoint serves where the gap, min(e^-eu,
+  // e^-el), is within 1E-12 of the lower bound: it is then off by at most
+  // 5E-13 of P, the straight-line pieces' accuracy that the estimates'
+  // floor (1E-12 of a value) covers; otherwise the estimate turns NaN.
+  const double upper = -std::expm1(-std::min(eu, el)), gap = std::exp(-std::max(eu, el));
+  return gap <= 1E-12 * (upper - gap) ? upper - 0.5 * gap : std::nan("");
 }
 
 // The lattice width: h rounded down to five significant bits, so that
