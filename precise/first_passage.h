@@ -21,8 +21,11 @@
 // and the upper level's is the lower one's with v -> -v, n <-> f. The small
 // time series is summed in pairs (the images k and -(k + 1)), each pair by
 // expm1 of their exponents' difference, so that a start near the far level
-// (f small) keeps its digits; sin(k pi w) is formed from the nearer of w and
-// 1 - w. The distribution functions come from the same two expansions
+// (f small) keeps its digits; every pair's exponentials are products of two,
+// exp(-2 a n/t) and exp(-2 a f/t). sin(k pi w) is formed from the nearer of
+// w and 1 - w, by the rotation through pi w (its sine and cosine by
+// polynomials) where that is at least 1/64, and exp(-(k^2 - 1) pi^2 u/2) by
+// the ratios of successive terms. The distribution functions come from the same two expansions
 // integrated term by term (Blurton, Kesselmeier and Gondan, "Fast and
 // accurate calculations for cumulative first-passage time distributions in
 // Wiener diffusion models", J. Math. Psych. 56, 2012): S by the large time
@@ -41,12 +44,14 @@
 // Blurton and Kesselmeier ("Even faster and even more accurate first-passage
 // time densities and distributions for the Wiener diffusion model",
 // J. Math. Psych. 60, 2014), here relative to the partial sum: the
-// large-time tail after K terms is at most exp(-(K^2 - 1) pi^2 u/2)/(pi^2 u)
-// of the leading factor (the integral bound, K >= 1/(pi sqrt u)), and the
-// small-time tail after K pairs at most twice the bound (2K + 4)
-// exp(-2 (K + 1)^2/u) of the next pair (successive pairs falling by half or
-// more for u < 1); summation stops at the first K whose bound is below
-// 2^-56 of the partial sum.
+// large-time tail of the density after K terms is at most twice the bound
+// (K + 1) exp(-((K + 1)^2 - 1) pi^2 u/2) of the next term (the bounds'
+// ratios fall with k and are below 1/2 from the first for u > 0.045; that of
+// S at most exp(-(K^2 - 1) pi^2 u/2)/(pi^2 u), the integral bound,
+// K >= 1/(pi sqrt u)), and the small-time tail after K pairs at most twice
+// the bound (2K + 4) exp(-2 (K + 1)^2/u) of the next pair (successive pairs
+// falling by half or more for u < 1); summation stops at the first K whose
+// bound is below 2^-56 of the partial sum.
 // Sloped lines. In units of W the band is -(b1 + a1 t) < W < b2 + a2 t; the
 // projective time change tau = t/(1 + lambda t), lambda = (a1 + a2)/(b1 + b2),
 // makes the lines parallel of slope delta = (a2 b1 - a1 b2)/(b1 + b2) for
