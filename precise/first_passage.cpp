@@ -57,7 +57,7 @@ double sin_k(int k, double near, bool flipped) {
 // sin(pi x) and cos(pi x) for x in [0, 1/2] without the library's range
 // reduction: for x <= 1/4 their Taylor polynomials (to x^17 and x^16; the
 // next terms are below 1E-18 of the values), above that those of the exact
-// 1/2 - x, exchanged. Within about an ulp.
+// 1/2 - x, exchanged. Within 2 ulps (against long double at 10^7 points).
 struct SineCosine {
   double sin, cos;
 };
@@ -711,6 +711,39 @@ Estimate start_average(const DecisionModel& m, Exit response, double t, Part par
   return {q.value / m.sw, q.error / m.sw};
 }
 
+// F or S averaged over the decision times [lo, hi] (of width `width`) with
+// a variable drift, where each is itself a quadrature of the density: with
+// the integrals exchanged,
+//   int_lo^hi F = int_0^hi f(s) (hi - max(s, lo)) ds,
+//   int_lo^hi S = int_lo^hi f(s) (s - lo) ds + (hi - lo) S(hi),
+// one quadrature of the density (and one S) where F or S would take one per
+// node. Panels graded towards 0, where the density rises from 0, and for F
+// apart at lo, where the weight has its kink.
+Estimate window_average(const DecisionModel& trial, Exit response, double lo, double hi,
+                        double width, Part part) {
+  const bool F = part == Part::distribution;
+  double inner_error = 0.0;
+  auto g = [&](double s) {
+    const Estimate e = start_average(trial, response, s, Part::density);
+    inner_error = std::max(inner_error, e.error);
+    return e.value * (F ? hi - std::max(s, lo) : s - lo);
+  };
+  constexpr int kPoints = 48, kBeyond = 8;  // points in all, panels of F beyond lo
+  double points[kPoints];
+  const bool knee = F && lo > 0.0;
+  const int count =
+      graded_points(F ? 0.0 : lo, knee ? lo : hi, points, knee ? kPoints - kBeyond : kPoints);
+  for (int i = 1; knee && i <= kBeyond; ++i) points[count + i - 1] = lo + (hi - lo) * i / kBeyond;
+  const Quadrature q = integrate(g, points, kPoints, kModelTolerance);
+  Estimate rest{0.0, 0.0};  // (hi - lo) S(hi) for S
+  if (!F) {
+    rest = start_average(trial, response, hi, Part::survival);
+    rest = {rest.value * (hi - lo), rest.error * (hi - lo)};
+  }
+  return {(q.value + rest.value) / width,
+          (q.error + inner_error * hi * (hi - lo) + rest.error) / width};
+}
+
 // The average over the non-decision time [t0, t0 + st0]: over the decision
 // time tau from max(0, t - t0 - st0) to t - t0, on panels graded
 // geometrically towards the shorter end, where the density rises from 0. S
@@ -734,6 +767,10 @@ Estimate time_average(const DecisionModel& m, Exit response, double t, Part part
     before = {total.value * share, total.error * share};
   }
   if (!(hi > 0.0)) return before;
+  if (part != Part::density && m.sv > 0.0) {
+    const Estimate e = window_average(trial, response, lo, hi, width, part);
+    return {before.value + e.value, before.error + e.error};
+  }
   double inner_error = 0.0;
   auto g = [&](double tau) {
     const Estimate e = start_average(trial, response, tau, part);

@@ -250,8 +250,18 @@ struct Estimate {
 // FirstPassage's series. S(t) = P{response, t < RT < infinity} likewise, in
 // its own right (never total - F): with sv by the density's integral over
 // [t, infinity), with st0 the trials whose decision has not begun at t
-// adding their whole probability. ERRORS: NaN as decision_density, and
-// where w - sw/2 <= 0 or w + sw/2 >= 1, sw < 0 or st0 < 0.
+// adding their whole probability. With sv and st0 together the window's
+// average of F or S is one integral of the density against a weight (the
+// integrals over the window and over time exchanged): milliseconds where
+// nested quadratures took seconds.
+// ACCURACY (besides FirstPassage's and the drift mixture's): against mpmath
+// (make_first_passage_cases.py, each variability alone, 18 rows;
+// make_first_passage_combined.py, two and all three at once, 80 rows, its
+// eigenfunction and image forms agreeing to 1E-22), density and F within
+// 1E-12 (measured: see precise/first_passage_test.cpp's printed worst per
+// family) and within their error estimates.
+// ERRORS: NaN as decision_density, and where w - sw/2 <= 0 or w + sw/2 >= 1,
+// sw < 0 or st0 < 0.
 Estimate decision_density_estimate(const DecisionModel& model, Exit response, double t);
 Estimate decision_distribution(const DecisionModel& model, Exit response, double t);
 Estimate decision_survival(const DecisionModel& model, Exit response, double t);
