@@ -719,6 +719,15 @@ Estimate start_average(const DecisionModel& m, Exit response, double t, Part par
 // one quadrature of the density (and one S) where F or S would take one per
 // node. Panels graded towards 0, where the density rises from 0, and for F
 // apart at lo, where the weight has its kink.
+constexpr int kWindowPoints = 48;
+void window_points(double lo, double hi, bool F, double (&points)[kWindowPoints]) {
+  constexpr int kBeyond = 8;  // panels of F beyond lo
+  const bool knee = F && lo > 0.0;
+  const int count = graded_points(F ? 0.0 : lo, knee ? lo : hi, points,
+                                  knee ? kWindowPoints - kBeyond : kWindowPoints);
+  for (int i = 1; knee && i <= kBeyond; ++i) points[count + i - 1] = lo + (hi - lo) * i / kBeyond;
+}
+
 Estimate window_average(const DecisionModel& trial, Exit response, double lo, double hi,
                         double width, Part part) {
   const bool F = part == Part::distribution;
@@ -728,13 +737,9 @@ Estimate window_average(const DecisionModel& trial, Exit response, double lo, do
     inner_error = std::max(inner_error, e.error);
     return e.value * (F ? hi - std::max(s, lo) : s - lo);
   };
-  constexpr int kPoints = 48, kBeyond = 8;  // points in all, panels of F beyond lo
-  double points[kPoints];
-  const bool knee = F && lo > 0.0;
-  const int count =
-      graded_points(F ? 0.0 : lo, knee ? lo : hi, points, knee ? kPoints - kBeyond : kPoints);
-  for (int i = 1; knee && i <= kBeyond; ++i) points[count + i - 1] = lo + (hi - lo) * i / kBeyond;
-  const Quadrature q = integrate(g, points, kPoints, kModelTolerance);
+  double points[kWindowPoints];
+  window_points(lo, hi, F, points);
+  const Quadrature q = integrate(g, points, kWindowPoints, kModelTolerance);
   Estimate rest{0.0, 0.0};  // (hi - lo) S(hi) for S
   if (!F) {
     rest = start_average(trial, response, hi, Part::survival);
@@ -1134,11 +1139,27 @@ Vector time_components(const DecisionModel& m, Exit response, double t, Part par
   trial.t0 = 0.0;
   trial.st0 = 0.0;
   auto at = [&](double tau) { return start_components(trial, response, tau, part); };
-  constexpr int kPoints = 30;
-  double points[kPoints];
-  graded_points(lo, hi, points, kPoints);
-  Vector d = scaled(integrate_components(at, points, kPoints), 1.0 / width);
-  const double early = cut ? 0.0 : at(lo)[kValue], late = at(hi)[kValue];
+  Vector d;
+  double early, late;
+  if (part == Part::distribution) {
+    // as window_average: F's components over the window as one integral of
+    // the density's against the weight hi - max(s, lo)
+    auto weighted = [&](double s) {
+      return scaled(start_components(trial, response, s, Part::density), hi - std::max(s, lo));
+    };
+    double points[kWindowPoints];
+    window_points(lo, hi, true, points);
+    d = scaled(integrate_components(weighted, points, kWindowPoints), 1.0 / width);
+    early = cut ? 0.0 : start_average(trial, response, lo, part).value;
+    late = start_average(trial, response, hi, part).value;
+  } else {
+    constexpr int kPoints = 30;
+    double points[kPoints];
+    graded_points(lo, hi, points, kPoints);
+    d = scaled(integrate_components(at, points, kPoints), 1.0 / width);
+    early = cut ? 0.0 : at(lo)[kValue];
+    late = at(hi)[kValue];
+  }
   d[kT0] = (early - late) / width;
   d[kSt0] = (early - d[kValue]) / width;
   return d;
