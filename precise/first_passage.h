@@ -257,9 +257,11 @@ struct Estimate {
 // ACCURACY (besides FirstPassage's and the drift mixture's): against mpmath
 // (make_first_passage_cases.py, each variability alone, 18 rows;
 // make_first_passage_combined.py, two and all three at once, 80 rows, its
-// eigenfunction and image forms agreeing to 1E-22), density and F within
-// 1E-12 (measured: see precise/first_passage_test.cpp's printed worst per
-// family) and within their error estimates.
+// eigenfunction and image forms agreeing to 1.5E-32 on 148 of its 160
+// values, the other 12 by the images alone), worst relative errors of two
+// and three at once: density 8.8E-15, F 1.1E-15 (sw with st0 at t = 20.6,
+// a density of 5E-13), within their error estimates; F + S the response's
+// probability to 1E-12.
 // ERRORS: NaN as decision_density, and where w - sw/2 <= 0 or w + sw/2 >= 1,
 // sw < 0 or st0 < 0.
 Estimate decision_density_estimate(const DecisionModel& model, Exit response, double t);
