@@ -88,42 +88,73 @@ SineCosine sincos_pi(double x) {
   return exchange ? SineCosine{c, s} : SineCosine{s, c};
 }
 
+// The factors of the eigenfunctions' term k, from k = 1 on: sin(k pi w) and
+// cos(k pi w) of w = near, or 1 - near where `flipped`, by the rotation
+// through pi w (an absolute error of k ulps, relative k/(pi near) in the
+// sine) where near >= 1/64, directly below (the cosine only if asked for);
+// exp(-(k^2 - 1) c) by the ratios q^(2k - 1), q = exp(-c).
+class Eigenterms {
+ public:
+  Eigenterms(double near, bool flipped, double c, bool with_cosine = false)
+      : near_(near), flipped_(flipped), rotate_(near >= 1.0 / 64.0), with_cosine_(with_cosine) {
+    const SineCosine first = sincos_pi(near);
+    s1_ = first.sin;
+    c1_ = flipped ? -first.cos : first.cos;  // the rotation through pi (1 - near)
+    sine = s1_;
+    cosine = c1_;
+    q = std::exp(-c);
+    q2 = q * q;
+    ratio = q;
+  }
+
+  // Term k + 1.
+  void advance() {
+    ++k;
+    ratio *= q2;
+    decay *= ratio;
+    if (rotate_) {
+      const double rotated = sine * c1_ + cosine * s1_;
+      cosine = cosine * c1_ - sine * s1_;
+      sine = rotated;
+      return;
+    }
+    sine = sin_k(k, near_, flipped_);
+    if (with_cosine_) {
+      const double c = std::cos(k * kPi * near_);  // cos(k pi (1 - x)) = (-1)^k cos(k pi x)
+      cosine = flipped_ && k % 2 == 1 ? -c : c;
+    }
+  }
+
+  int k = 1;
+  double sine, cosine, decay = 1.0;
+  double q, q2, ratio;  // exp(-c), its square, q^(2k - 1)
+
+ private:
+  double near_, s1_, c1_;
+  bool flipped_, rotate_, with_cosine_;
+};
+
 // The lower level's density (start n above it, f below the upper, width a,
 // drift v up), by the large-time series; 1/a and u = t/a^2 given.
 Scaled density_large(double n, double f, double inverse_a, double v, double t, double u) {
   const double c = 0.5 * kPi * kPi * u;
   const bool flipped = f < n;
   const double near = (flipped ? f : n) * inverse_a;
-  // sin(k pi near) by rotation (an absolute error of k ulps, relative k/(pi near)
-  // ulps), directly where near is small; exp(-(k^2 - 1) c) by the ratios q^(2k - 1)
-  // (the rotation by pi (1 - near), cos negated, where 1 - w was used)
-  const bool rotate = near >= 1.0 / 64.0;
-  const SineCosine first = sincos_pi(near);
-  const double s1 = first.sin, c1 = flipped ? -first.cos : first.cos;
-  const double q = std::exp(-c), q2 = q * q;
-  double sine = s1, cosine = c1, ratio = q, decay = 1.0;  // q^(2k - 1), exp(-(k^2 - 1) c)
-  double sum = s1;
+  Eigenterms term(near, flipped, c);
+  double sum = term.sine;
   // The terms after k are at most b_j = j exp(-(j^2 - 1) c), j > k, whose
   // ratios ((j + 1)/j) q^(2j + 1) fall with j: once the first of them,
   // ((k + 2)/(k + 1)) q^(2k + 3), is at most 1/2, the tail is at most
   // 2 b_(k+1). From k = 1 on where 3 q^5 <= 1 (u > 0.045).
+  const double q = term.q, q2 = term.q2;
   const bool geometric = 3.0 * q2 * q2 * q <= 1.0;
-  for (double k = 1.0; k < kMaxTerms;) {
-    const double next_ratio = ratio * q2, next = decay * next_ratio;
+  while (term.k < kMaxTerms) {
+    const double k = term.k, next_ratio = term.ratio * q2, next = term.decay * next_ratio;
     if ((geometric || (k + 2.0) * next_ratio * q2 <= 0.5 * (k + 1.0)) &&
         2.0 * (k + 1.0) * next <= kStop * std::fabs(sum))
       break;
-    ++k;
-    ratio = next_ratio;
-    decay = next;
-    if (rotate) {
-      const double rotated = sine * c1 + cosine * s1;
-      cosine = cosine * c1 - sine * s1;
-      sine = rotated;
-    } else {
-      sine = sin_k(static_cast<int>(k), near, flipped);
-    }
-    sum += k * sine * decay;
+    term.advance();
+    sum += (k + 1.0) * term.sine * term.decay;
   }
   return {kPi * inverse_a * inverse_a * sum, -v * n - 0.5 * v * v * t - c};
 }
@@ -194,26 +225,14 @@ Sum survival_large(double n, double f, double v, double t) {
   const double c = 0.5 * kPi * kPi * u;
   const double base = 0.5 * v * v;
   const double mode = 0.5 * kPi * kPi / (a * a);
-  // sin(k pi w) and exp(-(k^2 - 1) c) as density_large's
   const bool flipped = f < n;
   const double near = (flipped ? f : n) / a;
-  const bool rotate = near >= 1.0 / 64.0;
-  const SineCosine first = sincos_pi(near);
-  const double s1 = first.sin, c1 = flipped ? -first.cos : first.cos;
-  const double q = std::exp(-c), q2 = q * q;
-  double sine = s1, cosine = c1, ratio = q, decay = 1.0;
-  double sum = s1 / (base + mode), size = std::fabs(sum);
+  Eigenterms factors(near, flipped, c);
+  double sum = factors.sine / (base + mode), size = std::fabs(sum);
   for (int k = 2; k < kMaxTerms; ++k) {
     const double lambda = base + mode * k * k;
-    ratio *= q2;
-    decay *= ratio;
-    if (rotate) {
-      const double rotated = sine * c1 + cosine * s1;
-      cosine = cosine * c1 - sine * s1;
-      sine = rotated;
-    } else {
-      sine = sin_k(k, near, flipped);
-    }
+    factors.advance();
+    const double sine = factors.sine, decay = factors.decay;
     const double term = k * sine * decay / lambda;
     sum += term;
     size += std::fabs(term);
@@ -898,30 +917,12 @@ LogGradient zero_drift_gradient(double a, double w, double tau) {
     }
     return {sa / s0, sw / s0, st / s0 - 1.5 / tau};
   }
-  // sin(k pi w) and cos(k pi w) by rotation (as density_large, from the
-  // nearer of w and 1 - w), exp(-(k^2 - 1) c) by the ratios q^(2k - 1)
   const double c = 0.5 * kPi * kPi * tau / (a * a);
-  const bool flipped = w > 0.5;
-  const double near = flipped ? 1.0 - w : w;
-  const bool rotate = near >= 1.0 / 64.0;
-  const SineCosine first = sincos_pi(near);
-  const double s1 = first.sin, c1 = flipped ? -first.cos : first.cos;
-  const double q = std::exp(-c), q2 = q * q;
-  double sine = s1, cosine = c1, step = q, e = 1.0;
+  Eigenterms factors(w > 0.5 ? 1.0 - w : w, w > 0.5, c, true);
   double l0 = 0.0, lw = 0.0, l3 = 0.0;
   for (int k = 1; k < kMaxTerms; ++k) {
-    if (k > 1) {
-      step *= q2;
-      e *= step;
-      if (rotate) {
-        const double rotated = sine * c1 + cosine * s1;
-        cosine = cosine * c1 - sine * s1;
-        sine = rotated;
-      } else {
-        sine = std::sin(k * kPi * w);
-        cosine = std::cos(k * kPi * w);
-      }
-    }
+    if (k > 1) factors.advance();
+    const double sine = factors.sine, cosine = factors.cosine, e = factors.decay;
     l0 += k * sine * e;
     lw += k * k * kPi * cosine * e;
     l3 += double(k) * k * k * sine * e;
