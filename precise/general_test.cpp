@@ -405,7 +405,7 @@ TEST(General, LevelsBeyondTheDoublesAtAFarStart) {
 // motion below a line parallel to its drift over a far window, where the
 // levels at A (3.8E57) hide their distance 7.8E28 (P 0.102); levels at A
 // beyond the doubles compared. Exact values: the reduced line in mpmath
-// (make_regression_values.py, 8 and 9).
+// (make_regression_values.py, 10 and 11).
 TEST(General, DistancesWhoseTermsLeaveTheDoubles) {
   const ExactRow cases[] = {
       {{{.pinned = true,

@@ -392,8 +392,6 @@ const char* known_open(const Finding& f) {
     return "the single engine over a late window shorter than a tenth of its start";
   if (f.invariant == "single" && f.level < -1E30 * std::sqrt(f.A))
     return "the single engine below a level 1E30 standard deviations under 0";
-  if (f.invariant == "attained" && (f.B - f.A <= 1E-9 * f.A || f.A > 1E290 || f.B > 1E290))
-    return "a solve for the window attained at its end or beyond 1E290";
   return nullptr;
 }
 

@@ -174,10 +174,7 @@ std::string describe(const Finding& f);
 //       5.326951884650924E-4); the double-precision engine gives each;
 //       below a level more than 1E30 standard deviations of W(A) under 0,
 //       where its P grows with the level's size instead of being 0 (wiener
-//       over [5.3, 3.4E38] below -1.1E37: 0.190858, P <= Phi(-4.8E36));
-//   - a solve for the window whose target is attained within 1E-9 of the
-//     window's other end or beyond 1E290 (the root finder's steps at the
-//     window's end and at the end of the double range).
+//       over [5.3, 3.4E38] below -1.1E37: 0.190858, P <= Phi(-4.8E36)).
 const char* known_open(const Finding& f);
 
 // The double-precision engine, with P (or Q for crossing) as a solve's target.
