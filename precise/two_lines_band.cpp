@@ -203,7 +203,16 @@ Split Band::integrand(double b1, double b2) const { return from(b1 / unit_, b2 /
 Split Band::from(double b1, double b2, bool checked) const {
   if (!dual_) {
     const Series images = images_scaled(b1, b2, checked);
-    return !checked || resolved(images) ? images.value : Split{NAN, NAN};
+    if (!checked || resolved(images)) return images.value;
+    // (a start beside a line of an infinite horizon: the pairs of opposite
+    // images, whose difference is formed exactly)
+    if (!infinite_) return {NAN, NAN};
+    const bool upper = b2 <= b1;
+    const double c1 = upper ? a1_ : a2_, c2 = upper ? a2_ : a1_;  // (the mirror for the lower line)
+    const double d1 = upper ? b1 : b2, d2 = upper ? b2 : b1;
+    Series near = beside_upper(c1, c2, S_, d2);
+    if (!resolved(near)) near = beside_upper_flat_lower(c1, c2, d1, d2);
+    return resolved(near) ? near.value : Split{NAN, NAN};
   }
   Split r = eigen_scaled(b1, b2);
   // The eigenfunction sum gives P; its complement is formed only where it
@@ -416,6 +425,81 @@ Band::Series Band::images_infinite(double b1, double b2, bool counted) const {
                  rounding.Q + rounding_of(partner, log_partner) + at_neg0};
   }
   return sum;
+}
+
+// Over an infinite horizon P = F(Y) - e^(-2 a2 b2) F(Y'), with the theta sum
+// F(y) = sum_k exp(-2k^2 X + 2ky) (even in y), Y = a2 b1 - a1 b2 and
+// Y' = a2 S + b2 (a1 + a2). As the start nears the upper line Y' - Y =
+// 2 b2 (a1 + a2) and 2 a2 b2 tend to 0 and P, to first order their product
+// with the slope, lies far below the image pairs of near-line pairs (1E-17
+// each, cancelling between k and -k to 1E-35). Paired by k and -k,
+//   F(Y') - F(Y) = sum_(k>=1) 4 exp(-2k^2 X) sinh(k (Y' + Y)) sinh(k (Y' - Y)),
+// Y' + Y = 2 a2 S, each sinh of a product, so that
+//   P = -expm1(-2 a2 b2) F(Y') - sum_(k>=1) exp(-2k^2 X + 2kY') expm1(-4k a2 S) expm1(-4k b2 (a1 +
+//   a2))
+// has only positive terms in two sums whose ratio stays below 1 where the
+// images serve (X >= pi/2). The lower line by the mirror, a1 <-> a2, b1 <-> b2.
+Band::Series Band::beside_upper(double a1, double a2, double S, double b2) {
+  const double X = (a1 + a2) * S, Yp = a2 * S + b2 * (a1 + a2);
+  const double x = 4.0 * a2 * S, y = 4.0 * b2 * (a1 + a2);
+  const double top = Yp / (2.0 * X);  // the largest term of F(Y')
+  double F = 1.0, F_parts = 0.0, pairs = 0.0, pairs_parts = 0.0;
+  for (int k = 1; k < 200; ++k) {
+    const double size = 2.0 * k * k * X + 2.0 * k * Yp;
+    const double up = std::exp(-2.0 * k * k * X + 2.0 * k * Yp);
+    const double down = std::exp(-2.0 * k * k * X - 2.0 * k * Yp);
+    const double pair = up * std::expm1(-k * x) * std::expm1(-k * y);
+    F += up + down;
+    pairs += pair;
+    F_parts += rounding_of(up, size) + rounding_of(down, size);
+    pairs_parts += rounding_of(pair, size + 2.0);
+    if (k > top && up < kEpsilon * 1E-3 * F) break;
+  }
+  const double first = -std::expm1(-2.0 * a2 * b2);
+  Series s;
+  const double P = first * F - pairs;
+  s.value = {P, 1.0 - P};
+  s.parts.P = first * F_parts + rounding_of(first * F, 2.0) + pairs_parts;
+  s.parts.Q = s.parts.P + 2.0;
+  return s;
+}
+
+// The same where the far line is nearly flat as well (a1 small: P is to
+// first order a1 b2, and beside_upper's two sums cancel to it). The images
+// fall into quadruples, kappa_k + kappa_(1-k) - kappa_-k e_-k - kappa_(k-1) e_(k-1)
+// for k >= 1, whose four terms tend to one another as a1 and b2 tend to 0.
+// With their logs -2 (C + e_i), C = a2 k (k-1) b1 and (all sums of terms >= 0)
+//   e3 = a1 k^2 b1 + a1 k (k-1) b2 + a2 (k-1)^2 b2 (kappa_-k e_-k),
+//   e2 = a1 (k-1)^2 b1 + a1 (k-1)(k-2) b2 + a2 (k-1)^2 b2 (kappa_(1-k)),
+//   d = b2 (2 (k-1) a1 + (2k-1) a2), e2 + d for kappa_(k-1) e_(k-1), e3 + d + 2 a1 b2 for kappa_k,
+// the quadruple is
+//   exp(-2 (C + e3 + d)) expm1(-4 a1 b2) - expm1(-2d) (exp(-2 (C + e2)) - exp(-2 (C + e3))),
+// each part a product of small factors (the last difference by expm1 of
+// 2 (e3 - e2) = 2 a1 ((2k-1) b1 + 2 (k-1) b2) where that is small).
+Band::Series Band::beside_upper_flat_lower(double a1, double a2, double b1, double b2) {
+  const double first = std::expm1(-4.0 * a1 * b2);
+  double P = 0.0, parts = 0.0;
+  for (int k = 1; k < 200; ++k) {
+    const double C = a2 * k * (k - 1.0) * b1;
+    const double e3 = a1 * k * k * b1 + a1 * k * (k - 1.0) * b2 + a2 * (k - 1.0) * (k - 1.0) * b2;
+    const double e2 = a1 * (k - 1.0) * (k - 1.0) * b1 + a1 * (k - 1.0) * (k - 2.0) * b2 +
+                      a2 * (k - 1.0) * (k - 1.0) * b2;
+    const double d = b2 * (2.0 * (k - 1.0) * a1 + (2.0 * k - 1.0) * a2);
+    const double g = 2.0 * a1 * ((2.0 * k - 1.0) * b1 + 2.0 * (k - 1.0) * b2);
+    const double far = std::exp(-2.0 * (C + e2));
+    const double apart =
+        g < 1.0 ? std::exp(-2.0 * (C + e3)) * std::expm1(g) : far - std::exp(-2.0 * (C + e3));
+    const double near = std::exp(-2.0 * (C + e3 + d)) * first;
+    const double spread = std::expm1(-2.0 * d) * apart;
+    P += near - spread;
+    parts +=
+        rounding_of(near, 2.0 * (C + e3 + d) + 4.0) + rounding_of(spread, 2.0 * (C + e2) + 4.0);
+    if (k > 1 && far < kEpsilon * 1E-3 * std::fabs(P)) break;
+  }
+  Series s;
+  s.value = {P, 1.0 - P};
+  s.parts = {parts, parts + 2.0};
+  return s;
 }
 
 namespace {
