@@ -743,6 +743,7 @@ namespace {
 struct LogWeight {
   double g0, g1, g2, vertex, peak;
   bool vertex_form;
+  double from_one = NAN;  // 1 - vertex, to its own digits, where the vertex lies above 1/2
   double operator()(double u) const {
     return vertex_form ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
   }
@@ -779,6 +780,44 @@ void weight_window(const LogWeight& f, double& lo, double& hi) {
     lo = a;
 }
 
+// The panels of weighted_kernel over (lo, hi); cosine_sign -1 for the
+// mirror t = 1 - u.
+double panel_sum(const LogWeight& f, const double* weight, int terms, double lo, double hi,
+                 int panels, double cosine_sign) {
+  const auto& x = Legendre::abscissa();
+  const auto& w = Legendre::weights();
+  const double h = (hi - lo) / panels;
+  double P = 0.0;
+  // The sines and cosines at the nodes mid -+ half x_i of each panel by the
+  // angle addition from those at mid and at half x_i (the latter once for
+  // all panels): a node's are then within a few ulps of sin and cos, save
+  // for the sine beside an end of (0, 1), which keeps only the absolute
+  // accuracy of the terms. So a node nearer that end than a quarter of the
+  // middle's distance takes its own (the relative error elsewhere stays
+  // below 8 ulps).
+  const double half = 0.5 * h;
+  std::array<double, 15> sh{}, ch{};  // (the 15 nodes x > 0 of the 30-point rule)
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sh[i] = std::sin(pi * (half * x[i]));
+    ch[i] = std::cos(pi * (half * x[i]));
+  }
+  for (int p = 0; p < panels; ++p) {
+    const double mid = lo + (p + 0.5) * h;
+    double sm, cm;
+    sincos_pi(mid, sm, cm);
+    const double near = 0.25 * std::min(mid, 1.0 - mid);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      for (int side = -1; side <= 1; side += 2) {
+        const double uu = mid + side * half * x[i];
+        double s = sm * ch[i] + side * (cm * sh[i]), c = cm * ch[i] - side * (sm * sh[i]);
+        if (std::min(uu, 1.0 - uu) < near) sincos_pi(uu, s, c);
+        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight, terms, s, cosine_sign * c);
+      }
+    }
+  }
+  return P;
+}
+
 // The integral of g times the eigenfunction kernel over (lo, hi) by
 // Gauss-Legendre panels of at most a few widths of the Gaussian weight.
 // (mirrored: g and the kernel symmetric about 1/2, a band symmetric about its
@@ -790,7 +829,6 @@ double weighted_kernel(const LogWeight& f, const double* weight, int terms, doub
   // (the count bounded before it is made an integer: spread may underflow)
   const double wanted = std::ceil(width / (6.0 * spread));
   const int panels = wanted < 16.0 ? std::max(1, static_cast<int>(wanted)) : 16;
-  const double h = width / panels;
   const auto& x = Legendre::abscissa();
   const auto& w = Legendre::weights();
   double P = 0.0;
@@ -816,34 +854,16 @@ double weighted_kernel(const LogWeight& f, const double* weight, int terms, doub
     }
     return P;
   }
-  // The sines and cosines at the nodes mid -+ half x_i of each panel by the
-  // angle addition from those at mid and at half x_i (the latter once for
-  // all panels): a node's are then within a few ulps of sin and cos, save
-  // for the sine beside an end of (0, 1), which keeps only the absolute
-  // accuracy of the terms. So a node nearer that end than a quarter of the
-  // middle's distance takes its own (the relative error elsewhere stays
-  // below 8 ulps).
-  const double half = 0.5 * h;
-  std::array<double, 15> sh{}, ch{};  // (the 15 nodes x > 0 of the 30-point rule)
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    sh[i] = std::sin(pi * (half * x[i]));
-    ch[i] = std::cos(pi * (half * x[i]));
+  // A window beside 1 whose vertex is held by its distance from 1 is taken
+  // in that distance t = 1 - u, where the panels' middles keep their own
+  // digits (beside 1 they are rounded to 1E-16 each, so that panels 1E-7
+  // wide overlapped or left gaps of 1E-9 of their mass). The kernel at
+  // 1 - t: sin(pi u) = sin(pi t), cos(pi u) = -cos(pi t).
+  if (f.vertex_form && f.from_one > 0.0 && lo >= 0.5) {
+    const LogWeight mirror{f.g0, f.g1, f.g2, f.from_one, f.peak, true};
+    return panel_sum(mirror, weight, terms, 1.0 - hi, 1.0 - lo, panels, -1.0);
   }
-  for (int p = 0; p < panels; ++p) {
-    const double mid = lo + (p + 0.5) * h;
-    double sm, cm;
-    sincos_pi(mid, sm, cm);
-    const double near = 0.25 * std::min(mid, 1.0 - mid);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      for (int side = -1; side <= 1; side += 2) {
-        const double uu = mid + side * half * x[i];
-        double s = sm * ch[i] + side * (cm * sh[i]), c = cm * ch[i] - side * (sm * sh[i]);
-        if (std::min(uu, 1.0 - uu) < near) sincos_pi(uu, s, c);
-        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight, terms, s, c);
-      }
-    }
-  }
-  return P;
+  return panel_sum(f, weight, terms, lo, hi, panels, 1.0);
 }
 
 // parallel lines: the integral of sin(n pi u) exp(g0 + g1 u) in closed form
@@ -917,12 +937,19 @@ Split Band::eigen_scaled(double b1, double b2) const {
   // For nearly parallel lines (alpha small) the vertex lies far off and its
   // form cancels instead (peak and g2 (u - vertex)^2 near 1E8 where the lines'
   // slopes differ by 1E-9), so the form with the smaller terms is taken.
-  const double vertex = g2 > 0.0 ? (b1 - sigma * (tau_ + 0.5 / alpha_)) / S : g1 / (2.0 * g2);
+  // The vertex (b1 - sigma (tau + 1/(2 alpha)))/S is a1/(a1 + a2), since
+  // tau + 1/(2 alpha) = 1/lambda: formed so, it keeps the digits of its
+  // distance from either end, where the weight may be a spike 1E-9 wide
+  // beside the end (g2 up to 1E17), moved against the kernel's zero there
+  // by the absolute rounding of a sum of terms near 1 (P 1E-8 off).
+  const double sum = a1_ + a2_;
+  const double vertex = g2 > 0.0 ? a1_ / sum : g1 / (2.0 * g2);
+  const double from_one = g2 > 0.0 && vertex > 0.5 ? a2_ / sum : NAN;
   const double peak = log_stretch + sigma * sigma * (0.5 * tau_ + 0.25 / alpha_);  // for g2 > 0
   const double reach = std::max(std::fabs(vertex), std::fabs(1.0 - vertex));
   const bool vertex_form =
       g2 > 0.0 && std::fabs(peak) + g2 * reach * reach < std::fabs(g0) + std::fabs(g1) + g2;
-  const LogWeight f{g0, g1, g2, vertex, peak, vertex_form};
+  const LogWeight f{g0, g1, g2, vertex, peak, vertex_form, from_one};
   double lo, hi;
   weight_window(f, lo, hi);
   const double P = weighted_kernel(f, weight.data(), terms, lo, hi, a1_ == a2_ && b1 == b2);

@@ -37,6 +37,18 @@ TEST(TwoLinesBand, ImagesCancellingBelowTheirRoundingFail) {
   EXPECT_TRUE(std::isnan(s.P) && std::isnan(s.Q)) << s.P;
 }
 
+// The eigenfunctions' end weight a spike 1E-8 wide within 1E-7 of an end of
+// the band: its vertex formed from terms near 1 (1E-16 absolute) and the
+// panels' middles beside 1 rounded alike moved its mass against the kernel's
+// zero there by 1E-9 to 1.7E-8 (make_two_lines_band_cases.py).
+TEST(TwoLinesBand, SpikeWeightBesideAnEnd) {
+  for (const Case& c : two_lines_reference::kSpikeWeights) {
+    const Split s = two_lines(c.c1, c.d1, c.c2, c.d2, c.A, c.B);
+    EXPECT_LT(relative(s.P, c.P), 1E-13) << c.c1 << " " << c.d1 << " " << c.c2 << " " << c.d2;
+    EXPECT_LT(relative(s.Q, c.Q), 1E-13) << c.c1 << " " << c.d1 << " " << c.c2 << " " << c.d2;
+  }
+}
+
 // A start beside a line of an infinite horizon whose slope (or the other
 // line's) is small: P is about the product of the small distance and slope,
 // far below the image pairs (1E-17 each for P 1E-35). The near-line images

@@ -57,6 +57,22 @@ BESIDE_A_LINE = [
 ]
 
 
+# Bands from time 0 whose eigenfunctions served, the end weight a spike 1E-8
+# wide (long windows, T 5E15 .. 5E16, one slope small): its vertex
+# a1/(a1 + a2) lies within 1E-7 of an end of the band, where the kernel
+# vanishes. (what the engine gave, c1, d1, c2, d2, A, B)
+SPIKES = [
+    ("P 1.7E-8 off (vertex beside the lower line)", -0.84417402464349434, -3.3726906806926113e-11,
+     0.72038536268903086, 0.46644472668461961, 0.0, 28843380293597324.0),
+    ("P 3.3E-9 off (vertex beside the lower line)", -0.86373310717559171, -2.2597373926805859e-08,
+     1.1277452225641955, 0.59088671671599224, 0.0, 4725194420784487.0),
+    ("P 8.0E-9 off (vertex beside the upper line)", -1.3592444930379346, -0.45982670334853964,
+     0.63007384040425429, 3.0859963046582116e-11, 0.0, 51570093253251816.0),
+    ("P 1.0E-9 off (vertex beside the upper line)", -1.0272079184684431, -0.27833886663263752,
+     0.8067222424039826, 2.1466643382028461e-08, 0.0, 78695868904607376.0),
+]
+
+
 def infinite_beside(row):
     """P = F(Y) - exp(-2 a2 b2) F(Y'), F(y) = sum_k exp(-2 k^2 X + 2 k y)."""
     mp = reference.mp
@@ -88,6 +104,11 @@ def main():
                 "namespace bcross::two_lines_reference {\n\n"
                 "inline constexpr Case kUnresolvedImages[] = {\n")
         for row, (P, Q) in zip(UNRESOLVED, values):
+            h.write(f"    // {row[0]}\n")
+            h.write(reference.case_row(row[1:], P, Q))
+        h.write("};\n\ninline constexpr Case kSpikeWeights[] = {\n")
+        for row in SPIKES:
+            P, Q = exact(row)
             h.write(f"    // {row[0]}\n")
             h.write(reference.case_row(row[1:], P, Q))
         h.write("};\n\n// (a1, a2, S, b2, P) of infinite bands beside their upper line\n"
