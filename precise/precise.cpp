@@ -24,12 +24,29 @@ Answer result_of(const Outcome& outcome, int failure) {
 
 // The line c + D t over [A, B] for a window already checked, its level at
 // A given as at_A.
+// A line with an infinite intercept C = +infinity (-infinity is excluded
+// before) or slope decides at once: P = 1, or P = 0 for a slope of -infinity.
+// Not over a late window whose level at A is given finite: a general
+// problem's reduced line may overflow at time 0 (an intercept of
+// 1.09E307/0.026) while its level at A is finite and it falls through the
+// band at once (the slope -inf, decided by the late branch: excluded),
+// where P = 1 would be wrong.
+bool infinite_line(double A, double C, double D, double at_A, Answer& r) {
+  if (A > 0.0 && std::isfinite(at_A)) return false;
+  if (std::isinf(C))
+    r = {1.0, 0.0, 0};
+  else if (std::isinf(D))
+    r = D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
+  else
+    return false;
+  return true;
+}
+
 Answer one_sided_line(double A, double B, double C, double D, double at_A, double length,
                       int failure) {
   if (std::isnan(C) || std::isnan(D)) return not_a_number();
   if (A == 0.0 && !(C > 0.0)) return excluded();
-  if (std::isinf(C)) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded above or below
-  if (std::isinf(D)) return D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
+  if (Answer r; infinite_line(A, C, D, at_A, r)) return r;
   if (A == 0.0) {
     if (B == 0.0) return {1.0, 0.0, 0};
     if (std::isinf(B))
@@ -67,7 +84,8 @@ Answer one_sided_line(double A, double B, double C, double D, double at_A, doubl
   // the line's least value there, so [A, B] is [0, B] to far below any
   // double result (the late forms would meet a level at A of 1E77 standard
   // deviations and a window 1E77 times A).
-  if (std::min(C, at_A) > kOutOfReach * root) return one_sided_line(0.0, B, C, D, C, B, failure);
+  if (std::isfinite(C) && std::min(C, at_A) > kOutOfReach * root)
+    return one_sided_line(0.0, B, C, D, C, B, failure);
   if (std::isinf(h)) return h > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
   // P <= Phi(h), W(A) below the level at A: beyond about 38.5 sd below it
   // that is below every double, and P is 0 (the late forms cannot resolve a
@@ -187,7 +205,17 @@ Answer bridge(double A, double B, double C) {
   return checked(one_sided_bridge(A, B, C), kLineQuadrature);
 }
 
-Answer bridge2(double A, double B, double C) { return bridge_band(A, B, C, band); }
+Answer bridge2(double A, double B, double C) {
+  // The whole span [0, 1], the commonest request (a Kolmogorov distribution):
+  // the lines -+C (1 + s) to infinity straight to the band, whose settled
+  // pair (P + Q = 1, both in [0, 1]) the general path's checks and guard
+  // leave as it is; a NaN pair (or C infinite) takes that path for its error.
+  if (A == 0.0 && B == 1.0 && C > 0.0) {
+    const Split s = two_lines_at(-C, -C, C, C, 0.0, std::numeric_limits<double>::infinity());
+    if (s.P >= 0.0) return {s.P, s.Q, 0};
+  }
+  return bridge_band(A, B, C, band);
+}
 
 Answer precise_probability(Kind kind, const Parameters& p) {
   switch (kind) {
