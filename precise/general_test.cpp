@@ -472,6 +472,25 @@ TEST(General, DistancesWhoseTermsLeaveTheDoubles) {
         4.323840510211602e+243},
        1.0,
        0.0},
+      // bands to an infinite horizon from A = 3.8E292 and 2.1E289 whose
+      // lines' levels at A both overflow, each line alone never reached
+      // (findings, late 13:10): read as closed, P = 0
+      {{{.drift = -2.7847246926211877e+30, .scale = 4.24748762699521e+28},
+        StraightLine{-2.8785595171161223e+28, -2.7952459178578564e+30},
+        StraightLine{5.7303214044393426e+29, -2.7695536703974898e+30},
+        3.8202646466613581e+292,
+        kInf},
+       1.0,
+       0.0},
+      {{{.drift = 1.4526811233088549e+72,
+         .scale = 1.9745964994521946e+72,
+         .start = 6.2652453272041987e+71},
+        StraightLine{-1.2678841458931649e+73, 1.3940141927783004e+72},
+        StraightLine{3.5263628279958106e+72, 3.1963233291754763e+72},
+        2.1027635108757653e+289,
+        kInf},
+       1.0,
+       0.0},
       // a scale of 1E-34 under a line rising at 2.2E287 and a drift of 1E143:
       // the process follows its mean path, far below the line, whose levels
       // at A are inf and inf (P = 0)
