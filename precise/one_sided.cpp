@@ -275,33 +275,35 @@ bool late_crossing_form(double h, double lambda, double m, Split& split) {
 
 }  // namespace
 
-double tilted_tail(double u, double m) {
+double tilted_tail(double u, double m, double w) {
   const double z = u - m;
-  if (z >= 0.0) return phi(u + m) * mills(z);
+  if (z >= 0.0) return phi(w) * mills(z);
   return exp_minus_twice(m, u) * Phi(-z);  // m > u >= 0: the exponent is negative
 }
 
-double maximum_density(double u, double m) {
-  if (m >= 0.0) return 2.0 * (phi(u + m) + m * tilted_tail(u, m));
+double maximum_density(double u, double m, double w) {
+  if (m >= 0.0) return 2.0 * (phi(w) + m * tilted_tail(u, m, w));
   const double z = u - m;
-  return 2.0 * phi(u + m) * (mills_defect(z) + u * mills(z));
+  return 2.0 * phi(w) * (mills_defect(z) + u * mills(z));
 }
 
-Outcome from_start(double u, double m) {
-  const double tail = tilted_tail(u, m);
-  const double q = Phi(-(u + m)) + tail;
+Outcome from_start(double u, double m, double w) {
+  const double tail = tilted_tail(u, m, w);
+  const double q = Phi(-w) + tail;
   if (q <= 0.5) return {{1.0 - q, q}};
-  const double upper = Phi(u + m);
+  const double upper = Phi(w);
   const double p = upper - tail;
   if (p >= kCancellation * upper) return {{p, q}};
   // p = int_0^u p'(s) ds; a falling line puts the mass near s = u, where
-  // phi(s + m) peaks, on the scale 1/|u + m|.
+  // phi(s + m) peaks, on the scale 1/|w|; there s + m is w - (u - s) for a
+  // falling line, the distance u - s exact.
   Points points(0.0, u);
-  const double scale = 1.0 / std::max(1.0, std::abs(u + m));
+  const double scale = 1.0 / std::max(1.0, std::abs(w));
   for (double k : {1.0, 4.0, 16.0, 64.0}) points.add(u - k * scale);
   const double* x = points.sorted();
   const Quadrature r =
-      integrate([m](double s) { return maximum_density(s, m); }, x, points.count(), kTolerance);
+      integrate([=](double s) { return maximum_density(s, m, m < 0.0 ? w - (u - s) : s + m); }, x,
+                points.count(), kTolerance);
   return {{r.value, q}, r.converged, r.evaluations};
 }
 

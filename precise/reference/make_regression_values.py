@@ -97,3 +97,21 @@ c, d = mpf(7697.8985634292949), mpf(2.180761114671348e-153)
 uA, uB = A * H / (H - A), B * H / (H - B)
 C, D = (c - x) / s, (c + d * H - y) / (H * s)
 print("pinned band, the same reduced problem: P", mp.nstr(exact.line(uA, uB, C, D)[0], 25))
+
+# 8. A line falling to within 2.6E-24 of the mean path at B over a window
+# [2.8E-288, 8.8E-29] from a start 6.5E-8 below it (General.EarlyStartsAndFarLines):
+# the distance at B decides, (c - x) + (d - m) B over s sqrt(B) = 1.4E-5 sd. In
+# the time of W the start A is 1.7E-144 sd of W(A) against the line's 3.3E-3
+# there, so [A, B] is [0, B] to far below 1E-100: exact.line(0, B, C, D). The
+# bridge to y at T is the line (c - x)/(s sqrt T) + (c + d T - y)/(s sqrt T) u
+# over [0, B/(T - B)].
+mp.dps = 100
+A, B = mpf(2.772179094478224e-288), mpf(8.8209921406002292e-29)
+c, d = mpf(1.0203539402557543e-05), mpf(-7.3640705280538496e20)
+s, x = mpf(1.9464442139432964e-05), mpf(1.0138580994306754e-05)
+P, Q = exact.line(0, B, (c - x) / s, d / s)
+print("a line falling to the mean path at B: P", mp.nstr(P, 25), "Q", mp.nstr(Q, 25))
+mp.dps = 100
+y, T = mpf(2.5e-05), mpf(3)
+P, Q = exact.line(0, B / (T - B), (c - x) / (s * sqrt(T)), (c + d * T - y) / (s * sqrt(T)))
+print("the bridge's line falling to its mean path at B: P", mp.nstr(P, 25), "Q", mp.nstr(Q, 25))

@@ -63,7 +63,7 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
       // knots: the exact 0.59077509935764399 and 0.46272269179754399
       {{"prob", "curve", "-B", "1", "--upper-knots", path("two")}, "0.5907750993576482\n", "", 0},
       {{"prob", "curve", "-B", "2", "--upper-knots", path("commas"), "--crossing"},
-       "0.4627226917975457\n",
+       "0.4627226917975456\n",
        "",
        0},
       // the start above the boundary at 0: exactly 0
