@@ -82,7 +82,7 @@ Answer line_late(const OneLine& l) {
   // the line's least value there, so [A, B] is [0, B] to far below any
   // double result (the late forms would meet a level at A of 1E77 standard
   // deviations and a window 1E77 times A).
-  if (std::min(l.C, l.at_A) > kOutOfReach * root)
+  if (std::isfinite(l.C) && std::min(l.C, l.at_A) > kOutOfReach * root)
     return one_sided_line({0.0, B, l.C, D, l.C, l.at_B, B, l.failure});
   if (std::isinf(h)) return h > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
   // P <= Phi(h), W(A) below the level at A: beyond about 38.5 sd below it
@@ -105,8 +105,14 @@ Answer line_late(const OneLine& l) {
 Answer one_sided_line(const OneLine& l) {
   if (std::isnan(l.C) || std::isnan(l.D)) return not_a_number();
   if (l.A == 0.0 && !(l.C > 0.0)) return excluded();
-  if (std::isinf(l.C)) return {1.0, 0.0, 0};  // C = +infinity; -infinity is excluded above or below
-  if (std::isinf(l.D)) return l.D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
+  // Over a late window with the level at A given finite, an infinite
+  // intercept or slope decides nothing alone: a general problem's reduced
+  // line may overflow at time 0 (an intercept of 1.09E307/0.026) while its
+  // level at A is finite and it falls through the band at once (the slope
+  // -inf: line_late's infinite drift, excluded), where P = 1 would be wrong.
+  const bool level_at_A = l.A > 0.0 && std::isfinite(l.at_A);
+  if (std::isinf(l.C) && !level_at_A) return {1.0, 0.0, 0};  // +infinity; -infinity is excluded
+  if (std::isinf(l.D) && !level_at_A) return l.D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
   return l.A == 0.0 ? line_from_start(l) : line_late(l);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 #include "core/errors.h"
@@ -360,6 +361,24 @@ TEST(OneSided, SteepLineOverAShortWindow) {
   EXPECT_EQ(r.error, 0);
   EXPECT_LE(relative_error(r.P, 0.4727905418051650105), 1E-13);
   EXPECT_LE(relative_error(r.Q, 0.5272094581948349895), 1E-13);
+}
+
+// A general problem's reduced line over a late window may overflow at time
+// 0 (the intercept (1.09E307 - x)/0.026) while its level at A is finite: the
+// infinite intercept then says nothing, the slope decides (falling at once
+// through the band: crossed; rising away: only the level at A counts). Both
+// once returned P = 1.
+TEST(OneSided, OverflowedInterceptOverALateWindow) {
+  const double kInf = std::numeric_limits<double>::infinity();
+  const Answer falling = line(0.14380839967673462, 0.14380839970297873, kInf, -kInf,
+                              7.6391058737436484e+298, 2.6244110e-11);
+  EXPECT_EQ(falling.error, 0);
+  EXPECT_EQ(falling.P, 0.0);
+  EXPECT_EQ(falling.Q, 1.0);
+  const Answer rising = line(1.0, 2.0, kInf, kInf, 1.0, 1.0);
+  EXPECT_EQ(rising.error, 0);
+  EXPECT_LE(relative_error(rising.P, 0.84134474606854293), 1E-15);  // Phi(1)
+  EXPECT_LE(relative_error(rising.Q, 0.15865525393145707), 1E-15);
 }
 
 }  // namespace
