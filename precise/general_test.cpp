@@ -216,7 +216,7 @@ TEST(General, EarlyStartsAndFarLines) {
       // the mean path at B, 1.4E-5 sd of W(B): that distance from the
       // request's own terms (from the reduced c + d B, or the standardised
       // u + m of 3.6E11 each, Q was 0.49997565); the bridge the same through
-      // its time change (make_regression_values.py, 8)
+      // its time change (make_regression_values.py: a line falling to the mean path)
       {{{.scale = 1.9464442139432964e-05, .start = 1.0138580994306754e-05},
         kNoLine,
         StraightLine{1.0203539402557543e-05, -7.3640705280538496e+20},

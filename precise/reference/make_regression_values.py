@@ -98,7 +98,7 @@ uA, uB = A * H / (H - A), B * H / (H - B)
 C, D = (c - x) / s, (c + d * H - y) / (H * s)
 print("pinned band, the same reduced problem: P", mp.nstr(exact.line(uA, uB, C, D)[0], 25))
 
-# 8. A line falling to within 2.6E-24 of the mean path at B over a window
+# A line falling to within 2.6E-24 of the mean path at B over a window
 # [2.8E-288, 8.8E-29] from a start 6.5E-8 below it (General.EarlyStartsAndFarLines):
 # the distance at B decides, (c - x) + (d - m) B over s sqrt(B) = 1.4E-5 sd. In
 # the time of W the start A is 1.7E-144 sd of W(A) against the line's 3.3E-3
