@@ -374,9 +374,16 @@ double tilted_tail(double u, double m, double w) {
 }
 
 double maximum_density(double u, double m, double w) {
-  if (m >= 0.0) return 2.0 * (phi(w) + m * tilted_tail(u, m, w));
-  const double z = u - m;
-  return 2.0 * phi(w) * (mills_defect(z) + u * mills(z));
+  if (m == 0.0) return 2.0 * phi(w);
+  if (m > 0.0) return 2.0 * (phi(w) + m * tilted_tail(u, m, w));
+  // L(z) + u R(z), z = u - m, with R evaluated once: below z = 3 with
+  // L = 1 - z R (mills_defect's own form there, at most a factor 12 lost);
+  // beyond, the same sum is 1 + m R(z), kept where it loses no more than that
+  // factor, and otherwise L by mills_defect's continued fraction
+  const double z = u - m, R = mills(z);
+  if (z < 3.0) return 2.0 * phi(w) * ((1.0 - z * R) + u * R);
+  const double direct = 1.0 + m * R;
+  return 2.0 * phi(w) * (direct >= 1.0 / 12.0 ? direct : mills_defect(z) + u * R);
 }
 
 Outcome from_start(double u, double m, double w) {
