@@ -115,3 +115,14 @@ mp.dps = 100
 y, T = mpf(2.5e-05), mpf(3)
 P, Q = exact.line(0, B / (T - B), (c - x) / (s * sqrt(T)), (c + d * T - y) / (s * sqrt(T)))
 print("the bridge's line falling to its mean path at B: P", mp.nstr(P, 25), "Q", mp.nstr(Q, 25))
+
+# Small P of late one-sided windows (OneSided.SmallPOfLateWindows): levels above
+# the start (the angle integral), falling lines by the parts of P (the line
+# ending below the start, a long window), and two that still integrate (the
+# parts lose 305 times; a start 16 sd below). exact.line: the bivariate normal
+# form at the working precision that keeps the digits.
+for case in [(1, 2, -20, 0), (1, 2, -3, 0), (1, 1.00000001, -3, 0), (1, 1000, -30, 0), (1, 2, 1, -2),
+             (1, 2, -1, 0.3), (3.9420312831275468, 2549.2827269088862, 13.768609362552732, -0.05985962369872967),
+             (1, 2, -3, -1), (1, 2, -15.5, -0.5)]:
+    P, Q = exact.line(*case)
+    print("late small P", case, ": P", mp.nstr(P, 20), "Q", mp.nstr(Q, 20))
