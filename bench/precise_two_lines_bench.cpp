@@ -28,6 +28,8 @@ BENCHMARK_CAPTURE(TwoLines, lines_images, -0.5, -0.2, 1.5, 0.3, 0.0, 1.0);
 BENCHMARK_CAPTURE(TwoLines, lines_eigen, -0.2, 0.3, 0.8, -0.3, 0.0, 1.5);
 BENCHMARK_CAPTURE(TwoLines, lines_next_to_one, -1E-4, 0.0, 3.0, 0.5, 0.0, 1.0);
 BENCHMARK_CAPTURE(TwoLines, lines_to_infinity, -0.5, -0.2, 1.5, 0.3, 0.0, kInf);
+// bridge2 over [0, 0.5] at C = 1: the lines -+(1 + s) over [0, 1]
+BENCHMARK_CAPTURE(TwoLines, bridge2_0_0_5, -1.0, -1.0, 1.0, 1.0, 0.0, 1.0);
 // the two-sided bridge over [0, 1] at C: the lines -+(C + C t) to infinity
 BENCHMARK_CAPTURE(TwoLines, bridge_0_4, -0.4, -0.4, 0.4, 0.4, 0.0, kInf);
 BENCHMARK_CAPTURE(TwoLines, bridge_0_8, -0.8, -0.8, 0.8, 0.8, 0.0, kInf);
@@ -46,6 +48,12 @@ BENCHMARK_CAPTURE(TwoLines, late_long, -3.0, 0.0, 3.0, 0.0, 1.0, 100.0)
 BENCHMARK_CAPTURE(TwoLines, late_to_infinity, -1.0, -1.0, 1.0, 1.0, 1.0, kInf)
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(TwoLines, late_far_tail, -30.0, 0.0, 30.0, 0.0, 1.0, 2.0)
+    ->Unit(benchmark::kMicrosecond);
+// from a tiny start over a long window: the eigenfunctions at every node of
+// the quadrature over W(A) (nearly parallel lines), or the images (wider ones)
+BENCHMARK_CAPTURE(TwoLines, tiny_start_long_eigen, -1.0, -0.1, 1.0, 0.1, 1E-6, 1E4)
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(TwoLines, tiny_start_long_images, -1.0, -0.5, 1.0, 0.5, 1E-6, 1E4)
     ->Unit(benchmark::kMicrosecond);
 // requests that were slow or wrong: converging late bands (an image paired
 // with its reflection where their parts cancel), a window of 1E-300 with

@@ -48,7 +48,7 @@ Split late_window(double lo, double d1, double hi, double d2, double A, double T
   auto f = [&](double z) -> Split {
     const double x = z * sA, b1 = x - lo, b2 = hi - x;
     if (!(b1 > 0.0 && b2 > 0.0)) return {0.0, 0.0};
-    const Split s = band.at(b1, b2);
+    const Split s = band.integrand(b1, b2);
     const double density = phi(z);
     return {density * s.P, density * s.Q};
   };

@@ -47,20 +47,20 @@ namespace bcross {
 // Against exact values (40 digits, precise/reference/make_two_lines_cases.py),
 // relative error of P and of Q where the value is at least 1E-300:
 //   region                                  cases   worst P     worst Q
-//   symmetric bands from time 0               756   8.0e-14     1.7e-13
-//   asymmetric lines from time 0              420   3.9e-15     1.6e-14
+//   symmetric bands from time 0               756   8.0e-14     9.8e-14
+//   asymmetric lines from time 0              420   3.9e-15     1.5e-14
 //   from time 0 to infinity                    53   8.1e-14     4.8e-15
 //   bridge over [0, 1] (lines to infinity)     32   8.3e-14     4.2e-16
-//   late windows                               10   2.1e-14     1.5e-15
-//   short late windows, (B - A)/A = 1E-8       10   1.8e-15     1.3e-14
+//   late windows                               10   2.1e-14     7.6e-16
+//   short late windows, (B - A)/A = 1E-8       10   1.8e-15     7.9e-15
 //   late windows to infinity                   11   2.6e-16     3.5e-16
-//   values below 1E-100                             8.3e-14     1.0e-13
+//   values below 1E-100                             8.3e-14     5.3e-14
 // Through the two-sided kinds' mappings onto the band (make_two_sided_regions.py):
 //   bridge2 over short late windows (down to 1E-16 long) 7   1.7e-15     4.8e-16
-//   bridge2 from 0 to a B just below 1 (1 - B >= 1E-14)  4   4.4e-14     0
+//   bridge2 from 0 to a B just below 1 (1 - B >= 1E-14)  4   4.4e-14     2.1e-16
 //   line2 over short windows at tiny starts (A = 4.5E-6) 2   1.6e-14     0
-//   steep lines from time 0, nearly closing at B          3   3.0e-13     3.9e-15
-//   wiener2, bridge2 late windows with Q 1E-259..1E-236   4   0           1.7e-13
+//   steep lines from time 0, nearly closing at B          3   1.9e-13     5.8e-15
+//   wiener2, bridge2 late windows with Q 1E-259..1E-236   4   0           8.7e-14
 //   line2 bands opening just before a late start          2   7.2e-15     0
 // (precise/two_lines_accuracy_test.cpp prints these on every run, and the
 // worst of the regression rows of make_two_lines_regressions.py, among them
@@ -77,7 +77,9 @@ namespace bcross {
 // sides computed, P and Q, differ from P + Q = 1 by more than 1E-12 after the
 // images alone have been tried in place of the eigenfunctions, or where the
 // eigenfunctions' P below 1/2 exceeds the bound of a constant band around the
-// band (its complement 1 - P could not show the error). An answer is
+// band (its complement 1 - P could not show the error), or, from time 0, where
+// the image series' smaller side is not resolved by the rounding of its terms
+// (precise/two_lines_band.h: a steep line beside a nearly flat one). An answer is
 // a pair in [0, 1]: the smaller side as computed and the larger its
 // complement. The quadrature's effort is bounded (at most 120 halvings of a
 // panel, fewer where the estimate stops falling at the integrand's rounding).

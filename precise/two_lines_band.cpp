@@ -81,10 +81,26 @@ struct ImageLogs {
     const double k1 = k + 1.0;
     return -2.0 * (k * k * p[0] + k * k1 * (p[1] + p[2]) + k1 * k1 * p[3]);
   }
+  // The size of the terms a log above is summed from (its rounding is that
+  // of these): for reflected, other_size that of the caller's form.
+  double size(double k) const {
+    return apart ? std::fabs(kappa(k)) : 2.0 * k * k * std::fabs(X) + 2.0 * std::fabs(k * Y);
+  }
+  double reflected_size(double k, double other_size) const {
+    return apart ? std::fabs(reflected(k, 0.0)) : other_size;
+  }
   double X, Y;
   bool apart;   // steep lines: the grouped forms
   double p[4];  // a1 b1, a1 b2, a2 b1, a2 b2
 };
+
+// The rounding a term of an image sum carries, in units of the rounding
+// unit: its own (a few, for the normal masses and the sum) and that of its
+// coefficient exp(x), whose exponent x is formed to a relative rounding and
+// so moves the term by |x| units.
+double rounding_of(double term, double log_factor) {
+  return std::fabs(term) * (4.0 + std::fabs(log_factor));
+}
 
 // a + b as the rounded sum and its rounding error (Knuth's two-sum)
 double two_sum(double a, double b, double& error) {
@@ -150,10 +166,16 @@ Band::Band(double a1, double a2, double S, double T) : unit_(1.0), a1_(a1), a2_(
     const double stretch = end_width(a1, a2, S, T) / S;  // 1 + lambda*T, without cancelling
     tau_ = T / stretch;
     alpha_ = lambda_ * stretch / 2.0;
-    // (log1p where lambda T is small, the log of the stretch where that is)
-    half_log_stretch_ = 0.5 * (stretch < 0.5 ? std::log(stretch) : std::log1p((a1 + a2) * T / S));
+    // (only the eigenfunctions need it: where the images serve, formed on request)
+    half_log_stretch_ = dual_ ? half_log_stretch(stretch) : NAN;
   }
   if (dual_) fill_decay(decay_, terms_);
+}
+
+// log sqrt(1 + lambda T) of the stretch 1 + lambda T: log1p where lambda T is
+// small, the log of the stretch where that is
+double Band::half_log_stretch(double stretch) const {
+  return 0.5 * (stretch < 0.5 ? std::log(stretch) : std::log1p((a1_ + a2_) * T_ / S_));
 }
 
 // exp(-n^2 theta), theta = pi^2 tau/(2 S^2), by the recurrence of the ratios:
@@ -174,10 +196,15 @@ void Band::fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) cons
   }
 }
 
-Split Band::at(double b1, double b2) const {
-  b1 /= unit_;
-  b2 /= unit_;
-  if (!dual_) return images_scaled(b1, b2);
+Split Band::at(double b1, double b2) const { return from(b1 / unit_, b2 / unit_, true); }
+
+Split Band::integrand(double b1, double b2) const { return from(b1 / unit_, b2 / unit_, false); }
+
+Split Band::from(double b1, double b2, bool checked) const {
+  if (!dual_) {
+    const Series images = images_scaled(b1, b2, checked);
+    return !checked || resolved(images) ? images.value : Split{NAN, NAN};
+  }
   Split r = eigen_scaled(b1, b2);
   // The eigenfunction sum gives P; its complement is formed only where it
   // cannot cancel, otherwise the images give Q directly. Where P < 1/2 its
@@ -187,11 +214,27 @@ Split Band::at(double b1, double b2) const {
   // second route here, their P a sum of terms near 1 cancelling to its
   // absolute rounding (P 1.6E-13 where it is about 1E-115).
   if (r.P > 0.5) {
-    r.Q = images_scaled(b1, b2).Q;
+    const Series images = images_scaled(b1, b2, checked);
+    r.Q = !checked || resolved(images) ? images.value.Q : NAN;
   } else if (!(r.P <= stay_bound())) {
     return {NAN, NAN};
   }
   return r;
+}
+
+// An image sum is resolved where the rounding of its terms (parts rounding
+// units) is below kResolved of its smaller side: the images of a steep line
+// beside a nearly flat one are terms near 1/2 whose sum is the small P, and
+// their rounding, not the series, then decides its digits (P = 0 where it is
+// 4.8E-41; 8E-6 off where the terms are 3E9 times P). The bound is of the
+// worst case: over a random survey against exact values it stood 1.3 to 250
+// times above the true error, and above 1E-10 it marked no answer that was
+// within 1E-12.
+bool Band::resolved(const Series& s) {
+  constexpr double kResolved = 1E-10;
+  const bool p_smaller = s.value.P <= s.value.Q;
+  const double value = p_smaller ? s.value.P : s.value.Q, parts = p_smaller ? s.parts.P : s.parts.Q;
+  return parts * 0x1p-53 <= kResolved * std::max(std::fabs(value), 1E-300);
 }
 
 double Band::stay_bound() const {
@@ -206,63 +249,81 @@ double Band::stay_bound() const {
   return std::isnan(bound) ? 1.0 : bound * (1.0 + 1E-9) + 1E-300;
 }
 
-Split Band::images_scaled(double b1, double b2) const {
-  return infinite_ ? images_infinite(b1, b2) : images_finite(b1, b2);
+Band::Series Band::images_scaled(double b1, double b2, bool counted) const {
+  return infinite_ ? images_infinite(b1, b2, counted) : images_finite(b1, b2, counted);
 }
 
-// P = sum_k kappa_k (1 - e_k) with kappa_k = exp(-2k^2 X + 2kY) and
-// e_k = exp(-2 a2 (b2 + 2kS)), the images' normal masses having all become 1.
-// The source (kappa_0 = 1) is paired with its reflection in the nearer line,
-// 1 - exp(-2 a b) by expm1. Terms by the recurrence of their ratios.
-//
-// Near a line the pairs of images_finite: P = -sum_j kappa_j expm1(delta_j).
-Split Band::images_infinite(double b1, double b2) const {
-  const ImageLogs logs{a1_, a2_, b1, b2, S_};
-  const double X = logs.X, Y = logs.Y;
-  if (std::min(b1, b2) < 0.25 * S_) {
-    const bool upper = b2 <= b1;
+namespace {
+
+// The near-line pairs of an infinite horizon: image j with its reflection in
+// the nearer line (neg_-j for the upper line, neg_-1-j for the lower).
+struct InfinitePairs {
+  const ImageLogs& logs;
+  double a1, a2, b1, b2;
+  bool upper;
+  bool counted;  // the rounding summed too
+
+  // adds the pair's share to P, Q and their rounding; kappa and reflected
+  // are the pair's two terms
+  void add(int j, double& P, double& Q, Split& parts, double& kappa, double& reflected) const {
+    kappa = std::exp(logs.kappa(j));
+    const double d = pair_delta(a1, a2, b1, b2, upper, j);
+    // Far apart lines: kappa may underflow while e^d overflows; their
+    // product is then formed in one exponential (no cancelling: kappa = 0
+    // or d > 709), the reflection's own.
+    const double e = std::exp(d);
+    const bool apart = kappa == 0.0 || std::isinf(e);
+    reflected =
+        apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j, logs.kappa(j) + d)) : kappa * e;
+    P -= apart ? reflected - kappa : kappa * std::expm1(d);
+    Q += reflected - (j == 0 ? 0.0 : kappa);
+    if (!counted) return;
+    const double ek = logs.size(j);
+    const double er = logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(d));
+    const double at_kappa = j == 0 ? 0.0 : rounding_of(kappa, ek);
+    parts.P += apart ? rounding_of(reflected, er) + rounding_of(kappa, ek)
+                     : rounding_of(kappa * std::expm1(d), ek);
+    parts.Q += rounding_of(reflected, er) + at_kappa;
+  }
+
+  Band::Series sum() const {
+    Band::Series s;
     double P = 0.0, Q = 0.0;
     for (int k = 0; k < 200; ++k) {
       double size = 0.0;
       for (int j : {k, -k}) {
-        const double kappa = std::exp(logs.kappa(j));
-        const double d = pair_delta(a1_, a2_, b1, b2, upper, j);
-        // Far apart lines: kappa may underflow while e^d overflows; their
-        // product is then formed in one exponential (no cancelling: kappa = 0
-        // or d > 709), the reflection's own (neg_-j for the upper line,
-        // neg_-1-j for the lower).
-        const double e = std::exp(d);
-        const bool apart = kappa == 0.0 || std::isinf(e);
-        const double reflected =
-            apart ? std::exp(logs.reflected(upper ? -j : -1.0 - j, logs.kappa(j) + d)) : kappa * e;
-        P -= apart ? reflected - kappa : kappa * std::expm1(d);
-        Q += reflected - (j == 0 ? 0.0 : kappa);
+        double kappa, reflected;
+        add(j, P, Q, s.parts, kappa, reflected);
         size = std::max({size, kappa, reflected});
         if (k == 0) break;
       }
       if (k > 1 && size <= kEpsilon * 1E-3 * std::min(P, Q)) break;  // (0 where Q underflows)
     }
-    return {P, Q};
+    s.value = {P, Q};
+    return s;
   }
-  const double q = std::exp(-4.0 * X);
-  const bool upper = b2 <= b1;
-  // pos_k = exp(-2k^2 X + 2kY), k != 0; neg_k = pos_k e_k = exp(-2k^2 X + 2k Y' - 2 a2 b2).
-  const double Y2 = Y - 2.0 * a2_ * S_;
-  double pos = 0.0, neg = 0.0;
-  const double neg0 = std::exp(-2.0 * a2_ * b2);
-  // (log_term(k) the log of the k-th term)
-  auto sweep = [&](double log_base, double log_ratio, auto log_term, double& sum, int skip_sign) {
-    // sum over k >= 1 of base * prod_{j<k} ratio q^j; skip_sign marks the pair
+};
+
+// The sums over k >= 1 of the images of an infinite horizon away from the
+// lines, base * prod_{j<k} ratio q^j, with their rounding (that of the sum,
+// the k-th term's by the recurrence that of k products and of its log).
+struct ImageSweeps {
+  double q, X, Y2;
+  bool counted;  // the rounding summed too
+  Split rounding{0.0, 0.0};
+
+  void count(double t, double size) {
+    const double e = rounding_of(t, size);
+    rounding.P += e;
+    rounding.Q += e;
+  }
+
+  // skip_sign marks the pair; log_term(k) the log of the k-th term
+  template <class LogTerm>
+  void sweep(double log_base, double log_ratio, LogTerm log_term, double& sum, int skip_sign) {
     const double base = std::exp(log_base), ratio = std::exp(log_ratio);
     if (base > 0.0 && std::isfinite(ratio)) {
-      double t = base, r = ratio;
-      for (int k = 1; k < 200; ++k) {
-        t *= r;
-        r *= q;
-        if (k != skip_sign) sum += t;
-        if (t < kEpsilon * 1E-3 * sum && k > 1) break;
-        if (t == 0.0) break;
-      }
+      by_ratios(base, ratio, log_base, sum, skip_sign);
       return;
     }
     // Far apart lines: the base underflows or the ratio overflows, so each
@@ -272,40 +333,291 @@ Split Band::images_infinite(double b1, double b2) const {
     const double vertex = 0.5 + log_ratio / (4.0 * X);
     for (int k = 1; k < 200; ++k) {
       const double t = std::exp(log_term(k));
-      if (k != skip_sign) sum += t;
+      if (k != skip_sign) {
+        sum += t;
+        // (far apart lines: the grouped forms, whose terms do not cancel)
+        if (counted) count(t, log_term(k) + std::fabs(log_base));
+      }
       if (k > vertex && k > 1 && (t < kEpsilon * 1E-3 * sum || t == 0.0)) break;
     }
-  };
-  sweep(
+  }
+
+  void by_ratios(double base, double ratio, double log_base, double& sum, int skip_sign) {
+    double t = base, r = ratio;
+    for (int k = 1; k < 200; ++k) {
+      t *= r;
+      r *= q;
+      if (k != skip_sign) {
+        sum += t;
+        if (counted)
+          count(t, k + std::fabs(log_base) + k * (2.0 * std::fabs(X) + 2.0 * std::fabs(Y2)) +
+                       2.0 * k * (k - 1.0) * std::fabs(X));
+      }
+      if (t < kEpsilon * 1E-3 * sum && k > 1) break;
+      if (t == 0.0) break;
+    }
+  }
+};
+
+}  // namespace
+
+// P = sum_k kappa_k (1 - e_k) with kappa_k = exp(-2k^2 X + 2kY) and
+// e_k = exp(-2 a2 (b2 + 2kS)), the images' normal masses having all become 1.
+// The source (kappa_0 = 1) is paired with its reflection in the nearer line,
+// 1 - exp(-2 a b) by expm1. Terms by the recurrence of their ratios.
+//
+// Near a line the pairs of images_finite: P = -sum_j kappa_j expm1(delta_j).
+Band::Series Band::images_infinite(double b1, double b2, bool counted) const {
+  const ImageLogs logs{a1_, a2_, b1, b2, S_};
+  const bool upper = b2 <= b1;
+  if (std::min(b1, b2) < 0.25 * S_)
+    return InfinitePairs{logs, a1_, a2_, b1, b2, upper, counted}.sum();
+  const double X = logs.X, Y = logs.Y;
+  // pos_k = exp(-2k^2 X + 2kY), k != 0; neg_k = pos_k e_k = exp(-2k^2 X + 2k Y' - 2 a2 b2).
+  const double Y2 = Y - 2.0 * a2_ * S_;
+  ImageSweeps sweeps{std::exp(-4.0 * X), X, Y2, counted};
+  double pos = 0.0, neg = 0.0;
+  const double neg0 = std::exp(-2.0 * a2_ * b2);
+  sweeps.sweep(
       0.0, -2.0 * X + 2.0 * Y, [&](int k) { return logs.kappa(k); }, pos, 0);
-  sweep(
+  sweeps.sweep(
       0.0, -2.0 * X - 2.0 * Y, [&](int k) { return logs.kappa(-k); }, pos, 0);
   // neg_k for k >= 1 and k <= -1; the pair partner (k = -1 for the lower line) is skipped
   const double log_neg0 = -2.0 * a2_ * b2;
-  sweep(
+  sweeps.sweep(
       log_neg0, -2.0 * X + 2.0 * Y2,
       [&](int k) {
         return logs.reflected(k, log_neg0 + k * (-2.0 * X + 2.0 * Y2) - 2.0 * k * (k - 1.0) * X);
       },
       neg, 0);
   double neg_minus = 0.0;
-  sweep(
+  sweeps.sweep(
       log_neg0, -2.0 * X - 2.0 * Y2,
       [&](int k) {
         return logs.reflected(-k, log_neg0 + k * (-2.0 * X - 2.0 * Y2) - 2.0 * k * (k - 1.0) * X);
       },
       neg_minus, upper ? 0 : 1);
-  Split r;
+  const Split& rounding = sweeps.rounding;
+  Series sum;
+  Split& r = sum.value;
   if (upper) {
-    r.P = -std::expm1(-2.0 * a2_ * b2) + pos - (neg + neg_minus);
+    const double source = -std::expm1(log_neg0);
+    r.P = source + pos - (neg + neg_minus);
     r.Q = neg0 + neg + neg_minus - pos;
+    sum.parts = {rounding.P + rounding_of(source, log_neg0),
+                 rounding.Q + rounding_of(neg0, log_neg0)};
   } else {
-    const double partner = std::exp(-2.0 * a1_ * b1);
-    r.P = -std::expm1(-2.0 * a1_ * b1) + pos - (neg0 + neg + neg_minus);
+    const double log_partner = -2.0 * a1_ * b1;
+    const double partner = std::exp(log_partner), source = -std::expm1(log_partner);
+    r.P = source + pos - (neg0 + neg + neg_minus);
     r.Q = partner + neg0 + neg + neg_minus - pos;
+    const double at_neg0 = rounding_of(neg0, log_neg0);
+    sum.parts = {rounding.P + rounding_of(source, log_partner) + at_neg0,
+                 rounding.Q + rounding_of(partner, log_partner) + at_neg0};
   }
-  return r;
+  return sum;
 }
+
+namespace {
+
+// the distance of [x, y] from 0
+double apart_from_zero(double x, double y) { return x > 0.0 ? x : (y < 0.0 ? -y : 0.0); }
+
+// log of a bound on exp(log_factor) (Phi(y) - Phi(x)): Phi(-d) <= exp(-d^2/2)/2
+double log_bound(double log_factor, double x, double y) {
+  const double d = apart_from_zero(x, y);
+  return log_factor - 0.5 * d * d;
+}
+
+// the size of the exponents of such a mass: the factor's, of size e, and
+// the tail's, of d^2/2 (its argument d rounded moves it by d^2 units)
+double mass_size(double e, double x, double y) {
+  const double d = apart_from_zero(x, y);
+  return e + d * d;
+}
+
+// (contribution to P, to Q) of an image with its reflection, the log of the
+// bound of their sizes, and their rounding (rounding_of their parts)
+struct ImageTerm {
+  double p, q, log_size;
+  Split rounding;
+  double reflected = 0.0;  // the reflection's mass (upper_pair)
+};
+
+// The images of a finite horizon (Band::images_finite): the band at T is
+// (l, u) in standard deviations, each image's shifted by j step.
+struct FiniteImages {
+  const ImageLogs& logs;
+  double a1, a2, b1, b2, S;
+  double l, u, step;
+  bool paired, upper;
+  double s;                // the shift of the nearer line's reflection
+  double tails;            // Q of the source
+  bool counted;            // the rounding summed too
+  double cut = -INFINITY;  // log of the size below which a mass is dropped
+
+  // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
+  // dropped where its bound exp(log_factor - d^2/2) is below the cut. The
+  // product of the factor and the tails is formed apart only where the nearer
+  // tail is far from underflowing (beyond 38 standard deviations it does,
+  // while a factor up to e^600 may lift the product back into range).
+  double band_mass(double log_factor, double x, double y) const {
+    const bool wide = 0.5 * (y - x) * (1.0 + 0.5 * std::fabs(x + y)) >= 0.5;
+    const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
+    if (near >= 0.0 && log_factor - 0.5 * near * near < cut) return 0.0;
+    if (std::fabs(log_factor) < 600.0 && wide && near >= 0.0 &&
+        (log_factor <= 0.0 || near < 30.0)) {
+      const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : Phi_uncorrected(-far);
+      return std::exp(log_factor) * (Phi_uncorrected(-near) - beyond);
+    }
+    return scaled_between(log_factor, x, y);
+  }
+
+  // source - reflected for an image and its reflection in the nearer line
+  // (their masses given, and the image's in the reflection's band), by the
+  // form with the smaller parts, since the rounding of a difference is that
+  // of its parts. Near a line with moderate slopes the pair's parts are small
+  // with the distance; for converging lines e^delta is far from 1 and the
+  // steps reach beyond the band into far larger masses, and there the plain
+  // difference is the one without cancelling. (With the rounding of the form
+  // taken; sizes those of the image's and the reflection's exponents.)
+  double pair_difference(double lk, double lj, double uj, double dj, double shifted,
+                         double reflected, double source, Split sizes, double& rounding) const {
+    const double excess = dj > 1.0 ? reflected - shifted : std::expm1(dj) * shifted;
+    const double at_l = scaled_step(lk, lj, s), at_u = scaled_step(lk, uj, s);
+    const double paired_form = at_l - at_u - excess;
+    const double parts = std::fabs(at_l) + std::fabs(at_u) + std::fabs(excess);
+    const bool take = parts < std::fabs(source) + std::fabs(reflected);
+    const double ek = sizes.P, er = sizes.Q;
+    if (!counted) return take ? paired_form : source - reflected;
+    rounding = take ? rounding_of(at_l, mass_size(ek, lj, lj + s)) +
+                          rounding_of(at_u, mass_size(ek, uj, uj + s)) +
+                          rounding_of(excess, mass_size(std::max(ek, er), lj + s, uj + s))
+                    : rounding_of(source, mass_size(ek, lj, uj)) +
+                          rounding_of(reflected, mass_size(er, lj + s, uj + s));
+    return take ? paired_form : source - reflected;
+  }
+
+  // the image j with its reflection in the nearer line; none where both are
+  // below exp(cut)
+  ImageTerm pair(double j) const {
+    const double lk = logs.kappa(j), lj = l + j * step, uj = u + j * step;
+    const double dj = pair_delta(a1, a2, b1, b2, upper, j);
+    // (the log of the reflection's coefficient, lk + dj, formed apart)
+    const double lr = logs.reflected(upper ? -j : -1.0 - j, lk + dj);
+    const double size = std::max(log_bound(lk, lj, uj), log_bound(lr, lj + s, uj + s));
+    if (size < cut) return {0.0, 0.0, size, {0.0, 0.0}};
+    // the reflection's factor e^dj and mass in one exponential where the
+    // factor is far from 1: either alone may overflow or underflow where
+    // their product does not
+    const double shifted = band_mass(lk, lj + s, uj + s);
+    const double reflected =
+        std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lr, lj + s, uj + s);
+    // (the source's mass the complement of its tails where they are small)
+    const double source =
+        j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
+    const double q = j == 0.0 ? tails + reflected : reflected - source;
+    const double ek = counted ? logs.size(j) : 0.0;
+    const double er =
+        counted ? logs.reflected_size(upper ? -j : -1.0 - j, ek + std::fabs(dj)) : 0.0;
+    double rounding = 0.0;
+    const double p =
+        pair_difference(lk, lj, uj, dj, shifted, reflected, source, {ek, er}, rounding);
+    if (!counted) return {p, q, size, {0.0, 0.0}};
+    const double at_source =
+        j == 0.0 ? rounding_of(tails, 0.0) : rounding_of(source, mass_size(ek, lj, uj));
+    return {
+        p, q, size, {rounding, at_source + rounding_of(reflected, mass_size(er, lj + s, uj + s))}};
+  }
+
+  // the image j and its reflection in the upper line, neg_j at 2b2 + 2jS
+  ImageTerm upper_pair(double j) const {
+    const double lk = logs.kappa(j), lj = l + j * step, uj = u + j * step;
+    const double ls = logs.reflected(j, lk - 2.0 * a2 * (b2 + 2.0 * j * S));
+    const double lr = lj - step * (b2 / S + 2.0 * j), ur = uj - step * (b2 / S + 2.0 * j);
+    const double size = std::max(log_bound(lk, lj, uj), log_bound(ls, lr, ur));
+    if (size < cut) return {0.0, 0.0, size, {0.0, 0.0}};
+    const double source = j == 0.0 && lj < 0.0 && 0.0 < uj ? 1.0 - tails : band_mass(lk, lj, uj);
+    const double reflected = band_mass(ls, lr, ur);
+    const double q = j == 0.0 ? tails + reflected : reflected - source;
+    if (!counted) return {source - reflected, q, size, {0.0, 0.0}, reflected};
+    const double ek = logs.size(j);
+    const double es = logs.reflected_size(j, ek + std::fabs(2.0 * a2 * (b2 + 2.0 * j * S)));
+    const double at_source = rounding_of(source, mass_size(ek, lj, uj));
+    const double at_reflected = rounding_of(reflected, mass_size(es, lr, ur));
+    return {
+        source - reflected,
+        q,
+        size,
+        {at_source + at_reflected, (j == 0.0 ? rounding_of(tails, 0.0) : at_source) + at_reflected},
+        reflected};
+  }
+
+  ImageTerm term(double j) const { return paired ? pair(j) : upper_pair(j); }
+
+  // the cut from the first term: below the rounding of the smaller sum
+  void cut_at(const ImageTerm& t0) {
+    cut =
+        std::log(std::max(std::min(std::fabs(t0.p), std::fabs(t0.q)), 1E-300)) + std::log(kEpsilon);
+  }
+
+  // A band symmetric about its start (a1 = a2 and b1 = b2, so Y = 0 and
+  // l = -u): the image -k mirrors the image k and the reflection neg_-k
+  // mirrors neg_(k-1), each with the same coefficient, so that
+  //   P = pos_0 - 2 neg_0 + 2 sum_(k>=1) (pos_k - neg_k),
+  //   Q = tails + 2 neg_0 + 2 sum_(k>=1) (neg_k - pos_k):
+  // one side of the sum, half the normal masses.
+  Band::Series mirrored_sum() {
+    const ImageTerm t0 = term(0.0);
+    cut_at(t0);
+    double P = 0.0, Q = 0.0, last = INFINITY;
+    Split rounding = t0.rounding;
+    for (int k = 1; k < 1000 && std::isfinite(P + Q); ++k) {
+      const ImageTerm t = term(k);
+      P += t.p;
+      Q += t.q;
+      rounding.P += t.rounding.P;
+      rounding.Q += t.rounding.Q;
+      if (t.log_size < cut && t.log_size <= last) break;
+      last = t.log_size;
+    }
+    Band::Series series;
+    series.value = {t0.p - t0.reflected + 2.0 * P, t0.q + t0.reflected + 2.0 * Q};
+    series.parts = {2.0 * rounding.P, 2.0 * rounding.Q};
+    return series;
+  }
+
+  // Outwards in both directions; a side ends where the bound of its terms is
+  // below the rounding of the smaller sum and falling (the log bound is a
+  // concave quadratic in j, so it stays below from there on).
+  Band::Series sum() {
+    if (!paired && a1 == a2 && b1 == b2) return mirrored_sum();
+    const ImageTerm t0 = term(0.0);
+    double P = t0.p, Q = t0.q;
+    Band::Series series;
+    series.parts = t0.rounding;
+    cut_at(t0);
+    double last[2] = {INFINITY, INFINITY};
+    bool done[2] = {false, false};
+    // (a sum that is no longer finite ends at once: nothing can mend it)
+    for (int k = 1; k < 1000 && !(done[0] && done[1]) && std::isfinite(P + Q); ++k) {
+      for (int side = 0; side < 2; ++side) {
+        if (done[side]) continue;
+        const ImageTerm t = term(side == 0 ? k : -k);
+        P += t.p;
+        Q += t.q;
+        series.parts.P += t.rounding.P;
+        series.parts.Q += t.rounding.Q;
+        done[side] = t.log_size < cut && t.log_size <= last[side];
+        last[side] = t.log_size;
+      }
+    }
+    series.value = {P, Q};
+    return series;
+  }
+};
+
+}  // namespace
 
 // Each image against the band at T: kappa (Phi(hi) - Phi(lo)).
 //
@@ -318,108 +630,150 @@ Split Band::images_infinite(double b1, double b2) const {
 //   kappa D(l, u) - kappa e^delta D(l+s, u+s)
 //     = kappa [D(l, l+s) - D(u, u+s)] - kappa expm1(delta) D(l+s, u+s),
 // each part small with the distance to the line and formed without cancelling.
-Split Band::images_finite(double b1, double b2) const {
+Band::Series Band::images_finite(double b1, double b2, bool counted) const {
   const ImageLogs logs{a1_, a2_, b1, b2, S_};
   const double l = -(b1 + a1_ * T_) / sqrtT_;
   const double u = (b2 + a2_ * T_) / sqrtT_;
-  const double step = 2.0 * S_ / sqrtT_;
-  double cut = -INFINITY;  // log of the size below which a mass is dropped
-  // exp(log_factor) (Phi(y) - Phi(x)), x <= y; in one tail each end's mass is
-  // dropped where its bound exp(log_factor - d^2/2) is below the cut. The
-  // product of the factor and the tails is formed apart only where the nearer
-  // tail is far from underflowing (beyond 38 standard deviations it does,
-  // while a factor up to e^600 may lift the product back into range).
-  auto band_mass = [&](double log_factor, double x, double y) {
-    const bool wide = 0.5 * (y - x) * (1.0 + 0.5 * std::fabs(x + y)) >= 0.5;
-    const double near = x >= 0.0 ? x : -y, far = x >= 0.0 ? y : -x;
-    if (near >= 0.0 && log_factor - 0.5 * near * near < cut) return 0.0;
-    if (std::fabs(log_factor) < 600.0 && wide && near >= 0.0 &&
-        (log_factor <= 0.0 || near < 30.0)) {
-      const double beyond = log_factor - 0.5 * far * far < cut ? 0.0 : Phi_uncorrected(-far);
-      return std::exp(log_factor) * (Phi_uncorrected(-near) - beyond);
-    }
-    return scaled_between(log_factor, x, y);
-  };
-  // log of a bound on exp(log_factor) (Phi(y) - Phi(x)): Phi(-d) <= exp(-d^2/2)/2
-  auto log_bound = [](double log_factor, double x, double y) {
-    const double d = x > 0.0 ? x : (y < 0.0 ? -y : 0.0);
-    return log_factor - 0.5 * d * d;
-  };
-  // source - reflected for an image and its reflection in the nearer line
-  // (their masses given, and the image's in the reflection's band), by the
-  // form with the smaller parts, since the rounding of
-  // a difference is that of its parts. Near a line with moderate slopes the
-  // pair's parts are small with the distance; for converging lines e^delta
-  // is far from 1 and the steps reach beyond the band into far larger
-  // masses, and there the plain difference is the one without cancelling.
-  auto pair_difference = [&](double lk, double lj, double uj, double dj, double s, double shifted,
-                             double reflected, double source) {
-    const double excess = dj > 1.0 ? reflected - shifted : std::expm1(dj) * shifted;
-    const double at_l = scaled_step(lk, lj, s), at_u = scaled_step(lk, uj, s);
-    const double paired = at_l - at_u - excess;
-    const double parts = std::fabs(at_l) + std::fabs(at_u) + std::fabs(excess);
-    return parts < std::fabs(source) + std::fabs(reflected) ? paired : source - reflected;
-  };
-  const bool paired = std::min(b1, b2) < 0.25 * S_;
   const bool upper = b2 <= b1;
-  const double s = upper ? -2.0 * b2 / sqrtT_ : 2.0 * b1 / sqrtT_;
-  const double tails = Phi(l) + Phi(-u);  // Q of the source
-  // (contribution to P, to Q) of the image j with its reflection; none where
-  // both are below exp(cut)
-  struct Term {
-    double p, q, log_size;
-  };
-  auto term = [&](double j) -> Term {
-    const double lk = logs.kappa(j), lj = l + j * step, uj = u + j * step;
-    if (paired) {
-      const double dj = pair_delta(a1_, a2_, b1, b2, upper, j);
-      // (the log of the reflection's coefficient, lk + dj, formed apart)
-      const double lr = logs.reflected(upper ? -j : -1.0 - j, lk + dj);
-      const double size = std::max(log_bound(lk, lj, uj), log_bound(lr, lj + s, uj + s));
-      if (size < cut) return {0.0, 0.0, size};
-      // the reflection's factor e^dj and mass in one exponential where the
-      // factor is far from 1: either alone may overflow or underflow where
-      // their product does not
-      const double shifted = band_mass(lk, lj + s, uj + s);
-      const double reflected =
-          std::fabs(dj) <= 1.0 ? std::exp(dj) * shifted : band_mass(lr, lj + s, uj + s);
-      // (the source's mass the complement of its tails where they are small)
-      const double source =
-          j == 0.0 && lj < 0.0 && 0.0 < uj && tails < 0.5 ? 1.0 - tails : band_mass(lk, lj, uj);
-      const double q = j == 0.0 ? tails + reflected : reflected - source;
-      return {pair_difference(lk, lj, uj, dj, s, shifted, reflected, source), q, size};
+  FiniteImages images{logs,
+                      a1_,
+                      a2_,
+                      b1,
+                      b2,
+                      S_,
+                      l,
+                      u,
+                      2.0 * S_ / sqrtT_,
+                      std::min(b1, b2) < 0.25 * S_,
+                      upper,
+                      upper ? -2.0 * b2 / sqrtT_ : 2.0 * b1 / sqrtT_,
+                      l == -u ? 2.0 * Phi(l) : Phi(l) + Phi(-u),  // (a symmetric band's once)
+                      counted};
+  return images.sum();
+}
+
+namespace {
+
+// log g = g0 + g1 u - g2 u^2 on (0, 1), in its vertex form peak - g2 (u - vertex)^2
+// where that has the smaller terms
+struct LogWeight {
+  double g0, g1, g2, vertex, peak;
+  bool vertex_form;
+  double operator()(double u) const {
+    return vertex_form ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
+  }
+};
+
+// The window [lo, hi] of u in (0, 1) where log g is within kDepth of its
+// largest value there.
+constexpr double kDepth = 50.0;
+void weight_window(const LogWeight& f, double& lo, double& hi) {
+  lo = 0.0;
+  hi = 1.0;
+  if (f.g2 > 0.0) {
+    // log g falls by kDepth at the distance e from its top on [0, 1], d from
+    // the vertex beyond it: e (e + 2d) = K, e = K/(d + sqrt(d^2 + K)) without
+    // cancelling however far the vertex lies
+    const double top = std::clamp(f.vertex, 0.0, 1.0), d = std::fabs(top - f.vertex);
+    const double K = kDepth / f.g2, e = K / (d + std::sqrt(d * d + K));
+    lo = std::max(0.0, top - e);
+    hi = std::min(1.0, top + e);
+    return;
+  }
+  const double f0 = f(0.0), f1 = f(1.0), top = std::max(f0, f1);
+  if (!(std::min(f0, f1) < top - kDepth)) return;
+  // convex: the part near the higher end where f is within kDepth of it
+  // (f - top + kDepth has one root in [0, 1] between the ends)
+  double a = 0.0, b = 1.0;
+  for (int i = 0; i < 60; ++i) {
+    const double m = 0.5 * (a + b);
+    ((f(m) >= top - kDepth) == (f0 >= f1) ? a : b) = m;
+  }
+  if (f0 >= f1)
+    hi = b;
+  else
+    lo = a;
+}
+
+// The integral of g times the eigenfunction kernel over (lo, hi) by
+// Gauss-Legendre panels of at most a few widths of the Gaussian weight.
+// (mirrored: g and the kernel symmetric about 1/2, a band symmetric about its
+// start, where the nodes of (0, 1/2) serve for their mirrors)
+double weighted_kernel(const LogWeight& f, const double* weight, int terms, double lo, double hi,
+                       bool mirrored) {
+  const double width = hi - lo;
+  const double spread = std::fabs(f.g2) > 0.0 ? 1.0 / std::sqrt(2.0 * std::fabs(f.g2)) : 1.0;
+  // (the count bounded before it is made an integer: spread may underflow)
+  const double wanted = std::ceil(width / (6.0 * spread));
+  const int panels = wanted < 16.0 ? std::max(1, static_cast<int>(wanted)) : 16;
+  const double h = width / panels;
+  const auto& x = Legendre::abscissa();
+  const auto& w = Legendre::weights();
+  double P = 0.0;
+  if (panels == 1 && lo == 0.0 && hi == 1.0) {
+    // the whole of (0, 1): the sines and cosines at the nodes are fixed
+    static const auto nodes = [] {
+      std::array<std::array<double, 4>, 15> t{};  // at 1/2 -+ x/2 for the 15 nodes x > 0: sin, cos
+      for (std::size_t i = 0; i < t.size(); ++i) {
+        sincos_pi(0.5 - 0.5 * Legendre::abscissa()[i], t[i][0], t[i][1]);
+        sincos_pi(0.5 + 0.5 * Legendre::abscissa()[i], t[i][2], t[i][3]);
+      }
+      return t;
+    }();
+    for (std::size_t i = 0; i < x.size() && mirrored; ++i) {
+      const double um = 0.5 - 0.5 * x[i];
+      P += w[i] * std::exp(f(um)) * eigen_kernel(weight, terms, nodes[i][0], nodes[i][1]);
     }
-    // the image and its reflection in the upper line, neg_j at 2b2 + 2jS
-    const double ls = logs.reflected(j, lk - 2.0 * a2_ * (b2 + 2.0 * j * S_));
-    const double lr = lj - step * (b2 / S_ + 2.0 * j), ur = uj - step * (b2 / S_ + 2.0 * j);
-    const double size = std::max(log_bound(lk, lj, uj), log_bound(ls, lr, ur));
-    if (size < cut) return {0.0, 0.0, size};
-    const double source = j == 0.0 && lj < 0.0 && 0.0 < uj ? 1.0 - tails : band_mass(lk, lj, uj);
-    const double reflected = band_mass(ls, lr, ur);
-    const double q = j == 0.0 ? tails + reflected : reflected - source;
-    return {source - reflected, q, size};
-  };
-  const Term t0 = term(0.0);
-  double P = t0.p, Q = t0.q;
-  // Outwards in both directions; a side ends where the bound of its terms is
-  // below the rounding of the smaller sum and falling (the log bound is a
-  // concave quadratic in j, so it stays below from there on).
-  cut = std::log(std::max(std::min(std::fabs(P), std::fabs(Q)), 1E-300)) + std::log(kEpsilon);
-  double last[2] = {INFINITY, INFINITY};
-  bool done[2] = {false, false};
-  // (a sum that is no longer finite ends at once: nothing can mend it)
-  for (int k = 1; k < 1000 && !(done[0] && done[1]) && std::isfinite(P + Q); ++k) {
-    for (int side = 0; side < 2; ++side) {
-      if (done[side]) continue;
-      const Term t = term(side == 0 ? k : -k);
-      P += t.p;
-      Q += t.q;
-      done[side] = t.log_size < cut && t.log_size <= last[side];
-      last[side] = t.log_size;
+    for (std::size_t i = 0; i < x.size() && !mirrored; ++i) {
+      const double um = 0.5 - 0.5 * x[i], up = 0.5 + 0.5 * x[i];
+      P += w[i] * 0.5 *
+           (std::exp(f(um)) * eigen_kernel(weight, terms, nodes[i][0], nodes[i][1]) +
+            std::exp(f(up)) * eigen_kernel(weight, terms, nodes[i][2], nodes[i][3]));
+    }
+    return P;
+  }
+  // The sines and cosines at the nodes mid -+ half x_i of each panel by the
+  // angle addition from those at mid and at half x_i (the latter once for
+  // all panels): a node's are then within a few ulps of sin and cos, save
+  // for the sine beside an end of (0, 1), which keeps only the absolute
+  // accuracy of the terms. So a node nearer that end than a quarter of the
+  // middle's distance takes its own (the relative error elsewhere stays
+  // below 8 ulps).
+  const double half = 0.5 * h;
+  std::array<double, 15> sh{}, ch{};  // (the 15 nodes x > 0 of the 30-point rule)
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sh[i] = std::sin(pi * (half * x[i]));
+    ch[i] = std::cos(pi * (half * x[i]));
+  }
+  for (int p = 0; p < panels; ++p) {
+    const double mid = lo + (p + 0.5) * h;
+    double sm, cm;
+    sincos_pi(mid, sm, cm);
+    const double near = 0.25 * std::min(mid, 1.0 - mid);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      for (int side = -1; side <= 1; side += 2) {
+        const double uu = mid + side * half * x[i];
+        double s = sm * ch[i] + side * (cm * sh[i]), c = cm * ch[i] - side * (sm * sh[i]);
+        if (std::min(uu, 1.0 - uu) < near) sincos_pi(uu, s, c);
+        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight, terms, s, c);
+      }
     }
   }
-  return {P, Q};
+  return P;
 }
+
+// parallel lines: the integral of sin(n pi u) exp(g0 + g1 u) in closed form
+double parallel_kernel(const double* weight, int terms, double g0, double g1) {
+  double P = 0.0;
+  const double e0 = std::exp(g0), e1 = std::exp(g0 + g1), em = -std::expm1(g1) * e0;
+  for (int n = 1; n <= terms; ++n) {
+    const double k = n * pi;
+    P += 2.0 * weight[n] * k * ((n % 2) ? e0 + e1 : em) / (g1 * g1 + k * k);
+  }
+  return P;
+}
+
+}  // namespace
 
 // The time change makes the band constant, (c1, c2) = (-b1, b2), for a
 // Brownian motion V from 0 weighted at the end by g(v), log g quadratic:
@@ -460,18 +814,15 @@ Split Band::eigen_scaled(double b1, double b2) const {
   }
   const double c1 = -b1;
   const double shifted = c1 + sigma * tau_;
+  const double log_stretch = std::isnan(half_log_stretch_)
+                                 ? half_log_stretch(end_width(a1_, a2_, S, T_) / S)
+                                 : half_log_stretch_;
   const double g0 =
-      half_log_stretch_ - sigma * c1 - sigma * sigma * tau_ / 2.0 - alpha_ * shifted * shifted;
+      log_stretch - sigma * c1 - sigma * sigma * tau_ / 2.0 - alpha_ * shifted * shifted;
   const double g1 = S * (-sigma - 2.0 * alpha_ * shifted);
   const double g2 = alpha_ * S * S;  // log g = g0 + g1 u - g2 u^2
-  double P = 0.0;
   if (g2 == 0.0) {
-    // parallel lines: integral of sin(n pi u) exp(g0 + g1 u) in closed form
-    const double e0 = std::exp(g0), e1 = std::exp(g0 + g1), em = -std::expm1(g1) * e0;
-    for (int n = 1; n <= terms; ++n) {
-      const double k = n * pi;
-      P += 2.0 * weight[n] * k * ((n % 2) ? e0 + e1 : em) / (g1 * g1 + k * k);
-    }
+    const double P = parallel_kernel(weight.data(), terms, g0, g1);
     return {P, 1.0 - P};
   }
   // Window of u where log g is within 50 of its largest value on [0, 1].
@@ -483,78 +834,14 @@ Split Band::eigen_scaled(double b1, double b2) const {
   // form cancels instead (peak and g2 (u - vertex)^2 near 1E8 where the lines'
   // slopes differ by 1E-9), so the form with the smaller terms is taken.
   const double vertex = g2 > 0.0 ? (b1 - sigma * (tau_ + 0.5 / alpha_)) / S : g1 / (2.0 * g2);
-  const double peak =
-      half_log_stretch_ + sigma * sigma * (0.5 * tau_ + 0.25 / alpha_);  // for g2 > 0
+  const double peak = log_stretch + sigma * sigma * (0.5 * tau_ + 0.25 / alpha_);  // for g2 > 0
   const double reach = std::max(std::fabs(vertex), std::fabs(1.0 - vertex));
   const bool vertex_form =
       g2 > 0.0 && std::fabs(peak) + g2 * reach * reach < std::fabs(g0) + std::fabs(g1) + g2;
-  auto f = [&](double u) {
-    return vertex_form ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
-  };
-  double lo = 0.0, hi = 1.0;
-  constexpr double kDepth = 50.0;
-  if (g2 > 0.0) {
-    // log g falls by kDepth at the distance e from its top on [0, 1], d from
-    // the vertex beyond it: e (e + 2d) = K, e = K/(d + sqrt(d^2 + K)) without
-    // cancelling however far the vertex lies
-    const double top = std::clamp(vertex, 0.0, 1.0), d = std::fabs(top - vertex);
-    const double K = kDepth / g2, e = K / (d + std::sqrt(d * d + K));
-    lo = std::max(0.0, top - e);
-    hi = std::min(1.0, top + e);
-  } else {
-    const double f0 = f(0.0), f1 = f(1.0), top = std::max(f0, f1);
-    if (std::min(f0, f1) < top - kDepth) {
-      // convex: the part near the higher end where f is within kDepth of it
-      // (f - top + kDepth has one root in [0, 1] between the ends)
-      double a = 0.0, b = 1.0;
-      for (int i = 0; i < 60; ++i) {
-        const double m = 0.5 * (a + b);
-        ((f(m) >= top - kDepth) == (f0 >= f1) ? a : b) = m;
-      }
-      if (f0 >= f1)
-        hi = b;
-      else
-        lo = a;
-    }
-  }
-  // Gauss-Legendre panels of at most a few widths of the Gaussian weight.
-  const double width = hi - lo;
-  const double spread = std::fabs(g2) > 0.0 ? 1.0 / std::sqrt(2.0 * std::fabs(g2)) : 1.0;
-  // (the count bounded before it is made an integer: spread may underflow)
-  const double wanted = std::ceil(width / (6.0 * spread));
-  const int panels = wanted < 16.0 ? std::max(1, static_cast<int>(wanted)) : 16;
-  const double h = width / panels;
-  const auto& x = Legendre::abscissa();
-  const auto& w = Legendre::weights();
-  if (panels == 1 && lo == 0.0 && hi == 1.0) {
-    // the whole of (0, 1): the sines and cosines at the nodes are fixed
-    static const auto nodes = [] {
-      std::array<std::array<double, 4>, 15> t{};  // at 1/2 -+ x/2 for the 15 nodes x > 0: sin, cos
-      for (std::size_t i = 0; i < t.size(); ++i) {
-        sincos_pi(0.5 - 0.5 * Legendre::abscissa()[i], t[i][0], t[i][1]);
-        sincos_pi(0.5 + 0.5 * Legendre::abscissa()[i], t[i][2], t[i][3]);
-      }
-      return t;
-    }();
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      const double um = 0.5 - 0.5 * x[i], up = 0.5 + 0.5 * x[i];
-      P += w[i] * 0.5 *
-           (std::exp(f(um)) * eigen_kernel(weight.data(), terms, nodes[i][0], nodes[i][1]) +
-            std::exp(f(up)) * eigen_kernel(weight.data(), terms, nodes[i][2], nodes[i][3]));
-    }
-    return {P, 1.0 - P};
-  }
-  for (int p = 0; p < panels; ++p) {
-    const double mid = lo + (p + 0.5) * h, half = 0.5 * h;
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      for (int side = -1; side <= 1; side += 2) {
-        const double uu = mid + side * half * x[i];
-        double s, c;
-        sincos_pi(uu, s, c);
-        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight.data(), terms, s, c);
-      }
-    }
-  }
+  const LogWeight f{g0, g1, g2, vertex, peak, vertex_form};
+  double lo, hi;
+  weight_window(f, lo, hi);
+  const double P = weighted_kernel(f, weight.data(), terms, lo, hi, a1_ == a2_ && b1 == b2);
   return {P, 1.0 - P};
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 
 #include "precise/split.h"
 
@@ -27,24 +28,47 @@ class Band {
   Band(double a1, double a2, double S, double T);
 
   // P and Q from the start with distances b1 (to the lower line) and b2 (to
-  // the upper one) at time 0, b1, b2 > 0, b1 + b2 = S up to rounding.
+  // the upper one) at time 0, b1, b2 > 0, b1 + b2 = S up to rounding. NaN for
+  // both where the image series is not resolved by its rounding (resolved()).
   Split at(double b1, double b2) const;
+  // The same without that check, for a quadrature over the start, whose
+  // nodes' rounding is that of the integral only in sum.
+  Split integrand(double b1, double b2) const;
 
   bool dual() const { return dual_; }
-  // Either series on request, for the tests of their agreement.
-  Split images(double b1, double b2) const { return images_scaled(b1 / unit_, b2 / unit_); }
+  // An image sum and a bound of its rounding, in rounding units (2^-53) of
+  // the value: the terms' magnitudes, each weighted by the size of the
+  // exponents it was formed from.
+  struct Series {
+    Split value{0.0, 0.0};
+    Split parts{0.0, 0.0};
+  };
+  Series image_series(double b1, double b2) const {
+    return images_scaled(b1 / unit_, b2 / unit_, true);
+  }
+  // Either series on request, for the tests of their agreement; the images
+  // where their rounding resolves them, NaN where not.
+  Split images(double b1, double b2) const {
+    const Series s = image_series(b1, b2);
+    return resolved(s) ? s.value : Split{NAN, NAN};
+  }
   Split eigen(double b1, double b2) const { return eigen_scaled(b1 / unit_, b2 / unit_); }
 
  private:
   // (the distances in units of the scaled band)
-  Split images_scaled(double b1, double b2) const;
+  // (counted: with the bound of the rounding, which at() needs and a
+  // quadrature's integrand does not)
+  Series images_scaled(double b1, double b2, bool counted) const;
+  Split from(double b1, double b2, bool checked) const;
+  double half_log_stretch(double stretch) const;
+  static bool resolved(const Series& s);
   Split eigen_scaled(double b1, double b2) const;
   // An upper bound of P from any start: the band over [0, t] lies in the
   // constant one of width S + (a1+ + a2+) t, where P <= (4/pi) exp(-pi^2 t/(2 w^2))
   // summed over the odd eigenfunctions' bounds.
   double stay_bound() const;
-  Split images_infinite(double b1, double b2) const;
-  Split images_finite(double b1, double b2) const;
+  Series images_infinite(double b1, double b2, bool counted) const;
+  Series images_finite(double b1, double b2, bool counted) const;
   static constexpr int kMaxTerms = 40;
   void fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) const;
 
@@ -54,7 +78,7 @@ class Band {
   bool dual_;
   double sqrtT_;
   double lambda_, tau_, alpha_;                // the time change and the Gaussian end weight
-  double half_log_stretch_;                    // log sqrt(1 + lambda*T)
+  double half_log_stretch_;                    // log sqrt(1 + lambda*T) (NaN: not formed)
   int terms_ = 0;                              // eigenfunctions used
   std::array<double, kMaxTerms + 1> decay_{};  // exp(-n^2 pi^2 tau/(2 S^2))
 };

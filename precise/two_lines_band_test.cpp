@@ -1,0 +1,80 @@
+// The band's image series held against its own rounding: where the terms are
+// far larger than the smaller side they sum to, the band fails (NaN for both)
+// rather than answer with digits the rounding decided.
+#include "precise/two_lines_band.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "precise/reference/two_lines_band_cases.h"
+#include "precise/two_lines.h"
+
+namespace bcross {
+namespace {
+
+using two_lines_reference::Case;
+
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+double relative(double x, double exact) { return std::fabs(x - exact) / exact; }
+
+// Each of these was answered as a success, 2.8E-11 to 3.9E-5 off (make_two_lines_band_cases.py):
+// now a failure, or within 1E-12 where another route answers.
+TEST(TwoLinesBand, ImagesCancellingBelowTheirRoundingFail) {
+  for (const Case& c : two_lines_reference::kUnresolvedImages) {
+    const Split s = two_lines(c.c1, c.d1, c.c2, c.d2, c.A, c.B);
+    if (std::isnan(s.P) && std::isnan(s.Q)) continue;
+    EXPECT_LT(relative(s.P, c.P), 1E-12) << c.c1 << " " << c.d1 << " " << c.c2 << " " << c.d2;
+    EXPECT_LT(relative(s.Q, c.Q), 1E-12) << c.c1 << " " << c.d1 << " " << c.c2 << " " << c.d2;
+  }
+  // a steep lower line beside the nearly flat upper one 6E-41 sd from the
+  // start: the images are 1/2 - 1/2, P = 0 for 4.7873073648171924E-41 (the
+  // upper line's own value; make_regression_values.py)
+  const Split s = two_lines(-4.1e-152, -9.6e152, 2.4e-150, 6.5e-6, 0.0, 1.6e-219);
+  EXPECT_TRUE(std::isnan(s.P) && std::isnan(s.Q)) << s.P;
+}
+
+// The rounding bound of a sum whose terms do not cancel is a few units of it,
+// and of one that cancels the size of its terms: a band of moderate slopes,
+// and a steep lower line with the start near the flat upper one.
+TEST(TwoLinesBand, RoundingBoundFollowsTheTerms) {
+  const Band moderate(0.5, 0.5, 2.0, 0.5);
+  const Band::Series m = moderate.image_series(1.0, 1.0);
+  EXPECT_LT(m.parts.P * 0x1p-53, 1E-14 * m.value.P);
+  const Case& c = two_lines_reference::kUnresolvedImages[0];
+  const Band steep(-c.d1, c.d2, c.c2 - c.c1, c.B);
+  const Band::Series s = steep.image_series(-c.c1, c.c2);
+  EXPECT_GT(s.parts.P * 0x1p-53, 1E-10 * s.value.P);
+  // the true error lies below the bound
+  EXPECT_LT(std::fabs(s.value.P - c.P), s.parts.P * 0x1p-53);
+  EXPECT_TRUE(std::isnan(steep.at(-c.c1, c.c2).P));
+  EXPECT_FALSE(std::isnan(steep.integrand(-c.c1, c.c2).P));
+}
+
+// The rounding bound is summed only where it is checked: a quadrature's
+// integrand takes the same values as at() wherever at() answers (finite and
+// infinite horizons, starts beside either line and at the centre).
+TEST(TwoLinesBand, IntegrandIsTheUncheckedValue) {
+  struct Shape {
+    double a1, a2, S, T;
+  };
+  const Shape shapes[] = {
+      {0.5, 0.5, 2.0, 1.0},  {2.0, 0.1, 0.8, 3.0},   {-0.4, -0.4, 1.2, 0.5},
+      {0.7, 0.4, 1.3, kInf}, {3.0, 0.05, 0.9, kInf}, {40.0, 1E-6, 1.0, 1E4},
+  };
+  for (const Shape& sh : shapes) {
+    const Band band(sh.a1, sh.a2, sh.S, sh.T);
+    for (double f : {1E-9, 0.03, 0.5, 0.8, 1.0 - 1E-9}) {
+      const double b1 = f * sh.S, b2 = sh.S - b1;
+      const Split checked = band.at(b1, b2), plain = band.integrand(b1, b2);
+      if (std::isnan(checked.P)) continue;
+      EXPECT_EQ(checked.P, plain.P) << sh.a1 << " " << sh.a2 << " " << sh.T << " at " << f;
+      EXPECT_EQ(checked.Q, plain.Q) << sh.a1 << " " << sh.a2 << " " << sh.T << " at " << f;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace bcross
