@@ -99,6 +99,8 @@ BENCHMARK_CAPTURE(Precise, wiener_1_2_small_P_3E - 4, Kind::wiener, {1, 2, -3, 0
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Precise, wiener_1_1000_small_P, Kind::wiener, {1, 1000, -30, 0})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_1_10000_long_window_P, Kind::wiener, {1, 10000, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Precise, line_1_2_below_falling, Kind::line, {1, 2, -3, -1})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Precise, line_1_2_far_below_falling, Kind::line, {1, 2, -15.5, -0.5})

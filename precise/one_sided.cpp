@@ -236,12 +236,15 @@ Split late_level_form(double h, double lambda) {
   return {1.0 - Q, Q};
 }
 
-// P of a late window below a level whose start lies below it (m = 0, h < 0),
-// P = Phi(k) - 2 T(k, lambda) with k = h/sqrt(1 + lambda^2) < 0, as the one
+// P of a late window below a level that lies below the start at A (m = 0,
+// h < 0), P = Phi(k) - 2 T(k, lambda) with k = h/sqrt(1 + lambda^2) < 0, as the one
 // positive integral it is: with x = |k|, T(x, infinity) = Phi(-x)/2 and
 //   P = 2 (T(x, infinity) - T(x, lambda)) = (1/pi) int_lambda^inf exp(-x^2 (1 + t^2)/2)/(1 + t^2)
 //   dt,
-// in place of the difference of two near halves of Phi(-x). In
+// in place of the difference of two near halves of Phi(-x). Where the level
+// lies above the start (k > 0) P is erf(k/sqrt 2) plus the same integral,
+// two positive terms: used over the long windows (lambda > 1) whose Q exceeds
+// 1/2 and whose P the bivariate normal form does not serve. In
 // theta = atan t the measure dt/(1 + t^2) is d theta; from atan(lambda) on,
 // theta = atan(lambda) + atan(tau) for tau in [0, 1/lambda], t = (lambda + tau)/(1 - lambda tau)
 // exactly in lambda (no rounded atan(lambda) moves the lower end), so that
@@ -249,16 +252,20 @@ Split late_level_form(double h, double lambda) {
 //   E = x^2 (t - lambda)(t + lambda)/2,  t - lambda = tau (1 + lambda^2)/(1 - lambda tau),
 // using x^2 (1 + lambda^2) = h^2: the factor exp(-h^2/2) carries the depth
 // of the tail with the rounding of h alone, and E only the shape. The
-// integrand falls from 1 at tau = 0 at the rate h^2 lambda; the panels end
-// where E = 1/4, 1, 4, 16, 40, and the range where E = 80 (beyond, below
-// exp(-80) of the integrand's peak, far under the tolerance against an
-// integral of at least exp(-1)/2 over the first panel). Used where x >= 1/2:
-// for a smaller x the Gaussian cut lies far out, where t grows without
-// bound as tau reaches 1/lambda, and the other forms serve.
+// integrand falls from 1 at tau = 0, at the rate h^2 lambda for a large x,
+// and for a small one only in a layer before tau = 1/lambda, where t reaches
+// 1/x; the panels end where E = 1/4, 1, 4, 16, 40, and the range where
+// E = 80 (beyond, below exp(-80) of the integrand's peak, far under the
+// tolerance against an integral of at least exp(-1)/2 over the first
+// panel). Below the start only for x >= 1/2 (nearer 0 the other forms serve).
 bool late_level_below(double h, double lambda, Outcome& outcome) {
   const double square = 1.0 + lambda * lambda;
   const double xx = h * h / square;
-  if (!(h < 0.0 && xx >= 0.25)) return false;
+  // (a window so long that lambda^2 leaves the doubles, or x^2 below 1E-200:
+  // the other forms)
+  if (!((h < 0.0 && xx >= 0.25) || (h > 0.0 && lambda > 1.0 && xx >= 1E-200)) ||
+      !std::isfinite(square))
+    return false;
   const double end = 1.0 / lambda;
   // tau where E = e: t = sqrt(lambda^2 + 2 e/x^2), tau = (t - lambda)/(1 + lambda t)
   auto tau_at = [&](double e) {
@@ -274,7 +281,8 @@ bool late_level_below(double h, double lambda, Outcome& outcome) {
         return std::exp(-0.5 * xx * above * (above + 2.0 * lambda)) / (1.0 + tau * tau);
       },
       x, points.count(), kTolerance);
-  const double P = std::exp(-0.5 * h * h) * (r.value / kPi);
+  const double P = std::exp(-0.5 * h * h) * (r.value / kPi) +
+                   (h > 0.0 ? std::erf(h / std::sqrt(square) * kInvSqrt2) : 0.0);
   outcome = {{P, 1.0 - P}, r.converged, r.evaluations};
   return true;
 }
@@ -414,17 +422,19 @@ Outcome late(double h, double lambda, double m) {
   Outcome outcome;
   double estimate;
   // Q by its positive parts where the start lies below the line (Q is then
-  // at most about 1/2, and small in the upper tail); P of a level above the
-  // start by its angle integral; else the bivariate normal form where both
-  // sides are large, P by its parts where it is the small side, and the
-  // quadrature for the rest.
+  // at most about 1/2, and small in the upper tail); P of a level below the
+  // start by its angle integral (and of one above the start over a long
+  // window, where the bivariate normal form does not serve); else that form
+  // where both sides are large, P by its parts where it is the small side,
+  // and the quadrature for the rest.
   if (h > 0.0 && m == 0.0) {
     outcome.split = late_level_form(h, lambda);
     if (outcome.split.Q <= 0.5) return outcome;
   }
   if (h > 0.0 && late_crossing_form(h, lambda, m, outcome.split)) return outcome;
-  if (m == 0.0 && late_level_below(h, lambda, outcome)) return outcome;
+  if (m == 0.0 && h < 0.0 && late_level_below(h, lambda, outcome)) return outcome;
   if (late_closed_form(h, lambda, m, outcome.split, estimate)) return outcome;
+  if (m == 0.0 && h > 0.0 && late_level_below(h, lambda, outcome)) return outcome;
   if (!(estimate >= 0.5) && late_staying_form(h, lambda, m, outcome.split)) return outcome;
   const double high = std::max(h, 0.0) + kReach;
   // Once the normal factor lies wholly beyond v = 0 (h > 40) both integrals
