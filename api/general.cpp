@@ -104,15 +104,74 @@ Result general_probability(const GeneralProblem& problem) {
   return r;
 }
 
-Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
-                     bool crossing, const std::function<bool(int)>& progress) {
-  GeneralProblem g = problem;
+// 0, or the error of a solve that no search can answer: the unknown's line
+// missing, the drift of a pinned motion or of a band, a target outside (0, 1).
+int solve_error(GeneralUnknown unknown, double target, const GeneralProblem& g) {
   const bool on_lower = unknown == GeneralUnknown::lower_c || unknown == GeneralUnknown::lower_d;
   const bool on_upper = unknown == GeneralUnknown::upper_c || unknown == GeneralUnknown::upper_d;
-  if ((on_lower && !g.lower) || (on_upper && !g.upper)) return failure(kNoLine);
-  if (unknown == GeneralUnknown::drift && (g.pinned || (g.lower && g.upper)))
-    return failure(kNotAvailable);
-  if (!(target > 0.0 && target < 1.0)) return failure(kGeneralRange);
+  if ((on_lower && !g.lower) || (on_upper && !g.upper)) return kNoLine;
+  if (unknown == GeneralUnknown::drift && (g.pinned || (g.lower && g.upper))) return kNotAvailable;
+  if (!(target > 0.0 && target < 1.0)) return kGeneralRange;
+  return 0;
+}
+
+// The far end of a line's intercept or slope: the problem without that line,
+// both sides kept (a limit of P within rounding of 1 keeps its Q).
+SolveEnd without_line(const GeneralProblem& problem, bool lower, double x) {
+  GeneralProblem h = problem;
+  (lower ? h.lower : h.upper) = std::nullopt;
+  if (!h.lower && !h.upper) return SolveEnd{x, false, 1.0, 0.0};
+  const Answer e = evaluate(h);
+  return e.error == 0 ? SolveEnd{x, false, e.P, e.Q}
+                      : SolveEnd{x, false, std::numeric_limits<double>::quiet_NaN()};
+}
+
+// The direction and the ends of the search for the unknown over its range r,
+// and its first point where that is not 0.
+// P rises with the upper line, falls with the lower one; falls with B,
+// rises with A; falls with the drift below an upper line, rises above a
+// lower one. The far end of a line's intercept or slope is the problem
+// without that line, the near end P = 0.
+void set_search(GeneralUnknown unknown, const GeneralProblem& problem, Range r,
+                MonotoneProblem& m) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  switch (unknown) {
+    case GeneralUnknown::upper_c:
+    case GeneralUnknown::upper_d:
+      m.rising = true;
+      m.low = {-kInf, false, 0.0};
+      m.high = without_line(problem, false, kInf);
+      break;
+    case GeneralUnknown::lower_c:
+    case GeneralUnknown::lower_d:
+      m.rising = false;
+      m.low = without_line(problem, true, -kInf);
+      m.high = {kInf, false, 0.0};
+      break;
+    case GeneralUnknown::A:
+      m.rising = true;
+      m.low = {0.0, true, 0.0};
+      m.high = {r.hi, std::isfinite(r.hi), nan};
+      m.start = std::isfinite(r.hi) ? r.hi / 2.0 : 1.0;
+      break;
+    case GeneralUnknown::B:
+      m.rising = false;
+      m.low = {r.lo, true, 0.0};
+      m.high = {r.hi, true, 0.0};  // the motion to an infinite horizon is evaluated there
+      m.start = problem.pinned ? r.lo + (r.hi - r.lo) / 2.0 : r.lo + m.scale;
+      break;
+    case GeneralUnknown::drift:
+      m.rising = !problem.upper;
+      m.low = {-kInf, false, problem.upper ? nan : 0.0};
+      m.high = {kInf, false, problem.upper ? 0.0 : nan};
+      break;
+  }
+}
+
+Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem& problem,
+                     bool crossing, const std::function<bool(int)>& progress) {
+  if (const int e = solve_error(unknown, target, problem)) return failure(e);
+  GeneralProblem g = problem;
   double& x = slot(g, unknown);
   const Range r = range(problem, unknown);
   // check the request with the unknown at a valid place
@@ -128,51 +187,7 @@ Result general_solve(GeneralUnknown unknown, double target, const GeneralProblem
   m.stalled = g.pinned ? kBridgeStall : kWienerStall;
   m.scale = unit(problem, unknown);
   m.start = 0.0;
-  // P rises with the upper line, falls with the lower one; falls with B,
-  // rises with A; falls with the drift below an upper line, rises above a
-  // lower one. The far end of a line's intercept or slope is the problem
-  // without that line, the near end P = 0.
-  const double nan = std::numeric_limits<double>::quiet_NaN();
-  // the far end of a line's intercept or slope: the problem without it, both
-  // sides kept (a limit of P within rounding of 1 keeps its Q)
-  auto without = [&](bool lower, double x) {
-    GeneralProblem h = problem;
-    (lower ? h.lower : h.upper) = std::nullopt;
-    if (!h.lower && !h.upper) return SolveEnd{x, false, 1.0, 0.0};
-    const Answer e = evaluate(h);
-    return e.error == 0 ? SolveEnd{x, false, e.P, e.Q} : SolveEnd{x, false, nan};
-  };
-  switch (unknown) {
-    case GeneralUnknown::upper_c:
-    case GeneralUnknown::upper_d:
-      m.rising = true;
-      m.low = {-kInf, false, 0.0};
-      m.high = without(false, kInf);
-      break;
-    case GeneralUnknown::lower_c:
-    case GeneralUnknown::lower_d:
-      m.rising = false;
-      m.low = without(true, -kInf);
-      m.high = {kInf, false, 0.0};
-      break;
-    case GeneralUnknown::A:
-      m.rising = true;
-      m.low = {0.0, true, 0.0};
-      m.high = {r.hi, std::isfinite(r.hi), nan};
-      m.start = std::isfinite(r.hi) ? r.hi / 2.0 : 1.0;
-      break;
-    case GeneralUnknown::B:
-      m.rising = false;
-      m.low = {r.lo, true, 0.0};
-      m.high = {r.hi, true, 0.0};  // the motion to an infinite horizon is evaluated there
-      m.start = g.pinned ? r.lo + (r.hi - r.lo) / 2.0 : r.lo + m.scale;
-      break;
-    case GeneralUnknown::drift:
-      m.rising = !g.upper;
-      m.low = {-kInf, false, g.upper ? nan : 0.0};
-      m.high = {kInf, false, g.upper ? 0.0 : nan};
-      break;
-  }
+  set_search(unknown, problem, r, m);
   const Solution s = solve_monotone(m, crossing ? Target::Q : Target::P, target);
   if (s.error != 0) return failure(s.error);
   Result out;

@@ -207,7 +207,13 @@ TEST(GeneralApi, SolvesOnThePlateauOfALimit) {
 // line (whose Q of 1E-64 the limit kept only as P = 1); the ends' values lie a
 // rounding beyond a level met at the search's first point (a steep lower line,
 // its level at A known to the rounding of c + d A); the level met between
-// neighbouring doubles. Each answer gives the target back.
+// neighbouring doubles; a plateau that the outward steps left at 2.6E294 for
+// infinity (an upper line of intercept 1E300 falling at 1E300 a unit time,
+// away from the paths only beyond 6.4E298); a plateau within rounding of the
+// level over the whole double range (a lower line crossed only beyond
+// t = 1E314); a target Q near 1 that the engine's P, 2.3 eps of 1 below
+// 1 - Q, met only to 1.1E-4 relative on the plateau. Each answer gives the
+// target back.
 TEST(GeneralApi, SolvesForTheEnginesOwnProbabilities) {
   const struct {
     const char* what;
@@ -260,6 +266,35 @@ TEST(GeneralApi, SolvesForTheEnginesOwnProbabilities) {
         .upper = Line{0.0245462935030301, 0}},
        4547179527.916111,
        true},
+      {"plateau past 2.6E294",
+       GeneralUnknown::upper_c,
+       {.scale = 2.2167324373627068e+52,
+        .start = -1.8985024268490047e+52,
+        .A = 0.014685547397980553,
+        .B = 0.063791243927052946,
+        .lower = Line{-2.7261155948402069e+52, -1.6994533017918634e+53},
+        .upper = Line{1E300, -1.0000000000000001e+300}},
+       1E300,
+       false},
+      {"plateau of a Q of 1 - 4.4E-12 (its P 2.3 eps below 1 - Q)",
+       GeneralUnknown::lower_c,
+       {.drift = 1917.8587932067678,
+        .scale = 45.462025516638434,
+        .A = 0.00037720345508554423,
+        .B = 0.05379101721643216,
+        .lower = Line{-100, 0},
+        .upper = Line{32.355296425766355, 0}},
+       -100,
+       true},
+      {"plateau over the double range",
+       GeneralUnknown::B,
+       {.scale = 2.2524301462511022e-33,
+        .A = 0,
+        .B = 0.01244770883129322,
+        .lower = Line{-2.168031812103523e+124, 0},
+        .upper = Line{4.0999976911138007e-34, 1.5544884049109206e-31}},
+       0.01244770883129322,
+       false},
   };
   for (const auto& c : cases) {
     const Result at = probability(c.g, kPrecise);

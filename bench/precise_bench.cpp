@@ -3,6 +3,9 @@
 // regions: far tails, short windows, solves.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "api/bcross.h"
 #include "bridge/bridge.h"
 #include "linear/linear.h"
@@ -118,9 +121,39 @@ BENCHMARK_CAPTURE(Precise, wiener2_short_1E - 8, Kind::wiener2, {1, 1.00000001, 
 BENCHMARK_CAPTURE(Precise, bridge2_0 .2_0.21_1, Kind::bridge2, {0.2, 0.21, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 
+// The two-sided bridge over [0, 1] through the kind, per element of an array
+// of levels (compare bench/precise_two_lines_kolmogorov.py).
+void BridgeWholeSpan(benchmark::State& state, double C) {
+  std::vector<double> levels(4096), out(4096);
+  for (std::size_t i = 0; i < levels.size(); ++i) levels[i] = C * (1.0 + 1E-6 * double(i));
+  for (auto _ : state) {
+    for (std::size_t i = 0; i < levels.size(); ++i)
+      out[i] = bcross::precise_probability(Kind::bridge2, {0.0, 1.0, levels[i], 0.0}).Q;
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetItemsProcessed(state.iterations() * std::int64_t(levels.size()));
+}
+BENCHMARK_CAPTURE(BridgeWholeSpan, 0 .4, 0.4)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BridgeWholeSpan, 0 .8, 0.8)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BridgeWholeSpan, 1 .5, 1.5)->Unit(benchmark::kMicrosecond);
+
 // Solves (single engine: the bisection benchmarks of inverse_bench.cpp).
 BENCHMARK_CAPTURE(Solve, wiener_C_from_start, Kind::wiener, Unknown::C, Target::P, 0.99999,
                   {0, 1, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
+// from time 0 at a closed-form inverse (the line's by Newton steps on its closed form)
+BENCHMARK_CAPTURE(Solve, wiener2_C_from_start, Kind::wiener2, Unknown::C, Target::Q, 1E-6,
+                  {0, 1, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Solve, bridge_C_whole_span, Kind::bridge, Unknown::C, Target::Q, 1E-8,
+                  {0, 1, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Solve, bridge2_C_whole_span, Kind::bridge2, Unknown::C, Target::P, 0.5,
+                  {0, 1, 0, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Solve, line_C_from_start, Kind::line, Unknown::C, Target::P, 0.3, {0, 1, 0, 0.5})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Solve, line_D_from_start, Kind::line, Unknown::D, Target::P, 0.3, {0, 1, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Solve, wiener_C_late, Kind::wiener, Unknown::C, Target::P, 0.5, {1, 2, 0, 0})
     ->Unit(benchmark::kMicrosecond);

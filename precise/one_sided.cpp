@@ -137,7 +137,12 @@ double bivariate_normal(double h, double k, double r, double s) {
   const double inf = std::numeric_limits<double>::infinity();
   const double ah = h == 0.0 ? std::copysign(inf, k) : (k - r * h) / (h * s);
   const double ak = k == 0.0 ? std::copysign(inf, h) : (h - r * k) / (k * s);
-  const double beta = h * k > 0.0 || (h * k == 0.0 && h + k >= 0.0) ? 0.0 : 0.5;
+  // by the signs, not the product h k: that underflows to 0 for arguments
+  // of 1E-162 and would take beta from the zero case (a line near 0 over a
+  // late window gave P 1/2 too high)
+  const bool same_side = (h > 0.0 && k > 0.0) || (h < 0.0 && k < 0.0);
+  const bool on_axis = h == 0.0 || k == 0.0;
+  const double beta = same_side || (on_axis && h + k >= 0.0) ? 0.0 : 0.5;
   return 0.5 * Phi(h) + 0.5 * Phi(k) - owen(h, ah) - owen(k, ak) - beta;
 }
 

@@ -223,7 +223,17 @@ Answer bridge(double A, double B, double C) {
   return checked(one_sided_bridge(A, B, C), kLineQuadrature);
 }
 
-Answer bridge2(double A, double B, double C) { return bridge_band(A, B, C, band); }
+Answer bridge2(double A, double B, double C) {
+  // The whole span [0, 1], the commonest request (a Kolmogorov distribution):
+  // the lines -+C (1 + s) to infinity straight to the band, whose settled
+  // pair (P + Q = 1, both in [0, 1]) the general path's checks and guard
+  // leave as it is; a NaN pair (or C infinite) takes that path for its error.
+  if (A == 0.0 && B == 1.0 && C > 0.0) {
+    const Split s = two_lines_at(-C, -C, C, C, 0.0, std::numeric_limits<double>::infinity());
+    if (s.P >= 0.0) return {s.P, s.Q, 0};
+  }
+  return bridge_band(A, B, C, band);
+}
 
 Answer precise_probability(Kind kind, const Parameters& p) {
   switch (kind) {

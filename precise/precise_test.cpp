@@ -412,3 +412,30 @@ TEST(OneSided, OverflowedInterceptOverALateWindow) {
 
 }  // namespace
 }  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// A line about 0 (1E-161 sd of W(A)) over late windows: the bivariate normal
+// closed form took its beta from the sign of h k, a product that underflows
+// to 0 there, and P came out 1/2 too high (0.75 at A = 500; 0.536 at the
+// second A, a jump between neighbouring doubles). Exact: the arcsine law,
+// reference/make_regression_values.py (8).
+TEST(OneSided, LineAboutZeroOverALateWindow) {
+  const struct {
+    double A, P;
+  } cases[] = {
+      {500.0, 0.24999999938333541959},
+      {12.941105251325945, 0.036289166750385154355},
+      {999.99, 0.49899321909366041029},
+  };
+  for (const auto& c : cases) {
+    const Answer r =
+        line(c.A, 1000.0000038746178, 6.2018827747202692e-161, -6.6613936389037804e-164);
+    ASSERT_EQ(r.error, 0) << c.A;
+    EXPECT_LE(relative_error(r.P, c.P), 1E-13) << c.A << ": " << r.P;
+  }
+}
+
+}  // namespace
+}  // namespace bcross

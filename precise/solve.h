@@ -22,8 +22,14 @@ namespace bcross {
 //   Each kind is monotone in every parameter (P rises with C, D and A and
 //   falls with B), so a bracket is found by stepping outward from a point of
 //   the natural scale, widening the step, without a fixed search interval;
-//   TOMS 748 (Alefeld, Potra and Shi, 1995) then narrows it on the log of the
-//   smaller of P and Q, which keeps relative accuracy in either tail. A
+//   from time 0 the first point is the inverse of the kind's closed form
+//   where it has one (wiener for C or B, the line for C or D, wiener2 for C
+//   or B, the bridge over [0, B] and bridge2 over [0, 1] for C: exact, of a
+//   series' leading terms, or by Newton steps on the closed form), the first
+//   step that inverse's accuracy, so that the bracket is a few ulps wide at
+//   once. TOMS 748 (Alefeld, Potra and Shi, 1995) narrows a wide bracket on
+//   the log of the smaller of P and Q, which keeps relative accuracy in
+//   either tail, and secant rounds close it to neighbouring doubles. A
 //   negative level is found where it is meaningful (one-sided late windows).
 //   The root is the nearer to the level of two neighbouring doubles unless
 //   the probability is flat to double
@@ -76,6 +82,10 @@ struct MonotoneProblem {
   // the solve at once with kCancelled, that evaluation not made. Empty: not
   // called.
   std::function<bool(int evaluation)> progress = {};
+  // start is an estimate of the root to about scale (a closed-form
+  // inverse): towards a finite end too the search steps from it by scale,
+  // growing, until the distance to the end shrinks faster.
+  bool close_start = false;
 };
 // Evaluations a solve may spend. The bracket search widens (or, towards a
 // finite end, shortens) its steps by factors 4, 16, 256, 65536 and then 1E16,

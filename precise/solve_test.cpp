@@ -232,3 +232,70 @@ TEST(Solve, LevelsAtTheEndsOfTheRange) {
 
 }  // namespace
 }  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// The window's start 5.7E-11 before its end B = 1000.0000038746178, below a
+// line about 0: the probability's closed form was 1/2 off over parts of the
+// range (OneSided.LineAboutZeroOverALateWindow), so the bracket held no root
+// and the solve said 131. Exact: A = B sin^2(pi P),
+// reference/make_regression_values.py (8); dP/dA = 2.6, so the engine's
+// rounding of P allows about an ulp of A.
+TEST(Solve, WindowStartBesideItsEnd) {
+  const Solution s =
+      precise_solve(Kind::line, Unknown::A, Target::P, 0.49998018619999007,
+                    {0, 1000.0000038746178, 6.2018827747202692e-161, -6.6613936389037804e-164});
+  ASSERT_EQ(s.error, 0);
+  EXPECT_NEAR(s.value, 999.9999999999427018, 2.3E-13);  // two ulps
+}
+
+}  // namespace
+}  // namespace bcross
+
+namespace bcross {
+namespace {
+
+// Solves from time 0 that start at the inverse of the kind's closed form (or
+// of its series' leading term) and step by that inverse's accuracy: the
+// double nearest the exact root (reference/make_regression_values.py (9)),
+// in a few evaluations (13, 10, 9, 11 and 9 for the first five when the
+// search started at the window's scale). For B, P is 0.3 to double precision
+// over five doubles about the root: any of them meets the level.
+TEST(Solve, ClosedFormInversesFromTimeZero) {
+  const struct {
+    Kind kind;
+    Unknown unknown;
+    Target target;
+    double level;
+    Parameters p;
+    double root;
+    int ulps, evaluations;
+  } cases[] = {
+      {Kind::wiener, Unknown::C, Target::Q, 1E-10, {0, 1, 0, 0}, 6.466951087240516166, 1, 3},
+      {Kind::wiener, Unknown::B, Target::P, 0.3, {0, 0, 1, 0}, 6.735282952993839710, 4, 7},
+      {Kind::bridge, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.5887050112577373455, 1, 1},
+      {Kind::bridge2, Unknown::C, Target::Q, 1E-3, {0, 1, 0, 0}, 1.949474603504375271, 1, 4},
+      {Kind::bridge2, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.8275735551899076901, 1, 6},
+      {Kind::wiener2, Unknown::C, Target::Q, 1E-6, {0, 2, 0, 0}, 7.108279781481338776, 1, 4},
+      {Kind::wiener2, Unknown::C, Target::P, 1E-4, {0, 1, 0, 0}, 0.3612810718706695076, 1, 3},
+      // the line by Newton steps on its closed form (13 and 12 evaluations
+      // before for the first two); P moves by a third of its ulp per ulp of
+      // C at the first
+      {Kind::line, Unknown::C, Target::P, 0.3, {0, 1, 0, 0.5}, 0.2433807830023031578, 4, 4},
+      {Kind::line, Unknown::D, Target::P, 0.3, {0, 1, 1, 0}, -1.096732302371539413, 1, 3},
+      {Kind::line, Unknown::C, Target::Q, 1E-8, {0, 4, 0, -0.25}, 12.43636753303921260, 1, 3},
+      // the bridge over [0, B] as that line in the time of W (8 before)
+      {Kind::bridge, Unknown::C, Target::P, 0.5, {0, 0.5, 0, 0}, 0.4655746436242491791, 1, 1},
+  };
+  for (const auto& c : cases) {
+    const Solution s = precise_solve(c.kind, c.unknown, c.target, c.level, c.p);
+    ASSERT_EQ(s.error, 0) << c.root;
+    const double ulp = std::fabs(std::nextafter(c.root, 2.0 * c.root) - c.root);
+    EXPECT_LE(std::fabs(s.value - c.root), c.ulps * ulp) << s.value << " for " << c.root;
+    EXPECT_EQ(s.evaluations, c.evaluations) << c.root;
+  }
+}
+
+}  // namespace
+}  // namespace bcross

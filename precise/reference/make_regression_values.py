@@ -98,6 +98,43 @@ uA, uB = A * H / (H - A), B * H / (H - B)
 C, D = (c - x) / s, (c + d * H - y) / (H * s)
 print("pinned band, the same reduced problem: P", mp.nstr(exact.line(uA, uB, C, D)[0], 25))
 
+# 8. W below the line C + D t with C = 6.2E-161, D = -6.7E-164 over [A, B],
+# B = 1000.0000038746178 (OneSided.LineAboutZeroOverALateWindow,
+# Solve.WindowStartBesideItsEnd): the level is about 1E-161 sd of W(A), so P
+# is W's staying below 0 over [A, B], asin(sqrt(A/B))/pi, to 1E-150; the solve
+# for A at a level P is A = B sin^2(pi P).
+mp.dps = 40
+B = mpf(1000.0000038746178)
+for A in (500, 12.941105251325945, 999.99):
+    print("a line about 0 over [A, B], A =", A, ": P", mp.nstr(asin(sqrt(mpf(A) / B)) / pi, 20))
+print("the window's start at P = 0.49998018619999007:",
+      mp.nstr(B * mp.sin(pi * mpf(0.49998018619999007)) ** 2, 25))
+
+# 9. Solves from time 0 that start at a closed-form inverse
+# (Solve.ClosedFormInversesFromTimeZero): the roots of the exact forms, each
+# level taken as the double it is.
+mp.dps = 40
+u = findroot(lambda u: erfc(u / sqrt(2)) - mpf(1e-10), 6.4)  # Q = erfc(u/sqrt 2)
+print("wiener C from 0 at Q = 1E-10 over [0, 1]:", mp.nstr(u, 25))
+print("wiener B from 0 at P = 0.3 below C = 1:", mp.nstr((1 / (sqrt(2) * mp.erfinv(mpf(0.3)))) ** 2, 25))
+print("bridge C over [0, 1] at P = 0.5:", mp.nstr(sqrt(-mp.log(1 - mpf(0.5)) / 2), 25))
+kolmogorov_Q = lambda c: 2 * nsum(lambda k: (-1) ** (k - 1) * exp(-2 * k * k * c * c), [1, inf])
+print("bridge2 C over [0, 1] at Q = 1E-3:", mp.nstr(findroot(lambda c: kolmogorov_Q(c) - mpf(1e-3), 1.9), 25))
+print("bridge2 C over [0, 1] at P = 0.5:", mp.nstr(findroot(lambda c: 1 - kolmogorov_Q(c) - mpf(0.5), 0.8), 25))
+band_Q = lambda u: 4 * nsum(lambda k: (-1) ** k * ncdf(-(2 * k + 1) * u), [0, inf])
+print("wiener2 C over [0, 2] at Q = 1E-6:", mp.nstr(sqrt(2) * findroot(lambda u: band_Q(u) - mpf(1e-6), 5), 25))
+band_P = lambda u: 4 / pi * nsum(lambda j: (-1) ** j * exp(-((2 * j + 1) * pi / u) ** 2 / 8) / (2 * j + 1), [0, inf])
+print("wiener2 C over [0, 1] at P = 1E-4:", mp.nstr(findroot(lambda u: band_P(u) - mpf(1e-4), (0.3, 0.4), solver="anderson"), 25))
+line_P = lambda u, m: ncdf(u + m) - exp(-2 * u * m) * ncdf(m - u)  # from 0, u = C/sqrt B, m = D sqrt B
+print("line C from 0 over [0, 1], D = 0.5, at P = 0.3:",
+      mp.nstr(findroot(lambda c: line_P(c, mpf(0.5)) - mpf(0.3), 0.25), 25))
+print("line D from 0 over [0, 1], C = 1, at P = 0.3:",
+      mp.nstr(findroot(lambda d: line_P(mpf(1), d) - mpf(0.3), -1.1), 25))
+print("line C from 0 over [0, 4], D = -0.25, at Q = 1E-8:",
+      mp.nstr(2 * findroot(lambda u: mp.log(ncdf(-(u - mpf(0.5))) + exp(u) * ncdf(-mpf(0.5) - u)) - mp.log(mpf(1e-8)), 6.5), 25))
+print("bridge C over [0, 0.5] at P = 0.5 (u = m = C):",
+      mp.nstr(findroot(lambda c: ncdf(2 * c) - exp(-2 * c * c) / 2 - mpf(0.5), 0.47), 25))
+
 # A line falling to within 2.6E-24 of the mean path at B over a window
 # [2.8E-288, 8.8E-29] from a start 6.5E-8 below it (General.EarlyStartsAndFarLines):
 # the distance at B decides, (c - x) + (d - m) B over s sqrt(B) = 1.4E-5 sd. In

@@ -379,8 +379,6 @@ const char* known_open(const Finding& f) {
     return "a band over a late window shorter than 1E-9 of its start";
   if (subnormal_input(f.command)) return "an input below the normal range";
   if (f.invariant == "single") return "the single engine's own error may pass 1E-5";
-  if (f.invariant == "attained" && (f.B - f.A <= 1E-9 * f.A || f.A > 1E290 || f.B > 1E290))
-    return "a solve for the window attained at its end or beyond 1E290";
   return nullptr;
 }
 

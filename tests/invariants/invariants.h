@@ -160,10 +160,7 @@ std::string describe(const Finding& f);
 //     engine's own error passes 1E-5 over some late windows (wiener over
 //     [266.093, 268.891] below 0.3199: 0.475146 where the exact value is
 //     0.4752647044054546, which the double-precision engine gives), so a
-//     difference needs an exact value to say which engine is off;
-//   - a solve for the window whose target is attained within 1E-9 of the
-//     window's other end or beyond 1E290 (the root finder's steps at the
-//     window's end and at the end of the double range).
+//     difference needs an exact value to say which engine is off.
 const char* known_open(const Finding& f);
 
 // The double-precision engine, with P (or Q for crossing) as a solve's target.
