@@ -206,6 +206,8 @@ int draw_trials(std::size_t n, std::uint64_t seed, int threads, const Progress& 
 
 FirstPassageValue density(const DecisionParameters& model, Boundary response, double t) {
   return model_value(model, t, [&](const DecisionModel& m) {
+    if (model.sw == 0.0 && model.st0 == 0.0)  // a closed form: no estimate to carry
+      return Estimate{decision_density(m, exit_of(response), t), 0.0};
     return decision_density_estimate(m, exit_of(response), t);
   });
 }

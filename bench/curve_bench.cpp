@@ -1,5 +1,6 @@
 // Curved boundaries (precise/curve.h): a piecewise-linear boundary of 100
-// knots, and a smooth boundary given as a function to 1E-9 and to 1E-6.
+// knots, a smooth boundary given as a function to 1E-6, 1E-9 and 1E-12 (the
+// last also with its derivative), and a narrowing band.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -20,11 +21,29 @@ void Knots100(benchmark::State& state) {
 }
 BENCHMARK(Knots100)->Unit(benchmark::kMillisecond);
 
+// The tolerance 10^-range; with the derivative given where the second argument is 1.
 void SmoothFunction(benchmark::State& state) {
-  const double rtol = state.range(0) == 9 ? 1E-9 : 1E-6;
-  const bcross::CurveBoundary upper{{}, {}, smooth};
+  const double rtol = std::pow(10.0, -double(state.range(0)));
+  bcross::CurveBoundary upper{{}, {}, smooth};
+  if (state.range(1)) upper.df = [](double t) { return 0.3 + 0.6 * std::cos(3.0 * t); };
   for (auto _ : state) benchmark::DoNotOptimize(bcross::curve({}, std::nullopt, upper, 1.0, rtol));
 }
-BENCHMARK(SmoothFunction)->Arg(6)->Arg(9)->Unit(benchmark::kMillisecond);
+BENCHMARK(SmoothFunction)
+    ->Args({6, 0})
+    ->Args({9, 0})
+    ->Args({12, 0})
+    ->Args({12, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// A band narrowing to a quarter of its width, P = 0.0017: the equations
+// cannot give P to 1E-9 beside Q's absolute accuracy, the knot recursion at
+// 16 steps does.
+void NarrowingBand(benchmark::State& state) {
+  const double rtol = std::pow(10.0, -double(state.range(0)));
+  const bcross::CurveBoundary upper{{}, {}, [](double t) { return 1.0 - 0.3 * t; }};
+  const bcross::CurveBoundary lower{{}, {}, [](double t) { return -1.0 + 0.3 * t; }};
+  for (auto _ : state) benchmark::DoNotOptimize(bcross::curve({}, lower, upper, 2.0, rtol));
+}
+BENCHMARK(NarrowingBand)->Arg(9)->Arg(12)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -121,6 +121,53 @@ BENCHMARK_CAPTURE(Precise, wiener2_short_1E - 8, Kind::wiener2, {1, 1.00000001, 
 BENCHMARK_CAPTURE(Precise, bridge2_0 .2_0.21_1, Kind::bridge2, {0.2, 0.21, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 
+// Late bands narrower than that: the start's and the end's sine moments
+// (wiener2 [1, 2] at several C, line2 both ways, bridge2, a 1E-8 window, a
+// far tail of P), and a converging band left to the quadrature.
+BENCHMARK_CAPTURE(Precise, wiener2_1_2_0 .3, Kind::wiener2, {1, 2, 0.3, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_1_2_1, Kind::wiener2, {1, 2, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_1_2_2, Kind::wiener2, {1, 2, 2, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_1_2_4, Kind::wiener2, {1, 2, 4, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_1_2_tail_P_1E - 216, Kind::wiener2, {1, 2, 0.05, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_1_100_20, Kind::wiener2, {1, 100, 20, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_narrow_1E - 8, Kind::wiener2, {1, 1.00000001, 1E-4, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line2_1_2_1_rising, Kind::line2, {1, 2, 1, 0.5})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line2_1_2_3_falling, Kind::line2, {1, 2, 3, -1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line2_1_2_30_closing, Kind::line2, {1, 2, 30, -14})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge2_0 .2_0.6_1, Kind::bridge2, {0.2, 0.6, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge2_0 .2_0.6_0.5, Kind::bridge2, {0.2, 0.6, 0.5, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, bridge2_narrow_1E - 8, Kind::bridge2, {0.5, 0.50000001, 5E-5, 0})
+    ->Unit(benchmark::kMicrosecond);
+// a converging band by the window reversed, a band whose crossings are of
+// one line or the other, and bands wide against a 1E-8 window but narrow
+// against W(A) (P from the band's mass at A and its edge layers)
+BENCHMARK_CAPTURE(Precise, line2_converging_reversed, Kind::line2,
+                  {0.84213185911271338, 27.914703361473457, 14.108414050280793,
+                   -0.49914906770419137})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_crossings_apart, Kind::wiener2,
+                  {0.73248708328306245, 8.1249890613278737, 9.1587572329215643, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener2_short_1E - 8_narrow_in_W_A, Kind::wiener2,
+                  {2, 2.00000002, 0.002, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line2_short_1E - 8_narrow_in_W_A, Kind::line2,
+                  {1.292286857986332, 1.2922868716392086, 0.089931020922792315,
+                   -0.059441193636804265})
+    ->Unit(benchmark::kMicrosecond);
+
 // The two-sided bridge over [0, 1] through the kind, per element of an array
 // of levels (compare bench/precise_two_lines_kolmogorov.py).
 void BridgeWholeSpan(benchmark::State& state, double C) {

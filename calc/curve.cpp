@@ -128,7 +128,16 @@ class Reader {
   const Fields& fields_;
 };
 
+// A curve has no parameter of its own to solve for: a solve finds one of a
+// parametric boundary (bcross::solve over a family of problems), which an
+// expression or a knot file does not name.
+constexpr const char* kNoSolve =
+    "curves have no solve in the calculator: a solve finds a parameter of a parametric "
+    "boundary (the c of c*sqrt(t + 1), say), which the library's bcross::solve takes as a "
+    "family of problems; prob curve gives P and Q";
+
 std::string answer(const Fields& fields, ReportLog*, Outcome& outcome) {
+  if (!fields.solve_for.empty()) return kNoSolve;
   CurveProblem c;
   if (std::string problem = Reader(fields).read(c); !problem.empty()) return problem;
   const CurveEstimate r = probability(c);
@@ -207,11 +216,27 @@ class CurveCommand final : public Command {
   bool crossing_ = false;
 };
 
-std::unique_ptr<Command> command(CLI::App& app, const KindEntry&, bool) {
-  return std::make_unique<CurveCommand>(app);
+// `solve curve`, whatever follows it: kNoSolve.
+class NoSolve final : public Command {
+ public:
+  std::string row(Row&) const override { return kNoSolve; }
+};
+
+std::unique_ptr<Command> command(CLI::App& app, const KindEntry&, bool solve) {
+  if (!solve) return std::make_unique<CurveCommand>(app);
+  app.allow_extras();
+  app.fallthrough(false);  // the words after it are its own extras, not the parent's
+  return std::make_unique<NoSolve>();
 }
 
-std::string footer(const KindEntry&, bool) { return kCurveFooter; }
+std::string footer(const KindEntry&, bool solve) {
+  return solve ? "\nCurves have no solve in the calculator: a solve finds a parameter of a "
+                 "parametric\n"
+                 "boundary (the c of c*sqrt(t + 1), say), which the library's bcross::solve takes "
+                 "as\n"
+                 "a family of problems. prob curve gives P and Q.\n"
+               : kCurveFooter;
+}
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "core/errors.h"
 #include "precise/normal.h"
 #include "precise/precise.h"
+#include "precise/quadrature.h"
 
 namespace bcross {
 
@@ -81,13 +82,83 @@ inline bool out_of_reach(double h, double d, double A, double T) {
 // 2 Phi(-w/sqrt(B - A)), w the band's least width over the window, since the
 // other line stays at least w beyond it. So Q = Q_upper + Q_lower - R with
 // R <= Q 2 Phi(-w/sqrt(B - A)) and Q_lower = Q_upper (W -> -W): Q is twice
-// the one-sided Q to 2E-17 relative where w >= 8.5 sqrt(B - A). Taken where
-// that Q is at most 1/2, P its complement; false otherwise.
+// the one-sided Q to 2E-17 relative where w >= 8.5 sqrt(B - A), and P = 1 -
+// 2 Q to R <= 2E-17 absolute. Taken where that Q is at most 1/2, or where P
+// is at least 2^-6 (a band narrow against the spread of W(A) but wide
+// against the window: P then carries the one-sided Q's relative error times
+// at most 64; at P = 0.0011, 900 times, that was 1.5E-13); false otherwise.
 inline constexpr double kWideBand = 8.5;
 inline bool twice_one_sided(const Answer& one, Answer& result) {
-  if (one.error != 0 || !(one.Q <= 0.25)) return false;
+  if (one.error != 0 || !(one.Q <= 0.25 || 1.0 - 2.0 * one.Q >= 0x1p-6)) return false;
   result = {1.0 - 2.0 * one.Q, 2.0 * one.Q, 0};
   return true;
+}
+
+// A symmetric band -(h + D t) < W(A + t) < h + D t, t in [0, T], A > 0,
+// wide against the window (kWideBand) where P = 1 - 2 Q_one-sided would
+// cancel (P below 2^-6: a band narrow against W(A)): P is the band's normal
+// mass at A less the paths from inside that cross a line, twice (W -> -W)
+//   L = int over the band of phi_A(x) p(h - x) dx,
+//   p(b) = Phi(-(b + D T)/sqrt T) + exp(-2 D b) Phi(-(b - D T)/sqrt T),
+// the crossing of the upper line from the distance b, up to the paths that
+// cross both (at most 2E-17 of L, as for twice_one_sided). The integrand
+// lives within 10 sqrt T of the line's lowest point (its height at A, or at
+// the end where it falls; beyond, p < Phi(-10), 1E-23 of the layer's
+// integral): the Gauss-Kronrod driver to 1E-13. Taken where
+// 2 L is at most half the mass (P keeps L's accuracy times 2); false
+// otherwise.
+inline bool wide_band_by_its_layers(double A, double T, double h, double D, Answer& result) {
+  const double sA = std::sqrt(A), sT = std::sqrt(T);
+  const double lowest = std::min(h, std::fma(D, T, h)), from = std::max(-h, lowest - 10.0 * sT);
+  auto crossing = [&](double x) {
+    const double b = h - x, tilt = -2.0 * D * b, beyond = -(b - D * T) / sT;
+    // (the reflection's factor and tail in one exponential where the factor
+    // alone would overflow)
+    const double reflected =
+        tilt < 700.0 ? std::exp(tilt) * Phi(beyond) : std::exp(tilt + log_Phi(beyond));
+    return phi(x / sA) / sA * (Phi(-(b + D * T) / sT) + reflected);
+  };
+  double points[8];
+  int count = 0;
+  points[count++] = from;
+  for (const double k : {4.0, 2.0, 1.0})
+    if (lowest - k * sT > from) points[count++] = lowest - k * sT;
+  points[count++] = lowest;
+  if (lowest < h) points[count++] = h;
+  const Quadrature L = integrate(crossing, points, count, 1E-13);
+  const double mass = normal_between(-h / sA, h / sA);
+  if (!L.converged || !(4.0 * L.value <= mass)) return false;
+  const double P = mass - 2.0 * L.value;
+  result = {P, 1.0 - P, 0};
+  return true;
+}
+
+// A symmetric band -l(t) < W(t) < l(t) over [A, A + T], A > 0, by inclusion
+// and exclusion of the crossings: Q = Q_upper + Q_lower - R_upper - R_lower
+// with R_upper = R_lower = R (W -> -W), the part of the paths that Q_upper
+// counts and Q_lower has already. A path that meets the upper line meets the
+// level m = min l over the window, one that then meets the lower line the
+// level -m; so by reflection, from a start x below the band at A (at -h,
+// h = l(A)) those that reach the upper line number at most
+// 2 Phi(-(m + h)/sqrt T), and from x in the band (Bonferroni) those that
+// reach it and then the lower one at most 2 Phi(-(3m - x)/sqrt T):
+//   0 <= R <= 2 Phi(-h/sqrt A) Phi(-(m + h)/sqrt T) + min(2 Phi(-3m/sqrt(A + T)),
+//             P{|W(A)| < h} 2 Phi(-(3m - h)/sqrt T)),
+// the last the whole normal integral of the band's bound, or its largest
+// value in the band times the band's mass at A. True where that is
+// below 2^-53 of a lower bound of the one-sided Q (the normal mass beyond
+// the line at A, or at its end, of height h_B): then Q = 2 Q_one-sided to
+// rounding, as for a wide band (twice_one_sided), for a band narrow against
+// the window but far out in the tails of W at both ends, whose crossings are
+// of the one line or the other and never of both.
+inline bool crossings_apart(double A, double T, double h, double m, double h_B) {
+  if (!(A > 0.0 && T > 0.0 && std::isfinite(T))) return false;
+  const double outside = Phi(-h / std::sqrt(A));
+  const double twice = std::min(2.0 * Phi(-3.0 * m / std::sqrt(A + T)),
+                                2.0 * (1.0 - 2.0 * outside) * Phi(-(3.0 * m - h) / std::sqrt(T)));
+  const double bound = 2.0 * outside * Phi(-(m + h) / std::sqrt(T)) + twice;
+  const double least_q = std::max(outside, Phi(-h_B / std::sqrt(A + T)));
+  return bound <= 0x1p-53 * least_q;
 }
 
 // The level band -C < W(t) < C over [0, B] from its centre, u = C/sqrt(B), by
@@ -147,8 +218,11 @@ Answer line_band(double A, double B, double C, double D, int failure, TwoLines t
   if (A == 0.0 && D == 0.0 && std::isfinite(B)) return level_band_from_start(B, C);
   if (std::isfinite(B) && B > A) {
     const double least = std::min(at_A, std::fma(D, B, C));
-    if (2.0 * least >= kWideBand * std::sqrt(T) && twice_one_sided(line(A, B, C, D), result))
+    const bool wide = 2.0 * least >= kWideBand * std::sqrt(T);
+    if ((wide || crossings_apart(A, T, at_A, least, std::fma(D, B, C))) &&
+        twice_one_sided(line(A, B, C, D), result))
       return result;
+    if (wide && A > 0.0 && wide_band_by_its_layers(A, T, at_A, D, result)) return result;
   }
   const auto split = two_lines(-at_A, -D, at_A, D, A, T);
   result.P = split.P;
@@ -174,9 +248,14 @@ Answer bridge_band(double A, double B, double C, TwoLines two_lines) {
   Answer result;
   // in the time s of W the least width is 2 C (1 + s0) = 2 C/(1 - A) over
   // s1 - s0 = (B - A)/((1 - A)(1 - B))
-  if (B > A && B < 1.0 && 2.0 * C * std::sqrt((1.0 - B) / ((1.0 - A) * (B - A))) >= kWideBand &&
-      twice_one_sided(bridge(A, B, C), result))
-    return result;
+  // (and the lines at least at_s0 apart from the centre throughout)
+  if (B > A && B < 1.0) {
+    const bool wide = 2.0 * C * std::sqrt((1.0 - B) / ((1.0 - A) * (B - A))) >= kWideBand;
+    if ((wide || crossings_apart(s0, length, at_s0, at_s0, C / (1.0 - B))) &&
+        twice_one_sided(bridge(A, B, C), result))
+      return result;
+    if (wide && A > 0.0 && wide_band_by_its_layers(s0, length, at_s0, C, result)) return result;
+  }
   const auto split = two_lines(-at_s0, -C, at_s0, C, s0, length);
   result.P = split.P;
   result.Q = split.Q;

@@ -29,11 +29,15 @@ constexpr double kTail = 10.0;         // standard deviations of W(t_k) kept on 
 constexpr double kReach = 10.0;        // pairs farther apart than kReach sqrt(dt) are skipped
 constexpr double kRange = 5.0;         // a double crossing needs a bridge range of kRange sqrt(dt)
 constexpr double kFine = 3.0;          // panel width of the recursion, in sqrt(dt)
-constexpr double kCoarse = 4.5;        // the same for the recursion that estimates its error
+constexpr double kCoarse = 4.0;        // the same for the recursion that estimates its error
 constexpr int kMaxPanels = 20000;      // on one value axis
+constexpr double kMinPanels = 12;      // and at least this many with the finer width
 constexpr int kFirstSteps = 8;         // equal steps of the first approximation of a function
 constexpr int kMaxLevels = 7;          // 8 to 512 steps
 constexpr double kValueFloor = 1E-12;  // below, the tolerance is absolute: rtol * 1E-12
+// The work that the extrapolation may take after the Volterra equations
+// missed rtol, in work()'s nanoseconds: a request stays within about 10 ms.
+constexpr double kFallback = 1.2E7;
 // The extrapolation's estimate: this many times the last change of the
 // diagonal (once was below the true error on one table row in 38).
 constexpr double kSafety = 2.0;
@@ -51,13 +55,17 @@ struct Pair {
 };
 
 // The killed density at one time: nodes, weights and values.
-// The nodes come in panels of kNodes; the panels [bulk_first, bulk_last)
-// between the graded layers all have the half width `half`.
+// The nodes come in panels of kNodes. The panels [bulk_first, bulk_last)
+// are cells of a lattice of width h = 2 half anchored at a boundary: the
+// cell j has its centre at anchor + orient (j + 1/2) h and lies inside the boundaries (orient -1
+// from an upper one, +1 from a lower one; 0: no lattice). A panel outside [bulk_first, bulk_last)
+// is cut by the other boundary.
 struct Grid {
   std::vector<double> x, w, f;
   std::vector<double> centre;  // of each panel
   std::size_t bulk_first = 0, bulk_last = 0;
-  double half = 0.0;
+  double half = 0.0, anchor = 0.0, orient = 0.0;
+  double first_cell = 0.0;  // j of panel 0 (the lowest); panel i has j = first_cell + orient i
 };
 
 constexpr std::size_t kNodes = 10;
@@ -72,7 +80,25 @@ std::optional<StraightLine> line_of(const std::vector<double>& b, const Path& p,
 }
 
 // Staying and crossing in segment k from W(t_{k-1}) = x, the end value free.
+//
+// Against one line (the other side open) crossing is closed: from distance
+// a > 0 below the line a + c s over a step L,
+//   Q = Phi(-(a + c L)/sqrt L) + exp(-2 a c) Phi(-(a - c L)/sqrt L),
+// two positive terms, the second phi((a + c L)/sqrt L) R((a - c L)/sqrt L)
+// where its argument is positive (the exponents combine exactly, and neither
+// factor overflows). P = 1 - Q where Q <= 1/2; nearer the line, where P is
+// the smaller, the engine's.
 Split segment(const Path& p, int k, double x) {
+  const double L = p.t[k] - p.t[k - 1], root = std::sqrt(L);
+  const bool open_below = std::isinf(p.lo[k - 1]), open_above = std::isinf(p.hi[k - 1]);
+  if (open_below != open_above) {
+    const double a = open_below ? p.hi[k - 1] - x : x - p.lo[k - 1];
+    const double c = open_below ? (p.hi[k] - p.hi[k - 1]) / L : (p.lo[k - 1] - p.lo[k]) / L;
+    const double z1 = (a + c * L) / root, z2 = (a - c * L) / root;
+    const double Q =
+        Phi(-z1) + (z2 >= 0.0 ? phi(z1) * mills(z2) : std::exp(-2.0 * a * c) * Phi(-z2));
+    if (a > 0.0 && Q <= 0.5) return {1.0 - Q, Q};
+  }
   const BrownianProcess from{false, 0.0, 1.0, x, 0.0, 1.0};
   const Answer r =
       general(from, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, p.t[k] - p.t[k - 1]);
@@ -95,19 +121,37 @@ double stay(const Path& p, int k, double x, double y) {
     return eu <= el ? -std::expm1(-eu) - std::exp(-el) : -std::expm1(-el) - std::exp(-eu);
   const BrownianProcess bridge{true, 0.0, 1.0, x, y, dt};
   const Answer r = general(bridge, line_of(p.lo, p, k), line_of(p.hi, p, k), 0.0, dt);
-  return r.ok() ? r.P : std::nan("");
+  if (r.ok()) return r.P;
+  // Where the engine declines (a rounding it cannot resolve), the bridge's
+  // crossings of each line alone bound P: 1 - e^-eu - e^-el <= P <=
+  // 1 - max(e^-eu, e^-el). Their midpoint serves where the gap, min(e^-eu,
+  // e^-el), is within 1E-12 of the lower bound: it is then off by at most
+  // 5E-13 of P, the straight-line pieces' accuracy that the estimates'
+  // floor (1E-12 of a value) covers; otherwise the estimate turns NaN.
+  const double upper = -std::expm1(-std::min(eu, el)), gap = std::exp(-std::max(eu, el));
+  return gap <= 1E-12 * (upper - gap) ? upper - 0.5 * gap : std::nan("");
 }
 
-// Panel widths graded geometrically from `first` up to `widest`, covering
-// at most `span`: the layer at a boundary edge.
-std::vector<double> layer(double first, double widest, double span) {
-  std::vector<double> widths;
-  double total = 0.0;
-  for (double w = first; w < widest && total + w <= span; w *= 2.0) {
-    widths.push_back(w);
-    total += w;
-  }
-  return widths;
+// The lattice width: h rounded down to five significant bits, so that
+// grids whose widths differ by the roundings of their steps (knots i/100)
+// share one width, and the kernel between two of their cells depends on the
+// cells' distance only.
+double lattice_width(double h) {
+  int e = 0;
+  const double m = std::frexp(h, &e);
+  return std::ldexp(std::floor(m * 32.0) / 32.0, e);
+}
+
+// Panel edges from the anchor a boundary value, on the lattice of width h,
+// covering [a - span, a] (orient -1) or [a, a + span] (orient +1), the
+// first `skip` cells left out: the cells wholly beyond the density's reach.
+std::vector<double> cells(double anchor, double orient, double h, double skip, double span) {
+  // edges anchor + orient j h for j = skip, ..., ceil(span/h), ascending
+  std::vector<double> edges;
+  const double last = std::ceil(span / h);
+  for (double j = skip; j <= last; ++j) edges.push_back(anchor + orient * j * h);
+  if (orient < 0.0) std::reverse(edges.begin(), edges.end());
+  return edges;
 }
 
 // The largest move of a boundary over the steps next to t_k.
@@ -120,41 +164,54 @@ double move(const Path& p, int k) {
   return m;
 }
 
+// The panels' width at t_k for a value range of the given span: the scale
+// on which the density varies, sqrt(dt) and sqrt(t_k), and where a boundary
+// moves far in a step (the density then reaches into the swept values with
+// a normal tail of log-slope up to move/dt) or stands far out in the
+// density's tail (log-slope |b|/t_k), dt over that move and pull, twice; at
+// least kMinPanels panels of the finer width (not below half the scale),
+// at most kMaxPanels.
+double panel_width(const Path& p, int k, double width, double span) {
+  const double dt = k == 0 ? p.t[1] - p.t[0] : std::min(p.t[k] - p.t[k - 1], p.t[k + 1] - p.t[k]);
+  const double spread = kTail * std::sqrt(p.t[k]);
+  double edge = 0.0;
+  for (double b : {p.lo[k], p.hi[k]})
+    if (std::abs(b) <= spread) edge = std::max(edge, std::abs(b));
+  const double steep = move(p, k) + edge * dt / p.t[k];
+  const double scale = std::min(std::sqrt(std::min(dt, p.t[k])), 2.0 * dt / steep);
+  const double h = width * std::min(scale, std::max(span / (kFine * kMinPanels), 0.5 * scale));
+  return lattice_width(std::max(h, span / kMaxPanels));
+}
+
 // Gauss-Legendre panels over the values at t_k that the density can take:
-// no wider than `width` sqrt(dt) (dt the narrower adjacent step), graded
-// into each boundary edge down to dt/(2 a), the width of the layer where a
-// bridge ending at distance a from the line in the other end has its stay
-// factor 1 - exp(-2 a b/dt) rise.
+// the cells of a lattice anchored at a boundary, no wider than `width`
+// sqrt(dt) (dt the narrower adjacent step) and `width` sqrt(t_k) (the scale
+// of the density itself). An open side ends at the first lattice point
+// beyond kTail sqrt(t_k); a second boundary cuts the last cell. The killed
+// density is smooth up to a boundary, where it vanishes, and so is the
+// kernel (a difference of two normal densities, the path's and its image's
+// in the segment's line), so the panels need no grading there.
 Grid grid_at(const Path& p, int k, double width) {
   const double spread = kTail * std::sqrt(p.t[k]);
   const double lo = std::max(p.lo[k], -spread), hi = std::min(p.hi[k], spread);
   Grid g;
   if (!(lo < hi)) return g;
-  const double dt = k == 0 ? p.t[1] - p.t[0] : std::min(p.t[k] - p.t[k - 1], p.t[k + 1] - p.t[k]);
-  // the density of W(t_k) varies on the scale sqrt(t_k) at least, the
-  // kernels on sqrt(dt)
-  const double h0 = width * std::sqrt(std::min(dt, p.t[k]));
-  // a pair farther apart than kReach sqrt(dt) is skipped, so the distance a
-  // at the other end is at most that plus the boundary's move over the step
-  // plus the pull of the density's tail at the edge, |edge| dt/t_k
-  const double pull = std::max(std::abs(lo), std::abs(hi)) * dt / p.t[k];
-  const double reach = std::min(hi - lo, kReach * std::sqrt(dt) + move(p, k) + pull);
-  const double first = width / kFine * dt / (4.0 * reach);
-  const auto low = lo == p.lo[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
-  const auto high = hi == p.hi[k] ? layer(first, h0, 0.5 * (hi - lo)) : std::vector<double>();
-  std::vector<double> edges{lo};
-  for (double w : low) edges.push_back(edges.back() + w);
-  double inner_hi = hi;
-  for (double w : high) inner_hi -= w;
-  const double inner_lo = edges.back();
-  const double panels = std::min(std::ceil((inner_hi - inner_lo) / h0), double(kMaxPanels));
-  const int np = std::max(2, int(panels));
-  for (int j = 1; j <= np; ++j) edges.push_back(inner_lo + (inner_hi - inner_lo) * j / np);
-  for (auto w = high.rbegin(); w != high.rend(); ++w) edges.push_back(edges.back() + *w);
-  edges.back() = hi;
-  g.bulk_first = low.size();
-  g.bulk_last = low.size() + std::size_t(np);
-  g.half = 0.5 * (inner_hi - inner_lo) / np;
+  const double h = panel_width(p, k, width, hi - lo);
+  const bool upper = std::isfinite(p.hi[k]);
+  g.anchor = upper ? p.hi[k] : p.lo[k];
+  g.orient = upper ? -1.0 : 1.0;
+  // the cells from the anchor: those wholly beyond an open side's cut left out
+  const double skip = std::floor(std::abs(g.anchor - (upper ? hi : lo)) / h);
+  std::vector<double> edges =
+      cells(g.anchor, g.orient, h, skip, upper ? g.anchor - lo : hi - g.anchor);
+  // a second boundary cuts the cell farthest from the anchor
+  const bool cut = upper ? std::isfinite(p.lo[k]) : std::isfinite(p.hi[k]);
+  if (cut) (upper ? edges.front() : edges.back()) = upper ? lo : hi;
+  const std::size_t panels = edges.size() - 1;
+  g.bulk_first = cut && upper ? 1 : 0;
+  g.bulk_last = cut && !upper ? panels - 1 : panels;
+  g.half = 0.5 * h;
+  g.first_cell = upper ? skip + double(panels) - 1.0 : skip;
   const auto& a = Rule::abscissa();
   const auto& wt = Rule::weights();
   for (std::size_t j = 0; j + 1 < edges.size(); ++j) {
@@ -195,9 +252,16 @@ double mass(const Grid& g) {
 }
 
 // Adds to q the crossing mass of segment k from the density g at t_{k-1}.
+// From a value farther than kReach sqrt(dt) from both lines throughout the
+// step the crossing probability is below P{max of W over dt > kReach
+// sqrt(dt)} = 2 Phi(-kReach) of the value's mass: left out (within kCut).
 void add_crossing(const Path& p, int k, const Grid& g, double& q) {
+  const double near = kReach * sqrt_dt(p, k);
+  const double top = std::min(p.hi[k - 1], p.hi[k]) - near;
+  const double bottom = std::max(p.lo[k - 1], p.lo[k]) + near;
   for (std::size_t i = 0; i < g.x.size(); ++i)
-    if (g.f[i] != 0.0) q += g.w[i] * g.f[i] * segment(p, k, g.x[i]).Q;
+    if (g.f[i] != 0.0 && !(g.x[i] < top && g.x[i] > bottom))
+      q += g.w[i] * g.f[i] * segment(p, k, g.x[i]).Q;
 }
 
 // The pairs of nodes of step k that the kernel reaches: for node j at t_k,
@@ -206,13 +270,18 @@ struct Band {
   std::vector<std::size_t> first, last;
 };
 
+// Both node lists ascend: one sweep finds every range.
 Band band(const Grid& g, const Grid& next, double reach) {
   Band b;
+  b.first.reserve(next.x.size());
+  b.last.reserve(next.x.size());
+  std::size_t first = 0, last = 0;
   for (double y : next.x) {
-    b.first.push_back(
-        std::size_t(std::lower_bound(g.x.begin(), g.x.end(), y - reach) - g.x.begin()));
-    b.last.push_back(
-        std::size_t(std::upper_bound(g.x.begin(), g.x.end(), y + reach) - g.x.begin()));
+    while (first < g.x.size() && g.x[first] < y - reach) ++first;
+    last = std::max(last, first);
+    while (last < g.x.size() && !(g.x[last] > y + reach)) ++last;
+    b.first.push_back(first);
+    b.last.push_back(last);
   }
   return b;
 }
@@ -238,112 +307,221 @@ std::array<double, kNodes> offsets() {
   return u;
 }
 
-// The one-sided kernel between a bulk panel p at t_{k-1} and a bulk panel q
+// The one-sided kernel between a lattice cell p at t_{k-1} and a cell q
 // at t_k, factored: with D the distance of their centres, hx, hy their half
 // widths and u_m, u_n the nodes' offsets, y - x = D + hy u_n - hx u_m, so
 // exp(-(y - x)^2/(2 dt)) = exp(-D^2/(2 dt)) exp(-D hy u_n/dt) exp(D hx u_m/dt)
-// E[m][n], E a table of the step; and with alpha, beta the centres'
-// distances from the line, 2ab/dt = 2(alpha - s hx u_m)(beta - s hy u_n)/dt
-// (s the side) factors the same way. 22 exponentials for the 100 pairs instead of 100 to
-// 200; each factor's exponent stays below kFactored, so the products lose
-// no more than that many ulps of terms that are that much smaller than the
-// largest. Where the whole block is saturated (2ab/dt > kSaturated on its
-// nearest corner), the stay factor is 1 as in the pairwise loop.
+// E[m][n], E a table of the step. Where both grids lie on one lattice
+// (hx = hy = h/2), D = d h for an integer d and the factor is a table of
+// the step per d, T_d = exp(-d^2 h^2/(2 dt)) X^d E with X = exp(-h (hy u_n -
+// hx u_m)/dt): a block is then 100 products and no exponential. With alpha,
+// beta the centres' distances from the line, 2ab/dt = 2(alpha - s hx
+// u_m)(beta - s hy u_n)/dt (s the side) factors the same way: 20
+// exponentials a block near the line. Each factor's exponent stays below
+// kFactored, so the products lose no more than that many ulps of terms that
+// are that much smaller than the largest. Where the whole block is saturated
+// (2ab/dt > kSaturated on its nearest corner), the stay factor is 1 as in
+// the pairwise loop.
 constexpr double kFactored = 300.0;
+
+using Block = std::array<std::array<double, kNodes>, kNodes>;
+
+// The tables of a step that depend on its length and the widths only, kept
+// across the steps of one recursion. Steps of equal length share them, and
+// so do lengths within 1E-13 of each other (knots i/100 give lengths that
+// differ by roundings of 1E-14): the normal kernel of the kept length moves
+// each value by less than 1E-13 dt |f''| a step, 1E-13 of the value over a
+// horizon, within the floor of every estimate (kEngine). G[d + reach] holds
+// exp(-(d h + hy u_n - hx u_m)^2/(2 dt)).
+struct Base {
+  double half = 0.0, hx = -1.0, hy = -1.0;  // half = 1/(2 dt)
+  int reach = -1;
+  Block E{}, S{};  // E: exp(-(hy u_n - hx u_m)^2/(2 dt)); S: exp(-2 hx hy u_m u_n/dt)
+  std::vector<Block> G;
+};
+
+const Base& base_of(double dt, double hx, double hy, int reach, Base& kept) {
+  const double half = 0.5 / dt;
+  if (kept.hx == hx && kept.hy == hy && std::abs(kept.half - half) <= 1E-13 * half &&
+      kept.reach >= reach)
+    return kept;
+  if (reach >= 0) reach += 2;  // room for the next steps' shifts
+  kept = Base{};
+  kept.half = half;
+  kept.hx = hx;
+  kept.hy = hy;
+  kept.reach = reach;
+  const std::array<double, kNodes> u = offsets();
+  for (std::size_t m = 0; m < kNodes; ++m)
+    for (std::size_t n = 0; n < kNodes; ++n) {
+      const double d = hy * u[n] - hx * u[m];
+      kept.E[m][n] = std::exp(-half * d * d);
+      // the line's side flips the signs of both offsets: their product stays
+      kept.S[m][n] = std::exp(-4.0 * half * hx * hy * u[m] * u[n]);
+    }
+  kept.G.assign(std::size_t(2 * std::max(reach, 0) + 1), kept.E);
+  for (int d = -reach; d <= reach && reach >= 0; ++d)
+    for (std::size_t m = 0; m < kNodes; ++m)
+      for (std::size_t n = 0; n < kNodes; ++n) {
+        const double z = d * 2.0 * hx + hy * u[n] - hx * u[m];
+        kept.G[std::size_t(d + reach)][m][n] = std::exp(-half * z * z);
+      }
+  return kept;
+}
 
 struct StepTables {
   double half = 0.0, twice = 0.0, hx = 0.0, hy = 0.0;
   double side = 1.0;  // +1 below an upper line, -1 above a lower one
   std::array<double, kNodes> u{};
-  double E[kNodes][kNodes] = {}, S[kNodes][kNodes] = {};  // S: exp(-2 hx hy u_m u_n/dt)
+  const Base* base = nullptr;
+  int reach = -1;  // T[d + reach] for |d| <= reach; -1: no common lattice
+  std::vector<Block> T;
+  double from = 0.0, to = 0.0;  // the line at t_{k-1} and at t_k
 };
 
-// Adds the block's contributions to next.f[10 q ..] (before the norm); false
-// where a factor would exceed kFactored (the caller then sums pairwise).
+// The tables of step k between grids g and next, against the line of `side`.
+// On one lattice, T_d = exp(-(shift + d h + hy u_n - hx u_m)^2/(2 dt)) for the
+// anchors' shift, which is G_d times exp(-shift^2/(2 dt)) exp(-shift d h/dt)
+// exp(-shift hy u_n/dt) exp(shift hx u_m/dt): 30 exponentials a step.
+StepTables step_tables(const Path& p, int k, const Grid& g, const Grid& next, int side,
+                       Base& kept) {
+  const double dt = p.t[k] - p.t[k - 1];
+  StepTables s;
+  s.half = 0.5 / dt;
+  s.twice = 2.0 / dt;
+  s.hx = g.half;
+  s.hy = next.half;
+  s.side = double(side);
+  s.u = offsets();
+  s.from = side > 0 ? p.hi[k - 1] : p.lo[k - 1];
+  s.to = side > 0 ? p.hi[k] : p.lo[k];
+  const double h = 2.0 * g.half, shift = next.anchor - g.anchor;
+  const bool lattice = g.half == next.half && g.half > 0.0 && g.orient == next.orient;
+  const int reach = int(std::ceil((kReach * std::sqrt(dt) + std::abs(shift)) / h)) + 1;
+  // the shift's factors: exponents up to (reach + 1) h |shift|/dt
+  const bool factored = lattice && (reach + 1) * h * std::abs(shift) * 2.0 * s.half <= kFactored;
+  s.base = &base_of(dt, s.hx, s.hy, factored ? reach : -1, kept);
+  if (!factored) return s;
+  s.reach = reach;
+  double b[kNodes], c[kNodes];
+  for (std::size_t i = 0; i < kNodes; ++i) {
+    b[i] = std::exp(-2.0 * s.half * shift * s.hy * s.u[i]);
+    c[i] = std::exp(2.0 * s.half * shift * s.hx * s.u[i]);
+  }
+  const double a0 = std::exp(-s.half * shift * shift);
+  s.T.resize(std::size_t(2 * reach + 1));
+  const std::size_t offset = std::size_t(s.base->reach - reach);
+  for (int d = -reach; d <= reach; ++d) {
+    const double a = a0 * std::exp(-2.0 * s.half * shift * d * h);
+    const Block& G = s.base->G[std::size_t(d + reach) + offset];
+    Block& T = s.T[std::size_t(d + reach)];
+    for (std::size_t m = 0; m < kNodes; ++m)
+      for (std::size_t n = 0; n < kNodes; ++n) T[m][n] = a * c[m] * b[n] * G[m][n];
+  }
+  return s;
+}
+
+// Adds to next.f[10 q + n] the sum over m of wf[10 p + m] G[m][n] and the
+// stay factor 1 - exp(-2 a b/dt) of the pair, 1 where saturated.
+void add_product(const StepTables& s, const double* wf, const Block& G, double alpha, double beta,
+                 bool saturated, double* out) {
+  double sum[kNodes] = {};
+  if (saturated) {  // rows of G in turn: the inner loop runs over contiguous values
+    for (std::size_t m = 0; m < kNodes; ++m)
+#pragma GCC unroll 10
+      for (std::size_t n = 0; n < kNodes; ++n) sum[n] += wf[m] * G[m][n];
+    for (std::size_t n = 0; n < kNodes; ++n) out[n] += sum[n];
+    return;
+  }
+  double Fn[kNodes], Fm[kNodes];
+  const double F = std::exp(-s.twice * alpha * beta);
+  for (std::size_t i = 0; i < kNodes; ++i) {
+    Fn[i] = F * std::exp(s.side * s.twice * alpha * s.hy * s.u[i]);
+    Fm[i] = std::exp(s.side * s.twice * beta * s.hx * s.u[i]);
+  }
+  for (std::size_t m = 0; m < kNodes; ++m)
+    for (std::size_t n = 0; n < kNodes; ++n)
+      sum[n] += wf[m] * G[m][n] * (1.0 - Fn[n] * Fm[m] * s.base->S[m][n]);
+  for (std::size_t n = 0; n < kNodes; ++n) out[n] += sum[n];
+}
+
+// Adds the block of panels p (at t_{k-1}) and q (at t_k) to next.f (before
+// the norm); false where a factor would exceed kFactored (the caller then
+// sums pairwise).
 bool add_block(const StepTables& s, const Grid& g, const std::vector<double>& wf, std::size_t p,
-               double alpha, std::size_t q, double beta, Grid& next) {
+               std::size_t q, Grid& next) {
+  const double alpha = s.side * (s.from - g.centre[p]), beta = s.side * (s.to - next.centre[q]);
   const double D = next.centre[q] - g.centre[p];
-  const double reach = std::max(std::abs(D), std::max(alpha, beta));
-  if (2.0 * s.twice * reach * std::max(s.hx, s.hy) > kFactored) return false;
   const bool saturated = s.twice * (alpha - s.hx) * (beta - s.hy) > kSaturated;
-  double B[kNodes], C[kNodes], Fn[kNodes], Fm[kNodes];
+  if (!saturated && s.twice * std::max(alpha, beta) * std::max(s.hx, s.hy) > kFactored)
+    return false;
+  // the cells' distance in widths: y - x = shift + d h between their centres
+  const double d = next.orient * ((next.first_cell + next.orient * double(q)) -
+                                  (g.first_cell + g.orient * double(p)));
+  if (s.reach >= 0 && std::abs(d) <= s.reach) {
+    add_product(s, &wf[kNodes * p], s.T[std::size_t(s.reach + int(d))], alpha, beta, saturated,
+                &next.f[kNodes * q]);
+    return true;
+  }
+  if (2.0 * s.twice * std::abs(D) * std::max(s.hx, s.hy) > kFactored) return false;
+  Block G;
   const double A = std::exp(-s.half * D * D);
-  const double F = saturated ? 0.0 : std::exp(-s.twice * alpha * beta);
+  double B[kNodes], C[kNodes];
   for (std::size_t i = 0; i < kNodes; ++i) {
     B[i] = A * std::exp(-2.0 * s.half * D * s.hy * s.u[i]);
-    C[i] = wf[kNodes * p + i] * std::exp(2.0 * s.half * D * s.hx * s.u[i]);
-    if (!saturated) {
-      Fn[i] = F * std::exp(s.side * s.twice * alpha * s.hy * s.u[i]);
-      Fm[i] = std::exp(s.side * s.twice * beta * s.hx * s.u[i]);
-    }
+    C[i] = std::exp(2.0 * s.half * D * s.hx * s.u[i]);
   }
-  for (std::size_t n = 0; n < kNodes; ++n) {
-    double sum = 0.0;
-    if (saturated)
-      for (std::size_t m = 0; m < kNodes; ++m) sum += C[m] * s.E[m][n];
-    else
-      for (std::size_t m = 0; m < kNodes; ++m)
-        sum += C[m] * s.E[m][n] * (1.0 - Fn[n] * Fm[m] * s.S[m][n]);
-    next.f[kNodes * q + n] += B[n] * sum;
-  }
+  for (std::size_t m = 0; m < kNodes; ++m)
+    for (std::size_t n = 0; n < kNodes; ++n) G[m][n] = C[m] * s.base->E[m][n] * B[n];
+  add_product(s, &wf[kNodes * p], G, alpha, beta, saturated, &next.f[kNodes * q]);
   return true;
 }
 
-void advance_one_side(const Path& p, int k, const Grid& g, Grid& next, const Band& pairs,
-                      int side) {
-  const double dt = p.t[k] - p.t[k - 1];
-  const double from = side > 0 ? p.hi[k - 1] : p.lo[k - 1], to = side > 0 ? p.hi[k] : p.lo[k];
-  const double half = 0.5 / dt, twice = 2.0 / dt;
-  const double norm = 1.0 / std::sqrt(2.0 * std::numbers::pi * dt);
-  std::vector<double> wf(g.x.size()), a(g.x.size());
-  for (std::size_t i = 0; i < g.x.size(); ++i) {
-    wf[i] = g.w[i] * g.f[i];
-    a[i] = side * (from - g.x[i]);
-  }
-  StepTables tables{half, twice, g.half, next.half, double(side), offsets()};
-  for (std::size_t m = 0; m < kNodes; ++m)
-    for (std::size_t n = 0; n < kNodes; ++n) {
-      const double d = tables.hy * tables.u[n] - tables.hx * tables.u[m];
-      tables.E[m][n] = std::exp(-half * d * d);
-      // the line's side flips the signs of both offsets: their product stays
-      tables.S[m][n] = std::exp(-twice * tables.hx * tables.hy * tables.u[m] * tables.u[n]);
+// The pairs of panels p and q node by node, within the reach of `pairs`.
+void add_pairwise(const StepTables& s, const Grid& g, const std::vector<double>& wf,
+                  const Band& pairs, std::size_t p, std::size_t q, Grid& next) {
+  for (std::size_t n = 0; n < kNodes; ++n) {
+    const std::size_t j = kNodes * q + n;
+    const double y = next.x[j], b = s.twice * s.side * (s.to - y);
+    const std::size_t lo = std::max(pairs.first[j], kNodes * p);
+    const std::size_t hi = std::min(pairs.last[j], kNodes * p + kNodes);
+    double sum = 0.0;
+    for (std::size_t i = lo; i < hi; ++i) {
+      const double d = y - g.x[i], e = s.side * (s.from - g.x[i]) * b;
+      sum += wf[i] * std::exp(-s.half * d * d) * (e > kSaturated ? 1.0 : -std::expm1(-e));
     }
+    next.f[j] += sum;
+  }
+}
+
+bool bulk(const Grid& g, std::size_t panel) { return panel >= g.bulk_first && panel < g.bulk_last; }
+
+void advance_one_side(const Path& p, int k, const Grid& g, Grid& next, const Band& pairs, int side,
+                      Base& kept) {
+  const StepTables tables = step_tables(p, k, g, next, side, kept);
+  std::vector<double> wf(g.x.size());
+  for (std::size_t i = 0; i < g.x.size(); ++i) wf[i] = g.w[i] * g.f[i];
   for (std::size_t q = 0; q < next.centre.size(); ++q) {
-    const bool bulk_q = q >= next.bulk_first && q < next.bulk_last;
-    const double beta = side * (to - next.centre[q]);
     // the panels at t_{k-1} that the panel's nodes reach
     const std::size_t first = pairs.first[kNodes * q] / kNodes;
     const std::size_t last = (pairs.last[kNodes * q + kNodes - 1] + kNodes - 1) / kNodes;
-    for (std::size_t pp = first; pp < last; ++pp) {
-      const bool bulk = bulk_q && pp >= g.bulk_first && pp < g.bulk_last;
-      const double alpha = side * (from - g.centre[pp]);
-      if (bulk && add_block(tables, g, wf, pp, alpha, q, beta, next)) continue;
-      for (std::size_t n = 0; n < kNodes; ++n) {
-        const std::size_t j = kNodes * q + n;
-        const double y = next.x[j], b = twice * side * (to - y);
-        const std::size_t lo = std::max(pairs.first[j], kNodes * pp);
-        const std::size_t hi = std::min(pairs.last[j], kNodes * pp + kNodes);
-        double sum = 0.0;
-        for (std::size_t i = lo; i < hi; ++i) {
-          const double d = y - g.x[i], e = a[i] * b;
-          sum += wf[i] * std::exp(-half * d * d) * (e > kSaturated ? 1.0 : -std::expm1(-e));
-        }
-        next.f[j] += sum;
-      }
-    }
+    for (std::size_t pp = first; pp < last; ++pp)
+      if (!(bulk(next, q) && bulk(g, pp) && add_block(tables, g, wf, pp, q, next)))
+        add_pairwise(tables, g, wf, pairs, pp, q, next);
   }
+  const double norm = 1.0 / std::sqrt(2.0 * std::numbers::pi * (p.t[k] - p.t[k - 1]));
   for (double& f : next.f) f *= norm;
 }
 
 // The density at t_k from the density g at t_{k-1}.
-Grid advance(const Path& p, int k, const Grid& g, double width) {
+Grid advance(const Path& p, int k, const Grid& g, double width, Base& kept) {
   Grid next = grid_at(p, k, width);
   const double s = sqrt_dt(p, k);
   const Band pairs = band(g, next, kReach * s);
   const bool open_below = std::isinf(p.lo[k - 1]) && std::isinf(p.lo[k]);
   const bool open_above = std::isinf(p.hi[k - 1]) && std::isinf(p.hi[k]);
   if (open_below != open_above) {
-    advance_one_side(p, k, g, next, pairs, open_below ? 1 : -1);
+    advance_one_side(p, k, g, next, pairs, open_below ? 1 : -1, kept);
     return next;
   }
   for (std::size_t j = 0; j < next.x.size(); ++j) {
@@ -403,9 +581,10 @@ Pair march(const Path& p, double width, Steps& steps) {
   }
   Pair r;
   Grid g = origin ? from_origin(p, width, r.Q) : from_window(p, width, r.Q);
+  Base kept;  // the tables of the last step length
   for (int k = origin ? 2 : 1; k < n; ++k) {
     steps.next();
-    Grid next = advance(p, k, g, width);
+    Grid next = advance(p, k, g, width, kept);
     if (next.x.empty()) {  // the band has left the density's reach: all is crossed
       r.Q += mass(g);
       return r;
@@ -605,16 +784,57 @@ struct Romberg {
   }
 };
 
+// The work of one recursion on the path with panels of the given width, in
+// nanoseconds of one core, roughly: the pairs of nodes within reach at each
+// step, 1.5 ns a pair against one line (cells' tables), 25 ns between two
+// lines, 2 us where a bridge needs the engine's pinned two-line probability
+// (a band narrower than kRange + kReach spreads: most of its pairs).
+double work(const Path& p, double width) {
+  double total = 0.0;
+  for (std::size_t k = 1; k + 1 < p.t.size(); ++k) {
+    const double spread = kTail * std::sqrt(p.t[k]);
+    const double span = std::min(p.hi[k], spread) - std::max(p.lo[k], -spread);
+    if (!(span > 0.0)) break;
+    const double h = panel_width(p, int(k), width, span);
+    const double root = std::sqrt(p.t[k] - p.t[k - 1]);
+    const double nodes = kNodes * std::ceil(span / h),
+                 reach = std::min(nodes, kNodes * 2.0 * kReach * root / h);
+    double cost = 1.5;
+    if (std::isfinite(p.lo[k]) && std::isfinite(p.hi[k])) {
+      const double pinned =
+          std::clamp(((kRange + kReach) * root - span) / (kReach * root), 0.0, 1.0);
+      cost = 25.0 + 2000.0 * pinned;
+    }
+    total += nodes * reach * cost;
+  }
+  return total;
+}
+
+// The extrapolation within `budget` (work()'s nanoseconds): a level after
+// the first two (8 and 16 steps, which a band whose P is small beside the
+// equations' absolute accuracy may need, and which take at most some tens of
+// ms) whose recursions (the fine and, where it ends there, the coarse) would
+// pass it is not begun; the last level done then gets its quadrature
+// estimate (within the budget, which kept room for it) and the answer is 152.
 CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>& lower,
                         const std::optional<CurveBoundary>& upper, double A, double B, double rtol,
-                        Steps& steps) {
+                        Steps& steps, double budget = kInf) {
   Romberg P, Q;
   CurveResult r;
   const TimeMap map = time_map(lower, upper, A, B);
+  Path last;
+  CurveResult last_one;
+  double spent = 0.0;
   for (int level = 0; level < kMaxLevels; ++level) {
-    const Path p = reduce(m, lower, upper, A, B, kFirstSteps << level, map);
+    Path p = reduce(m, lower, upper, A, B, kFirstSteps << level, map);
     if (p.t.empty()) return {kNaN, kNaN, kNaN, kNaN, 0, kCurveInput};
     if (excluded(p)) return {0.0, 1.0, 0.0, 0.0, int(p.t.size()) - 1, 0};
+    const double fine = work(p, kFine), coarse = work(p, kCoarse);
+    if (level > 1 && spent + fine + coarse > budget) {
+      quadrature_estimate(last, last_one.P, last_one.Q, r.errorP, r.errorQ, steps);
+      break;
+    }
+    spent += fine;
     // the quadrature's estimate only where the extrapolation's is met or
     // at the last level: below it, the extrapolation's dominates
     const CurveResult one = estimate(p, false, steps);
@@ -628,7 +848,10 @@ CurveResult extrapolate(const CurveMotion& m, const std::optional<CurveBoundary>
     if (met(r, rtol) || level + 1 == kMaxLevels) {
       quadrature_estimate(p, one.P, one.Q, r.errorP, r.errorQ, steps);
       if (met(r, rtol)) return r;
+      break;
     }
+    last = std::move(p);
+    last_one = one;
   }
   r.error = kCurveTolerance;
   return r;
@@ -695,7 +918,11 @@ CurveResult curve(const CurveMotion& motion, const std::optional<CurveBoundary>&
     if ((lower && lower->f) || (upper && upper->f)) {
       const auto v = by_volterra(motion, lower, upper, A, B, rtol, steps);
       if (v && v->error != kCurveTolerance) return *v;
-      const CurveResult r = extrapolate(motion, lower, upper, A, B, rtol, steps);
+      // after the equations: not where the floor kEngine of every estimate
+      // passes rtol already, and within a bounded time (kFallback)
+      if (v && rtol <= kEngine) return *v;
+      const CurveResult r =
+          extrapolate(motion, lower, upper, A, B, rtol, steps, v ? kFallback : kInf);
       // both short of rtol: the answer with the smaller estimates
       if (v && r.error == kCurveTolerance && v->errorP + v->errorQ < r.errorP + r.errorQ) return *v;
       return r;

@@ -31,26 +31,43 @@
 //     killed density f_k on the values at t_k: f_k(y) = int f_{k-1}(x)
 //     phi_dt(y - x) stay_k(x, y) dx, each value axis cut to the band (or to
 //     10 standard deviations of W(t_k) on an open side, a mass below 1E-22)
-//     and covered by panels of 10-point Gauss-Legendre rules no wider than
-//     3 sqrt(dt) (dt the narrower adjacent step; the normal factor varies
-//     fastest) and 3 sqrt(t_k) (the scale of the density itself); pairs
-//     more than 10 sqrt(dt) apart are skipped (their factor is below 2E-22). The last segment is
+//     and covered by panels of 10-point Gauss-Legendre rules: the cells of
+//     a lattice anchored at a boundary (or the lattice's part inside a band),
+//     no wider than 3 sqrt(dt) (dt the narrower adjacent step; the normal
+//     factor varies fastest) and 3 sqrt(t_k) (the scale of the density
+//     itself), nor than 6 dt/(m + |b| dt/t_k) where a boundary moves by m
+//     in a step next to t_k (the density reaches into the values it sweeps
+//     with a normal tail of log-slope up to m/dt) or stands at b far out in
+//     the density's tail; and no wider than a twelfth of the value range (a
+//     few long segments; not below half the width otherwise), the width rounded down to five
+//     significant bits so that steps whose lengths differ by roundings share
+//     it; pairs more than 10 sqrt(dt) apart are skipped (their factor is
+//     below 2E-22). The last segment is
 //     not integrated over its end value: its probability of staying (and of crossing) from each x
 //     is the engine's straight-line probability (precise/general.h), so one segment is exactly
 //     that. Q is the sum over the segments of int f_{k-1}(x) q_k(x) dx with q_k the straight-line
-//     crossing probability of segment k from x, positive terms throughout.
-//     Near a boundary edge the panels are graded geometrically down to
-//     dt/(2 a), where the stay factor rises from 0 to 1, a the largest
-//     distance from the line at the segment's other end that a kept pair
-//     can have: 10 sqrt(dt), plus the boundary's move over the step, plus
-//     the pull of the density's tail |edge| dt/t_k. The quadrature error is
-//     estimated by a second recursion on panels 1.5 times wider: the
+//     crossing probability of segment k from x, positive terms throughout
+//     (against one line in closed form, Phi(-(a + c L)/sqrt L) + exp(-2 a c)
+//     Phi(-(a - c L)/sqrt L), P = 1 - Q where Q <= 1/2; from values within
+//     10 sqrt(dt) of a line only).
+//     No panel is graded at an edge: against one line the kernel is
+//     phi_dt(y - x) - exp(-2 c a) phi_dt(y + x - 2 b), a difference of two
+//     normal densities (the path's and its image's, c the line's slope, a
+//     the distance at the start), smooth on the scale sqrt(dt) up to the
+//     line, and the killed density vanishes smoothly there. On one lattice
+//     the normal factor between two cells depends on their distance d h and
+//     the anchors' shift only: a 10 x 10 table per d and step (30
+//     exponentials a step, the shift's factors, over tables kept while the
+//     step's length stays within 1E-13, which moves a value by less than
+//     1E-13 of it over a horizon), so a pair of cells away from the line is
+//     100 products and no exponential. The quadrature error is
+//     estimated by a second recursion on panels 4/3 times wider: the
 //     difference of the two, the finer being far more accurate (the rules
 //     converge geometrically in the panel width); P + Q = 1 bounds each
 //     estimate by the other's plus the defect |1 - P - Q|. Every estimate
 //     adds 1E-12 of its value, the accuracy of the straight-line pieces,
 //     and 3E-23 per step, the most the cuts of the value axes can lose
-//     (below Q = 1E-20 the relative accuracy goes: 1.6E-4 at 3.6E-20).
+//     (below Q = 1E-20 the relative accuracy goes: 1.2E-7 at 3.6E-20).
 //  3. Functions over a window A > 0, beside knots, or where 4 does not meet
 //     rtol. The function is replaced by its interpolant at n steps,
 //     the piecewise-linear error an expansion led by h^2 (Borovkov and
@@ -107,12 +124,21 @@
 //     (observed per halving 2^5.9 to 2^6.5 once the grid resolves g).
 //     Levels n = 16, 32, ..., 1024 (nested nodes; a function is asked once
 //     per node). The estimate at level n >= 64 is |d_n| + |d_(n/2)|/15 plus
-//     1E-12 of the value, d_n = F_n - F_(n/2): where the error falls at
+//     a floor, d_n = F_n - F_(n/2): where the error falls at
 //     least like n^-4, d_(n/2) = (2^q - 1) e_n >= 15 e_n bounds it; |d_n|
 //     covers levels n/2 and n/4 agreeing by chance. P = 1 - F_l - F_u (its
 //     estimate the sum of theirs and the rounding of 1 - x), Q = F_l + F_u.
-//     Accepted where P and Q meet rtol; otherwise (P small beside the
-//     absolute accuracy, a boundary too rough for the rate) 3 answers.
+//     The floor is 1E-12 of the value with a differenced derivative (its
+//     rounding, about 2E-11 |b| at the step 2^-16, enters F as that times
+//     sqrt(h)), 1E-13 with the derivative given (the sums' rounding; the
+//     image rows' true errors at 1E-12 are 1.3E-15 and below). Accepted
+//     where P and Q meet rtol; levels end early where Q's floor passes rtol
+//     and its estimate stands within twice the floor (no finer level can
+//     meet it); otherwise (P small beside the absolute accuracy, a boundary
+//     too rough for the rate) 3 answers, not at rtol 1E-12 (the floor of its
+//     estimates, kEngine, passes it) and with levels beyond 16 steps only
+//     within a bounded work (about 10 ms of one core; the two-line bridge
+//     probability of a narrow band costs 2 us a pair of values).
 //     Cost: n^2/2 kernel evaluations per pair of sides; n = 128 to 256 for
 //     1E-9 on the reference boundaries (0.1 to 0.5 ms one-sided).
 //
@@ -121,11 +147,13 @@
 //   precise/reference/make_curve_cases.py; precise/curve_test.cpp prints
 //   them), the estimate at or above the true error on every row:
 //     family                                 worst P    worst Q
-//     straight lines, 5 knots (vs general)   4.5E-13    1.4E-13  (one segment: identical)
-//     late windows, 1 and 5 knots             2.6E-15    9.1E-16
-//     two segments (plain and motion)         3.1E-14    1.5E-14
-//     three segments                          1.3E-13    1.0E-13
-//     band then two lines                     1.7E-16    3.3E-16
+//     straight lines, 5 knots (vs general)   2.1E-15    8.8E-15  (one segment: identical)
+//     late windows, 1 and 5 knots             1.5E-13    2.9E-13
+//     two segments (plain and motion)         2.1E-16    4.1E-16
+//     three segments                          2.8E-15    2.8E-15
+//     100 segments (make_knots100.py)         1.6E-15    1.0E-13
+//     steep short segments (the same script)  8.5E-15    1.6E-14
+//     band then lines                         2.3E-16    3.5E-16
 //     images by 4, two and three, T 0.05 to 10, derivative given or
 //     differenced, rtol 1E-6                1.1E-9     9.0E-10
 //     the same, rtol 1E-9                    1.2E-12    1.4E-12
@@ -140,12 +168,10 @@
 //   rtol 1E-6: n = 64, true error of Q 8.1E-11, estimate 6.2E-7 relative;
 //   1E-9: n = 128, 1.3E-12 and 5.4E-10; 1E-11: n = 256, 1.6E-14 and 7.7E-12.
 //   Cost: the recursion of 2 is O(n m b) for n steps, m nodes per value axis
-//   (about 3.3 per sqrt(dt) over the band or 10 sqrt(t), plus the graded
-//   layers) and b nodes within 10 sqrt(dt) of each other. With one line
-//   the kernel between two bulk panels is factored through their centres'
-//   distance and the nodes' offsets (22 exponentials per 100 pairs), and
-//   1 - exp(-2ab/dt) is 1 where it rounds to 1: 100 equal knots on [0, 1]
-//   about 45 to 70 ms with the estimate. A smooth function by 4
+//   (about 3.4 per sqrt(dt) over the band or 10 sqrt(t)) and b nodes within
+//   10 sqrt(dt) of each other: 100 equal knots on [0, 1] about 3.3 to 5 ms
+//   with the estimate (45 to 70 ms with panels graded at the line and an
+//   exponential per pair there). A smooth function by 4
 //   (1 + 0.3 t + 0.2 sin 3t over [0, 1]): 0.06 to 0.2 ms to 1E-6, 0.5 to
 //   0.9 ms to 1E-9 (bench/curve_bench.cpp; by 3 85 ms and 0.55 s).
 //
@@ -159,7 +185,9 @@
 //     above rtol * 1E-12 where the value is below 1E-12) after the finest
 //     approximation; P, Q and the estimates are those reached (for a
 //     function from 0, of 4 or of 3, whichever has the smaller estimates:
-//     rtol 1E-12, below the floor of 4, ends here). Also where
+//     rtol 1E-12 with a differenced derivative, below the floor of 4, ends
+//     here in 10 to 15 ms; with the derivative given it is met, 2.5 ms for
+//     1 + 0.3 t + 0.2 sin 3t over [0, 1], n = 512). Also where
 //     a step is too short beside the spread of W at its knot for the value
 //     grid (more than 20000 panels on one axis: a knot 1E-9 after another
 //     at t = 0.5, say): P = Q = NaN, estimates infinite.

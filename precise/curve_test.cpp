@@ -281,6 +281,21 @@ TEST(Curve, ToleranceBeyondReach) {
   EXPECT_LE(relative_error(r.Q, c.Q), 1E-11) << text(r, c.P, c.Q);
 }
 
+// 1E-12 with the derivative given: the floor of the estimate is then the
+// sums' rounding alone, and the image rows meet it (at n = 512).
+TEST(Curve, TwelveDigitsWithTheDerivative) {
+  for (const std::size_t row : {std::size_t(1), std::size_t(12)}) {
+    const auto& c = curve_reference::kImageCases[row];
+    const Images psi{c.count, c.w, c.theta};
+    const CurveResult r = curve(
+        {}, std::nullopt, CurveBoundary{{}, {}, psi, [psi](double t) { return psi.derivative(t); }},
+        c.T, 1E-12);
+    EXPECT_EQ(r.error, 0) << text(r, c.P, c.Q);
+    EXPECT_LE(std::abs(r.P - c.P), r.errorP) << text(r, c.P, c.Q);
+    EXPECT_LE(std::abs(r.Q - c.Q), r.errorQ) << text(r, c.P, c.Q);
+  }
+}
+
 // Piecewise-linear upper boundaries of two and three segments, also as the
 // boundary of the general motion after the inverse reduction.
 TEST(Curve, PiecewiseLinear) {
@@ -298,6 +313,36 @@ TEST(Curve, PiecewiseLinear) {
   };
   for (const auto& c : curve_reference::kTwoSegmentCases) run("two segments", c);
   for (const auto& c : curve_reference::kThreeSegmentCases) run("three segments", c);
+  // 101 knots of 1 + 0.3 t + 0.2 sin 3t at t = i/100: P by the lattice
+  // recursion of precise/reference/make_knots100.py, Richardson's table to 2E-14
+  CurveBoundary hundred;
+  for (int i = 0; i <= 100; ++i) {
+    hundred.t.push_back(i / 100.0);
+    hundred.b.push_back(1.0 + 0.3 * (i / 100.0) + 0.2 * std::sin(3.0 * (i / 100.0)));
+  }
+  const double P = 0.8188392709095065;
+  const CurveResult r = curve({}, std::nullopt, hundred, 1.0, 1E-9);
+  EXPECT_EQ(r.error, 0) << text(r, P, 1.0 - P);
+  EXPECT_EQ(r.steps, 100);
+  check("100 segments", r, P, 1.0 - P, worst);
+  // uneven knots with steep short segments (make_knots100.py's STEEP): the
+  // swept values need panels finer than sqrt(dt)
+  const struct {
+    std::vector<double> t, b;
+    double P;
+  } steep[] = {{{0.0, 0.33921651187002555, 0.7775700137794653, 0.7887906261408234, 1.0},
+                {1.9546516623714534, 1.033341592111117, 1.0422189085883224, 1.914875210343829,
+                 1.5596778650147445},
+                0.76244618136486797},
+               {{0.0, 0.023436988300686395, 0.11213430032598964, 0.2505577215213992, 0.5},
+                {1.6218876550964971, 0.9215828926487539, 1.270964424836785, 1.7347119943031513,
+                 0.4974472392799502},
+                0.71936091303758509}};
+  for (const auto& c : steep) {
+    const CurveResult s = curve({}, std::nullopt, knots(c.t, c.b), c.t.back(), 1E-9);
+    EXPECT_EQ(s.error, 0) << text(s, c.P, 1.0 - c.P);
+    check("steep segments", s, c.P, 1.0 - c.P, worst);
+  }
   worst.print();
 }
 

@@ -30,9 +30,13 @@ constexpr double kZeta[kDiagonal] = {-0.20788622497735456673, -0.025485201889833
                                      -0.003091669247215833756};
 // B_2k/(2k)! for k = 1, 2, 3: the Euler-Maclaurin expansion at a smooth end.
 constexpr double kBernoulli[3] = {1.0 / 12.0, -1.0 / 720.0, 1.0 / 30240.0};
-// The relative accuracy claimed beyond the difference of two levels (the
-// differenced derivative and the rounding of the sums), and P's rounding.
+// The relative accuracy claimed beyond the difference of two levels: with a
+// differenced derivative its rounding, about 2E-11 |b| for the step 2^-16,
+// enters F as about that times sqrt(h) (1E-12 of F); with the derivative
+// given, the rounding of the sums alone (each node's a sum of at most 2n
+// terms of one sign, or cancelling to the density's own size).
 constexpr double kFloor = 1E-12;
+constexpr double kFloorGiven = 1E-13;
 constexpr double kRounding = 2.3E-16;
 // The density at the last node is not smoothed by an integral: the rounding
 // of a differenced derivative, d, enters it as about d sqrt(h) g (more than
@@ -260,10 +264,11 @@ bool finite(const Level& L, const std::array<bool, 2>& present) {
 // error once the rate has set in, the first (2^q - 1 times the error in the
 // asymptotic range, q = 6.5) where the previous levels agreed by chance. Plus
 // the floor.
-void estimate(const std::array<Solution, 3>& s, VolterraResult& r) {
+void estimate(const std::array<Solution, 3>& s, bool differenced, VolterraResult& r) {
   r.Q = r.errorQ = 0.0;
-  auto bound = [](double now, double before, double earlier) {
-    return std::abs(now - before) + std::abs(before - earlier) / 15.0 + kFloor * std::abs(now);
+  const double floor = differenced ? kFloor : kFloorGiven;
+  auto bound = [floor](double now, double before, double earlier) {
+    return std::abs(now - before) + std::abs(before - earlier) / 15.0 + floor * std::abs(now);
   };
   for (int side = 0; side < 2; ++side) {
     r.F[side] = s[0].F[side];
@@ -304,14 +309,19 @@ Start start_of(const std::array<const VolterraSide*, 2>& sides, double T) {
   return s;
 }
 
-// The estimates of the last three levels in r, and whether P, Q (and each
-// side's F where asked) are within rtol.
-bool converged(const std::array<Solution, 3>& s, const std::array<bool, 2>& present, bool per_side,
-               double rtol, VolterraResult& r) {
-  estimate(s, r);
+// Whether P, Q (and each side's F where asked) are within rtol, with the
+// estimates of the last three levels in r; `hopeless` where finer levels
+// cannot help: Q's floor passes rtol of Q and its estimate is within twice
+// that floor already.
+bool converged(const std::array<Solution, 3>& s, const std::array<const VolterraSide*, 2>& sides,
+               bool per_side, double rtol, VolterraResult& r, bool& hopeless) {
+  const bool differenced = (sides[0] && !sides[0]->db) || (sides[1] && !sides[1]->db);
+  estimate(s, differenced, r);
   bool met = within(r.errorP, r.P, rtol) && within(r.errorQ, r.Q, rtol);
   for (int side = 0; side < 2; ++side)
-    if (per_side && present[side]) met = met && within(r.errorF[side], r.F[side], rtol);
+    if (per_side && sides[side]) met = met && within(r.errorF[side], r.F[side], rtol);
+  const double floor = (differenced ? kFloor : kFloorGiven) * r.Q;
+  hopeless = !within(floor, r.Q, rtol) && r.errorQ <= 2.0 * floor;
   return met;
 }
 
@@ -360,8 +370,9 @@ VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, do
     }
     s = {solve(L, present), s[0], s[1]};
     if (n >= 4 * kFirst) {
-      r.met = converged(s, present, per_side, rtol, r);
-      if (r.met) return r;
+      bool hopeless = false;
+      r.met = converged(s, sides, per_side, rtol, r, hopeless);
+      if (r.met || hopeless) return r;
     }
     previous = std::move(L);
   }

@@ -29,9 +29,10 @@ struct VolterraResult {
 };
 
 // The lower and the upper boundary (either null, not both). Levels of 16 to
-// 1024 steps until P and Q (with per_side, also each side's F) meet rtol;
-// `level_starts`, where given, is called before each level (it may throw to
-// end the call).
+// 1024 steps until P and Q (with per_side, also each side's F) meet rtol, or
+// until finer levels cannot meet it (Q's estimate at its floor, which passes
+// rtol); `level_starts`, where given, is called before each level (it may
+// throw to end the call).
 VolterraResult volterra(const VolterraSide* lower, const VolterraSide* upper, double T, double rtol,
                         bool per_side = false, const std::function<void()>& level_starts = {});
 

@@ -54,65 +54,150 @@ double sin_k(int k, double near, bool flipped) {
   return flipped && k % 2 == 0 ? -s : s;
 }
 
-// The lower level's density (start n above it, f below the upper, width a,
-// drift v up), by the large-time series.
-Scaled density_large(double n, double f, double a, double v, double t) {
-  const double u = t / (a * a);
-  const double c = 0.5 * kPi * kPi * u;
-  const bool flipped = f < n;
-  const double near = (flipped ? f : n) / a;
-  // sin(k pi near) by rotation (an absolute error of k ulps, relative k/(pi near)
-  // ulps), directly where near is small; exp(-(k^2 - 1) c) by the ratios q^(2k - 1)
-  const bool rotate = near >= 1.0 / 64.0;
-  const double s1 = std::sin(kPi * near), c1 = rotate ? std::cos(kPi * near) : 0.0;
-  const double q = std::exp(-c), q2 = q * q;
-  double sine = s1, cosine = c1, ratio = q, decay = 1.0;
-  double sum = s1;
-  for (int k = 2; k < kMaxTerms; ++k) {
+// sin(pi x) and cos(pi x) for x in [0, 1/2] without the library's range
+// reduction: for x <= 1/4 their Taylor polynomials (to x^17 and x^16; the
+// next terms are below 1E-18 of the values), above that those of the exact
+// 1/2 - x, exchanged. Within 2 ulps (against long double at 10^7 points).
+struct SineCosine {
+  double sin, cos;
+};
+SineCosine sincos_pi(double x) {
+  static constexpr double kSin[] = {
+      3.14159265358979323846,     -5.16771278004997002925,    2.55016403987734544386,
+      -0.599264529320792076888,   0.0821458866111282287988,   -0.00737043094571435077726,
+      0.000466302805767612564421, -2.19153534478302158274E-5, 7.95205400147551278478E-7};
+  static constexpr double kCos[] = {1.0,
+                                    -4.93480220054467930942,
+                                    4.05871212641676821819,
+                                    -1.33526276885458949588,
+                                    0.235330630358893204542,
+                                    -0.0258068913900140600126,
+                                    0.0019295743094039230479,
+                                    -1.04638104924845707118E-4,
+                                    4.3030695870329470073E-6};
+  const bool exchange = x > 0.25;
+  const double y = exchange ? 0.5 - x : x;
+  // Estrin's scheme in z = y^2: short chains of dependent operations
+  const double z = y * y, z2 = z * z, z4 = z2 * z2, z8 = z4 * z4;
+  auto polynomial = [&](const double(&p)[9]) {
+    const double low = (p[0] + p[1] * z) + (p[2] + p[3] * z) * z2;
+    const double high = (p[4] + p[5] * z) + (p[6] + p[7] * z) * z2;
+    return (low + high * z4) + p[8] * z8;
+  };
+  const double s = y * polynomial(kSin), c = polynomial(kCos);
+  return exchange ? SineCosine{c, s} : SineCosine{s, c};
+}
+
+// The factors of the eigenfunctions' term k, from k = 1 on: sin(k pi w) and
+// cos(k pi w) of w = near, or 1 - near where `flipped`, by the rotation
+// through pi w (an absolute error of k ulps, relative k/(pi near) in the
+// sine) where near >= 1/64, directly below (the cosine only if asked for);
+// exp(-(k^2 - 1) c) by the ratios q^(2k - 1), q = exp(-c).
+class Eigenterms {
+ public:
+  Eigenterms(double near, bool flipped, double c, bool with_cosine = false)
+      : near_(near), flipped_(flipped), rotate_(near >= 1.0 / 64.0), with_cosine_(with_cosine) {
+    const SineCosine first = sincos_pi(near);
+    s1_ = first.sin;
+    c1_ = flipped ? -first.cos : first.cos;  // the rotation through pi (1 - near)
+    sine = s1_;
+    cosine = c1_;
+    q = std::exp(-c);
+    q2 = q * q;
+    ratio = q;
+  }
+
+  // Term k + 1.
+  void advance() {
+    ++k;
     ratio *= q2;
     decay *= ratio;
-    if (rotate) {
-      const double next = sine * c1 + cosine * s1;
-      cosine = cosine * c1 - sine * s1;
-      sine = next;
-    } else {
-      sine = std::sin(k * kPi * near);
+    if (rotate_) {
+      const double rotated = sine * c1_ + cosine * s1_;
+      cosine = cosine * c1_ - sine * s1_;
+      sine = rotated;
+      return;
     }
-    sum += k * (flipped && k % 2 == 0 ? -sine : sine) * decay;
-    // tail after k terms: exp(-(k^2 - 1) c)/(2 c), once k >= 1/sqrt(2c)
-    if (2.0 * c * k * k >= 1.0 && decay <= kStop * 2.0 * c * std::fabs(sum)) break;
+    sine = sin_k(k, near_, flipped_);
+    if (with_cosine_) {
+      const double c = std::cos(k * kPi * near_);  // cos(k pi (1 - x)) = (-1)^k cos(k pi x)
+      cosine = flipped_ && k % 2 == 1 ? -c : c;
+    }
   }
-  return {kPi / (a * a) * sum, -v * n - 0.5 * v * v * t - c};
+
+  int k = 1;
+  double sine, cosine, decay = 1.0;
+  double q, q2, ratio;  // exp(-c), its square, q^(2k - 1)
+
+ private:
+  double near_, s1_, c1_;
+  bool flipped_, rotate_, with_cosine_;
+};
+
+// The lower level's density (start n above it, f below the upper, width a,
+// drift v up), by the large-time series; 1/a and u = t/a^2 given.
+Scaled density_large(double n, double f, double inverse_a, double v, double t, double u) {
+  const double c = 0.5 * kPi * kPi * u;
+  const bool flipped = f < n;
+  const double near = (flipped ? f : n) * inverse_a;
+  Eigenterms term(near, flipped, c);
+  double sum = term.sine;
+  // The terms after k are at most b_j = j exp(-(j^2 - 1) c), j > k, whose
+  // ratios ((j + 1)/j) q^(2j + 1) fall with j: once the first of them,
+  // ((k + 2)/(k + 1)) q^(2k + 3), is at most 1/2, the tail is at most
+  // 2 b_(k+1). From k = 1 on where 3 q^5 <= 1 (u > 0.045).
+  const double q = term.q, q2 = term.q2;
+  const bool geometric = 3.0 * q2 * q2 * q <= 1.0;
+  while (term.k < kMaxTerms) {
+    const double k = term.k, next_ratio = term.ratio * q2, next = term.decay * next_ratio;
+    if ((geometric || (k + 2.0) * next_ratio * q2 <= 0.5 * (k + 1.0)) &&
+        2.0 * (k + 1.0) * next <= kStop * std::fabs(sum))
+      break;
+    term.advance();
+    sum += (k + 1.0) * term.sine * term.decay;
+  }
+  return {kPi * inverse_a * inverse_a * sum, -v * n - 0.5 * v * v * t - c};
 }
 
 // The same by the images, in pairs k >= 0 and -(k + 1):
-// exp(-2k(ka + n)/t) [-(n + 2ka) expm1(-x_k) - 2 f exp(-x_k)], x_k = 2 f (2k + 1) a/t,
-// all relative to the leading image exp(-(n + v t)^2/(2t)).
+// W_k [-(n + 2ka) expm1(-x_k) - 2 f exp(-x_k)], W_k = exp(-2k(ka + n)/t),
+// x_k = 2 f (2k + 1) a/t, all relative to the leading image
+// exp(-(n + v t)^2/(2t)). Two exponentials serve every pair: with
+// g = exp(-2an/t), e = exp(-x_0) and h = exp(-2a^2/t) = g e,
+// exp(-x_k) = e^(2k + 1) and W_(k+1) = W_k h^(2k + 1) g, each from the last
+// by a product; expm1(-x_(k+1)) = expm1(-x_k) + exp(-x_k) expm1(-2 x_0), a
+// sum of terms of one sign. (The products' rounding errors, k ulps, weigh
+// with W_k, below 1E-6 of the sum for every k > 0.)
 Scaled density_small(double n, double f, double a, double v, double t) {
-  double sum = 0.0, weight = 1.0;
+  const double x = 2.0 * f * a / t;
+  // one exponential for both: expm1 where e^-x is near 1, its complement where not
+  double e, em1;
+  if (x < 1.0) {
+    em1 = std::expm1(-x);
+    e = 1.0 + em1;
+  } else {
+    e = std::exp(-x);
+    em1 = e - 1.0;
+  }
+  const double e2 = e * e, em1_2 = em1 * (2.0 + em1);  // exp(-2x), expm1(-2x)
+  const double g = std::exp(-2.0 * a * n / t), h2 = (g * e) * (g * e);
+  double weight = 1.0, step = g * e * g;  // W_k, W_(k+1)/W_k
+  double sum = 0.0;
   for (int k = 0; k < kMaxTerms; ++k) {
-    const double ka = k * a;
-    const double x = 2.0 * f * (2.0 * k + 1.0) * a / t;
-    // one exponential for both: expm1 where e^-x is near 1, its complement where not
-    double e, em1;
-    if (x < 1.0) {
-      em1 = std::expm1(-x);
-      e = 1.0 + em1;
-    } else {
-      e = std::exp(-x);
-      em1 = e - 1.0;
-    }
-    sum += weight * (-(n + 2.0 * ka) * em1 - 2.0 * f * e);
+    sum += weight * (-(n + 2.0 * k * a) * em1 - 2.0 * f * e);
     // the next pair is at most (2k + 4) a times its weight, the tail twice that
-    weight = std::exp(-2.0 * (ka + a) * (ka + a + n) / t);
+    weight *= step;
+    step *= h2;
     if (2.0 * (2.0 * k + 4.0) * a * weight <= kStop * std::fabs(sum)) break;
+    em1 += e * em1_2;
+    e *= e2;
   }
   return {sum / std::sqrt(2.0 * kPi * t * t * t), -half_square_over(n, v * t, t)};
 }
 
 Scaled density_lower(double n, double f, double v, double t) {
-  const double a = n + f;
-  return t / (a * a) < kSmallTime ? density_small(n, f, a, v, t) : density_large(n, f, a, v, t);
+  const double a = n + f, inverse_a = 1.0 / a, u = t * inverse_a * inverse_a;
+  return u < kSmallTime ? density_small(n, f, a, v, t) : density_large(n, f, inverse_a, v, t, u);
 }
 
 // P{exit through the lower level}: expm1(2 v f)/expm1(2 v a), or for v > 0
@@ -142,11 +227,13 @@ Sum survival_large(double n, double f, double v, double t) {
   const double mode = 0.5 * kPi * kPi / (a * a);
   const bool flipped = f < n;
   const double near = (flipped ? f : n) / a;
-  double sum = sin_k(1, near, flipped) / (base + mode), size = std::fabs(sum);
+  Eigenterms factors(near, flipped, c);
+  double sum = factors.sine / (base + mode), size = std::fabs(sum);
   for (int k = 2; k < kMaxTerms; ++k) {
     const double lambda = base + mode * k * k;
-    const double decay = std::exp(-(double(k) * k - 1.0) * c);
-    const double term = k * sin_k(k, near, flipped) * decay / lambda;
+    factors.advance();
+    const double sine = factors.sine, decay = factors.decay;
+    const double term = k * sine * decay / lambda;
     sum += term;
     size += std::fabs(term);
     if (2.0 * c * k * k >= 1.0 && decay <= kStop * 2.0 * c * lambda * std::fabs(sum)) {
@@ -643,6 +730,44 @@ Estimate start_average(const DecisionModel& m, Exit response, double t, Part par
   return {q.value / m.sw, q.error / m.sw};
 }
 
+// F or S averaged over the decision times [lo, hi] (of width `width`) with
+// a variable drift, where each is itself a quadrature of the density: with
+// the integrals exchanged,
+//   int_lo^hi F = int_0^hi f(s) (hi - max(s, lo)) ds,
+//   int_lo^hi S = int_lo^hi f(s) (s - lo) ds + (hi - lo) S(hi),
+// one quadrature of the density (and one S) where F or S would take one per
+// node. Panels graded towards 0, where the density rises from 0, and for F
+// apart at lo, where the weight has its kink.
+constexpr int kWindowPoints = 48;
+void window_points(double lo, double hi, bool F, double (&points)[kWindowPoints]) {
+  constexpr int kBeyond = 8;  // panels of F beyond lo
+  const bool knee = F && lo > 0.0;
+  const int count = graded_points(F ? 0.0 : lo, knee ? lo : hi, points,
+                                  knee ? kWindowPoints - kBeyond : kWindowPoints);
+  for (int i = 1; knee && i <= kBeyond; ++i) points[count + i - 1] = lo + (hi - lo) * i / kBeyond;
+}
+
+Estimate window_average(const DecisionModel& trial, Exit response, double lo, double hi,
+                        double width, Part part) {
+  const bool F = part == Part::distribution;
+  double inner_error = 0.0;
+  auto g = [&](double s) {
+    const Estimate e = start_average(trial, response, s, Part::density);
+    inner_error = std::max(inner_error, e.error);
+    return e.value * (F ? hi - std::max(s, lo) : s - lo);
+  };
+  double points[kWindowPoints];
+  window_points(lo, hi, F, points);
+  const Quadrature q = integrate(g, points, kWindowPoints, kModelTolerance);
+  Estimate rest{0.0, 0.0};  // (hi - lo) S(hi) for S
+  if (!F) {
+    rest = start_average(trial, response, hi, Part::survival);
+    rest = {rest.value * (hi - lo), rest.error * (hi - lo)};
+  }
+  return {(q.value + rest.value) / width,
+          (q.error + inner_error * hi * (hi - lo) + rest.error) / width};
+}
+
 // The average over the non-decision time [t0, t0 + st0]: over the decision
 // time tau from max(0, t - t0 - st0) to t - t0, on panels graded
 // geometrically towards the shorter end, where the density rises from 0. S
@@ -666,6 +791,10 @@ Estimate time_average(const DecisionModel& m, Exit response, double t, Part part
     before = {total.value * share, total.error * share};
   }
   if (!(hi > 0.0)) return before;
+  if (part != Part::density && m.sv > 0.0) {
+    const Estimate e = window_average(trial, response, lo, hi, width, part);
+    return {before.value + e.value, before.error + e.error};
+  }
   double inner_error = 0.0;
   auto g = [&](double tau) {
     const Estimate e = start_average(trial, response, tau, part);
@@ -702,33 +831,60 @@ Estimate decision_survival(const DecisionModel& m, Exit response, double t) {
   return time_average(m, response, t, Part::survival);
 }
 
+namespace {
+
+// One response in the lower level's form (the upper response is the lower
+// one of v -> -v, w -> 1 - w) in units of the scale, as
+// FirstPassage::decision's levels; `plain` where they make a band whose
+// density is density_lower's (both levels finite and apart from the start,
+// the drift finite).
+struct Levels {
+  double n, f, v;
+  bool plain;
+};
+
+Levels levels(const DecisionModel& m, Exit response) {
+  const bool lower = response == Exit::lower;
+  const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
+  const double f = (lower ? 1.0 - m.w : m.w) * m.a / m.s;
+  const double v = (lower ? m.v : -m.v) / m.s;
+  return {n, f, v, n > 0.0 && f > 0.0 && std::isfinite(n) && std::isfinite(f) && std::isfinite(v)};
+}
+
+}  // namespace
+
 double decision_log_density(const DecisionModel& m, Exit response, double t) {
   if (!valid_model(m) || std::isnan(t)) return kNaN;
   if (averaged(m)) return std::log(decision_density_estimate(m, response, t).value);
   const double tau = t - m.t0;
-  if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).log_density(response, tau);
+  const Levels l = levels(m, response);
+  if (m.sv == 0.0 && !l.plain)
+    return FirstPassage::decision(m.a, m.v, m.w, m.s).log_density(response, tau);
   if (!(tau > 0.0) || std::isinf(tau)) return -kInf;
-  const bool lower = response == Exit::lower;
-  const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
-  const double v = (lower ? m.v : -m.v) / m.s;
+  if (m.sv == 0.0) {
+    const Scaled d = density_lower(l.n, l.f, l.v, tau);
+    return std::log(d.mantissa) + d.exponent;
+  }
   return FirstPassage::decision(m.a, 0.0, m.w, m.s).log_density(response, tau) +
-         drift_mixture(n, v, (m.sv / m.s) * (m.sv / m.s), tau);
+         drift_mixture(l.n, l.v, (m.sv / m.s) * (m.sv / m.s), tau);
 }
 
 double decision_density(const DecisionModel& m, Exit response, double t) {
   if (!valid_model(m) || std::isnan(t)) return kNaN;
   if (averaged(m)) return decision_density_estimate(m, response, t).value;
   const double tau = t - m.t0;
-  if (m.sv == 0.0) return FirstPassage::decision(m.a, m.v, m.w, m.s).density(response, tau);
+  const Levels l = levels(m, response);
+  if (m.sv == 0.0 && !l.plain)
+    return FirstPassage::decision(m.a, m.v, m.w, m.s).density(response, tau);
   if (!(tau > 0.0) || std::isinf(tau)) return 0.0;
-  const bool lower = response == Exit::lower;
-  const double n = (lower ? m.w : 1.0 - m.w) * m.a / m.s;
-  const double v = (lower ? m.v : -m.v) / m.s;
-  const double f = (lower ? 1.0 - m.w : m.w) * m.a / m.s, q = (m.sv / m.s) * (m.sv / m.s);
-  const double rest = 1.0 + q * tau;
-  const Scaled d = density_lower(n, f, 0.0, tau);
+  if (m.sv == 0.0) {
+    const Scaled d = density_lower(l.n, l.f, l.v, tau);
+    return d.mantissa * std::exp(d.exponent);
+  }
+  const double q = (m.sv / m.s) * (m.sv / m.s), rest = 1.0 + q * tau;
+  const Scaled d = density_lower(l.n, l.f, 0.0, tau);
   return d.mantissa / std::sqrt(rest) *
-         std::exp(d.exponent + (q * n * n - 2.0 * v * n - v * v * tau) / (2.0 * rest));
+         std::exp(d.exponent + (q * l.n * l.n - 2.0 * l.v * l.n - l.v * l.v * tau) / (2.0 * rest));
 }
 
 namespace {
@@ -762,12 +918,14 @@ LogGradient zero_drift_gradient(double a, double w, double tau) {
     return {sa / s0, sw / s0, st / s0 - 1.5 / tau};
   }
   const double c = 0.5 * kPi * kPi * tau / (a * a);
+  Eigenterms factors(w > 0.5 ? 1.0 - w : w, w > 0.5, c, true);
   double l0 = 0.0, lw = 0.0, l3 = 0.0;
   for (int k = 1; k < kMaxTerms; ++k) {
-    const double e = std::exp(-(double(k) * k - 1.0) * c);
-    l0 += k * std::sin(k * kPi * w) * e;
-    lw += k * k * kPi * std::cos(k * kPi * w) * e;
-    l3 += double(k) * k * k * std::sin(k * kPi * w) * e;
+    if (k > 1) factors.advance();
+    const double sine = factors.sine, cosine = factors.cosine, e = factors.decay;
+    l0 += k * sine * e;
+    lw += k * k * kPi * cosine * e;
+    l3 += double(k) * k * k * sine * e;
     if (2.0 * c * k * k >= 3.0 && double(k) * k * k * e <= kStop * std::fabs(l0)) break;
   }
   const double ratio = l3 / l0;
@@ -982,11 +1140,27 @@ Vector time_components(const DecisionModel& m, Exit response, double t, Part par
   trial.t0 = 0.0;
   trial.st0 = 0.0;
   auto at = [&](double tau) { return start_components(trial, response, tau, part); };
-  constexpr int kPoints = 30;
-  double points[kPoints];
-  graded_points(lo, hi, points, kPoints);
-  Vector d = scaled(integrate_components(at, points, kPoints), 1.0 / width);
-  const double early = cut ? 0.0 : at(lo)[kValue], late = at(hi)[kValue];
+  Vector d;
+  double early, late;
+  if (part == Part::distribution) {
+    // as window_average: F's components over the window as one integral of
+    // the density's against the weight hi - max(s, lo)
+    auto weighted = [&](double s) {
+      return scaled(start_components(trial, response, s, Part::density), hi - std::max(s, lo));
+    };
+    double points[kWindowPoints];
+    window_points(lo, hi, true, points);
+    d = scaled(integrate_components(weighted, points, kWindowPoints), 1.0 / width);
+    early = cut ? 0.0 : start_average(trial, response, lo, part).value;
+    late = start_average(trial, response, hi, part).value;
+  } else {
+    constexpr int kPoints = 30;
+    double points[kPoints];
+    graded_points(lo, hi, points, kPoints);
+    d = scaled(integrate_components(at, points, kPoints), 1.0 / width);
+    early = cut ? 0.0 : at(lo)[kValue];
+    late = at(hi)[kValue];
+  }
   d[kT0] = (early - late) / width;
   d[kSt0] = (early - d[kValue]) / width;
   return d;

@@ -21,8 +21,11 @@
 // and the upper level's is the lower one's with v -> -v, n <-> f. The small
 // time series is summed in pairs (the images k and -(k + 1)), each pair by
 // expm1 of their exponents' difference, so that a start near the far level
-// (f small) keeps its digits; sin(k pi w) is formed from the nearer of w and
-// 1 - w. The distribution functions come from the same two expansions
+// (f small) keeps its digits; every pair's exponentials are products of two,
+// exp(-2 a n/t) and exp(-2 a f/t). sin(k pi w) is formed from the nearer of
+// w and 1 - w, by the rotation through pi w (its sine and cosine by
+// polynomials) where that is at least 1/64, and exp(-(k^2 - 1) pi^2 u/2) by
+// the ratios of successive terms. The distribution functions come from the same two expansions
 // integrated term by term (Blurton, Kesselmeier and Gondan, "Fast and
 // accurate calculations for cumulative first-passage time distributions in
 // Wiener diffusion models", J. Math. Psych. 56, 2012): S by the large time
@@ -41,12 +44,14 @@
 // Blurton and Kesselmeier ("Even faster and even more accurate first-passage
 // time densities and distributions for the Wiener diffusion model",
 // J. Math. Psych. 60, 2014), here relative to the partial sum: the
-// large-time tail after K terms is at most exp(-(K^2 - 1) pi^2 u/2)/(pi^2 u)
-// of the leading factor (the integral bound, K >= 1/(pi sqrt u)), and the
-// small-time tail after K pairs at most twice the bound (2K + 4)
-// exp(-2 (K + 1)^2/u) of the next pair (successive pairs falling by half or
-// more for u < 1); summation stops at the first K whose bound is below
-// 2^-56 of the partial sum.
+// large-time tail of the density after K terms is at most twice the bound
+// (K + 1) exp(-((K + 1)^2 - 1) pi^2 u/2) of the next term (the bounds'
+// ratios fall with k and are below 1/2 from the first for u > 0.045; that of
+// S at most exp(-(K^2 - 1) pi^2 u/2)/(pi^2 u), the integral bound,
+// K >= 1/(pi sqrt u)), and the small-time tail after K pairs at most twice
+// the bound (2K + 4) exp(-2 (K + 1)^2/u) of the next pair (successive pairs
+// falling by half or more for u < 1); summation stops at the first K whose
+// bound is below 2^-56 of the partial sum.
 // Sloped lines. In units of W the band is -(b1 + a1 t) < W < b2 + a2 t; the
 // projective time change tau = t/(1 + lambda t), lambda = (a1 + a2)/(b1 + b2),
 // makes the lines parallel of slope delta = (a2 b1 - a1 b2)/(b1 + b2) for
@@ -245,8 +250,20 @@ struct Estimate {
 // FirstPassage's series. S(t) = P{response, t < RT < infinity} likewise, in
 // its own right (never total - F): with sv by the density's integral over
 // [t, infinity), with st0 the trials whose decision has not begun at t
-// adding their whole probability. ERRORS: NaN as decision_density, and
-// where w - sw/2 <= 0 or w + sw/2 >= 1, sw < 0 or st0 < 0.
+// adding their whole probability. With sv and st0 together the window's
+// average of F or S is one integral of the density against a weight (the
+// integrals over the window and over time exchanged): milliseconds where
+// nested quadratures took seconds.
+// ACCURACY (besides FirstPassage's and the drift mixture's): against mpmath
+// (make_first_passage_cases.py, each variability alone, 18 rows;
+// make_first_passage_combined.py, two and all three at once, 80 rows, its
+// eigenfunction and image forms agreeing to 1.5E-32 on 148 of its 160
+// values, the other 12 by the images alone), worst relative errors of two
+// and three at once: density 8.8E-15, F 1.1E-15 (sw with st0 at t = 20.6,
+// a density of 5E-13), within their error estimates; F + S the response's
+// probability to 1E-12.
+// ERRORS: NaN as decision_density, and where w - sw/2 <= 0 or w + sw/2 >= 1,
+// sw < 0 or st0 < 0.
 Estimate decision_density_estimate(const DecisionModel& model, Exit response, double t);
 Estimate decision_distribution(const DecisionModel& model, Exit response, double t);
 Estimate decision_survival(const DecisionModel& model, Exit response, double t);
@@ -274,9 +291,10 @@ Estimate decision_survival(const DecisionModel& model, Exit response, double t);
 //
 // decision_distribution_gradient: the derivatives of F(t) of
 // decision_distribution (not of its log), under the integral
-// F = int_0^(t - t0) f (t0's -f(t - t0)), then averaged as the density's.
-// A distribution function with both sw and st0 nests three quadratures
-// (seconds).
+// F = int_0^(t - t0) f (t0's -f(t - t0)), then averaged as the density's;
+// over the non-decision time as one integral of the density's components
+// against the window's weight (as decision_distribution with sv and st0):
+// 0.05-0.1 s with sw and st0, where nested quadratures took 8-16 s.
 struct DecisionGradient {
   double a, v, w, t0, sv, sw, st0;
 };

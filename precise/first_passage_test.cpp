@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <string>
+#include <utility>
 
 #include "precise/accuracy.h"
 #include "precise/reference/first_passage_cases.h"
@@ -350,16 +351,36 @@ TEST(FirstPassage, GradientsUnderTheIntegrals) {
       std::printf("%s d/d%-3s worst %.2e\n", table ? "F    " : "log f", names[i], worst[table][i]);
 }
 
-// Two variabilities at once against mpmath's averages
-// (make_first_passage_combined.py): the density to 1E-12 relative, and within
-// its error estimate.
+// Two variabilities at once and all three against mpmath's values
+// (make_first_passage_combined.py: eigenfunction and image forms that agree
+// to 1E-22): the density and F to 1E-12 relative and within their error
+// estimates; F + S the response's probability. The worst per family.
 TEST(FirstPassage, EveryVariabilityTogether) {
+  WorstErrors worst;
   for (const auto& c : first_passage_combined::kCombinedCases) {
     const DecisionModel m{c.a, c.v, c.w, c.t0, c.sv, 1.0, c.sw, c.st0};
+    std::string family = "model with";
+    for (const auto& [name, x] :
+         {std::pair{" sv", c.sv}, std::pair{" sw", c.sw}, std::pair{" st0", c.st0}})
+      if (x > 0.0) family += name;
+    char row[160];
+    std::snprintf(row, sizeof row, "%s a=%g v=%g w=%g t0=%g sv=%g sw=%g st0=%g t=%g",
+                  c.side == Exit::lower ? "lower" : "upper", c.a, c.v, c.w, c.t0, c.sv, c.sw, c.st0,
+                  c.t);
     const Estimate f = decision_density_estimate(m, c.side, c.t);
-    EXPECT_LE(relative_error(f.value, c.density), 1E-12) << c.sv << " " << c.sw << " " << c.st0;
-    EXPECT_LE(std::fabs(f.value - c.density), f.error + 1E-13 * c.density);
+    const Estimate F = decision_distribution(m, c.side, c.t);
+    EXPECT_LE(relative_error(f.value, c.density), 1E-12) << row << " density " << f.value;
+    EXPECT_LE(relative_error(F.value, c.F), 1E-12) << row << " F " << F.value;
+    EXPECT_LE(std::fabs(f.value - c.density), f.error + 1E-13 * c.density) << row;
+    EXPECT_LE(std::fabs(F.value - c.F), F.error + 1E-13 * c.F) << row;
+    // S in its own right: with F it makes up the response's probability
+    const Estimate S = decision_survival(m, c.side, c.t);
+    const double total = decision_survival(m, c.side, 0.0).value;
+    EXPECT_LE(relative_error(F.value + S.value, total), 1E-12) << row << " S " << S.value;
+    worst.add(family + ": density", relative_error(f.value, c.density), row);
+    worst.add(family + ": F", relative_error(F.value, c.F), row);
   }
+  worst.print();
 }
 
 TEST(FirstPassage, EdgesAndErrors) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -252,26 +253,58 @@ TEST(TwoSided, LevelBandFromTheStart) {
   }
 }
 
-TEST(TwoSided, ExactValues) {
-  struct Case {
-    Kind kind;
-    Parameters p;
-    double P, Q;
-  };
-  const Case cases[] = {
-      {Kind::bridge2, {0, 1, 0.5, 0}, 0.036054756335124905614, 0.96394524366487509439},
-      {Kind::bridge2, {0, 1, 1, 0}, 0.7300003283226454788, 0.2699996716773545212},
-      {Kind::bridge2, {0, 1, 2, 0}, 0.99932907474422030465, 0.00067092525577969534654},
-      {Kind::bridge2, {0, 1, 5, 0}, 1.0, 3.8574996959278355661e-22},
-      {Kind::wiener2, {0, 1, 1, 0}, 0.3707774297995239054, 0.6292225702004760946},
-      {Kind::line2, {0, 1, 1, 0}, 0.3707774297995239054, 0.6292225702004760946},
-  };
+// A request of a two-sided kind and its exact P and Q.
+struct KindCase {
+  Kind kind;
+  Parameters p;
+  double P, Q;
+};
+
+void expect_exact(std::initializer_list<KindCase> cases, double tolerance) {
   for (const auto& c : cases) {
     const Answer r = precise_probability(c.kind, c.p);
     EXPECT_EQ(r.error, 0);
-    EXPECT_LE(relative_error(r.P, c.P), 1E-12) << name(c.kind) << " " << c.p.C;
-    EXPECT_LE(relative_error(r.Q, c.Q), 1E-12) << name(c.kind) << " " << c.p.C;
+    EXPECT_LE(relative_error(r.P, c.P), tolerance) << name(c.kind) << " " << c.p.A << " " << c.p.C;
+    EXPECT_LE(relative_error(r.Q, c.Q), tolerance) << name(c.kind) << " " << c.p.A << " " << c.p.C;
   }
+}
+
+TEST(TwoSided, ExactValues) {
+  expect_exact(
+      {
+          {Kind::bridge2, {0, 1, 0.5, 0}, 0.036054756335124905614, 0.96394524366487509439},
+          {Kind::bridge2, {0, 1, 1, 0}, 0.7300003283226454788, 0.2699996716773545212},
+          {Kind::bridge2, {0, 1, 2, 0}, 0.99932907474422030465, 0.00067092525577969534654},
+          {Kind::bridge2, {0, 1, 5, 0}, 1.0, 3.8574996959278355661e-22},
+          {Kind::wiener2, {0, 1, 1, 0}, 0.3707774297995239054, 0.6292225702004760946},
+          {Kind::line2, {0, 1, 1, 0}, 0.3707774297995239054, 0.6292225702004760946},
+      },
+      1E-12);
+}
+
+// Late windows by each of their routes (exact: reference/late_band_routes.py,
+// 40 digits): the sine moments of the start and the end, near the width where
+// a band is wide; a band whose crossings are of one line or the other (twice
+// the one-sided Q); one wide against a 1E-8 window and narrow against W(A)
+// (its mass at A less its edge layers); converging lines by the window
+// reversed in time. The quadrature over the start gave each to 1E-15 at 18 to
+// 450 us.
+TEST(TwoSided, LateBandsByEachRoute) {
+  expect_exact(
+      {
+          {Kind::wiener2, {1, 2, 1, 0}, 0.17219873234472448398, 0.82780126765527551602},
+          {Kind::wiener2, {1, 2, 3, 0}, 0.93278472350501579657, 0.067215276494984203434},
+          {Kind::wiener2,
+           {0.73248708328306245, 8.1249890613278737, 9.1587572329215643, 0},
+           0.99737385052157600748,
+           0.0026261494784239925235},
+          {Kind::wiener2,
+           {2, 2.00000002, 0.002, 0},
+           0.001064716872158191225,
+           0.99893528312784180877},
+          {Kind::line2, {1, 2, 5, -2}, 0.42511925135111621471, 0.57488074864888378529},
+      },
+      1E-13);
 }
 
 }  // namespace

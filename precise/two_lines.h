@@ -39,9 +39,16 @@ namespace bcross {
 // bridge over [0, 1] between two constant levels). A late window conditions on
 // W(A) = x: P is the integral of the N(0, A) density times the probability
 // from x between the lines shifted to time A, Q the normal mass outside the
-// band at A plus the integral of the conditional crossing probability; both by
-// adaptive Gauss-Kronrod quadrature on panels graded geometrically into the
-// boundary layers at the band's edges, whose width is sqrt(B - A).
+// band at A plus the integral of the conditional crossing probability. Where
+// d2 c1 = d1 c2 for the lines' heights c1, c2 at A (the symmetric bands
+// among them), the time change's weight and the density of x are each a
+// Gaussian about 0 and the double integral separates: P is one sum over the
+// eigenfunctions of products of the sine moments of the start's weight and
+// of the end's, each set by one pass of Gauss-Legendre panels, Q = 1 - P,
+// taken where a bound of its rounding is below 2.5E-13 of the smaller side.
+// Otherwise both by adaptive Gauss-Kronrod quadrature on panels graded
+// geometrically into the boundary layers at the band's edges, whose width is
+// sqrt(B - A).
 //
 // ACCURACY
 // Against exact values (40 digits, precise/reference/make_two_lines_cases.py),
@@ -51,17 +58,17 @@ namespace bcross {
 //   asymmetric lines from time 0              420   3.9e-15     1.5e-14
 //   from time 0 to infinity                    53   8.1e-14     4.8e-15
 //   bridge over [0, 1] (lines to infinity)     32   8.3e-14     4.2e-16
-//   late windows                               10   2.1e-14     7.6e-16
-//   short late windows, (B - A)/A = 1E-8       10   1.8e-15     7.9e-15
+//   late windows                               10   6.4e-15     7.6e-16
+//   short late windows, (B - A)/A = 1E-8       10   2.1e-15     7.9e-15
 //   late windows to infinity                   11   2.6e-16     3.5e-16
 //   values below 1E-100                             8.3e-14     5.3e-14
 // Through the two-sided kinds' mappings onto the band (make_two_sided_regions.py):
-//   bridge2 over short late windows (down to 1E-16 long) 7   1.7e-15     4.8e-16
+//   bridge2 over short late windows (down to 1E-16 long) 7   1.3e-15     3.6e-16
 //   bridge2 from 0 to a B just below 1 (1 - B >= 1E-14)  4   4.4e-14     2.1e-16
-//   line2 over short windows at tiny starts (A = 4.5E-6) 2   1.6e-14     0
+//   line2 over short windows at tiny starts (A = 4.5E-6) 2   1.5e-14     0
 //   steep lines from time 0, nearly closing at B          3   1.9e-13     5.8e-15
 //   wiener2, bridge2 late windows with Q 1E-259..1E-236   4   0           8.7e-14
-//   line2 bands opening just before a late start          2   7.2e-15     0
+//   line2 bands opening just before a late start          2   8.1e-15     0
 // (precise/two_lines_accuracy_test.cpp prints these on every run, and the
 // worst of the regression rows of make_two_lines_regressions.py, among them
 // far tails of late windows to 9E-13, and of the general problem's bands of

@@ -252,151 +252,202 @@ unsigned long main_thread = 0;          // Python's main thread, which alone han
 // (elements done, elements in all) between its blocks, at most every
 // kReport; an exception it raises ends the call as Ctrl-C does.
 template <std::size_t N, class Element>
-Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
-                  const py::object& progress, const Element& element) {
-  const std::size_t n = b.size;
-  std::atomic<std::size_t> limit{n};  // no element after this one is needed
-  std::mutex merge;
-  Failures failures;
+class Loop {
+ public:
+  Loop(const Broadcast<N>& b, Outputs out, bool stop, int threads, const py::object& progress,
+       const Element& element)
+      : b_(b),
+        out_(out),
+        stop_(stop),
+        threads_(threads),
+        progress_(progress),
+        element_(element),
+        n_(b.size),
+        limit_(b.size) {}
 
+  Failures run() {
+    watch_signals_ = PyThread_get_thread_ident() == main_thread;
+    py::gil_scoped_release release;
+    // The probe, on this thread.
+    const Clock::time_point start = Clock::now();
+    reported_ = start;
+    std::size_t probed = 0;
+    if (n_ > 0) {
+      Cursor<N> cursor(b_, 0);
+      const auto [end, go] = span(0, cursor, failures_, [&](std::size_t i) {
+        return i < n_ && (i == 0 || Clock::now() - start < kProbe);
+      });
+      if (!go) return failures_;
+      probed = end;
+    }
+    if (probed == n_) return failures_;
+    plan(probed, Clock::now() - start);
+    next_ = probed;
+    done_ = probed;
+    caller_ = std::this_thread::get_id();
+    reporting_ = !progress_.is_none();
+    {
+      std::optional<bcross::Pool::Watch> watch;
+      if (watch_signals_) watch.emplace(bcross::Pool::instance(), due_, kSignals);
+      const std::function<void()> work = [this] { this->work(); };
+      bcross::Pool::instance().run(helpers_, work);
+    }
+    if (interrupted_) {
+      py::gil_scoped_acquire acquire;
+      throw py::error_already_set();  // the exception the signal's handler raised
+    }
+    return failures_;
+  }
+
+ private:
   // Records the failure of element i; false when the loop may end here.
-  auto fail = [&](std::size_t i, int error, const char* what, Failures& mine) {
-    if (out.codes) out.codes[i] = error;
-    out.values[i] = std::numeric_limits<double>::quiet_NaN();
+  bool fail(std::size_t i, int error, const char* what, Failures& mine) {
+    if (out_.codes) out_.codes[i] = error;
+    out_.values[i] = std::numeric_limits<double>::quiet_NaN();
     mine.add(i, error, what);
-    if (!stop && error != bcross::kNotAvailable) return true;
-    std::size_t known = limit.load();
-    while (i < known && !limit.compare_exchange_weak(known, i)) {
+    if (!stop_ && error != bcross::kNotAvailable) return true;
+    std::size_t known = limit_.load();
+    while (i < known && !limit_.compare_exchange_weak(known, i)) {
     }
     return false;
-  };
+  }
+
+  // Element i at the cursor, written out; false when the loop may end here.
+  bool step(std::size_t i, const Cursor<N>& cursor, Failures& mine) {
+    const bcross::Result r = element_(cursor);
+    if (!r.ok()) return fail(i, r.error, nullptr, mine);
+    out_.values[i] = r.value;
+    if (out_.codes) out_.codes[i] = 0;
+    return true;
+  }
+
   // Evaluates elements from i on while more(i) holds; an exception thrown by
   // an element is that element's failure (kException), and the span goes on
   // after it. The handler stands outside the loop over the elements, where it
   // costs them nothing. Returns the position after the last element
   // evaluated, and false when the loop may end there.
-  auto span = [&](std::size_t i, Cursor<N>& cursor, Failures& mine, const auto& more) {
+  template <class More>
+  std::pair<std::size_t, bool> span(std::size_t i, Cursor<N>& cursor, Failures& mine,
+                                    const More& more) {
     for (;;) {
       try {
         while (more(i)) {
-          const bcross::Result r = element(cursor);
-          bool go = true;
-          if (r.ok()) {
-            out.values[i] = r.value;
-            if (out.codes) out.codes[i] = 0;
-          } else {
-            go = fail(i, r.error, nullptr, mine);
-          }
+          const bool go = step(i, cursor, mine);
           ++i;
           cursor.next();
-          if (!go) return std::pair{i, false};
+          if (!go) return {i, false};
         }
-        return std::pair{i, true};
+        return {i, true};
       } catch (const std::exception& e) {
         const bool go = fail(i, kException, e.what(), mine);  // read while it lives
         ++i;
         cursor.next();
-        if (!go) return std::pair{i, false};
+        if (!go) return {i, false};
       }
     }
-  };
-
-  const bool watch_signals = PyThread_get_thread_ident() == main_thread;
-  py::gil_scoped_release release;
-
-  // The probe, on this thread.
-  const Clock::time_point start = Clock::now();
-  std::size_t probed = 0;
-  if (n > 0) {
-    Cursor<N> cursor(b, 0);
-    const auto [end, go] = span(0, cursor, failures, [&](std::size_t i) {
-      return i < n && (i == 0 || Clock::now() - start < kProbe);
-    });
-    if (!go) return failures;
-    probed = end;
   }
-  if (probed == n) return failures;
-  const Clock::duration spent = Clock::now() - start;
 
-  const double per_element = std::chrono::duration<double>(spent).count() / double(probed);
-  const double remaining = double(n - probed);
-  const auto block = static_cast<std::size_t>(std::clamp(
-      std::chrono::duration<double>(kBlock).count() / per_element, 1.0, double(kMaxBlock)));
-  const double worth = per_element * remaining / std::chrono::duration<double>(kWorth).count();
-  const auto helpers = static_cast<std::size_t>(
-      std::max(0.0, std::min({double(threads - 1), std::floor(worth),
-                              std::ceil(remaining / double(block)) - 1.0})));
+  // The blocks' size and the helpers to wake, from the probe's cost.
+  void plan(std::size_t probed, Clock::duration spent) {
+    const double per_element = std::chrono::duration<double>(spent).count() / double(probed);
+    const double remaining = double(n_ - probed);
+    block_ = static_cast<std::size_t>(std::clamp(
+        std::chrono::duration<double>(kBlock).count() / per_element, 1.0, double(kMaxBlock)));
+    const double worth = per_element * remaining / std::chrono::duration<double>(kWorth).count();
+    helpers_ = static_cast<std::size_t>(
+        std::max(0.0, std::min({double(threads_ - 1), std::floor(worth),
+                                std::ceil(remaining / double(block_)) - 1.0})));
+  }
 
-  std::atomic<std::size_t> next{probed};
-  std::atomic<bool> due{false};
-  bool interrupted = false;
-  const std::thread::id caller = std::this_thread::get_id();
-  std::atomic<std::size_t> done{probed};
-  Clock::time_point reported = start;
+  // The next block [begin, end): guided, at most kBlock of work and no more
+  // than a share of what is left, so that the threads end together. False
+  // when none is left.
+  bool claim(std::size_t& begin, std::size_t& end) {
+    begin = next_.load(std::memory_order_relaxed);
+    std::size_t size = 0;
+    do {
+      if (begin >= n_) return false;
+      size = std::clamp<std::size_t>((n_ - begin) / (2 * (helpers_ + 1)), 1, block_);
+    } while (!next_.compare_exchange_weak(begin, begin + size, std::memory_order_relaxed));
+    end = begin + size;
+    return true;
+  }
+
+  // Whether element i of a block ending at `end` is to be evaluated; the
+  // watcher (the calling thread of Python's main thread) handles a signal
+  // that has come.
+  bool more(std::size_t i, std::size_t end, bool watcher) {
+    if (i >= end || i > limit_.load(std::memory_order_relaxed)) return false;
+    if (!watcher || !due_.load(std::memory_order_relaxed)) return true;
+    due_.store(false, std::memory_order_relaxed);
+    py::gil_scoped_acquire acquire;
+    if (PyErr_CheckSignals() == 0) return true;
+    interrupted_ = true;
+    limit_ = 0;
+    return false;
+  }
+
   // The caller's report after one of its blocks; false where the progress
   // function raised (the exception is kept for the caller to raise).
-  auto report = [&] {
-    if (Clock::now() - reported < kReport) return true;
+  bool report() {
+    if (Clock::now() - reported_ < kReport) return true;
     py::gil_scoped_acquire acquire;
     try {
-      progress(done.load(std::memory_order_relaxed), n);
+      progress_(done_.load(std::memory_order_relaxed), n_);
     } catch (py::error_already_set& e) {
       e.restore();
-      interrupted = true;
-      limit = 0;
+      interrupted_ = true;
+      limit_ = 0;
       return false;
     }
-    reported = Clock::now();
+    reported_ = Clock::now();
     return true;
-  };
-  const bool reporting = !progress.is_none();
-  const std::function<void()> work = [&] {
-    const bool on_caller = std::this_thread::get_id() == caller;
-    const bool watcher = watch_signals && on_caller;
+  }
+
+  // One thread's share: blocks until none is left or the loop may end.
+  void work() {
+    const bool on_caller = std::this_thread::get_id() == caller_;
+    const bool watcher = watch_signals_ && on_caller;
     Failures mine;
-    for (;;) {
-      // Guided blocks: at most kBlock of work, and no more than a share of
-      // what is left, so that the threads end together.
-      std::size_t begin = next.load(std::memory_order_relaxed), size = 0;
-      do {
-        if (begin >= n) break;
-        size = std::clamp<std::size_t>((n - begin) / (2 * (helpers + 1)), 1, block);
-      } while (!next.compare_exchange_weak(begin, begin + size, std::memory_order_relaxed));
-      if (begin >= n) break;
-      const std::size_t end = begin + size;
-      Cursor<N> cursor(b, begin);
-      const auto [stopped, go] = span(begin, cursor, mine, [&](std::size_t i) {
-        if (i >= end || i > limit.load(std::memory_order_relaxed)) return false;
-        if (watcher && due.load(std::memory_order_relaxed)) {
-          due.store(false, std::memory_order_relaxed);
-          py::gil_scoped_acquire acquire;
-          if (PyErr_CheckSignals() != 0) {
-            interrupted = true;
-            limit = 0;
-            return false;
-          }
-        }
-        return true;
-      });
-      if (reporting) {
-        done.fetch_add(stopped - begin, std::memory_order_relaxed);
+    std::size_t begin = 0, end = 0;
+    while (claim(begin, end)) {
+      Cursor<N> cursor(b_, begin);
+      const auto [stopped, go] =
+          span(begin, cursor, mine, [&](std::size_t i) { return more(i, end, watcher); });
+      if (reporting_) {
+        done_.fetch_add(stopped - begin, std::memory_order_relaxed);
         if (on_caller && !report()) break;
       }
       if (!go || stopped < end) break;
     }
-    std::lock_guard lock(merge);
-    failures.merge(mine);
-  };
-  {
-    std::optional<bcross::Pool::Watch> watch;
-    if (watch_signals) watch.emplace(bcross::Pool::instance(), due, kSignals);
-    bcross::Pool::instance().run(helpers, work);
+    std::lock_guard lock(merge_);
+    failures_.merge(mine);
   }
-  if (interrupted) {
-    py::gil_scoped_acquire acquire;
-    throw py::error_already_set();  // the exception the signal's handler raised
-  }
-  return failures;
+
+  const Broadcast<N>& b_;
+  const Outputs out_;
+  const bool stop_;
+  const int threads_;
+  const py::object& progress_;
+  const Element& element_;
+  const std::size_t n_;
+  std::atomic<std::size_t> limit_;  // no element after this one is needed
+  std::mutex merge_;
+  Failures failures_;
+  bool watch_signals_ = false;
+  std::size_t block_ = 1, helpers_ = 0;
+  std::atomic<std::size_t> next_{0}, done_{0};
+  std::atomic<bool> due_{false};
+  bool interrupted_ = false;
+  bool reporting_ = false;
+  std::thread::id caller_;
+  Clock::time_point reported_;
+};
+
+template <std::size_t N, class Element>
+Failures evaluate(const Broadcast<N>& b, Outputs out, bool stop, int threads,
+                  const py::object& progress, const Element& element) {
+  return Loop<N, Element>(b, out, stop, threads, progress, element).run();
 }
 
 // Runs the loop into `out` (None: a new array of the broadcast shape, or a

@@ -425,7 +425,7 @@ class TestThreads:
         running.wait()
         try:
             before = ticks
-            bcross.prob("wiener2", 0.5, 1.5, np.full(3000, 0.05), threads=1)
+            bcross.prob("wiener2", 0.5, 1.5, np.full(30000, 0.05), threads=1)
             during = ticks - before
         finally:
             done.set()

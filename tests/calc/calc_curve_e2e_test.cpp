@@ -61,9 +61,9 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
        "",
        0},
       // knots: the exact 0.59077509935764399 and 0.46272269179754399
-      {{"prob", "curve", "-B", "1", "--upper-knots", path("two")}, "0.5907750993576482\n", "", 0},
+      {{"prob", "curve", "-B", "1", "--upper-knots", path("two")}, "0.590775099357644\n", "", 0},
       {{"prob", "curve", "-B", "2", "--upper-knots", path("commas"), "--crossing"},
-       "0.4627226917975456\n",
+       "0.4627226917975439\n",
        "",
        0},
       // the start above the boundary at 0: exactly 0
@@ -84,8 +84,8 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
        "{\"kind\":\"curve\",\"A\":0,\"B\":1,\"lower\":null,\"upper\":null,\"lower_knots\":null,"
        "\"upper_knots\":\"" +
            path("two") +
-           "\",\"drift\":0,\"scale\":1,\"start\":0,\"rtol\":1e-09,\"result\":0.5907750993576482,"
-           "\"crossing\":0.40922490064235456,\"error\":null,\"message\":null,\"reports\":0}\n",
+           "\",\"drift\":0,\"scale\":1,\"start\":0,\"rtol\":1e-09,\"result\":0.590775099357644,"
+           "\"crossing\":0.40922490064235617,\"error\":null,\"message\":null,\"reports\":0}\n",
        "",
        0},
       // errors of the computation: knots short of B, a tolerance out of range
@@ -141,6 +141,33 @@ TEST_F(CalcCurve, OutputErrorsAndStatus) {
   bcross::testing::expect_calc_cases(BCROSS_CALC_EXE, cases);
 }
 
+// solve curve: no solve in the calculator, whatever the words after it (it
+// once read them as prob curve and printed P).
+TEST_F(CalcCurve, NoSolve) {
+  const std::string no =
+      "curves have no solve in the calculator: a solve finds a parameter of a parametric "
+      "boundary (the c of c*sqrt(t + 1), say), which the library's bcross::solve takes as a "
+      "family of problems; prob curve gives P and Q";
+  const std::string usage =
+      "bcross-calc: " + no + "\nbcross-calc: see 'bcross-calc solve curve --help'\n";
+  const Case cases[] = {
+      {{"solve", "curve"}, "", usage, 2},
+      {{"solve", "curve", "-B", "1", "--upper", "1"}, "", usage, 2},
+      {{"solve", "curve", "--for", "c", "-P", "0.5", "-B", "1", "--upper", "c*sqrt(t + 1)"},
+       "",
+       usage,
+       2},
+  };
+  bcross::testing::expect_calc_cases(BCROSS_CALC_EXE, cases);
+  const auto r = bcross::testing::run_program(BCROSS_CALC_EXE, {"batch"},
+                                              "kind,for,B,upper,P\ncurve,c,1,1,0.5\n");
+  EXPECT_EQ(r.out,
+            "kind,for,B,upper,P,result,crossing,error,message,reports\ncurve,c,1,1,0.5,,,input,"
+            "\"line 2: " +
+                no + "\",0\n");
+  EXPECT_EQ(r.status, 1);
+}
+
 // Batch rows of kind curve: the same numbers as the command line, a knot
 // file named by a field, and a row that cannot be read.
 TEST_F(CalcCurve, BatchRows) {
@@ -158,7 +185,7 @@ TEST_F(CalcCurve, BatchRows) {
             "curve,1,1 + 0.5*t,,,,0.8196881814042136,0.18031181859578643,,,0\n"
             "curve,1,," +
                 path("two") +
-                ",,0,0.5907750993576482,0.40922490064235456,,,0\n"
+                ",,0,0.590775099357644,0.40922490064235617,,,0\n"
                 "curve,1,1 + 0.5*sqrt(t),,-1 - 0.5*sqrt(t),,0.687363124007512,"
                 "0.31263687599248796,,,0\n"
                 "curve,1,1 + x,,,,,,input,line 5: upper: at 5: unknown name 'x',0\n");

@@ -29,7 +29,7 @@ TEST(CalcPassage, OutputErrorsAndStatus) {
       // the model's density (exact table: 0.672613873693...)
       {{"prob", "ddm", "-t", "0.7", "--response", "upper", "-a", "1.2", "-v", "0.8", "-w", "0.45",
         "--t0", "0.25"},
-       "0.6726138736926622\n",
+       "0.672613873692662\n",
        "",
        0},
       // far in the tail: the log-density where the density is exp(-241.6)
@@ -61,7 +61,7 @@ TEST(CalcPassage, OutputErrorsAndStatus) {
         "--upper", "1.5,-0.25", "--drift", "0.2", "--of", "distribution"},
        "{\"kind\":\"passage\",\"of\":\"distribution\",\"t\":2,\"side\":\"upper\",\"lower_c\":-1,"
        "\"lower_d\":0,\"upper_c\":1.5,\"upper_d\":-0.25,\"drift\":0.2,\"scale\":1,\"start\":0,"
-       "\"result\":0.472029099108766,\"crossing\":null,\"error\":null,\"message\":null,"
+       "\"result\":0.4720290991087659,\"crossing\":null,\"error\":null,\"message\":null,"
        "\"reports\":0}\n",
        "",
        0},
@@ -127,8 +127,8 @@ TEST(CalcPassage, BatchRows) {
   EXPECT_EQ(o.out,
             "kind,of,t,side,response,a,v,w,t0,lower_c,upper_c,upper_d,drift,result,crossing,error,"
             "message,reports\n"
-            "ddm,,0.7,,upper,1.2,0.8,0.45,0.25,,,,,0.6726138736926622,,,,0\n"
-            "passage,distribution,2,upper,,,,,,-1,1.5,-0.25,0.2,0.472029099108766,,,,0\n"
+            "ddm,,0.7,,upper,1.2,0.8,0.45,0.25,,,,,0.672613873692662,,,,0\n"
+            "passage,distribution,2,upper,,,,,,-1,1.5,-0.25,0.2,0.4720290991087659,,,,0\n"
             "ddm,log-density,0.002,,upper,2,0,0.5,,,,,,-241.59702638557138,,,,0\n"
             "passage,survival,inf,lower,,,,,,-1,1,,,0,,,,0\n"
             "passage,,1,upper,,,,,,,,,,,,input,line 6: a line is needed: lower_c or upper_c,0\n"
