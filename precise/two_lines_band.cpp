@@ -203,7 +203,16 @@ Split Band::integrand(double b1, double b2) const { return from(b1 / unit_, b2 /
 Split Band::from(double b1, double b2, bool checked) const {
   if (!dual_) {
     const Series images = images_scaled(b1, b2, checked);
-    return !checked || resolved(images) ? images.value : Split{NAN, NAN};
+    if (!checked || resolved(images)) return images.value;
+    // (a start beside a line of an infinite horizon: the pairs of opposite
+    // images, whose difference is formed exactly)
+    if (!infinite_) return {NAN, NAN};
+    const bool upper = b2 <= b1;
+    const double c1 = upper ? a1_ : a2_, c2 = upper ? a2_ : a1_;  // (the mirror for the lower line)
+    const double d1 = upper ? b1 : b2, d2 = upper ? b2 : b1;
+    Series near = beside_upper(c1, c2, S_, d2);
+    if (!resolved(near)) near = beside_upper_flat_lower(c1, c2, d1, d2);
+    return resolved(near) ? near.value : Split{NAN, NAN};
   }
   Split r = eigen_scaled(b1, b2);
   // The eigenfunction sum gives P; its complement is formed only where it
@@ -416,6 +425,81 @@ Band::Series Band::images_infinite(double b1, double b2, bool counted) const {
                  rounding.Q + rounding_of(partner, log_partner) + at_neg0};
   }
   return sum;
+}
+
+// Over an infinite horizon P = F(Y) - e^(-2 a2 b2) F(Y'), with the theta sum
+// F(y) = sum_k exp(-2k^2 X + 2ky) (even in y), Y = a2 b1 - a1 b2 and
+// Y' = a2 S + b2 (a1 + a2). As the start nears the upper line Y' - Y =
+// 2 b2 (a1 + a2) and 2 a2 b2 tend to 0 and P, to first order their product
+// with the slope, lies far below the image pairs of near-line pairs (1E-17
+// each, cancelling between k and -k to 1E-35). Paired by k and -k,
+//   F(Y') - F(Y) = sum_(k>=1) 4 exp(-2k^2 X) sinh(k (Y' + Y)) sinh(k (Y' - Y)),
+// Y' + Y = 2 a2 S, each sinh of a product, so that
+//   P = -expm1(-2 a2 b2) F(Y') - sum_(k>=1) exp(-2k^2 X + 2kY') expm1(-4k a2 S) expm1(-4k b2 (a1 +
+//   a2))
+// has only positive terms in two sums whose ratio stays below 1 where the
+// images serve (X >= pi/2). The lower line by the mirror, a1 <-> a2, b1 <-> b2.
+Band::Series Band::beside_upper(double a1, double a2, double S, double b2) {
+  const double X = (a1 + a2) * S, Yp = a2 * S + b2 * (a1 + a2);
+  const double x = 4.0 * a2 * S, y = 4.0 * b2 * (a1 + a2);
+  const double top = Yp / (2.0 * X);  // the largest term of F(Y')
+  double F = 1.0, F_parts = 0.0, pairs = 0.0, pairs_parts = 0.0;
+  for (int k = 1; k < 200; ++k) {
+    const double size = 2.0 * k * k * X + 2.0 * k * Yp;
+    const double up = std::exp(-2.0 * k * k * X + 2.0 * k * Yp);
+    const double down = std::exp(-2.0 * k * k * X - 2.0 * k * Yp);
+    const double pair = up * std::expm1(-k * x) * std::expm1(-k * y);
+    F += up + down;
+    pairs += pair;
+    F_parts += rounding_of(up, size) + rounding_of(down, size);
+    pairs_parts += rounding_of(pair, size + 2.0);
+    if (k > top && up < kEpsilon * 1E-3 * F) break;
+  }
+  const double first = -std::expm1(-2.0 * a2 * b2);
+  Series s;
+  const double P = first * F - pairs;
+  s.value = {P, 1.0 - P};
+  s.parts.P = first * F_parts + rounding_of(first * F, 2.0) + pairs_parts;
+  s.parts.Q = s.parts.P + 2.0;
+  return s;
+}
+
+// The same where the far line is nearly flat as well (a1 small: P is to
+// first order a1 b2, and beside_upper's two sums cancel to it). The images
+// fall into quadruples, kappa_k + kappa_(1-k) - kappa_-k e_-k - kappa_(k-1) e_(k-1)
+// for k >= 1, whose four terms tend to one another as a1 and b2 tend to 0.
+// With their logs -2 (C + e_i), C = a2 k (k-1) b1 and (all sums of terms >= 0)
+//   e3 = a1 k^2 b1 + a1 k (k-1) b2 + a2 (k-1)^2 b2 (kappa_-k e_-k),
+//   e2 = a1 (k-1)^2 b1 + a1 (k-1)(k-2) b2 + a2 (k-1)^2 b2 (kappa_(1-k)),
+//   d = b2 (2 (k-1) a1 + (2k-1) a2), e2 + d for kappa_(k-1) e_(k-1), e3 + d + 2 a1 b2 for kappa_k,
+// the quadruple is
+//   exp(-2 (C + e3 + d)) expm1(-4 a1 b2) - expm1(-2d) (exp(-2 (C + e2)) - exp(-2 (C + e3))),
+// each part a product of small factors (the last difference by expm1 of
+// 2 (e3 - e2) = 2 a1 ((2k-1) b1 + 2 (k-1) b2) where that is small).
+Band::Series Band::beside_upper_flat_lower(double a1, double a2, double b1, double b2) {
+  const double first = std::expm1(-4.0 * a1 * b2);
+  double P = 0.0, parts = 0.0;
+  for (int k = 1; k < 200; ++k) {
+    const double C = a2 * k * (k - 1.0) * b1;
+    const double e3 = a1 * k * k * b1 + a1 * k * (k - 1.0) * b2 + a2 * (k - 1.0) * (k - 1.0) * b2;
+    const double e2 = a1 * (k - 1.0) * (k - 1.0) * b1 + a1 * (k - 1.0) * (k - 2.0) * b2 +
+                      a2 * (k - 1.0) * (k - 1.0) * b2;
+    const double d = b2 * (2.0 * (k - 1.0) * a1 + (2.0 * k - 1.0) * a2);
+    const double g = 2.0 * a1 * ((2.0 * k - 1.0) * b1 + 2.0 * (k - 1.0) * b2);
+    const double far = std::exp(-2.0 * (C + e2));
+    const double apart =
+        g < 1.0 ? std::exp(-2.0 * (C + e3)) * std::expm1(g) : far - std::exp(-2.0 * (C + e3));
+    const double near = std::exp(-2.0 * (C + e3 + d)) * first;
+    const double spread = std::expm1(-2.0 * d) * apart;
+    P += near - spread;
+    parts +=
+        rounding_of(near, 2.0 * (C + e3 + d) + 4.0) + rounding_of(spread, 2.0 * (C + e2) + 4.0);
+    if (k > 1 && far < kEpsilon * 1E-3 * std::fabs(P)) break;
+  }
+  Series s;
+  s.value = {P, 1.0 - P};
+  s.parts = {parts, parts + 2.0};
+  return s;
 }
 
 namespace {
@@ -659,6 +743,7 @@ namespace {
 struct LogWeight {
   double g0, g1, g2, vertex, peak;
   bool vertex_form;
+  double from_one = NAN;  // 1 - vertex, to its own digits, where the vertex lies above 1/2
   double operator()(double u) const {
     return vertex_form ? peak - g2 * (u - vertex) * (u - vertex) : g0 + u * (g1 - g2 * u);
   }
@@ -695,6 +780,44 @@ void weight_window(const LogWeight& f, double& lo, double& hi) {
     lo = a;
 }
 
+// The panels of weighted_kernel over (lo, hi); cosine_sign -1 for the
+// mirror t = 1 - u.
+double panel_sum(const LogWeight& f, const double* weight, int terms, double lo, double hi,
+                 int panels, double cosine_sign) {
+  const auto& x = Legendre::abscissa();
+  const auto& w = Legendre::weights();
+  const double h = (hi - lo) / panels;
+  double P = 0.0;
+  // The sines and cosines at the nodes mid -+ half x_i of each panel by the
+  // angle addition from those at mid and at half x_i (the latter once for
+  // all panels): a node's are then within a few ulps of sin and cos, save
+  // for the sine beside an end of (0, 1), which keeps only the absolute
+  // accuracy of the terms. So a node nearer that end than a quarter of the
+  // middle's distance takes its own (the relative error elsewhere stays
+  // below 8 ulps).
+  const double half = 0.5 * h;
+  std::array<double, 15> sh{}, ch{};  // (the 15 nodes x > 0 of the 30-point rule)
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sh[i] = std::sin(pi * (half * x[i]));
+    ch[i] = std::cos(pi * (half * x[i]));
+  }
+  for (int p = 0; p < panels; ++p) {
+    const double mid = lo + (p + 0.5) * h;
+    double sm, cm;
+    sincos_pi(mid, sm, cm);
+    const double near = 0.25 * std::min(mid, 1.0 - mid);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      for (int side = -1; side <= 1; side += 2) {
+        const double uu = mid + side * half * x[i];
+        double s = sm * ch[i] + side * (cm * sh[i]), c = cm * ch[i] - side * (sm * sh[i]);
+        if (std::min(uu, 1.0 - uu) < near) sincos_pi(uu, s, c);
+        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight, terms, s, cosine_sign * c);
+      }
+    }
+  }
+  return P;
+}
+
 // The integral of g times the eigenfunction kernel over (lo, hi) by
 // Gauss-Legendre panels of at most a few widths of the Gaussian weight.
 // (mirrored: g and the kernel symmetric about 1/2, a band symmetric about its
@@ -706,7 +829,6 @@ double weighted_kernel(const LogWeight& f, const double* weight, int terms, doub
   // (the count bounded before it is made an integer: spread may underflow)
   const double wanted = std::ceil(width / (6.0 * spread));
   const int panels = wanted < 16.0 ? std::max(1, static_cast<int>(wanted)) : 16;
-  const double h = width / panels;
   const auto& x = Legendre::abscissa();
   const auto& w = Legendre::weights();
   double P = 0.0;
@@ -732,34 +854,16 @@ double weighted_kernel(const LogWeight& f, const double* weight, int terms, doub
     }
     return P;
   }
-  // The sines and cosines at the nodes mid -+ half x_i of each panel by the
-  // angle addition from those at mid and at half x_i (the latter once for
-  // all panels): a node's are then within a few ulps of sin and cos, save
-  // for the sine beside an end of (0, 1), which keeps only the absolute
-  // accuracy of the terms. So a node nearer that end than a quarter of the
-  // middle's distance takes its own (the relative error elsewhere stays
-  // below 8 ulps).
-  const double half = 0.5 * h;
-  std::array<double, 15> sh{}, ch{};  // (the 15 nodes x > 0 of the 30-point rule)
-  for (std::size_t i = 0; i < x.size(); ++i) {
-    sh[i] = std::sin(pi * (half * x[i]));
-    ch[i] = std::cos(pi * (half * x[i]));
+  // A window beside 1 whose vertex is held by its distance from 1 is taken
+  // in that distance t = 1 - u, where the panels' middles keep their own
+  // digits (beside 1 they are rounded to 1E-16 each, so that panels 1E-7
+  // wide overlapped or left gaps of 1E-9 of their mass). The kernel at
+  // 1 - t: sin(pi u) = sin(pi t), cos(pi u) = -cos(pi t).
+  if (f.vertex_form && f.from_one > 0.0 && lo >= 0.5) {
+    const LogWeight mirror{f.g0, f.g1, f.g2, f.from_one, f.peak, true};
+    return panel_sum(mirror, weight, terms, 1.0 - hi, 1.0 - lo, panels, -1.0);
   }
-  for (int p = 0; p < panels; ++p) {
-    const double mid = lo + (p + 0.5) * h;
-    double sm, cm;
-    sincos_pi(mid, sm, cm);
-    const double near = 0.25 * std::min(mid, 1.0 - mid);
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      for (int side = -1; side <= 1; side += 2) {
-        const double uu = mid + side * half * x[i];
-        double s = sm * ch[i] + side * (cm * sh[i]), c = cm * ch[i] - side * (sm * sh[i]);
-        if (std::min(uu, 1.0 - uu) < near) sincos_pi(uu, s, c);
-        P += w[i] * half * std::exp(f(uu)) * eigen_kernel(weight, terms, s, c);
-      }
-    }
-  }
-  return P;
+  return panel_sum(f, weight, terms, lo, hi, panels, 1.0);
 }
 
 // parallel lines: the integral of sin(n pi u) exp(g0 + g1 u) in closed form
@@ -833,12 +937,19 @@ Split Band::eigen_scaled(double b1, double b2) const {
   // For nearly parallel lines (alpha small) the vertex lies far off and its
   // form cancels instead (peak and g2 (u - vertex)^2 near 1E8 where the lines'
   // slopes differ by 1E-9), so the form with the smaller terms is taken.
-  const double vertex = g2 > 0.0 ? (b1 - sigma * (tau_ + 0.5 / alpha_)) / S : g1 / (2.0 * g2);
+  // The vertex (b1 - sigma (tau + 1/(2 alpha)))/S is a1/(a1 + a2), since
+  // tau + 1/(2 alpha) = 1/lambda: formed so, it keeps the digits of its
+  // distance from either end, where the weight may be a spike 1E-9 wide
+  // beside the end (g2 up to 1E17), moved against the kernel's zero there
+  // by the absolute rounding of a sum of terms near 1 (P 1E-8 off).
+  const double sum = a1_ + a2_;
+  const double vertex = g2 > 0.0 ? a1_ / sum : g1 / (2.0 * g2);
+  const double from_one = g2 > 0.0 && vertex > 0.5 ? a2_ / sum : NAN;
   const double peak = log_stretch + sigma * sigma * (0.5 * tau_ + 0.25 / alpha_);  // for g2 > 0
   const double reach = std::max(std::fabs(vertex), std::fabs(1.0 - vertex));
   const bool vertex_form =
       g2 > 0.0 && std::fabs(peak) + g2 * reach * reach < std::fabs(g0) + std::fabs(g1) + g2;
-  const LogWeight f{g0, g1, g2, vertex, peak, vertex_form};
+  const LogWeight f{g0, g1, g2, vertex, peak, vertex_form, from_one};
   double lo, hi;
   weight_window(f, lo, hi);
   const double P = weighted_kernel(f, weight.data(), terms, lo, hi, a1_ == a2_ && b1 == b2);

@@ -68,6 +68,11 @@ class Band {
   // summed over the odd eigenfunctions' bounds.
   double stay_bound() const;
   Series images_infinite(double b1, double b2, bool counted) const;
+  // P beside the upper line of an infinite horizon, b2 <= b1 (the lower one by
+  // the mirror), b2 <= S/2, where the image pairs cancel below their rounding
+  static Series beside_upper(double a1, double a2, double S, double b2);
+  // the same where the lower line is nearly flat too (a1 small)
+  static Series beside_upper_flat_lower(double a1, double a2, double b1, double b2);
   Series images_finite(double b1, double b2, bool counted) const;
   static constexpr int kMaxTerms = 40;
   void fill_decay(std::array<double, kMaxTerms + 1>& decay, int& terms) const;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 
+#include "precise/general.h"
 #include "precise/reference/two_lines_band_cases.h"
 #include "precise/two_lines.h"
 
@@ -34,6 +35,44 @@ TEST(TwoLinesBand, ImagesCancellingBelowTheirRoundingFail) {
   // upper line's own value; make_regression_values.py)
   const Split s = two_lines(-4.1e-152, -9.6e152, 2.4e-150, 6.5e-6, 0.0, 1.6e-219);
   EXPECT_TRUE(std::isnan(s.P) && std::isnan(s.Q)) << s.P;
+}
+
+// The eigenfunctions' end weight a spike 1E-8 wide within 1E-7 of an end of
+// the band: its vertex formed from terms near 1 (1E-16 absolute) and the
+// panels' middles beside 1 rounded alike moved its mass against the kernel's
+// zero there by 1E-9 to 1.7E-8 (make_two_lines_band_cases.py).
+TEST(TwoLinesBand, SpikeWeightBesideAnEnd) {
+  for (const Case& c : two_lines_reference::kSpikeWeights) {
+    const Split s = two_lines(c.c1, c.d1, c.c2, c.d2, c.A, c.B);
+    EXPECT_LT(relative(s.P, c.P), 1E-13) << c.c1 << " " << c.d1 << " " << c.c2 << " " << c.d2;
+    EXPECT_LT(relative(s.Q, c.Q), 1E-13) << c.c1 << " " << c.d1 << " " << c.c2 << " " << c.d2;
+  }
+}
+
+// A start beside a line of an infinite horizon whose slope (or the other
+// line's) is small: P is about the product of the small distance and slope,
+// far below the image pairs (1E-17 each for P 1E-35). The near-line images
+// failed these; paired by k and -k (or in quadruples where the far line is
+// nearly flat too) the small factors come out exactly. Also mirrored, the
+// start beside the lower line.
+TEST(TwoLinesBand, StartBesideALineOfAnInfiniteHorizon) {
+  for (const auto& c : two_lines_reference::kBesideALine) {
+    const double a1 = c[0], a2 = c[1], S = c[2], b2 = c[3], P = c[4];
+    const Split upper = Band(a1, a2, S, kInf).at(S - b2, b2);
+    const Split lower = Band(a2, a1, S, kInf).at(b2, S - b2);
+    EXPECT_LT(relative(upper.P, P), 1E-14) << a1 << " " << a2 << " " << b2 << ": " << upper.P;
+    EXPECT_LT(relative(lower.P, P), 1E-14) << a1 << " " << a2 << " " << b2 << ": " << lower.P;
+    EXPECT_EQ(upper.Q, 1.0);
+  }
+  // the bridge from 0 to 0 over [0, H], the window its whole span, 4E-18 of
+  // its spread below the upper level: 124 had replaced 4.8E-35 (exact
+  // 2.5955226199567113908e-35, make_general_cases.py)
+  const double H = 0.004067944321083039;
+  const Answer a = general({.pinned = true, .scale = 0.010360759214620145, .horizon = H},
+                           StraightLine{-0.00099122064712579968, 0.016244415178588278},
+                           StraightLine{2.6987915580929475e-21, 0.0}, 0.0, H);
+  ASSERT_TRUE(a.ok()) << a.error;
+  EXPECT_LT(relative(a.P, 2.5955226199567113908e-35), 1E-13) << a.P;
 }
 
 // The rounding bound of a sum whose terms do not cancel is a few units of it,

@@ -38,6 +38,56 @@ UNRESOLVED = [
 ]
 
 
+# Bands over an infinite horizon, W from 0 between -b1 - a1 t and b2 + a2 t
+# (a1, a2, S = b1 + b2, b2; b1 = S - b2 exactly), the start beside the upper
+# line: the image pairs cancel far below their terms (1E-17 each for P 1E-35).
+# (a1, a2, S, b2) from a random survey of such bands; the first is the
+# pinned request of the general problem's issue case reduced (its own exact
+# value, 2.5955226199567113908e-35, is make_general_cases.py's).
+BESIDE_A_LINE = [
+    ("the upper line's slope small", 1.3700000000000001, 4.1e-18, 1.47, 4.1e-18),
+    ("the upper line's slope small", 4.9662801425618026, 1.0931584972557647e-13, 1.7181614019359679,
+     1.4457318739863963e-13),
+    ("the upper line's slope small", 278.73241320887439, 4.7036830508945156e-17, 0.059060086758135392,
+     2.7740145322010931e-12),
+    ("the lower line nearly flat", 4.7966789327521195e-08, 0.63626496414100986, 4.065434607768756,
+     2.4499310948210182e-11),
+    ("the lower line nearly flat", 3.071357244454673e-16, 0.57458492646366366, 3.1127563836366505,
+     4.7905659583648946e-12),
+]
+
+
+# Bands from time 0 whose eigenfunctions served, the end weight a spike 1E-8
+# wide (long windows, T 5E15 .. 5E16, one slope small): its vertex
+# a1/(a1 + a2) lies within 1E-7 of an end of the band, where the kernel
+# vanishes. (what the engine gave, c1, d1, c2, d2, A, B)
+SPIKES = [
+    ("P 1.7E-8 off (vertex beside the lower line)", -0.84417402464349434, -3.3726906806926113e-11,
+     0.72038536268903086, 0.46644472668461961, 0.0, 28843380293597324.0),
+    ("P 3.3E-9 off (vertex beside the lower line)", -0.86373310717559171, -2.2597373926805859e-08,
+     1.1277452225641955, 0.59088671671599224, 0.0, 4725194420784487.0),
+    ("P 8.0E-9 off (vertex beside the upper line)", -1.3592444930379346, -0.45982670334853964,
+     0.63007384040425429, 3.0859963046582116e-11, 0.0, 51570093253251816.0),
+    ("P 1.0E-9 off (vertex beside the upper line)", -1.0272079184684431, -0.27833886663263752,
+     0.8067222424039826, 2.1466643382028461e-08, 0.0, 78695868904607376.0),
+]
+
+
+def infinite_beside(row):
+    """P = F(Y) - exp(-2 a2 b2) F(Y'), F(y) = sum_k exp(-2 k^2 X + 2 k y)."""
+    mp = reference.mp
+    mp.mp.dps = DIGITS
+    a1, a2, S, b2 = (mp.mpf(x) for x in row[1:])
+    b1 = S - b2
+    X = (a1 + a2) * S
+
+    def F(y):
+        top = int(abs(y) / (2 * X)) + 60
+        return mp.fsum(mp.exp(-2 * k * k * X + 2 * k * y) for k in range(-top, top + 1))
+
+    return F(a2 * b1 - a1 * b2) - mp.exp(-2 * a2 * b2) * F(a2 * S + b2 * (a1 + a2))
+
+
 def exact(row):
     reference.mp.mp.dps = DIGITS
     return reference.two_lines(*row[1:])
@@ -56,6 +106,17 @@ def main():
         for row, (P, Q) in zip(UNRESOLVED, values):
             h.write(f"    // {row[0]}\n")
             h.write(reference.case_row(row[1:], P, Q))
+        h.write("};\n\ninline constexpr Case kSpikeWeights[] = {\n")
+        for row in SPIKES:
+            P, Q = exact(row)
+            h.write(f"    // {row[0]}\n")
+            h.write(reference.case_row(row[1:], P, Q))
+        h.write("};\n\n// (a1, a2, S, b2, P) of infinite bands beside their upper line\n"
+                "inline constexpr double kBesideALine[][5] = {\n")
+        for row in BESIDE_A_LINE:
+            P = infinite_beside(row)
+            h.write(f"    // {row[0]}\n    {{{', '.join(repr(x) for x in row[1:])}, "
+                    f"{reference.mp.nstr(P, 20, min_fixed=1, max_fixed=0)}}},\n")
         h.write("};\n\n}  // namespace bcross::two_lines_reference\n")
 
 
