@@ -95,6 +95,23 @@ BENCHMARK_CAPTURE(Precise, bridge_0 .2_0.6_1, Kind::bridge, {0.2, 0.6, 1, 0})
     ->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(Precise, bridge_0 .2_1_1, Kind::bridge, {0.2, 1, 1, 0})
     ->Unit(benchmark::kMicrosecond);
+// Small P of late windows: a level below the start by its angle integral,
+// lines by the parts of P in tail form; a line far below (h = -16) and a
+// falling line over a long window whose parts cancel still integrate.
+BENCHMARK_CAPTURE(Precise, wiener_1_2_small_P_3E - 4, Kind::wiener, {1, 2, -3, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_1_1000_small_P, Kind::wiener, {1, 1000, -30, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, wiener_1_10000_long_window_P, Kind::wiener, {1, 10000, 1, 0})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line_1_2_below_falling, Kind::line, {1, 2, -3, -1})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line_1_2_far_below_falling, Kind::line, {1, 2, -15.5, -0.5})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(Precise, line_4_2549_falling_small_P, Kind::line,
+                  {3.9420312831275468, 2549.2827269088862, 13.768609362552732,
+                   -0.05985962369872967})
+    ->Unit(benchmark::kMicrosecond);
 
 // Symmetric bands wide against a late window: twice the one-sided Q.
 BENCHMARK_CAPTURE(Precise, wiener2_1_2_tail_Q, Kind::wiener2, {1, 2, 8, 0})

@@ -272,10 +272,12 @@ TEST(OneSidedQuadrature, EvaluationsArePinned) {
     int evaluations;
   };
   const Outcome from_zero = from_start(0.2, -6.0), tail = late(-8.0, 1.0, 0.0),
-                short_window = late(2.0, 0.01, -0.5), infinite = late_infinite(-4.0, 0.05);
+                line_tail = late(-16.0, 1.0, -0.5), short_window = late(2.0, 0.01, -0.5),
+                infinite = late_infinite(-4.0, 0.05);
   const Case cases[] = {
       {"from_start", from_zero, from_zero.split.P, kFromStartP, 42},
-      {"late, far tail", tail, tail.split.P, kLateTailP, 231},
+      {"late, a level far below (its angle integral)", tail, tail.split.P, kLateTailP, 126},
+      {"late, a line far below", line_tail, line_tail.split.P, kLateLineTailP, 294},
       {"late, short", short_window, short_window.split.Q, kLateShortQ, 525},
       {"late_infinite", infinite, infinite.split.P, kLateInfiniteP, 294},
   };

@@ -40,14 +40,35 @@ constexpr int kOneLine = kLineQuadrature, kTwoLines = kLineQuadrature2, kInvalid
 // window's start formed from the request's own terms: c and d are each
 // rounded, and for a steep line c + d A from them would lose the digits
 // that decide a late window (1E14 - 1E14 at A with an ulp of 0.03).
+// Its level at the window's end likewise (NaN: none formed; then from the
+// level at the start and d): a line that falls to near the mean path there
+// decides a window from time 0 by that distance alone.
 struct ReducedLine {
   double c, d, at_start;
+  double at_end = kNaN;
+  ReducedLine mirrored() const { return {-c, -d, -at_start, -at_end}; }
 };
+
+// c + d t - (x + m t), the products exact and the sum compensated: a steep
+// line that falls to near the mean path at t keeps its distance from it
+// (1.0203539E-5 - 6.4958408E-8 against a start of 1.0138581E-5 leaves 2.1E-22,
+// an eighth of the start's ulp).
+double distance_at(double c, double d, double x, double m, double t) {
+  const double dt = d * t, mt = m * t;
+  double sum = c, low = std::fma(d, t, -dt) - std::fma(m, t, -mt);
+  for (const double term : {-x, dt, -mt}) {
+    const double next = sum + term, part = next - sum;
+    low += (sum - (next - part)) + (term - part);
+    sum = next;
+  }
+  return sum + low;
+}
 
 // W below the line over [A, B]: the precise engine's line (its own failure
 // is 121 for a level, reported here as the line's).
 Answer below_line(const ReducedLine& l, double A, double B, double length) {
-  Answer r = line(A, B, l.c, l.d, l.at_start, length);
+  const double at_end = std::isnan(l.at_end) ? std::fma(l.d, length, l.at_start) : l.at_end;
+  Answer r = line(A, B, l.c, l.d, l.at_start, length, at_end);
   if (r.error != 0) r.error = kOneLine;
   return r;
 }
@@ -91,7 +112,7 @@ double crossed_and_kept(const ReducedLine& lead, const ReducedLine& other, doubl
 
 std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine& upper, double A,
                                     double B, double length) {
-  const ReducedLine mirrored{-lower.c, -lower.d, -lower.at_start};
+  const ReducedLine mirrored = lower.mirrored();
   const Answer up = below_line(upper, A, B, length);
   const Answer low = below_line(mirrored, A, B, length);
   if (up.error != 0 || low.error != 0) return std::nullopt;
@@ -107,9 +128,8 @@ std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine&
   // (the crossings after t* below 1E-349: nothing against a P1 above 1E-280)
   if (A == 0.0 && least >= 1E-280) {
     // (the window is [0, length])
-    const double kept =
-        upper_leads ? crossed_and_kept(upper, lower, length)
-                    : crossed_and_kept(mirrored, {-upper.c, -upper.d, -upper.at_start}, length);
+    const double kept = upper_leads ? crossed_and_kept(upper, lower, length)
+                                    : crossed_and_kept(mirrored, upper.mirrored(), length);
     if (other * kept <= 1E-13 * least) return lead;
   }
   return std::nullopt;
@@ -139,7 +159,7 @@ Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> uppe
                   kTwoLines);
   }
   if (upper) return below_line(*upper, A, B, length);
-  return below_line({-lower->c, -lower->d, -lower->at_start}, A, B, length);
+  return below_line(lower->mirrored(), A, B, length);
 }
 
 // The motion's line for W: ((c - x) + (d - m) t)/s; at A its level is
@@ -151,29 +171,41 @@ Answer reduced(std::optional<ReducedLine> lower, std::optional<ReducedLine> uppe
 // second for a line beside the drift (d - m exact, 0 for a line parallel to
 // it, while c + d A and x + m A at A = 2.7E56 are 3.8E57 each, whose ulp
 // 5E41 hid the distance 7.8E28 between them: P 0.102 where it is 0.942).
-std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double x, double m,
-                                   double s, double A) {
-  if (!l) return std::nullopt;
-  const double c = (l->c - x) / s, d = (l->d - m) / s;
-  if (A == 0.0) return ReducedLine{c, d, c};
-  const double line_at = std::fma(l->d, A, l->c), mean_at = std::fma(m, A, x);
+// At a finite B the same distance exactly (distance_at).
+double shifted_at(const StraightLine& l, double x, double m, double s, double A, double c,
+                  double d) {
+  if (A == 0.0) return c;
+  const double line_at = std::fma(l.d, A, l.c), mean_at = std::fma(m, A, x);
   const double level = line_at - mean_at, reduced = std::fma(d, A, c);
   const bool terms_smaller =
-      std::fabs(line_at) + std::fabs(mean_at) <= std::fabs(l->c - x) + std::fabs(l->d - m) * A;
-  if (std::isfinite(level) && (terms_smaller || !std::isfinite(reduced)))
-    return ReducedLine{c, d, level / s};
+      std::fabs(line_at) + std::fabs(mean_at) <= std::fabs(l.c - x) + std::fabs(l.d - m) * A;
+  if (std::isfinite(level) && (terms_smaller || !std::isfinite(reduced))) return level / s;
   // where the line's or the mean path's level at a far A leaves the doubles
   // (1.3E71 A = 1.2E353), its distance in units of s from the reduced line
   // itself, whose terms may stay in range (2.3E-209 A = 2.2E73, about 0 sd
   // of W(A); the overflowed level put the line infinitely far, P = 1)
-  if (std::isfinite(reduced)) return ReducedLine{c, d, reduced};
+  if (std::isfinite(reduced)) return reduced;
   // where the reduced c or d overflows too (a scale of 2E-225), the distance
   // (c - x) + (d - m) A before its division, whose sign stands where it
   // overflows (both levels inf and c + d A inf - inf: a NaN level, 123)
-  const double apart = std::fma(l->d - m, A, l->c - x) / s;
-  if (!std::isnan(apart)) return ReducedLine{c, d, apart};
+  const double apart = std::fma(l.d - m, A, l.c - x) / s;
+  if (!std::isnan(apart)) return apart;
   // (where that is NaN too, the infinite distance stands)
-  return ReducedLine{c, d, std::isnan(reduced) ? level / s : reduced};
+  return std::isnan(reduced) ? level / s : reduced;
+}
+
+// A level at the end formed where it is finite (else left unformed).
+void set_end(ReducedLine& line, double at_end) {
+  if (std::isfinite(at_end)) line.at_end = at_end;
+}
+
+std::optional<ReducedLine> shifted(const std::optional<StraightLine>& l, double x, double m,
+                                   double s, double A, double B) {
+  if (!l) return std::nullopt;
+  const double c = (l->c - x) / s, d = (l->d - m) / s;
+  ReducedLine line{c, d, shifted_at(*l, x, m, s, A, c, d)};
+  if (std::isfinite(B)) set_end(line, distance_at(l->c, l->d, x, m, B) / s);
+  return line;
 }
 
 // A sum of products x y over the bridge's unit s sqrt T with every binary
@@ -213,27 +245,36 @@ double over_unit(std::initializer_list<Product> products, double s, double T) {
 // (c + d A) - (x + (y - x) A/T), in units of s (T - A)/sqrt T. Each formed
 // as below and, where a sum leaves the doubles before its division, by
 // over_unit from its terms.
-std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
-                                       const BrownianProcess& p, double A) {
-  if (!l) return std::nullopt;
+ReducedLine pinned_at_start(const StraightLine& l, const BrownianProcess& p, double A) {
   const double T = p.horizon, s = p.scale;
   const auto distance = [&](double sum, std::initializer_list<Product> terms) {
     return over_unit(std::isfinite(sum) ? std::initializer_list<Product>{{sum, 1.0}} : terms, s, T);
   };
   // (the line at T rounded once: a steep line's c + d T in two roundings may
   // lose every digit, 8.07E200 - 1.18E198 T at T = 685)
-  const double c = distance(l->c - p.start, {{l->c, 1.0}, {p.start, -1.0}});
-  const double d =
-      distance(std::fma(l->d, T, l->c) - p.end, {{l->c, 1.0}, {l->d, T}, {p.end, -1.0}});
+  const double c = distance(l.c - p.start, {{l.c, 1.0}, {p.start, -1.0}});
+  const double d = distance(std::fma(l.d, T, l.c) - p.end, {{l.c, 1.0}, {l.d, T}, {p.end, -1.0}});
   if (A == 0.0 || !(A < T)) return ReducedLine{c, d, c};
   const double mean = p.start + (p.end - p.start) * (A / T);
   // the distance over the unit first: its product with T and the unit's
   // with T - A underflow together for a tiny scale and horizon (0/0, and a
   // NaN level answered P = 1 for a line 1E3 times the start above it)
   // (by terms, the mean as x (T - A)/T + y A/T)
-  const double level = distance(std::fma(l->d, A, l->c) - mean,
-                                {{l->c, 1.0}, {l->d, A}, {p.start, -(T - A) / T}, {p.end, -A / T}});
+  const double level = distance(std::fma(l.d, A, l.c) - mean,
+                                {{l.c, 1.0}, {l.d, A}, {p.start, -(T - A) / T}, {p.end, -A / T}});
   return ReducedLine{c, d, level * (T / (T - A))};
+}
+
+std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
+                                       const BrownianProcess& p, double A, double B) {
+  if (!l) return std::nullopt;
+  ReducedLine line = pinned_at_start(*l, p, A);
+  // at B < T (time B/(T - B) for W) the distance from the mean line exactly
+  const double T = p.horizon, slope = (p.end - p.start) / T;
+  if (B < T)
+    set_end(line, over_unit({{distance_at(l->c, l->d, p.start, slope, B), 1.0}}, p.scale, T) *
+                      (T / (T - B)));
+  return line;
 }
 
 // The band's upper line at A as the lower one's height plus the width from
@@ -496,8 +537,8 @@ Answer pinned_window(const BrownianProcess& p, const std::optional<StraightLine>
   // (T = 1E200 gave a window of no length, P = 1 where it is 5.9E-41)
   const double length =
       B < T ? (B - A) / (T - A) * (T / (T - B)) : std::numeric_limits<double>::infinity();
-  auto l = pinned_line(lower, p, A);
-  auto u = pinned_line(upper, p, A);
+  auto l = pinned_line(lower, p, A, B);
+  auto u = pinned_line(upper, p, A, B);
   if (A < T)
     width_apart(lower, upper, A, p.start + (p.end - p.start) * (A / T), l, u, [&](double w) {
       return over_unit({{w, 1.0}}, p.scale, T) * (T / (T - A));
@@ -519,8 +560,8 @@ Answer general(const BrownianProcess& p, const std::optional<StraightLine>& lowe
   if (A == 0.0 && !inside(lower, upper, 0.0, p.start)) return kNone;
   if (!apart(lower, upper, A) || (std::isfinite(B) && !apart(lower, upper, B))) return kNone;
   if (p.pinned) return pinned_window(p, lower, upper, A, B);
-  auto l = shifted(lower, p.start, p.drift, p.scale, A);
-  auto u = shifted(upper, p.start, p.drift, p.scale, A);
+  auto l = shifted(lower, p.start, p.drift, p.scale, A, B);
+  auto u = shifted(upper, p.start, p.drift, p.scale, A, B);
   width_apart(lower, upper, A, std::fma(p.drift, A, p.start), l, u,
               [&](double w) { return w / p.scale; });
   if (std::isfinite(B))

@@ -190,7 +190,8 @@ TEST(General, ImpossibleEventsGiveExactlyZero) {
 }
 
 // A late window that starts at 3.7E-158 is the window from time 0 (the late
-// forms gave P = 1); a steep line keeps the digits of its level at A; a line
+// forms gave P = 1); a steep line keeps the digits of its level at A, and at
+// B where it falls to the mean path there; a line
 // 6E62 away is no line (the band gave NaN, once reported as 143). Exact
 // values: mpmath, the problem from time 0, the N(0, A) density against the
 // closed-form crossing from X(A), and the lower line alone.
@@ -224,6 +225,29 @@ TEST(General, EarlyStartsAndFarLines) {
         0.066868563865302669},
        0.49999995623395492447,
        0.50000004376604507553},
+      // a line 7.4E20 steep over [2.8E-288, 8.8E-29] that falls to 2.6E-24 of
+      // the mean path at B, 1.4E-5 sd of W(B): that distance from the
+      // request's own terms (from the reduced c + d B, or the standardised
+      // u + m of 3.6E11 each, Q was 0.49997565); the bridge the same through
+      // its time change (make_regression_values.py: a line falling to the mean path)
+      {{{.scale = 1.9464442139432964e-05, .start = 1.0138580994306754e-05},
+        kNoLine,
+        StraightLine{1.0203539402557543e-05, -7.3640705280538496e+20},
+        2.772179094478224e-288,
+        8.8209921406002292e-29},
+       0.5000056405200782658220982,
+       0.4999943594799217341779018},
+      {{{.pinned = true,
+         .scale = 1.9464442139432964e-05,
+         .start = 1.0138580994306754e-05,
+         .end = 2.5e-05,
+         .horizon = 3.0},
+        kNoLine,
+        StraightLine{1.0203539402557543e-05, -7.3640705280538496e+20},
+        2.772179094478224e-288,
+        8.8209921406002292e-29},
+       0.5000056405200773122229676,
+       0.4999943594799226877770324},
   };
   for (const auto& c : cases) {
     const Answer s = call(c.r);

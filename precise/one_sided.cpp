@@ -241,72 +241,181 @@ Split late_level_form(double h, double lambda) {
   return {1.0 - Q, Q};
 }
 
+// P of a late window below a level that lies below the start at A (m = 0,
+// h < 0), P = Phi(k) - 2 T(k, lambda) with k = h/sqrt(1 + lambda^2) < 0, as the one
+// positive integral it is: with x = |k|, T(x, infinity) = Phi(-x)/2 and
+//   P = 2 (T(x, infinity) - T(x, lambda)) = (1/pi) int_lambda^inf exp(-x^2 (1 + t^2)/2)/(1 + t^2)
+//   dt,
+// in place of the difference of two near halves of Phi(-x). Where the level
+// lies above the start (k > 0) P is erf(k/sqrt 2) plus the same integral,
+// two positive terms: used over the long windows (lambda > 1) whose Q exceeds
+// 1/2 and whose P the bivariate normal form does not serve. In
+// theta = atan t the measure dt/(1 + t^2) is d theta; from atan(lambda) on,
+// theta = atan(lambda) + atan(tau) for tau in [0, 1/lambda], t = (lambda + tau)/(1 - lambda tau)
+// exactly in lambda (no rounded atan(lambda) moves the lower end), so that
+//   P = (exp(-h^2/2)/pi) int_0^(1/lambda) exp(-E)/(1 + tau^2) d tau,
+//   E = x^2 (t - lambda)(t + lambda)/2,  t - lambda = tau (1 + lambda^2)/(1 - lambda tau),
+// using x^2 (1 + lambda^2) = h^2: the factor exp(-h^2/2) carries the depth
+// of the tail with the rounding of h alone, and E only the shape. The
+// integrand falls from 1 at tau = 0, at the rate h^2 lambda for a large x,
+// and for a small one only in a layer before tau = 1/lambda, where t reaches
+// 1/x; the panels end where E = 1/4, 1, 4, 16, 40, and the range where
+// E = 80 (beyond, below exp(-80) of the integrand's peak, far under the
+// tolerance against an integral of at least exp(-1)/2 over the first
+// panel). Below the start only for x >= 1/2 (nearer 0 the other forms serve).
+bool late_level_below(double h, double lambda, Outcome& outcome) {
+  const double square = 1.0 + lambda * lambda;
+  const double xx = h * h / square;
+  // (a window so long that lambda^2 leaves the doubles, or x^2 below 1E-200:
+  // the other forms)
+  if (!((h < 0.0 && xx >= 0.25) || (h > 0.0 && lambda > 1.0 && xx >= 1E-200)) ||
+      !std::isfinite(square))
+    return false;
+  const double end = 1.0 / lambda;
+  // tau where E = e: t = sqrt(lambda^2 + 2 e/x^2), tau = (t - lambda)/(1 + lambda t)
+  auto tau_at = [&](double e) {
+    const double t = std::sqrt(lambda * lambda + 2.0 * e / xx);
+    return std::min(end, (t - lambda) / (1.0 + lambda * t));
+  };
+  Points points(0.0, tau_at(80.0));
+  for (double e : {0.25, 1.0, 4.0, 16.0, 40.0}) points.add(tau_at(e));
+  const double* x = points.sorted();
+  const Quadrature r = integrate(
+      [=](double tau) {
+        const double above = tau * square / (1.0 - lambda * tau);  // t - lambda
+        return std::exp(-0.5 * xx * above * (above + 2.0 * lambda)) / (1.0 + tau * tau);
+      },
+      x, points.count(), kTolerance);
+  const double P = std::exp(-0.5 * h * h) * (r.value / kPi) +
+                   (h > 0.0 ? std::erf(h / std::sqrt(square) * kInvSqrt2) : 0.0);
+  outcome = {{P, 1.0 - P}, r.converged, r.evaluations};
+  return true;
+}
+
 // Q of the late window as the sum of positive parts
 //   Q = Phi(-h) + P{X < h, Y > k1} + F P{X < g, Y > k2}
 // for X, Y standard normals of the correlation r = sqrt(A/B) of the closed form above:
 // k1 = h r + m s, g = h - 2 kappa, k2 = g r - m s, F = exp(2 kappa^2 - 2 kappa h) (the two
-// terms of the crossing integral of late(), each a bivariate normal probability). Where the
-// start lies far below the line no term exceeds a few times Q, so the sum keeps Q's relative
-// accuracy and P = 1 - Q; false where the terms cancel (more than six bits), an argument is 0,
-// or the tilt's exponent is so large that its rounding would show. The arguments are rounded
-// in forming them, and a rounding moves a tail value at x by x^2 ulps: up to h = 15 (Q down to
+// terms of the crossing integral of late(), each a bivariate normal probability), and P
+// as its complement in the same parts, P = Phi(h) - P{X < h, Y > k1} - F P{X < g, Y > k2}.
+// Where the start lies far below the line no term of Q exceeds a few times Q, so the sum
+// keeps Q's relative accuracy; for a small P (a start below the line or a falling line)
+// the parts of P cancel to a few bits at most, which the sum's magnitude tells. Each form
+// is refused where its terms cancel by more than six bits, an argument is 0, or the tilt's
+// exponent is so large that its rounding would show. The arguments are rounded in forming
+// them, and a rounding moves a tail value at x by x^2 ulps: up to |h| = 15 (tails down to
 // 1E-50) that stays within the quadrature's tolerance; beyond, the quadrature, whose nodes
 // carry the rounding of h alone, is the more accurate.
 constexpr double kCrossingFormReach = 15.0;
-bool late_crossing_form(double h, double lambda, double m, Split& split) {
-  if (!(h <= kCrossingFormReach)) return false;
+// The arguments of the two parts, false where the form is refused.
+struct CrossingParts {
+  double r, s, g, k1, k2, factor;
+};
+bool crossing_parts(double h, double lambda, double m, CrossingParts& c) {
+  if (!(std::abs(h) <= kCrossingFormReach)) return false;
   const double root = std::sqrt(1.0 + lambda * lambda);
-  const double r = 1.0 / root;
-  const double s = lambda / root;
+  c.r = 1.0 / root;
+  c.s = lambda / root;
   const double kappa = m / lambda;
   const double exponent = 2.0 * kappa * (kappa - h);
   if (!(std::abs(exponent) <= 40.0)) return false;
-  const double g = h - 2.0 * kappa;
-  const double k1 = h * r + m * s;
-  const double k2 = g * r - m * s;
-  if (h == 0.0 || k1 == 0.0 || g == 0.0 || k2 == 0.0) return false;
+  c.g = h - 2.0 * kappa;
+  c.k1 = h * c.r + m * c.s;
+  c.k2 = c.g * c.r - m * c.s;
+  c.factor = std::exp(exponent);
+  return h != 0.0 && c.k1 != 0.0 && c.g != 0.0 && c.k2 != 0.0;
+}
+
+// The second part, F P{X < g, Y > k2}, times sign.
+void add_second_part(Terms& terms, double sign, const CrossingParts& c, double m) {
+  add_upper_left(terms, sign * c.factor, c.g, c.k2, -m / c.g, (c.g * c.s + c.r * m) / c.k2);
+}
+
+bool late_crossing_form(double h, double lambda, double m, Split& split) {
+  CrossingParts c;
+  if (!crossing_parts(h, lambda, m, c)) return false;
   Terms terms;
   terms.add(Phi(-h));
   if (m == 0.0) {  // a level: the two parts are one (g = h, k2 = k1)
-    add_upper_left(terms, 2.0, h, k1, 0.0, lambda);
+    add_upper_left(terms, 2.0, h, c.k1, 0.0, lambda);
   } else {
-    add_upper_left(terms, 1.0, h, k1, m / h, (h * s - r * m) / k1);
-    add_upper_left(terms, std::exp(exponent), g, k2, -m / g, (g * s + r * m) / k2);
+    add_upper_left(terms, 1.0, h, c.k1, m / h, (h * c.s - c.r * m) / c.k1);
+    add_second_part(terms, 1.0, c, m);
   }
   if (!terms.sound() || !(terms.value <= 0.5)) return false;
   split = {1.0 - terms.value, terms.value};
   return true;
 }
 
+// P = Phi(h) - P{X < h, Y > k1} - F P{X < g, Y > k2}, or, where the line ends
+// below the start (k1 < 0: its first two terms near 1 cancel), with
+// Phi(h) - P{X < h, Y > k1} = P{X < h, Y < k1} = Phi(k1) - P{Y < k1, X > h}
+// in the same tail form with the variables exchanged.
+bool late_staying_form(double h, double lambda, double m, Split& split) {
+  CrossingParts c;
+  if (!crossing_parts(h, lambda, m, c)) return false;
+  Terms terms;
+  if (c.k1 > 0.0) {
+    terms.add(Phi(h));
+    add_upper_left(terms, -1.0, h, c.k1, m / h, (h * c.s - c.r * m) / c.k1);
+  } else {
+    terms.add(Phi(c.k1));
+    add_upper_left(terms, -1.0, c.k1, h, (h * c.s - c.r * m) / c.k1, m / h);
+  }
+  add_second_part(terms, -1.0, c, m);
+  // each part carries the rounding of its arguments, x^2 ulps at a tail
+  // argument x, and the sum multiplies that by its loss, magnitude/value:
+  // the form stands where the product is below 4E-13 of the value (in
+  // trials the error came to a tenth of that at most; a start 13 sd below a
+  // line rising 20 sd over the window, loss 38 at x^2 = 171, was 1.9E-13
+  // off and integrates instead)
+  const double x2 = std::max({h * h, c.k1 * c.k1, c.g * c.g, c.k2 * c.k2});
+  constexpr double kEpsilon = std::numeric_limits<double>::epsilon();
+  if (!terms.sound() || !(terms.magnitude * (8.0 + x2) * kEpsilon <= 4E-13 * terms.value) ||
+      !(terms.value <= 0.5))
+    return false;
+  split = {terms.value, 1.0 - terms.value};
+  return true;
+}
+
 }  // namespace
 
-double tilted_tail(double u, double m) {
+double tilted_tail(double u, double m, double w) {
   const double z = u - m;
-  if (z >= 0.0) return phi(u + m) * mills(z);
+  if (z >= 0.0) return phi(w) * mills(z);
   return exp_minus_twice(m, u) * Phi(-z);  // m > u >= 0: the exponent is negative
 }
 
-double maximum_density(double u, double m) {
-  if (m >= 0.0) return 2.0 * (phi(u + m) + m * tilted_tail(u, m));
-  const double z = u - m;
-  return 2.0 * phi(u + m) * (mills_defect(z) + u * mills(z));
+double maximum_density(double u, double m, double w) {
+  if (m == 0.0) return 2.0 * phi(w);
+  if (m > 0.0) return 2.0 * (phi(w) + m * tilted_tail(u, m, w));
+  // L(z) + u R(z), z = u - m, with R evaluated once: below z = 3 with
+  // L = 1 - z R (mills_defect's own form there, at most a factor 12 lost);
+  // beyond, the same sum is 1 + m R(z), kept where it loses no more than that
+  // factor, and otherwise L by mills_defect's continued fraction
+  const double z = u - m, R = mills(z);
+  if (z < 3.0) return 2.0 * phi(w) * ((1.0 - z * R) + u * R);
+  const double direct = 1.0 + m * R;
+  return 2.0 * phi(w) * (direct >= 1.0 / 12.0 ? direct : mills_defect(z) + u * R);
 }
 
-Outcome from_start(double u, double m) {
-  const double tail = tilted_tail(u, m);
-  const double q = Phi(-(u + m)) + tail;
+Outcome from_start(double u, double m, double w) {
+  const double tail = tilted_tail(u, m, w);
+  const double q = Phi(-w) + tail;
   if (q <= 0.5) return {{1.0 - q, q}};
-  const double upper = Phi(u + m);
+  const double upper = Phi(w);
   const double p = upper - tail;
   if (p >= kCancellation * upper) return {{p, q}};
   // p = int_0^u p'(s) ds; a falling line puts the mass near s = u, where
-  // phi(s + m) peaks, on the scale 1/|u + m|.
+  // phi(s + m) peaks, on the scale 1/|w|; there s + m is w - (u - s) for a
+  // falling line, the distance u - s exact.
   Points points(0.0, u);
-  const double scale = 1.0 / std::max(1.0, std::abs(u + m));
+  const double scale = 1.0 / std::max(1.0, std::abs(w));
   for (double k : {1.0, 4.0, 16.0, 64.0}) points.add(u - k * scale);
   const double* x = points.sorted();
   const Quadrature r =
-      integrate([m](double s) { return maximum_density(s, m); }, x, points.count(), kTolerance);
+      integrate([=](double s) { return maximum_density(s, m, m < 0.0 ? w - (u - s) : s + m); }, x,
+                points.count(), kTolerance);
   return {{r.value, q}, r.converged, r.evaluations};
 }
 
@@ -318,14 +427,20 @@ Outcome late(double h, double lambda, double m) {
   Outcome outcome;
   double estimate;
   // Q by its positive parts where the start lies below the line (Q is then
-  // at most about 1/2, and small in the upper tail), else the bivariate
-  // normal form where both sides are large; the quadrature for the rest.
+  // at most about 1/2, and small in the upper tail); P of a level below the
+  // start by its angle integral (and of one above the start over a long
+  // window, where the bivariate normal form does not serve); else that form
+  // where both sides are large, P by its parts where it is the small side,
+  // and the quadrature for the rest.
   if (h > 0.0 && m == 0.0) {
     outcome.split = late_level_form(h, lambda);
     if (outcome.split.Q <= 0.5) return outcome;
   }
   if (h > 0.0 && late_crossing_form(h, lambda, m, outcome.split)) return outcome;
+  if (m == 0.0 && h < 0.0 && late_level_below(h, lambda, outcome)) return outcome;
   if (late_closed_form(h, lambda, m, outcome.split, estimate)) return outcome;
+  if (m == 0.0 && h > 0.0 && late_level_below(h, lambda, outcome)) return outcome;
+  if (!(estimate >= 0.5) && late_staying_form(h, lambda, m, outcome.split)) return outcome;
   const double high = std::max(h, 0.0) + kReach;
   // Once the normal factor lies wholly beyond v = 0 (h > 40) both integrals
   // run over x = v - origin with origin = h: nodes placed in v itself would

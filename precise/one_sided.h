@@ -35,8 +35,13 @@ struct Outcome {
   int evaluations = 0;    // of the integrands of its quadratures (0: closed forms)
 };
 
-// From time 0, y = c > 0 below the line at t = 0, window [0, T].
-Outcome from_start(double u, double m);
+// From time 0, y = c > 0 below the line at t = 0, window [0, T]; w = u + m,
+// the line's height at T over sqrt(T), given apart: where the line falls to
+// near 0 at T, u + m from the rounded u and m would keep only the absolute
+// accuracy of u (an ulp of 3.6E11 is 6E-5), and the caller forms it from
+// the line's own terms.
+Outcome from_start(double u, double m, double w);
+inline Outcome from_start(double u, double m) { return from_start(u, m, u + m); }
 // The same with T infinite and D > 0: p = 1 - exp(-2 D c), argument 2 D c.
 Outcome from_start_infinite(double twice_Dc);
 // Late window of finite length.
@@ -44,9 +49,12 @@ Outcome late(double h, double lambda, double m);
 // Late window to infinity, kappa = D sqrt(A) > 0.
 Outcome late_infinite(double h, double kappa);
 
-// exp(-2 m u) Phi(m - u) without overflow: phi(u + m) R(u - m) where u >= m.
-double tilted_tail(double u, double m);
-// p'(u) for drift m.
-double maximum_density(double u, double m);
+// exp(-2 m u) Phi(m - u) without overflow: phi(w) R(u - m) where u >= m,
+// w = u + m.
+double tilted_tail(double u, double m, double w);
+inline double tilted_tail(double u, double m) { return tilted_tail(u, m, u + m); }
+// p'(u) for drift m, w = u + m.
+double maximum_density(double u, double m, double w);
+inline double maximum_density(double u, double m) { return maximum_density(u, m, u + m); }
 
 }  // namespace bcross

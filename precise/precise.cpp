@@ -22,70 +22,68 @@ Answer result_of(const Outcome& outcome, int failure) {
   return {outcome.split.P, outcome.split.Q, outcome.converged ? 0 : failure};
 }
 
-// The line c + D t over [A, B] for a window already checked, its level at
-// A given as at_A.
-// A line with an infinite intercept C = +infinity (-infinity is excluded
-// before) or slope decides at once: P = 1, or P = 0 for a slope of -infinity.
-// Not over a late window whose level at A is given finite: a general
-// problem's reduced line may overflow at time 0 (an intercept of
-// 1.09E307/0.026) while its level at A is finite and it falls through the
-// band at once (the slope -inf, decided by the late branch: excluded),
-// where P = 1 would be wrong.
-bool infinite_line(double A, double C, double D, double at_A, Answer& r) {
-  if (A > 0.0 && std::isfinite(at_A)) return false;
-  if (std::isinf(C))
-    r = {1.0, 0.0, 0};
-  else if (std::isinf(D))
-    r = D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
-  else
-    return false;
-  return true;
+// The line C + D t over [A, B] for a window already checked, with its
+// heights at A and at B and the window's length each formed once by the
+// caller.
+struct OneLine {
+  double A, B, C, D, at_A, at_B, length;
+  int failure;
+};
+
+Answer one_sided_line(const OneLine& l);
+
+// From time 0 (A = 0, C > 0, C and D finite).
+Answer line_from_start(const OneLine& l) {
+  const double B = l.B, C = l.C, D = l.D;
+  if (B == 0.0) return {1.0, 0.0, 0};
+  if (std::isinf(B))
+    return D > 0.0 ? result_of(from_start_infinite(2.0 * C * D), l.failure) : excluded();
+  const double root = std::sqrt(B);
+  if (D == 0.0) {
+    // P = erf(u/sqrt(2)), Q = 2 Phi(-u): no cancellation either way.
+    const double u = C / root;
+    const double Q = 2.0 * Phi(-u);
+    return {Q <= 0.5 ? 1.0 - Q : std::erf(u * kInvSqrt2), Q, 0};
+  }
+  const double m = D * root;
+  // A drift beyond the double range: the line is gone at once, upwards
+  // (the infinite horizon's value) or downwards.
+  if (std::isinf(m))
+    return m > 0.0 ? result_of(from_start_infinite(2.0 * C * D), l.failure) : excluded();
+  // A line rising so steeply that the window's end no longer matters:
+  // (P, Q) is the infinite horizon's (1 - e^(-2CD), e^(-2CD)) moved by
+  // a term between 0 and e^(-2CD) Phi(u - m), u = C/sqrt B; where that is
+  // below the rounding of both, the closed form from C D itself (C/sqrt B
+  // may be subnormal: B = 6E178, C = 2.6E-224, D = 2.1E218 failed, 123)
+  if (m > 9.0) {
+    const Outcome endless = from_start_infinite(2.0 * C * D);
+    const double rest = std::exp(-2.0 * C * D) * Phi(C / root - m);
+    if (rest <= 0x1p-60 * std::min(endless.split.P, endless.split.Q))
+      return result_of(endless, l.failure);
+  }
+  // where the line falls to near 0 at B, u + m cancels and from the rounded
+  // u and m keeps only u's absolute accuracy (a window of 8.8E-29 under a
+  // slope of -3.8E25: Q 0.49997565 where 0.49999436): w is then the height
+  // at B from the caller's terms (elsewhere u + m, as accurate)
+  const double u = C / root;
+  const bool cancels = m < 0.0 && std::fabs(u + m) < 0.5 * u && std::isfinite(l.at_B);
+  const double w = cancels ? l.at_B / root : u + m;
+  return result_of(from_start(u, m, w), l.failure);
 }
 
-Answer one_sided_line(double A, double B, double C, double D, double at_A, double length,
-                      int failure) {
-  if (std::isnan(C) || std::isnan(D)) return not_a_number();
-  if (A == 0.0 && !(C > 0.0)) return excluded();
-  if (Answer r; infinite_line(A, C, D, at_A, r)) return r;
-  if (A == 0.0) {
-    if (B == 0.0) return {1.0, 0.0, 0};
-    if (std::isinf(B))
-      return D > 0.0 ? result_of(from_start_infinite(2.0 * C * D), failure) : excluded();
-    const double root = std::sqrt(B);
-    if (D == 0.0) {
-      // P = erf(u/sqrt(2)), Q = 2 Phi(-u): no cancellation either way.
-      const double u = C / root;
-      const double Q = 2.0 * Phi(-u);
-      return {Q <= 0.5 ? 1.0 - Q : std::erf(u * kInvSqrt2), Q, 0};
-    }
-    const double m = D * root;
-    // A drift beyond the double range: the line is gone at once, upwards
-    // (the infinite horizon's value) or downwards.
-    if (std::isinf(m))
-      return m > 0.0 ? result_of(from_start_infinite(2.0 * C * D), failure) : excluded();
-    // A line rising so steeply that the window's end no longer matters:
-    // (P, Q) is the infinite horizon's (1 - e^(-2CD), e^(-2CD)) moved by
-    // a term between 0 and e^(-2CD) Phi(u - m), u = C/sqrt B; where that is
-    // below the rounding of both, the closed form from C D itself (C/sqrt B
-    // may be subnormal: B = 6E178, C = 2.6E-224, D = 2.1E218 failed, 123)
-    if (m > 9.0) {
-      const Outcome endless = from_start_infinite(2.0 * C * D);
-      const double rest = std::exp(-2.0 * C * D) * Phi(C / root - m);
-      if (rest <= 0x1p-60 * std::min(endless.split.P, endless.split.Q))
-        return result_of(endless, failure);
-    }
-    return result_of(from_start(C / root, m), failure);
-  }
+// A late window (A > 0).
+Answer line_late(const OneLine& l) {
+  const double A = l.A, B = l.B, D = l.D;
   const double root = std::sqrt(A);
-  const double h = at_A / root;
+  const double h = l.at_A / root;
   if (A == B) return {Phi(h), Phi(-h), 0};
   // A start so early that the line is out of reach before it: a crossing in
   // [0, A] has probability at most 2 Phi(-l/sqrt A) < 1E-349, l = min(C, C + D A)
   // the line's least value there, so [A, B] is [0, B] to far below any
   // double result (the late forms would meet a level at A of 1E77 standard
   // deviations and a window 1E77 times A).
-  if (std::isfinite(C) && std::min(C, at_A) > kOutOfReach * root)
-    return one_sided_line(0.0, B, C, D, C, B, failure);
+  if (std::isfinite(l.C) && std::min(l.C, l.at_A) > kOutOfReach * root)
+    return one_sided_line({0.0, B, l.C, D, l.C, l.at_B, B, l.failure});
   if (std::isinf(h)) return h > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
   // P <= Phi(h), W(A) below the level at A: beyond about 38.5 sd below it
   // that is below every double, and P is 0 (the late forms cannot resolve a
@@ -95,14 +93,27 @@ Answer one_sided_line(double A, double B, double C, double D, double at_A, doubl
     if (!(D > 0.0)) return excluded();
     const double kappa = D * root;
     if (std::isinf(kappa)) return {Phi(h), Phi(-h), 0};  // only the level at A counts
-    return result_of(late_infinite(h, kappa), failure);
+    return result_of(late_infinite(h, kappa), l.failure);
   }
-  const double T = length;
-  const double m = D * std::sqrt(T);
+  const double m = D * std::sqrt(l.length);
   if (std::isinf(m)) return m > 0.0 ? Answer{Phi(h), Phi(-h), 0} : excluded();
-  const double lambda = std::sqrt(T) / root;           // T/A itself may overflow
-  if (std::isinf(lambda)) return {0.0, 0.0, failure};  // (B - A)/A beyond the double range
-  return result_of(late(h, lambda, m), failure);
+  const double lambda = std::sqrt(l.length) / root;      // T/A itself may overflow
+  if (std::isinf(lambda)) return {0.0, 0.0, l.failure};  // (B - A)/A beyond the double range
+  return result_of(late(h, lambda, m), l.failure);
+}
+
+Answer one_sided_line(const OneLine& l) {
+  if (std::isnan(l.C) || std::isnan(l.D)) return not_a_number();
+  if (l.A == 0.0 && !(l.C > 0.0)) return excluded();
+  // Over a late window with the level at A given finite, an infinite
+  // intercept or slope decides nothing alone: a general problem's reduced
+  // line may overflow at time 0 (an intercept of 1.09E307/0.026) while its
+  // level at A is finite and it falls through the band at once (the slope
+  // -inf: line_late's infinite drift, excluded), where P = 1 would be wrong.
+  const bool level_at_A = l.A > 0.0 && std::isfinite(l.at_A);
+  if (std::isinf(l.C) && !level_at_A) return {1.0, 0.0, 0};  // +infinity; -infinity is excluded
+  if (std::isinf(l.D) && !level_at_A) return l.D > 0.0 ? Answer{1.0, 0.0, 0} : excluded();
+  return l.A == 0.0 ? line_from_start(l) : line_late(l);
 }
 
 Split band(double lower, double d1, double upper, double d2, double A, double length) {
@@ -140,7 +151,10 @@ Answer checked(Answer r, int failure) {
 Answer wiener(double A, double B, double C) { return line(A, B, C, 0.0); }
 
 Answer line(double A, double B, double C, double D) {
-  return line(A, B, C, D, A == 0.0 ? C : std::fma(D, A, C));  // the level at A, rounded once
+  // the levels at A and B, each rounded once
+  const double at_A = A == 0.0 ? C : std::fma(D, A, C);
+  const double at_B = D == 0.0 ? C : std::fma(D, B, C);
+  return line(A, B, C, D, at_A, B - A, at_B);
 }
 
 Answer line(double A, double B, double C, double D, double at_A) {
@@ -148,9 +162,13 @@ Answer line(double A, double B, double C, double D, double at_A) {
 }
 
 Answer line(double A, double B, double C, double D, double at_A, double length) {
+  return line(A, B, C, D, at_A, length, D == 0.0 ? at_A : std::fma(D, length, at_A));
+}
+
+Answer line(double A, double B, double C, double D, double at_A, double length, double at_B) {
   if (!wiener_window(A, B)) return {0.0, 0.0, kWienerWindow};
   const int failure = D == 0.0 ? kLevelQuadrature : kLineQuadrature;
-  return checked(one_sided_line(A, B, C, D, at_A, length, failure), failure);
+  return checked(one_sided_line({A, B, C, D, at_A, at_B, length, failure}), failure);
 }
 
 Answer wiener2(double A, double B, double C) {

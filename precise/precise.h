@@ -99,6 +99,10 @@ Answer line(double A, double B, double C, double D, double at_A);
 // are themselves rounded images of a window (the bridge's time change) and
 // B - A from them would lose the digits of a short one.
 Answer line(double A, double B, double C, double D, double at_A, double length);
+// The same with the level at B as well, formed from the caller's own terms:
+// a line that falls to near 0 at B decides a window from time 0 by that
+// height alone, and C + D B from a rounded C and D keeps none of its digits.
+Answer line(double A, double B, double C, double D, double at_A, double length, double at_B);
 Answer line2(double A, double B, double C, double D);
 Answer bridge(double A, double B, double C);
 Answer bridge2(double A, double B, double C);

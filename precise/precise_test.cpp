@@ -384,6 +384,35 @@ TEST(OneSided, EarlyStartsAreWindowsFromTimeZero) {
 namespace bcross {
 namespace {
 
+// Small P of late windows, the side that cancels in every difference form:
+// levels above the start by their angle integral (to 1E-90 and over a window
+// 1E-8 of its start), falling lines by the parts of P (where the line ends
+// below the start, over a window 650 times its start), and two that still
+// integrate (the parts would lose 305 times; a start 16 sd below the line).
+// Exact values: make_regression_values.py (small P of late windows).
+TEST(OneSided, SmallPOfLateWindows) {
+  const struct {
+    double A, B, C, D, P, Q;
+  } cases[] = {
+      {1, 2, -20, 0, 1.0904450968825781006e-90, 1.0},
+      {1, 2, -3, 0, 0.0002872152738650352072, 0.99971278472613496479},
+      {1, 1.00000001, -3, 0, 0.0013495444877570958147, 0.99865045551224290419},
+      {1, 1000, -30, 0, 4.1196989305125939638e-201, 1.0},
+      {1, 2, 1, -2, 0.0068453893624057982706, 0.99315461063759420173},
+      {1, 2, -1, 0.3, 0.11266363059372239376, 0.88733636940627760624},
+      {3.9420312831275468, 2549.2827269088862, 13.768609362552732, -0.05985962369872967,
+       0.00042513730220831548522, 0.99957486269779168451},
+      {1, 2, -3, -1, 1.7161491527293782936e-6, 0.99999828385084727062},
+      {1, 2, -15.5, -0.5, 1.658797100048698486e-59, 1.0},
+  };
+  for (const auto& c : cases) {
+    const Answer r = line(c.A, c.B, c.C, c.D);
+    EXPECT_EQ(r.error, 0) << c.A << " " << c.B << " " << c.C << " " << c.D;
+    EXPECT_LE(relative_error(r.P, c.P), 2E-14) << c.A << " " << c.B << " " << c.C << " " << c.D;
+    EXPECT_LE(relative_error(r.Q, c.Q), 2E-15) << c.A << " " << c.B << " " << c.C << " " << c.D;
+  }
+}
+
 // A line rising 4.5E13 a unit time over a window 2.4E-14 long: the
 // maximum's density lives within 1E-14 of the line at A, where the ladder of
 // quadrature points once did not reach (P came out 0 with Q = 1). Exact:

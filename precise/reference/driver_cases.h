@@ -31,6 +31,8 @@ inline constexpr double kRootFarTail = 37.0470962993612;
 inline constexpr double kFromStartP = 2.0372907905076823e-10;
 // P of late(-8, 1, 0): a level far below, late window
 inline constexpr double kLateTailP = 5.942296029093667e-17;
+// P of late(-16, 1, -0.5): a falling line far below, late window
+inline constexpr double kLateLineTailP = 1.6587971000486984e-59;
 // Q of late(2, 0.01, -0.5): a falling line over a short window
 inline constexpr double kLateShortQ = 0.023342726248023707;
 // P of late_infinite(-4, 0.05)

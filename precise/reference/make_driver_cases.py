@@ -5,6 +5,7 @@ integrands and the roots of the root finder's problems. Writes
 driver_cases.h. Run: python3 make_driver_cases.py
 """
 import os
+import sys
 
 from mpmath import atan, e, erfinv, exp, findroot, log, mp, mpf, ncdf, npdf, quad, sqrt
 
@@ -43,6 +44,17 @@ def roots():
     ]
 
 
+def p_late_line():
+    """late(-16, 1, -0.5) is the line -15.5 - 0.5 t over [1, 2]: exact.py's
+    bivariate normal form (a quadrature of its integrand here would have to
+    resolve the factor Phi(h - v), falling at the rate 16, to 1E-15)."""
+    sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+    import exact  # noqa: E402
+    P, _ = exact.line(1, 2, -15.5, -0.5)
+    mp.dps = 50
+    return P
+
+
 def one_sided():
     """The one-sided building blocks where they integrate (precise/one_sided.h)."""
     def q_late(h, lam, m):
@@ -60,6 +72,8 @@ def one_sided():
         ('kFromStartP', 'P of from_start(0.2, -6): a falling line from time 0',
          ncdf(u + m) - exp(-2 * m * u) * ncdf(m - u)),
         ('kLateTailP', 'P of late(-8, 1, 0): a level far below, late window', p_late_level(-8, 1)),
+        ('kLateLineTailP', 'P of late(-16, 1, -0.5): a falling line far below, late window',
+         p_late_line()),
         ('kLateShortQ', 'Q of late(2, 0.01, -0.5): a falling line over a short window',
          q_late(2, '0.01', '-0.5')),
         ('kLateInfiniteP', 'P of late_infinite(-4, 0.05)',

@@ -170,3 +170,32 @@ mp.dps = 40
 c, x, s = mpf(7.8427294056905431e+28), mpf(0.77134388969014778), mpf(0.79361921216340525)
 P, Q = exact.line(mpf(2.7212536374924533e+56), mpf(2.7212536374924532e+57), (c - x) / s, 0)
 print("motion below a line parallel to its drift: P", mp.nstr(P, 25), "Q", mp.nstr(Q, 25))
+
+# A line falling to within 2.6E-24 of the mean path at B over a window
+# [2.8E-288, 8.8E-29] from a start 6.5E-8 below it (General.EarlyStartsAndFarLines):
+# the distance at B decides, (c - x) + (d - m) B over s sqrt(B) = 1.4E-5 sd. In
+# the time of W the start A is 1.7E-144 sd of W(A) against the line's 3.3E-3
+# there, so [A, B] is [0, B] to far below 1E-100: exact.line(0, B, C, D). The
+# bridge to y at T is the line (c - x)/(s sqrt T) + (c + d T - y)/(s sqrt T) u
+# over [0, B/(T - B)].
+mp.dps = 100
+A, B = mpf(2.772179094478224e-288), mpf(8.8209921406002292e-29)
+c, d = mpf(1.0203539402557543e-05), mpf(-7.3640705280538496e20)
+s, x = mpf(1.9464442139432964e-05), mpf(1.0138580994306754e-05)
+P, Q = exact.line(0, B, (c - x) / s, d / s)
+print("a line falling to the mean path at B: P", mp.nstr(P, 25), "Q", mp.nstr(Q, 25))
+mp.dps = 100
+y, T = mpf(2.5e-05), mpf(3)
+P, Q = exact.line(0, B / (T - B), (c - x) / (s * sqrt(T)), (c + d * T - y) / (s * sqrt(T)))
+print("the bridge's line falling to its mean path at B: P", mp.nstr(P, 25), "Q", mp.nstr(Q, 25))
+
+# Small P of late one-sided windows (OneSided.SmallPOfLateWindows): levels above
+# the start (the angle integral), falling lines by the parts of P (the line
+# ending below the start, a long window), and two that still integrate (the
+# parts lose 305 times; a start 16 sd below). exact.line: the bivariate normal
+# form at the working precision that keeps the digits.
+for case in [(1, 2, -20, 0), (1, 2, -3, 0), (1, 1.00000001, -3, 0), (1, 1000, -30, 0), (1, 2, 1, -2),
+             (1, 2, -1, 0.3), (3.9420312831275468, 2549.2827269088862, 13.768609362552732, -0.05985962369872967),
+             (1, 2, -3, -1), (1, 2, -15.5, -0.5)]:
+    P, Q = exact.line(*case)
+    print("late small P", case, ": P", mp.nstr(P, 20), "Q", mp.nstr(Q, 20))
