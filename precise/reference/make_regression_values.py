@@ -32,6 +32,7 @@ precise/precise_test.cpp and precise/general_test.cpp (mpmath, 40 digits).
 10, 11. Bridges whose unit s sqrt T leaves the doubles and a motion below a
    line parallel to its drift over a far window
    (General.DistancesWhoseTermsLeaveTheDoubles): exact.line of the reduced line.
+12. Lines decided apart in time (General.LinesDecidedApartInTime), below.
 """
 import os
 import sys
@@ -199,3 +200,24 @@ for case in [(1, 2, -20, 0), (1, 2, -3, 0), (1, 1.00000001, -3, 0), (1, 1000, -3
              (1, 2, -3, -1), (1, 2, -15.5, -0.5)]:
     P, Q = exact.line(*case)
     print("late small P", case, ": P", mp.nstr(P, 20), "Q", mp.nstr(Q, 20))
+
+# 12. Lines decided apart in time (General.LinesDecidedApartInTime): a motion's
+# lower line 6.6 sd of W(A) below its start at A = 9.5E-308, falling at
+# 2.1E154, beside an upper line 0.8 above falling to 7.6 sd above the mean path
+# at B = 5.7E9. The lower line is crossed, if at all, within 5E-305 of A (after
+# that it lies 400 and more of its decay lengths 1/|d| below every start within
+# 40 sd of W there, and is reached with probability below exp(-800)),
+# where W is within 1E-150 of 0 and the upper line out of reach; the upper line
+# alone over the rest moves by a relative 1E-150 with such a start. So the
+# band's P is the product of the lines' P alone over [A, B] (exact.line, each
+# reduced for W) to far below 1E-40, and Q = Q_upper + P_upper Q_lower.
+mp.dps = 40
+A = mpf(9.4565638986557304e-308)
+x, m, s = mpf(1.6373203261964934e-306), mpf(0.00012671500469836337), mpf(1.25)
+lc, ld = mpf(3.6456297743407675e-305), mpf(-2.6816587647721913e+154)
+uc, ud = mpf(1.0000083208000337), mpf(6.4066644129177771e-146)
+for B in (mpf(5694009131.35917), mpf(5694009131.4)):
+    Pu, Qu = exact.line(A, B, (uc - x) / s, (ud - m) / s)
+    Pl, Ql = exact.line(A, B, -(lc - x) / s, -(ld - m) / s)
+    print("lines decided apart in time, B =", mp.nstr(B, 17), ": P", mp.nstr(Pu * Pl, 25),
+          "Q", mp.nstr(Qu + Pu * Ql, 25))
