@@ -360,7 +360,7 @@ TEST(General, OneLineFarOffDecidesTheBand) {
 // over the rest, and P is the product of the two lines alone (the band's
 // images cancelled to P 1.8E-9 off, flat over 0.04 of B). Exact: the lines'
 // P alone over [A, B] in 40 digits and their product (make_regression_values.py,
-// 12); two ends 0.04 apart, whose P differ by 2.2E-10.
+// 13); two ends 0.04 apart, whose P differ by 2.2E-10.
 TEST(General, LinesDecidedApartInTime) {
   const BrownianProcess motion{
       .drift = 0.00012671500469836337, .scale = 1.25, .start = 1.6373203261964934e-306};

@@ -32,7 +32,7 @@ precise/precise_test.cpp and precise/general_test.cpp (mpmath, 40 digits).
 10, 11. Bridges whose unit s sqrt T leaves the doubles and a motion below a
    line parallel to its drift over a far window
    (General.DistancesWhoseTermsLeaveTheDoubles): exact.line of the reduced line.
-12. Lines decided apart in time (General.LinesDecidedApartInTime), below.
+13. Lines decided apart in time (General.LinesDecidedApartInTime), below.
 """
 import os
 import sys
@@ -201,7 +201,7 @@ for case in [(1, 2, -20, 0), (1, 2, -3, 0), (1, 1.00000001, -3, 0), (1, 1000, -3
     P, Q = exact.line(*case)
     print("late small P", case, ": P", mp.nstr(P, 20), "Q", mp.nstr(Q, 20))
 
-# 12. Lines decided apart in time (General.LinesDecidedApartInTime): a motion's
+# 13. Lines decided apart in time (General.LinesDecidedApartInTime): a motion's
 # lower line 6.6 sd of W(A) below its start at A = 9.5E-308, falling at
 # 2.1E154, beside an upper line 0.8 above falling to 7.6 sd above the mean path
 # at B = 5.7E9. The lower line is crossed, if at all, within 5E-305 of A (after
