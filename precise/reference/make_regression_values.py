@@ -221,3 +221,26 @@ for B in (mpf(5694009131.35917), mpf(5694009131.4)):
     Pl, Ql = exact.line(A, B, -(lc - x) / s, -(ld - m) / s)
     print("lines decided apart in time, B =", mp.nstr(B, 17), ": P", mp.nstr(Pu * Pl, 25),
           "Q", mp.nstr(Qu + Pu * Ql, 25))
+# Two of the same family at ordinary scales, each line alone by the integral
+# over W(A) of its crossing probability from there (exact.line's bivariate
+# normal form loses its precision at slopes of 2E23).
+def below_line_late(c, d, A, B):
+    T = B - A
+    sA, sT, h = sqrt(A), sqrt(T), c + d * A
+    normal = lambda v: mpf(0) if v < -1e6 else (mpf(1) if v > 1e6 else ncdf(v))
+    cross = lambda b: normal((-b - d * T) / sT) + exp(-2 * d * b) * normal((-b + d * T) / sT)
+    H = h / sA
+    cuts = mp.linspace(-60 if H > -60 else H - 60, min(H, 60), 81)
+    Q = normal(-H) + mp.quad(lambda z: exp(-z * z / 2) / sqrt(2 * pi) * cross(h - z * sA), cuts)
+    return 1 - Q, Q
+
+
+for c1, d1, c2, d2, A, B in [
+        (6.346813404542514e-16, -2.178370404589052e+23, 3.1800050722220945, 0.54373352631012972,
+         2.9145638214820104e-39, 0.31698563998181006),
+        (1.2222848912478559e-13, -2.9971388079082367e+20, 2.892016138455189, 0.78457964344259534,
+         4.0789487712668879e-34, 3.5441563729825094)]:
+    c1, d1, c2, d2, A, B = map(mpf, (c1, d1, c2, d2, A, B))
+    Pu, Qu = below_line_late(c2, d2, A, B)
+    Pl, Ql = below_line_late(-c1, -d1, A, B)
+    print("lines decided apart in time, ordinary scales: P", mp.nstr(Pu * Pl, 25), "Q", mp.nstr(Qu + Pu * Ql, 25))
