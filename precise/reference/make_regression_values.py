@@ -32,6 +32,10 @@ precise/precise_test.cpp and precise/general_test.cpp (mpmath, 40 digits).
 10, 11. Bridges whose unit s sqrt T leaves the doubles and a motion below a
    line parallel to its drift over a far window
    (General.DistancesWhoseTermsLeaveTheDoubles): exact.line of the reduced line.
+12. Inputs below the normal range (OneSided.InputsBelowTheNormalRange): a
+   level of 1E-322 sd over a late window moves P by far less than 1E-300 from
+   the level 0, the arcsine law; the band from 0 to a subnormal B by its
+   eigenfunction series in u = C/sqrt(B).
 13. Lines decided apart in time (General.LinesDecidedApartInTime), below.
 """
 import os
@@ -200,6 +204,16 @@ for case in [(1, 2, -20, 0), (1, 2, -3, 0), (1, 1.00000001, -3, 0), (1, 1000, -3
              (1, 2, -3, -1), (1, 2, -15.5, -0.5)]:
     P, Q = exact.line(*case)
     print("late small P", case, ": P", mp.nstr(P, 20), "Q", mp.nstr(Q, 20))
+
+# 12. Inputs below the normal range (OneSided.InputsBelowTheNormalRange).
+mp.dps = 40
+A, B = mpf(0.066883822654363989), mpf(0.070038199423909667)
+print("bridge below 1.5E-322: P", mp.nstr(asin(sqrt((A / (1 - A)) / (B / (1 - B)))) / pi, 20))
+A, B = mpf(7.4626687398719573e+20), mpf(7.4770802645436046e+20)
+print("wiener below 3.1E-312: P", mp.nstr(asin(sqrt(A / B)) / pi, 20))
+B = mpf(1.641575943941327e-311)
+for C in (mpf(1.9043639621162908e-157), mpf(1.90436396211630e-157)):
+    print("wiener2 to a subnormal B, C =", repr(float(C)), ": P", mp.nstr(band_P(C / sqrt(B)), 20))
 
 # 13. Lines decided apart in time (General.LinesDecidedApartInTime): a motion's
 # lower line 6.6 sd of W(A) below its start at A = 9.5E-308, falling at
