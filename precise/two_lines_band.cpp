@@ -200,6 +200,16 @@ Split Band::at(double b1, double b2) const { return from(b1 / unit_, b2 / unit_,
 
 Split Band::integrand(double b1, double b2) const { return from(b1 / unit_, b2 / unit_, false); }
 
+// A start beside a line of an infinite horizon: the pairs of opposite
+// images, whose difference is formed exactly.
+Band::Series Band::beside_a_line(double b1, double b2) const {
+  const bool upper = b2 <= b1;
+  const double c1 = upper ? a1_ : a2_, c2 = upper ? a2_ : a1_;  // (the mirror for the lower line)
+  const double d1 = upper ? b1 : b2, d2 = upper ? b2 : b1;
+  const Series near = beside_upper(c1, c2, S_, d2);
+  return resolved(near) ? near : beside_upper_flat_lower(c1, c2, d1, d2);
+}
+
 Split Band::from(double b1, double b2, bool checked) const {
   if (!dual_) {
     // (a quadrature's node takes the sum as it is, except over an infinite
@@ -207,14 +217,8 @@ Split Band::from(double b1, double b2, bool checked) const {
     const bool counted = checked || infinite_;
     const Series images = images_scaled(b1, b2, counted);
     if (!counted || resolved(images)) return images.value;
-    // (a start beside a line of an infinite horizon: the pairs of opposite
-    // images, whose difference is formed exactly)
     if (!infinite_) return {NAN, NAN};
-    const bool upper = b2 <= b1;
-    const double c1 = upper ? a1_ : a2_, c2 = upper ? a2_ : a1_;  // (the mirror for the lower line)
-    const double d1 = upper ? b1 : b2, d2 = upper ? b2 : b1;
-    Series near = beside_upper(c1, c2, S_, d2);
-    if (!resolved(near)) near = beside_upper_flat_lower(c1, c2, d1, d2);
+    const Series near = beside_a_line(b1, b2);
     if (resolved(near)) return near.value;
     return checked ? Split{NAN, NAN} : images.value;
   }

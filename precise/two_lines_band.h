@@ -70,6 +70,8 @@ class Band {
   // summed over the odd eigenfunctions' bounds.
   double stay_bound() const;
   Series images_infinite(double b1, double b2, bool counted) const;
+  // either of the two below, beside the nearer line (in scaled units)
+  Series beside_a_line(double b1, double b2) const;
   // P beside the upper line of an infinite horizon, b2 <= b1 (the lower one by
   // the mirror), b2 <= S/2, where the image pairs cancel below their rounding
   static Series beside_upper(double a1, double a2, double S, double b2);
