@@ -168,11 +168,19 @@ inline bool crossings_apart(double A, double T, double h, double m, double h_B) 
 //   P = 4/pi sum_j>=0 (-1)^j exp(-(2j + 1)^2 theta)/(2j + 1),  theta = pi^2/(8 u^2), below;
 // both alternating with falling terms. The rounding of u (of theta) is
 // corrected to first order by the series' derivative, so that a far tail
-// keeps the accuracy of C and B themselves.
+// keeps the accuracy of C and B themselves. The answer depends on C/sqrt(B)
+// alone, so a B below 2^-960 is taken as B 4^500 with C 2^500 (both exact):
+// else the residues of sqrt(B) and of C*C, a few ulps of values near the
+// subnormals, are lost (B = 1.6E-311 left C*C with 40 bits, and P flat over
+// hundreds of ulps of C).
 inline Answer level_band_from_start(double B, double C) {
   constexpr double kQuarterPi2 = 1.2337005501361697, kQuarterPi2Low = 7.8316193859246397e-17;
   constexpr double kFourOverPi = 1.2732395447351628;
   constexpr double kSmall = 0x1p-60;
+  if (B < 0x1p-960) {
+    B *= 0x1p1000;
+    C *= 0x1p500;
+  }
   const double rt = std::sqrt(B), rl = std::fma(-rt, rt, B) / (2.0 * rt);
   const double u = C / rt, du = (std::fma(-u, rt, C) - u * rl) / rt;  // C/sqrt(B) = u + du
   if (u >= 1.2) {

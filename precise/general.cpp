@@ -110,6 +110,50 @@ double crossed_and_kept(const ReducedLine& lead, const ReducedLine& other, doubl
   return std::min(1.0, std::sqrt(2.0 / std::numbers::pi) * reach / std::sqrt(B - t));
 }
 
+// Lines apart in time over a late window (A > 0): a lower line falling away
+// so steeply that it is decided within [A, A + delta], while the upper one
+// is out of reach there (both in the frame where the fast line is the lower
+// one). delta, doubled from A, is where the fast line lies 400/|e| below
+// r = 40 sqrt(A + delta) (e its slope): from |W(A + delta)| <= r it is ever
+// reached after with probability at most exp(-800), and |W(A + delta)| > r has
+// probability 2 Phi(-40) < 1E-349. The upper line, not reached before A + delta,
+// is then stayed below from W(A + delta) = w with a probability g(w) that
+// falls with w, so g(r) <= g <= g(-r) there, and the band's P is
+// P_fast P_lead within the relative spread g(-r)/g(r) - 1 (each P of a line
+// alone over [A, B]); Q = Q_lead + P_lead Q_fast. Taken where that spread
+// times P is below 1E-13 of the smaller side (where r is below the rounding
+// of the upper line's level, the spread is 0: g moves by less there than by
+// that level's own rounding). A lower line 6.6 sd below the
+// start at A = 1E-307 falling at 2E154 beside an upper one falling to 7.6 sd
+// above the mean path over [A, 5.7E9]: the band's images from each start are
+// normal tails of 1E-14 cancelling to a P of 2.7E-20, whose arguments' rounding
+// left P 1.8E-9 off and a staircase in B; the upper line alone is smooth.
+std::optional<Answer> apart_in_time(const ReducedLine& lead, const ReducedLine& fast, double A,
+                                    double length, const Answer& lead_alone,
+                                    const Answer& fast_alone) {
+  const double f = fast.at_start, e = fast.d;
+  if (!(A > 0.0 && e < 0.0 && std::isfinite(e) && std::isfinite(f) && std::isfinite(length)))
+    return std::nullopt;
+  const auto decided = [&](double delta) {
+    return -std::fma(e, delta, f) - 40.0 * std::sqrt(A + delta) >= 400.0 / -e;
+  };
+  double delta = A;  // (at most about 2100 doublings from the least A to the largest length)
+  while (!decided(delta) && delta < length) delta *= 2.0;
+  if (!(delta < length) || !out_of_reach(lead.at_start, lead.d, A, delta)) return std::nullopt;
+  const double r = 40.0 * std::sqrt(A + delta), rest = length - delta;
+  const double at = std::fma(lead.d, delta, lead.at_start);
+  const double end =
+      std::isnan(lead.at_end) ? std::fma(lead.d, length, lead.at_start) : lead.at_end;
+  // from w = r and w = -r at A + delta: the line r nearer and r farther
+  const Answer nearer = line(0.0, rest, at - r, lead.d, at - r, rest, end - r);
+  const Answer farther = line(0.0, rest, at + r, lead.d, at + r, rest, end + r);
+  if (!nearer.ok() || !farther.ok() || !(nearer.P > 0.0)) return std::nullopt;
+  const double P = lead_alone.P * fast_alone.P, Q = lead_alone.Q + lead_alone.P * fast_alone.Q;
+  const double spread = (farther.P - nearer.P) / nearer.P;
+  if (!(std::min(P, Q) >= 1E-280 && spread * P <= 1E-13 * std::min(P, Q))) return std::nullopt;
+  return Answer{P, Q, 0};
+}
+
 std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine& upper, double A,
                                     double B, double length) {
   const ReducedLine mirrored = lower.mirrored();
@@ -132,7 +176,8 @@ std::optional<Answer> dominant_line(const ReducedLine& lower, const ReducedLine&
                                     : crossed_and_kept(mirrored, upper.mirrored(), length);
     if (other * kept <= 1E-13 * least) return lead;
   }
-  return std::nullopt;
+  if (const auto r = apart_in_time(upper, lower, A, length, up, low)) return r;
+  return apart_in_time(mirrored, upper.mirrored(), A, length, low, up);
 }
 
 // Between lines L1 and L2 of the reduced problem, either possibly absent,

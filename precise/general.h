@@ -53,7 +53,10 @@ struct BrownianProcess {
 // doubles, and beyond 40 sd of W(A)) is decided by the mean path: crossed
 // where the mean path lies beyond it at A or B, never reached otherwise.
 // Between two lines: two_lines, unless one line decides (the other's
-// crossings are negligible against it, or it alone has P = 0). One line:
+// crossings are negligible against it, or it alone has P = 0), or the two
+// are decided apart in time (a line falling away so steeply over a late
+// window that it is decided within moments of A, the other out of reach
+// then: P is the product of the lines' P alone). One line:
 // the precise engine's line (precise/precise.h; the lower line by the
 // reflection W -> -W), closed forms from time 0 and to an infinite horizon,
 // the bivariate normal integrals over late windows.

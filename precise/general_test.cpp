@@ -355,6 +355,50 @@ TEST(General, OneLineFarOffDecidesTheBand) {
   expect_exact(cases);
 }
 
+// A late window at A = 9.5E-308 whose lower line lies 6.6 sd below the start
+// and falls at 2.1E154, beside an upper line falling to 7.6 sd above the mean
+// path at B = 5.7E9: the lower line is decided within moments of A, the upper
+// over the rest, and P is the product of the two lines alone (the band's
+// images cancelled to P 1.8E-9 off, flat over 0.04 of B). Exact: the lines'
+// P alone over [A, B] in 40 digits and their product (make_regression_values.py,
+// 13); two ends 0.04 apart, whose P differ by 2.2E-10.
+TEST(General, LinesDecidedApartInTime) {
+  const BrownianProcess motion{
+      .drift = 0.00012671500469836337, .scale = 1.25, .start = 1.6373203261964934e-306};
+  const StraightLine lower{3.6456297743407675e-305, -2.6816587647721913e+154};
+  const StraightLine upper{1.0000083208000337, 6.4066644129177771e-146};
+  const ExactRow cases[] = {
+      {{motion, lower, upper, 9.4565638986557304e-308, 5694009131.35917},
+       2.7105054378433193149e-20,
+       1.0},
+      {{motion, lower, upper, 9.4565638986557304e-308, 5694009131.4},
+       2.7105054372464261802e-20,
+       1.0},
+      // the same family at ordinary scales, where the late window's
+      // quadrature beside the steep line was 1.8E-4 off in Q (2.5671E-5, below
+      // the lower line's Q alone, 2.5673E-5) and 1.3E-4
+      {{kMotion, StraightLine{6.346813404542514e-16, -2.178370404589052e+23},
+        StraightLine{3.1800050722220945, 0.54373352631012972}, 2.9145638214820104e-39,
+        0.31698563998181006},
+       0.9999743239215156019579253,
+       2.567607848439804207467495e-05},
+      {{kMotion, StraightLine{1.2222848912478559e-13, -2.9971388079082367e+20},
+        StraightLine{2.892016138455189, 0.78457964344259534}, 4.0789487712668879e-34,
+        3.5441563729825094},
+       0.8697434825412372951740414,
+       0.1302565174587627048259586},
+      // mirrored: the upper line rising steeply away
+      {{{.drift = -0.00012671500469836337, .scale = 1.25, .start = -1.6373203261964934e-306},
+        StraightLine{-1.0000083208000337, -6.4066644129177771e-146},
+        StraightLine{-3.6456297743407675e-305, 2.6816587647721913e+154},
+        9.4565638986557304e-308,
+        5694009131.35917},
+       2.7105054378433193149e-20,
+       1.0},
+  };
+  expect_exact(cases);
+}
+
 // The bridge over its whole span from just below its upper line: the
 // eigenfunctions' sin(n pi x/L) taken from the distance to the nearer line
 // (from x itself, 1E-294 below L, it was the rounding of n pi: P 2.2E-32

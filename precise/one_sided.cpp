@@ -424,6 +424,16 @@ Outcome from_start_infinite(double twice_Dc) {
 }
 
 Outcome late(double h, double lambda, double m) {
+  // A level or slope within 2^-600 of 0 (in standard deviations) is 0: P and
+  // Q are smooth there, their relative derivatives in h and m of the order of
+  // 1 + (1 + |m|)/lambda, and lambda >= 1E-8 (B - A is at least an ulp of A),
+  // so the change is far below an ulp. Kept, such values meet products and
+  // ratios that fall into the subnormals (m/h, h r + m s) and lose the
+  // digits by which the forms' parts cancel: a bridge below 1.5E-322 was
+  // 6E-3 above its value at 0, a level of 1.1E-322 sd gave P = 0.5.
+  constexpr double kNegligible = 0x1p-600;
+  if (std::abs(h) < kNegligible) h = 0.0;
+  if (std::abs(m) < kNegligible) m = 0.0;
   Outcome outcome;
   double estimate;
   // Q by its positive parts where the start lies below the line (Q is then

@@ -171,6 +171,39 @@ TEST(OneSided, BridgeFromASubnormalStart) {
   EXPECT_EQ(to.Q, 1.0);
 }
 
+// Inputs below the normal range. A level of 1E-322 sd over a late window is
+// the level 0 (the arcsine law): kept, its ratios and products in the
+// subnormals broke the forms' cancellation (the bridge 6E-3 high, the level
+// P = 0.5). The band from 0 to a subnormal B: C*C and sqrt(B) lost their
+// residues, and P was flat over hundreds of ulps of C (3.8078240408306653E-243
+// for both Cs). Exact: reference/make_regression_values.py (12).
+TEST(OneSided, InputsBelowTheNormalRange) {
+  const struct {
+    Kind kind;
+    Parameters p;
+    double P;
+  } cases[] = {
+      {Kind::bridge,
+       {0.066883822654363989, 0.070038199423909667, 1.4821969375237396e-322, 0},
+       0.42949357181103669472},
+      {Kind::wiener,
+       {7.4626687398719573e+20, 7.4770802645436046e+20, 3.1225333764857466e-312, 0},
+       0.48602091707265893693},
+      {Kind::wiener2,
+       {0, 1.641575943941327e-311, 1.9043639621162908e-157, 0},
+       3.8078241305592038385e-243},
+      {Kind::wiener2,
+       {0, 1.641575943941327e-311, 1.90436396211630e-157, 0},
+       3.8078241305794292920e-243},
+  };
+  for (const auto& c : cases) {
+    const Answer r = precise_probability(c.kind, c.p);
+    ASSERT_EQ(r.error, 0) << c.p.C;
+    EXPECT_LE(relative_error(r.P, c.P), 1E-14) << c.p.C << ": " << r.P;
+    EXPECT_LE(relative_error(r.Q, 1.0 - c.P), 1E-14) << c.p.C << ": " << r.Q;
+  }
+}
+
 // A line from time 0 rising so steeply that the window's end no longer
 // matters, whose C/sqrt B = 3.3E-314 is subnormal: the quadrature of the
 // finite window failed (123); the infinite horizon's closed form from C D is

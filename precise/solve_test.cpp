@@ -261,7 +261,8 @@ namespace {
 // double nearest the exact root (reference/make_regression_values.py (9)),
 // in a few evaluations (13, 10, 9, 11 and 9 for the first five when the
 // search started at the window's scale). For B, P is 0.3 to double precision
-// over five doubles about the root: any of them meets the level.
+// over five doubles about the root: any of them meets the level, and a libm
+// that rounds P there otherwise (aarch64's) may take one step more.
 TEST(Solve, ClosedFormInversesFromTimeZero) {
   const struct {
     Kind kind;
@@ -270,10 +271,10 @@ TEST(Solve, ClosedFormInversesFromTimeZero) {
     double level;
     Parameters p;
     double root;
-    int ulps, evaluations;
+    int ulps, evaluations, spare = 0;
   } cases[] = {
       {Kind::wiener, Unknown::C, Target::Q, 1E-10, {0, 1, 0, 0}, 6.466951087240516166, 1, 3},
-      {Kind::wiener, Unknown::B, Target::P, 0.3, {0, 0, 1, 0}, 6.735282952993839710, 4, 7},
+      {Kind::wiener, Unknown::B, Target::P, 0.3, {0, 0, 1, 0}, 6.735282952993839710, 4, 7, 1},
       {Kind::bridge, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.5887050112577373455, 1, 1},
       {Kind::bridge2, Unknown::C, Target::Q, 1E-3, {0, 1, 0, 0}, 1.949474603504375271, 1, 4},
       {Kind::bridge2, Unknown::C, Target::P, 0.5, {0, 1, 0, 0}, 0.8275735551899076901, 1, 6},
@@ -293,7 +294,8 @@ TEST(Solve, ClosedFormInversesFromTimeZero) {
     ASSERT_EQ(s.error, 0) << c.root;
     const double ulp = std::fabs(std::nextafter(c.root, 2.0 * c.root) - c.root);
     EXPECT_LE(std::fabs(s.value - c.root), c.ulps * ulp) << s.value << " for " << c.root;
-    EXPECT_EQ(s.evaluations, c.evaluations) << c.root;
+    EXPECT_GE(s.evaluations, c.evaluations) << c.root;
+    EXPECT_LE(s.evaluations, c.evaluations + c.spare) << c.root;
   }
 }
 

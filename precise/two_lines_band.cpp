@@ -202,8 +202,11 @@ Split Band::integrand(double b1, double b2) const { return from(b1 / unit_, b2 /
 
 Split Band::from(double b1, double b2, bool checked) const {
   if (!dual_) {
-    const Series images = images_scaled(b1, b2, checked);
-    if (!checked || resolved(images)) return images.value;
+    // (a quadrature's node takes the sum as it is, except over an infinite
+    // horizon, where a start beside a line has the second route below)
+    const bool counted = checked || infinite_;
+    const Series images = images_scaled(b1, b2, counted);
+    if (!counted || resolved(images)) return images.value;
     // (a start beside a line of an infinite horizon: the pairs of opposite
     // images, whose difference is formed exactly)
     if (!infinite_) return {NAN, NAN};
@@ -212,7 +215,8 @@ Split Band::from(double b1, double b2, bool checked) const {
     const double d1 = upper ? b1 : b2, d2 = upper ? b2 : b1;
     Series near = beside_upper(c1, c2, S_, d2);
     if (!resolved(near)) near = beside_upper_flat_lower(c1, c2, d1, d2);
-    return resolved(near) ? near.value : Split{NAN, NAN};
+    if (resolved(near)) return near.value;
+    return checked ? Split{NAN, NAN} : images.value;
   }
   Split r = eigen_scaled(b1, b2);
   // The eigenfunction sum gives P; its complement is formed only where it

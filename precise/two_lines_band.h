@@ -32,7 +32,9 @@ class Band {
   // both where the image series is not resolved by its rounding (resolved()).
   Split at(double b1, double b2) const;
   // The same without that check, for a quadrature over the start, whose
-  // nodes' rounding is that of the integral only in sum.
+  // nodes' rounding is that of the integral only in sum (over an infinite
+  // horizon a start beside a line still takes its exact pairs where they
+  // resolve it).
   Split integrand(double b1, double b2) const;
 
   bool dual() const { return dual_; }

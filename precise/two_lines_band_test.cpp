@@ -73,6 +73,16 @@ TEST(TwoLinesBand, StartBesideALineOfAnInfiniteHorizon) {
                            StraightLine{2.6987915580929475e-21, 0.0}, 0.0, H);
   ASSERT_TRUE(a.ok()) << a.error;
   EXPECT_LT(relative(a.P, 2.5955226199567113908e-35), 1E-13) << a.P;
+  // the same over windows from A > 0 so early that the upper level lies 1E56
+  // sd away before them (the same P to far below rounding): the late window's
+  // nodes took the images' unresolved sum, 4.8E-35
+  for (const double A : {1.4916681462400413e-154, 1E-300}) {
+    const Answer late = general({.pinned = true, .scale = 0.010360759214620145, .horizon = H},
+                                StraightLine{-0.00099122064712579968, 0.016244415178588278},
+                                StraightLine{2.6987915580929475e-21, 0.0}, A, H);
+    ASSERT_TRUE(late.ok()) << late.error;
+    EXPECT_LT(relative(late.P, 2.5955226199567113908e-35), 1E-13) << A << ": " << late.P;
+  }
 }
 
 // The rounding bound of a sum whose terms do not cancel is a few units of it,

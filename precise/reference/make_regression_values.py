@@ -32,6 +32,11 @@ precise/precise_test.cpp and precise/general_test.cpp (mpmath, 40 digits).
 10, 11. Bridges whose unit s sqrt T leaves the doubles and a motion below a
    line parallel to its drift over a far window
    (General.DistancesWhoseTermsLeaveTheDoubles): exact.line of the reduced line.
+12. Inputs below the normal range (OneSided.InputsBelowTheNormalRange): a
+   level of 1E-322 sd over a late window moves P by far less than 1E-300 from
+   the level 0, the arcsine law; the band from 0 to a subnormal B by its
+   eigenfunction series in u = C/sqrt(B).
+13. Lines decided apart in time (General.LinesDecidedApartInTime), below.
 """
 import os
 import sys
@@ -200,7 +205,62 @@ for case in [(1, 2, -20, 0), (1, 2, -3, 0), (1, 1.00000001, -3, 0), (1, 1000, -3
     P, Q = exact.line(*case)
     print("late small P", case, ": P", mp.nstr(P, 20), "Q", mp.nstr(Q, 20))
 
-# A bridge between two steep lines over a window [A, 3.5E-12] from A = 2.8E-17,
+# 12. Inputs below the normal range (OneSided.InputsBelowTheNormalRange).
+mp.dps = 40
+A, B = mpf(0.066883822654363989), mpf(0.070038199423909667)
+print("bridge below 1.5E-322: P", mp.nstr(asin(sqrt((A / (1 - A)) / (B / (1 - B)))) / pi, 20))
+A, B = mpf(7.4626687398719573e+20), mpf(7.4770802645436046e+20)
+print("wiener below 3.1E-312: P", mp.nstr(asin(sqrt(A / B)) / pi, 20))
+B = mpf(1.641575943941327e-311)
+for C in (mpf(1.9043639621162908e-157), mpf(1.90436396211630e-157)):
+    print("wiener2 to a subnormal B, C =", repr(float(C)), ": P", mp.nstr(band_P(C / sqrt(B)), 20))
+
+# 13. Lines decided apart in time (General.LinesDecidedApartInTime): a motion's
+# lower line 6.6 sd of W(A) below its start at A = 9.5E-308, falling at
+# 2.1E154, beside an upper line 0.8 above falling to 7.6 sd above the mean path
+# at B = 5.7E9. The lower line is crossed, if at all, within 5E-305 of A (after
+# that it lies 400 and more of its decay lengths 1/|d| below every start within
+# 40 sd of W there, and is reached with probability below exp(-800)),
+# where W is within 1E-150 of 0 and the upper line out of reach; the upper line
+# alone over the rest moves by a relative 1E-150 with such a start. So the
+# band's P is the product of the lines' P alone over [A, B] (exact.line, each
+# reduced for W) to far below 1E-40, and Q = Q_upper + P_upper Q_lower.
+mp.dps = 40
+A = mpf(9.4565638986557304e-308)
+x, m, s = mpf(1.6373203261964934e-306), mpf(0.00012671500469836337), mpf(1.25)
+lc, ld = mpf(3.6456297743407675e-305), mpf(-2.6816587647721913e+154)
+uc, ud = mpf(1.0000083208000337), mpf(6.4066644129177771e-146)
+for B in (mpf(5694009131.35917), mpf(5694009131.4)):
+    Pu, Qu = exact.line(A, B, (uc - x) / s, (ud - m) / s)
+    Pl, Ql = exact.line(A, B, -(lc - x) / s, -(ld - m) / s)
+    print("lines decided apart in time, B =", mp.nstr(B, 17), ": P", mp.nstr(Pu * Pl, 25),
+          "Q", mp.nstr(Qu + Pu * Ql, 25))
+# Two of the same family at ordinary scales, each line alone by the integral
+# over W(A) of its crossing probability from there (exact.line's bivariate
+# normal form loses its precision at slopes of 2E23).
+def below_line_late(c, d, A, B):
+    T = B - A
+    sA, sT, h = sqrt(A), sqrt(T), c + d * A
+    normal = lambda v: mpf(0) if v < -1e6 else (mpf(1) if v > 1e6 else ncdf(v))
+    cross = lambda b: normal((-b - d * T) / sT) + exp(-2 * d * b) * normal((-b + d * T) / sT)
+    H = h / sA
+    cuts = mp.linspace(-60 if H > -60 else H - 60, min(H, 60), 81)
+    Q = normal(-H) + mp.quad(lambda z: exp(-z * z / 2) / sqrt(2 * pi) * cross(h - z * sA), cuts)
+    return 1 - Q, Q
+
+
+for c1, d1, c2, d2, A, B in [
+        (6.346813404542514e-16, -2.178370404589052e+23, 3.1800050722220945, 0.54373352631012972,
+         2.9145638214820104e-39, 0.31698563998181006),
+        (1.2222848912478559e-13, -2.9971388079082367e+20, 2.892016138455189, 0.78457964344259534,
+         4.0789487712668879e-34, 3.5441563729825094)]:
+    c1, d1, c2, d2, A, B = map(mpf, (c1, d1, c2, d2, A, B))
+    Pu, Qu = below_line_late(c2, d2, A, B)
+    Pl, Ql = below_line_late(-c1, -d1, A, B)
+    print("lines decided apart in time, ordinary scales: P", mp.nstr(Pu * Pl, 25), "Q", mp.nstr(Qu + Pu * Ql, 25))
+
+
+# 14. A bridge between two steep lines over a window [A, 3.5E-12] from A = 2.8E-17,
 # its upper line starting at the start (General.LineFromTheStartAtATinyStart):
 # the band in W's time, make_general_cases.general from the doubles as given,
 # at A and at its upper neighbour (a level rounded to its ulp at 36.66 made Q

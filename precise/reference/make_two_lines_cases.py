@@ -348,8 +348,8 @@ def cases():
     return out
 
 
-def exact(case):
-    mp.mp.dps = DIGITS
+def exact(case, digits=DIGITS):
+    mp.mp.dps = digits
     P, Q = two_lines(*case)
     return P, Q
 
@@ -362,6 +362,15 @@ def number(v):
 def case_row(arguments, P, Q):
     """One row of a table of Case: the request's arguments, then P and Q."""
     return "    {" + ", ".join(number(x) for x in arguments) + f", {number(P)}, {number(Q)}}},\n"
+
+
+def labelled_rows(rows, digits=DIGITS):
+    """Table rows of labelled requests (label, c1, d1, c2, d2, A, B): each
+    request's exact P and Q at the given digits (JOBS processes), its label a
+    comment above it."""
+    with multiprocessing.Pool(int(os.environ.get("JOBS", "4"))) as pool:
+        values = pool.starmap(exact, [(row[1:], digits) for row in rows], chunksize=1)
+    return "".join(f"    // {row[0]}\n" + case_row(row[1:], P, Q) for row, (P, Q) in zip(rows, values))
 
 
 def main():

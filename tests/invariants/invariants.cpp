@@ -2,7 +2,6 @@
 #include "tests/invariants/invariants.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -317,11 +316,20 @@ std::string command(const GeneralProblem& g, bool crossing) {
          general_options(g, nullptr, false);
 }
 
+namespace {
+
+// A solve's target: P, or Q where the solve is for a crossing probability.
+std::string target_option(bool crossing, double target) {
+  return (crossing ? " -Q " : " -P ") + number(target);
+}
+
+}  // namespace
+
 std::string command(const KindSolve& r) {
   static constexpr const char* kUnknown[] = {"C", "A", "B", "D"};
   std::string c = std::string("bcross-calc --precise ") + (r.crossing ? "--crossing " : "") +
                   "solve " + std::string(kind_name(r.kind)) + " --for " + kUnknown[int(r.unknown)] +
-                  " -P " + number(r.target);
+                  target_option(r.crossing, r.target);
   const double v[4] = {r.p.C, r.p.A, r.p.B, r.p.D};
   for (int i = 0; i < (has_slope(r.kind) ? 4 : 3); ++i)
     if (i != int(r.unknown)) c += std::string(" -") + kUnknown[i] + " " + number(v[i]);
@@ -342,8 +350,8 @@ std::string command(const GeneralSolve& r) {
   }
   return std::string("bcross-calc --precise ") + (r.crossing ? "--crossing " : "") + "solve " +
          general_options(r.g, skip, skip_c)
-             .insert(r.g.pinned ? 6 : 8,
-                     " --for " + std::string(unknown_name(r.unknown)) + " -P " + number(r.target));
+             .insert(r.g.pinned ? 6 : 8, " --for " + std::string(unknown_name(r.unknown)) +
+                                             target_option(r.crossing, r.target));
 }
 
 Options precise_options(bool crossing) {
@@ -357,37 +365,9 @@ std::string describe(const Finding& f) {
   return f.invariant + ": " + f.command + "\n  " + f.detail;
 }
 
-namespace {
-
-// A number of the command line nonzero and below the normal range.
-bool subnormal_input(const std::string& command) {
-  for (std::size_t at = 0; at < command.size(); ++at) {
-    const char c = command[at];
-    if (!(std::isdigit(static_cast<unsigned char>(c)) &&
-          (at == 0 || command[at - 1] == ' ' || command[at - 1] == '=' || command[at - 1] == ',' ||
-           command[at - 1] == '-')))
-      continue;
-    char* end = nullptr;
-    const double x = std::strtod(command.c_str() + at, &end);
-    if (x != 0.0 && x < DBL_MIN) return true;
-    at = std::size_t(end - command.c_str());
-  }
-  return false;
-}
-
-// A request of the general problem (the motion or the bridge between lines).
-bool general_problem(const std::string& command) {
-  return command.find(" brownian ") != std::string::npos ||
-         command.find(" pinned ") != std::string::npos;
-}
-
-}  // namespace
-
 const char* known_open(const Finding& f) {
   if (f.invariant == "lines" && f.A > 0.0 && f.B - f.A <= 1E-9 * f.A)
     return "a band over a late window shorter than 1E-9 of its start";
-  if (subnormal_input(f.command) && !general_problem(f.command))
-    return "a kind's input below the normal range";
   if (f.invariant == "single" && f.A > 0.0 && f.B - f.A < 0.1 * f.A)
     return "the single engine over a late window shorter than a tenth of its start";
   if (f.invariant == "single" && f.level < -1E30 * std::sqrt(f.A))

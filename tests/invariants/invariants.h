@@ -154,13 +154,6 @@ std::string describe(const Finding& f);
 //     two rounded times, whose difference loses the digits of the length
 //     (the one-line path gets the length apart), and steep lines over such
 //     windows (the band's owner);
-//   - a request of one of the six kinds with an input below the normal
-//     range (a subnormal window or level), where the kinds' own forms
-//     square a level or divide by it (wiener2 from 0 to B = 1.6E-311 below
-//     C = 1.9E-157 forms C^2 subnormal, its P flat over tens of ulps of C);
-//     the general problem's reductions take such inputs (none of 40,000
-//     requests with magnitudes 10^U(-323, 300) found anything), so there
-//     a finding is a fault;
 //   - the single engine against the double-precision one where the single
 //     engine is itself off by more than 1E-5 (it is pinned bit for bit), in
 //     two regions, each shown against exact values (mpmath, beside the
