@@ -336,6 +336,29 @@ TEST(GeneralApi, SolvesFarInTheTail) {
   EXPECT_NEAR(probability(at, kPrecise).value / 1E-250, 1.0, 1E-12);
 }
 
+// A bridge's window start beside its upper line, which leaves the start at
+// 5.3E8 per unit of time: the window's level at A had been rounded to the
+// ulp of the line's height (Q stepped by 5.5E-7 between neighbouring A, and
+// the solve's A, 2.8374348605E-17, gave a Q 6.2E-8 off its level).
+TEST(GeneralApi, SolvesForAStartBesideALineFromTheStart) {
+  GeneralProblem g{.pinned = true,
+                   .scale = 2.6091783627030583,
+                   .start = 36.66045392440784,
+                   .end = 36.66045392440784,
+                   .horizon = 176.72456069764436,
+                   .A = 0,
+                   .B = 3.5457329945314995e-12,
+                   .lower = Line{36.648656061022777, 341936164.03766561},
+                   .upper = Line{36.66045392440784, 525678133.99888939}};
+  Options o = kPrecise;
+  o.crossing_target = true;
+  const double target = 0.2831831908227378;
+  const Result r = solve(GeneralUnknown::A, target, g, o);
+  ASSERT_TRUE(r.ok()) << r.error;
+  g.A = r.value;
+  EXPECT_NEAR(probability(g, kPrecise).complement / target, 1.0, 1E-12) << r.value;
+}
+
 TEST(GeneralApi, UnknownNames) {
   for (GeneralUnknown u :
        {GeneralUnknown::lower_c, GeneralUnknown::lower_d, GeneralUnknown::upper_c,

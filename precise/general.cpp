@@ -300,12 +300,13 @@ ReducedLine pinned_at_start(const StraightLine& l, const BrownianProcess& p, dou
   const double c = distance(l.c - p.start, {{l.c, 1.0}, {p.start, -1.0}});
   const double d = distance(std::fma(l.d, T, l.c) - p.end, {{l.c, 1.0}, {l.d, T}, {p.end, -1.0}});
   if (A == 0.0 || !(A < T)) return ReducedLine{c, d, c};
-  const double mean = p.start + (p.end - p.start) * (A / T);
   // the distance over the unit first: its product with T and the unit's
   // with T - A underflow together for a tiny scale and horizon (0/0, and a
   // NaN level answered P = 1 for a line 1E3 times the start above it)
-  // (by terms, the mean as x (T - A)/T + y A/T)
-  const double level = distance(std::fma(l.d, A, l.c) - mean,
+  // (compensated, as at B: a line from the start rising by 1.5E-8 by a tiny
+  // A, whose level 36.66 + 1.5E-8 rounded to its ulp of 7E-15, moved Q by
+  // 2.7E-7 between neighbouring A; by terms, the mean as x (T - A)/T + y A/T)
+  const double level = distance(distance_at(l.c, l.d, p.start, (p.end - p.start) / T, A),
                                 {{l.c, 1.0}, {l.d, A}, {p.start, -(T - A) / T}, {p.end, -A / T}});
   return ReducedLine{c, d, level * (T / (T - A))};
 }
@@ -322,15 +323,15 @@ std::optional<ReducedLine> pinned_line(const std::optional<StraightLine>& l,
   return line;
 }
 
-// The band's upper line at A as the lower one's height plus the width from
-// the lines' own difference, (c2 - c1) + (d2 - d1) A by one fma, scaled as
-// the heights are (`scaled`), where its terms are the smaller: each height
-// is a distance from the mean path at A rounded apart (1.6388 - 1.6330), and
+// One line of the band at A as the other one's height plus or minus the
+// width from the lines' own difference, (c2 - c1) + (d2 - d1) A by one fma,
+// scaled as the heights are (`scaled`), where its terms are the smaller: each
+// height is a distance from the mean path at A rounded apart (1.6388 - 1.6330), and
 // a narrow band's width of 3E-4 from two of them carried an error of 7E-13,
 // which moved a P of 7E-188 (an exponent of -431 in 1/width^2) by 8E-10.
 template <typename Scaled>
 void width_apart(const std::optional<StraightLine>& lower, const std::optional<StraightLine>& upper,
-                 double A, double mean, const std::optional<ReducedLine>& low,
+                 double A, double mean, std::optional<ReducedLine>& low,
                  std::optional<ReducedLine>& up, Scaled scaled) {
   if (!low || !up || A == 0.0 || !std::isfinite(low->at_start)) return;
   const double dc = upper->c - lower->c, dd = upper->d - lower->d;
@@ -342,7 +343,14 @@ void width_apart(const std::optional<StraightLine>& lower, const std::optional<S
         std::fabs(h_lower - mean) + lines < std::fabs(h_upper) + std::fabs(mean)))
     return;
   const double width = scaled(std::fma(dd, A, dc));
-  if (std::isfinite(width)) up->at_start = low->at_start + width;
+  if (!std::isfinite(width)) return;
+  // anchored at the line nearer the mean path, whose distance is the finer
+  // (a line 4.3E-10 units from it beside one 3.4E-4 away: the nearer one
+  // as the farther one's distance plus the width kept only 1E-10 of its own)
+  if (std::isfinite(up->at_start) && std::fabs(up->at_start) < std::fabs(low->at_start))
+    low->at_start = up->at_start - width;
+  else
+    up->at_start = low->at_start + width;
 }
 
 // t/(T - t), the bridge's time for W; infinite at T.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <tuple>
 
 #include "precise/reference/general_cases.h"
 
@@ -423,6 +424,30 @@ TEST(General, BridgeBesideItsUpperLine) {
       general(tiny, kNoLine, StraightLine{9.7916259949883839e-254, 0.0}, 0.0, 1E-100);
   EXPECT_EQ(alone.error, 0);
   EXPECT_LE(relative(alone.P, 1.917518792514645083243189218162435118287e-206), 1E-12) << alone.P;
+}
+
+// A bridge from a start on its upper line, both lines steep, over a window
+// [A, 3.5E-12] from A = 2.8E-17: by A the upper line has risen 1.5E-8 above
+// the mean path, whose level 36.66 + 1.5E-8 rounded to its ulp of 7E-15
+// moved Q by 5.5E-7 between neighbouring A (0.283183208 and 0.283183053,
+// the exact 0.283183131 between them). Exact: make_regression_values.py.
+TEST(General, LineFromTheStartAtATinyStart) {
+  const BrownianProcess bridge{.pinned = true,
+                               .scale = 2.6091783627030583,
+                               .start = 36.66045392440784,
+                               .end = 36.66045392440784,
+                               .horizon = 176.72456069764436};
+  const StraightLine lower{36.648656061022777, 341936164.03766561};
+  const StraightLine upper{36.66045392440784, 525678133.99888939};
+  const double A = 2.837434860645975e-17, B = 3.5457329945314995e-12;
+  for (const auto& [start, P, Q] :
+       {std::tuple{A, 0.7168168692700603496, 0.2831831307299396504},
+        std::tuple{std::nextafter(A, 1.0), 0.7168168692700604019, 0.2831831307299395981}}) {
+    const Answer r = general(bridge, lower, upper, start, B);
+    EXPECT_EQ(r.error, 0);
+    EXPECT_LE(relative(r.P, P), 1E-13) << start << " " << r.P;
+    EXPECT_LE(relative(r.Q, Q), 1E-13) << start << " " << r.Q;
+  }
 }
 
 // Lines whose levels at a far A leave the doubles: 1.3E71 A = 1.2E353 is,

@@ -258,3 +258,20 @@ for c1, d1, c2, d2, A, B in [
     Pu, Qu = below_line_late(c2, d2, A, B)
     Pl, Ql = below_line_late(-c1, -d1, A, B)
     print("lines decided apart in time, ordinary scales: P", mp.nstr(Pu * Pl, 25), "Q", mp.nstr(Qu + Pu * Ql, 25))
+
+
+# 14. A bridge between two steep lines over a window [A, 3.5E-12] from A = 2.8E-17,
+# its upper line starting at the start (General.LineFromTheStartAtATinyStart):
+# the band in W's time, make_general_cases.general from the doubles as given,
+# at A and at its upper neighbour (a level rounded to its ulp at 36.66 made Q
+# jump by 5.5E-7 between them).
+import math  # noqa: E402
+
+import make_general_cases  # noqa: E402
+
+for A in (2.837434860645975e-17, math.nextafter(2.837434860645975e-17, 1.0)):
+    P, Q = make_general_cases.general(
+        (True, 0.0, 2.6091783627030583, 36.66045392440784, 36.66045392440784, 176.72456069764436,
+         (36.648656061022777, 341936164.03766561), (36.66045392440784, 525678133.99888939), A,
+         3.5457329945314995e-12))
+    print("bridge band from a line at its start, A =", repr(A), ": P", mp.nstr(P, 25), "Q", mp.nstr(Q, 25))
