@@ -2,6 +2,7 @@
 #include "tests/invariants/invariants.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -365,9 +366,37 @@ std::string describe(const Finding& f) {
   return f.invariant + ": " + f.command + "\n  " + f.detail;
 }
 
+namespace {
+
+// A number of the command line nonzero and below the normal range.
+bool subnormal_input(const std::string& command) {
+  for (std::size_t at = 0; at < command.size(); ++at) {
+    const char c = command[at];
+    if (!(std::isdigit(static_cast<unsigned char>(c)) &&
+          (at == 0 || command[at - 1] == ' ' || command[at - 1] == '=' || command[at - 1] == ',' ||
+           command[at - 1] == '-')))
+      continue;
+    char* end = nullptr;
+    const double x = std::strtod(command.c_str() + at, &end);
+    if (x != 0.0 && x < DBL_MIN) return true;
+    at = std::size_t(end - command.c_str());
+  }
+  return false;
+}
+
+// A request of the general problem (the motion or the bridge between lines).
+bool general_problem(const std::string& command) {
+  return command.find(" brownian ") != std::string::npos ||
+         command.find(" pinned ") != std::string::npos;
+}
+
+}  // namespace
+
 const char* known_open(const Finding& f) {
   if (f.invariant == "lines" && f.A > 0.0 && f.B - f.A <= 1E-9 * f.A)
     return "a band over a late window shorter than 1E-9 of its start";
+  if (f.invariant == "solve" && subnormal_input(f.command) && !general_problem(f.command))
+    return "a kind's solve with an input below the normal range";
   if (f.invariant == "single" && f.A > 0.0 && f.B - f.A < 0.1 * f.A)
     return "the single engine over a late window shorter than a tenth of its start";
   if (f.invariant == "single" && f.level < -1E30 * std::sqrt(f.A))

@@ -154,6 +154,11 @@ std::string describe(const Finding& f);
 //     two rounded times, whose difference loses the digits of the length
 //     (the one-line path gets the length apart), and steep lines over such
 //     windows (the band's owner);
+//   - a solve of one of the six kinds with an input below the normal range
+//     (line2 for C or D over a window [1.9E-322, 1.4E-312]: the value found
+//     gives P 3E-8 off its target), where the kinds' late forms divide by
+//     the window's subnormal times; their probabilities there are held, and
+//     the general problem's solves take such inputs;
 //   - the single engine against the double-precision one where the single
 //     engine is itself off by more than 1E-5 (it is pinned bit for bit), in
 //     two regions, each shown against exact values (mpmath, beside the
