@@ -235,6 +235,31 @@ TEST(FirstPassage, DecisionModelWithVariableDrift) {
     EXPECT_TRUE(std::isnan(decision_density(bad, Exit::lower, 1.0)));
 }
 
+// One row of the model's exact tables: the density and F to 1E-12 relative
+// and within their error estimates (beside the series' own 1E-13), and S in
+// its own right: with F it makes up the response's probability (S before any
+// decision can have ended). The density's estimate is returned.
+template <typename Row>
+Estimate check_model_row(const DecisionModel& m, const Row& c, const std::string& family,
+                         WorstErrors& worst) {
+  char row[160];
+  std::snprintf(row, sizeof row, "%s a=%g v=%g w=%g t0=%g sv=%g sw=%g st0=%g t=%g",
+                c.side == Exit::lower ? "lower" : "upper", c.a, c.v, c.w, c.t0, c.sv, c.sw, c.st0,
+                c.t);
+  const Estimate d = decision_density_estimate(m, c.side, c.t);
+  const Estimate F = decision_distribution(m, c.side, c.t);
+  EXPECT_LE(relative_error(d.value, c.density), 1E-12) << row << " density " << d.value;
+  EXPECT_LE(relative_error(F.value, c.F), 1E-12) << row << " F " << F.value;
+  EXPECT_LE(std::fabs(d.value - c.density), d.error + 1E-13 * c.density) << row;
+  EXPECT_LE(std::fabs(F.value - c.F), F.error + 1E-13 * c.F) << row;
+  const Estimate S = decision_survival(m, c.side, c.t);
+  const double total = decision_survival(m, c.side, 0.0).value;
+  EXPECT_LE(relative_error(F.value + S.value, total), 1E-12) << row << " S " << S.value;
+  worst.add(family + ": density", relative_error(d.value, c.density), row);
+  worst.add(family + ": F", relative_error(F.value, c.F), row);
+  return d;
+}
+
 // The start's and the non-decision time's variabilities by quadrature, and
 // F with a variable drift (the density integrated over time, against
 // mpmath's integral over the drift): the values, and error estimates that
@@ -244,24 +269,8 @@ TEST(FirstPassage, DecisionModelAveraged) {
   for (const auto& c : first_passage_reference::kAveragedCases) {
     const DecisionModel m{
         .a = c.a, .v = c.v, .w = c.w, .t0 = c.t0, .sv = c.sv, .sw = c.sw, .st0 = c.st0};
-    char row[160];
-    std::snprintf(row, sizeof row, "%s a=%g v=%g w=%g t0=%g sv=%g sw=%g st0=%g t=%g",
-                  c.side == Exit::lower ? "lower" : "upper", c.a, c.v, c.w, c.t0, c.sv, c.sw, c.st0,
-                  c.t);
-    const Estimate d = decision_density_estimate(m, c.side, c.t);
-    const Estimate F = decision_distribution(m, c.side, c.t);
-    EXPECT_LE(relative_error(d.value, c.density), 1E-12) << row << " density " << d.value;
-    EXPECT_LE(relative_error(F.value, c.F), 1E-12) << row << " F " << F.value;
-    EXPECT_LE(std::fabs(d.value - c.density), d.error + 1E-13 * c.density) << row;
-    EXPECT_LE(std::fabs(F.value - c.F), F.error + 1E-13 * c.F) << row;
+    const Estimate d = check_model_row(m, c, "model averaged", worst);
     EXPECT_EQ(decision_density(m, c.side, c.t), d.value);
-    // S in its own right: with F it makes up the response's probability, S
-    // before any decision can have ended
-    const Estimate S = decision_survival(m, c.side, c.t);
-    const double total = decision_survival(m, c.side, 0.0).value;
-    EXPECT_LE(relative_error(F.value + S.value, total), 1E-12) << row << " S " << S.value;
-    worst.add("model averaged: density", relative_error(d.value, c.density), row);
-    worst.add("model averaged: F", relative_error(F.value, c.F), row);
   }
   worst.print();
   const DecisionModel outside{.w = 0.1, .sw = 0.3};  // the start would reach the lower level
@@ -363,22 +372,7 @@ TEST(FirstPassage, EveryVariabilityTogether) {
     for (const auto& [name, x] :
          {std::pair{" sv", c.sv}, std::pair{" sw", c.sw}, std::pair{" st0", c.st0}})
       if (x > 0.0) family += name;
-    char row[160];
-    std::snprintf(row, sizeof row, "%s a=%g v=%g w=%g t0=%g sv=%g sw=%g st0=%g t=%g",
-                  c.side == Exit::lower ? "lower" : "upper", c.a, c.v, c.w, c.t0, c.sv, c.sw, c.st0,
-                  c.t);
-    const Estimate f = decision_density_estimate(m, c.side, c.t);
-    const Estimate F = decision_distribution(m, c.side, c.t);
-    EXPECT_LE(relative_error(f.value, c.density), 1E-12) << row << " density " << f.value;
-    EXPECT_LE(relative_error(F.value, c.F), 1E-12) << row << " F " << F.value;
-    EXPECT_LE(std::fabs(f.value - c.density), f.error + 1E-13 * c.density) << row;
-    EXPECT_LE(std::fabs(F.value - c.F), F.error + 1E-13 * c.F) << row;
-    // S in its own right: with F it makes up the response's probability
-    const Estimate S = decision_survival(m, c.side, c.t);
-    const double total = decision_survival(m, c.side, 0.0).value;
-    EXPECT_LE(relative_error(F.value + S.value, total), 1E-12) << row << " S " << S.value;
-    worst.add(family + ": density", relative_error(f.value, c.density), row);
-    worst.add(family + ": F", relative_error(F.value, c.F), row);
+    check_model_row(m, c, family, worst);
   }
   worst.print();
 }
